@@ -1,0 +1,22 @@
+# Warnings are errors in our own code; third-party headers come in as SYSTEM.
+add_library(dorvale_warnings INTERFACE)
+target_compile_options(dorvale_warnings INTERFACE -Wall -Wextra -Werror)
+
+if(DORVALE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# dorvale_add_tests(<Module> SOURCES ... LIBRARIES ...)
+# One test executable per module, discovered by CTest.
+function(dorvale_add_tests module)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  set(target ${module}Tests)
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} Dorvale::TestSupport GTest::gtest GTest::gmock GTest::gtest_main dorvale_warnings)
+  target_compile_definitions(${target} PRIVATE
+    TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    FAKE_TOOL_PATH="$<TARGET_FILE:fake_tool>")
+  add_dependencies(${target} fake_tool)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

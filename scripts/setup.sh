@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Dorvale builds, runs and tests with.
+# Returns at once when everything is present; runs apt-get update only when something is missing.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  libgtest-dev libgmock-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libexpat1-dev libplist-dev
+  libicu-dev libsqlite3-dev libsecret-1-dev libglib2.0-dev uuid-dev libcpp-httplib-dev
+  qt6-base-dev qt6-declarative-dev qt6-qpa-plugins
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
+  unzip zip git zsh dbus gnome-keyring xdg-utils fonts-noto-cjk
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace PlatformKit {
+
+/// A file operation failed; what() names the path and the system's reason.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Writes the bytes to a temporary file in the same folder, then renames it over the
+/// path, so readers see the old file or the new one, never a torn one. Parent folders
+/// are created. With a mode, the file gets exactly that mode (also over an existing file).
+/// Throws FileError; on failure the old file is unchanged and no temporary file is left.
+void writeFileAtomically(const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
+
+/// The whole file; absent when it does not exist or cannot be read.
+[[nodiscard]] std::optional<std::string> readFile(const std::string& path);
+
+/// Creates the folder and its parents; throws FileError.
+void createDirectories(const std::string& path, std::optional<mode_t> mode = std::nullopt);
+
+[[nodiscard]] bool fileExists(const std::string& path);       // anything at the path (no link following)
+[[nodiscard]] bool isDirectory(const std::string& path);      // follows links
+[[nodiscard]] bool isExecutableFile(const std::string& path); // regular file with an execute bit for us
+
+/// A scoped flock on a lock file (created with the given mode when missing); released on destruction.
+class FileLock final {
+public:
+    enum class Mode { shared, exclusive };
+    /// Blocks until the lock is held. Throws FileError when the file cannot be opened.
+    FileLock(const std::string& lockPath, Mode mode, mode_t createMode = 0600);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+/// The platform's path standardization: a leading "~" expanded to the home folder,
+/// empty and "." components removed, ".." resolved against the component before it,
+/// a leading "/private" dropped when the rest exists, no trailing slash (except "/").
+[[nodiscard]] std::string standardizedPath(std::string_view path);
+
+/// "~" or "~/..." expanded with homeDirectory(); anything else unchanged.
+[[nodiscard]] std::string expandTilde(std::string_view path);
+
+/// The last path component ("" for "/"; trailing slashes ignored).
+[[nodiscard]] std::string lastPathComponent(std::string_view path);
+
+/// The path without its last component ("/" for "/a", "" for "a").
+[[nodiscard]] std::string deletingLastPathComponent(std::string_view path);
+
+/// Joins with exactly one "/" between the parts.
+[[nodiscard]] std::string appendingPathComponent(std::string_view base, std::string_view component);
+
+}  // namespace PlatformKit

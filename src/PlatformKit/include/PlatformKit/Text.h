@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace PlatformKit {
+
+/// Removes, at both ends, the platform's white-space-and-newline set: the Unicode
+/// space separators, tab, U+000A to U+000D, U+0085, U+2028 and U+2029.
+/// The inner text is untouched. Input is UTF-8; invalid bytes are kept as they are.
+[[nodiscard]] std::string trimWhitespaceAndNewlines(std::string_view text);
+
+/// True when the code point belongs to the white-space-and-newline set above.
+[[nodiscard]] bool isWhitespaceOrNewline(char32_t codePoint);
+
+/// Decodes bytes as UTF-8, replacing each invalid sequence by U+FFFD (maximal-subpart
+/// rule, as the platform's decoder does); valid bytes around it stay.
+[[nodiscard]] std::string decodeUtf8Lossy(std::string_view bytes);
+
+/// Incremental form of decodeUtf8Lossy for data that arrives in chunks: a character
+/// whose bytes are split between two chunks is decoded whole.
+class Utf8StreamDecoder final {
+public:
+    /// Decodes what can be decoded; an incomplete trailing sequence is held back.
+    [[nodiscard]] std::string feed(std::string_view bytes);
+    /// Decodes what is held back (an incomplete sequence becomes U+FFFD).
+    [[nodiscard]] std::string finish();
+
+private:
+    std::string m_pending;
+};
+
+/// ASCII lower-casing (for protocol words and phrase matching).
+[[nodiscard]] std::string asciiLowercased(std::string_view text);
+
+}  // namespace PlatformKit

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace PlatformKit {
+
+/// One preference domain kept as a property-list file,
+/// <folder>/<domain>.plist (folder: ~/Library/Preferences by default).
+/// Every read re-reads the file, so another process's writes are seen; writes are atomic.
+class UserDefaults final {
+public:
+    explicit UserDefaults(std::string domain, std::optional<std::string> folder = std::nullopt);
+
+    [[nodiscard]] const std::string& filePath() const { return m_path; }
+
+    [[nodiscard]] std::optional<nlohmann::json> value(const std::string& key) const;
+    [[nodiscard]] std::optional<std::string> string(const std::string& key) const;  ///< absent unless a string
+    [[nodiscard]] std::optional<bool> boolean(const std::string& key) const;        ///< bool, or integer 0/1
+    [[nodiscard]] std::optional<double> number(const std::string& key) const;
+
+    /// Throws FileError when the file cannot be written.
+    void set(const std::string& key, const nlohmann::json& value);
+    void remove(const std::string& key);
+
+    /// The domain of the running program: its bundle identifier.
+    static constexpr const char* standardDomain = "net.kelvane.dorvale";
+
+private:
+    std::string m_path;
+};
+
+}  // namespace PlatformKit

@@ -1,0 +1,1 @@
+#include "PlatformKit/Text.h"

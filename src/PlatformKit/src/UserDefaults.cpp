@@ -1,0 +1,1 @@
+#include "PlatformKit/UserDefaults.h"

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+/// One request as the server saw it.
+struct RecordedRequest {
+    std::string method;
+    std::string path;   ///< without the query
+    std::string query;  ///< raw query text, without "?"
+    std::map<std::string, std::string> headers;  ///< names lower-cased
+    std::string body;
+};
+
+/// One scripted reply.
+struct ScriptedReply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::map<std::string, std::string> headers;
+    std::chrono::milliseconds delay{0};  ///< wait before answering
+};
+
+/// An HTTP server on 127.0.0.1 with an ephemeral port, for tests that need the store
+/// or the update CDN. Replies are scripted per method and path: a queue of replies is
+/// used in order and its last reply repeats; a handler may compute the reply instead.
+/// Unscripted paths answer 404. Every request is recorded.
+class LoopbackServer final {
+public:
+    LoopbackServer();
+    ~LoopbackServer();  ///< stops the server and joins its thread
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    [[nodiscard]] int port() const;
+    /// "http://127.0.0.1:<port>" (no trailing slash).
+    [[nodiscard]] std::string baseURL() const;
+
+    void reply(const std::string& method, const std::string& path, std::vector<ScriptedReply> replies);
+    void reply(const std::string& method, const std::string& path, ScriptedReply reply);
+    void handle(const std::string& method, const std::string& path,
+                std::function<ScriptedReply(const RecordedRequest&)> handler);
+
+    [[nodiscard]] std::vector<RecordedRequest> requests() const;
+    [[nodiscard]] std::vector<RecordedRequest> requests(const std::string& path) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace TestSupport
