@@ -18,5 +18,5 @@ function(dorvale_add_tests module)
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     FAKE_TOOL_PATH="$<TARGET_FILE:fake_tool>")
   add_dependencies(${target} fake_tool)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${target} TEST_PREFIX "${module}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()

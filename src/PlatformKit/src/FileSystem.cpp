@@ -1,1 +1,414 @@
 #include "PlatformKit/FileSystem.h"
+
+#include "PlatformKit/Environment.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace PlatformKit;
+
+namespace {
+
+[[noreturn]] void throwFileError(const std::string& action, const std::string& path, int error)
+{
+    throw FileError(action + " " + path + ": " + std::strerror(error));
+}
+
+// Owns a descriptor so that every early exit closes it.
+class Descriptor final {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    [[nodiscard]] int get() const { return m_fd; }
+    /// Closes now and reports the error of close(), which can be the first sign of a failed write.
+    int close()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    int m_fd;
+};
+
+std::vector<std::string_view> splitComponents(std::string_view path)
+{
+    std::vector<std::string_view> components;
+    std::size_t position = 0;
+    while (position < path.size()) {
+        const std::size_t slash = path.find('/', position);
+        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+        if (end > position) {
+            components.push_back(path.substr(position, end - position));
+        }
+        position = end + 1;
+    }
+    return components;
+}
+
+std::string joinComponents(bool absolute, const std::vector<std::string>& components)
+{
+    std::string result = absolute ? "/" : "";
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        if (i > 0) {
+            result += '/';
+        }
+        result += components[i];
+    }
+    return result;
+}
+
+std::string_view withoutTrailingSlashes(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    return path;
+}
+
+bool isSymbolicLink(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::optional<std::string> realPath(const std::string& path)
+{
+    std::array<char, PATH_MAX> buffer{};
+    if (::realpath(path.c_str(), buffer.data()) == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(buffer.data());
+}
+
+std::string temporarySibling(const std::string& path)
+{
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::string suffix;
+    for (int i = 0; i < 10; ++i) {
+        suffix += alphabet[pick(generator)];
+    }
+    const std::string folder = deletingLastPathComponent(path);
+    const std::string name = "." + lastPathComponent(path) + ".tmp-" + suffix;
+    return folder.empty() ? name : appendingPathComponent(folder, name);
+}
+
+void writeAll(int fd, std::string_view bytes, const std::string& path)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwFileError("Cannot write", path, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void syncFolder(const std::string& folder)
+{
+    // Makes the rename itself durable; a folder that cannot be opened is no reason to fail.
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+void PlatformKit::writeFileAtomically(const std::string& path, std::string_view bytes, std::optional<mode_t> mode)
+{
+    const std::string folder = deletingLastPathComponent(path);
+    if (!folder.empty()) {
+        createDirectories(folder);
+    }
+
+    // Without an explicit mode an existing file keeps its permissions, so rewriting a
+    // private file never widens it; a new file gets the usual umask-based mode.
+    std::optional<mode_t> finalMode = mode;
+    if (!finalMode) {
+        struct stat existing {};
+        if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+            finalMode = existing.st_mode & 07777;
+        }
+    }
+
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = temporarySibling(path);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, finalMode ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST && errno != EINTR) {
+            throwFileError("Cannot create a temporary file for", path, errno);
+        }
+    }
+    if (fd < 0) {
+        throwFileError("Cannot create a temporary file for", path, EEXIST);
+    }
+
+    Descriptor descriptor(fd);
+    try {
+        writeAll(descriptor.get(), bytes, path);
+        if (finalMode && ::fchmod(descriptor.get(), *finalMode) != 0) {
+            throwFileError("Cannot set the permissions of", path, errno);
+        }
+        if (::fsync(descriptor.get()) != 0) {
+            throwFileError("Cannot write", path, errno);
+        }
+        if (const int error = descriptor.close(); error != 0) {
+            throwFileError("Cannot write", path, error);
+        }
+        if (::rename(temporary.c_str(), path.c_str()) != 0) {
+            throwFileError("Cannot replace", path, errno);
+        }
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+    syncFolder(folder);
+}
+
+std::optional<std::string> PlatformKit::readFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    Descriptor descriptor(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        return std::nullopt;
+    }
+    std::string contents;
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        contents.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    std::array<char, 65536> buffer{};
+    while (true) {
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (count == 0) {
+            break;
+        }
+        contents.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    return contents;
+}
+
+void PlatformKit::createDirectories(const std::string& path, std::optional<mode_t> mode)
+{
+    if (path.empty()) {
+        return;
+    }
+    const bool absolute = path.front() == '/';
+    std::string current = absolute ? "" : ".";
+    for (const std::string_view component : splitComponents(path)) {
+        current += '/';
+        current += component;
+        struct stat info {};
+        if (::stat(current.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode)) {
+                throwFileError("Cannot create the folder", path, ENOTDIR);
+            }
+            continue;
+        }
+        if (::mkdir(current.c_str(), mode.value_or(0777)) != 0) {
+            if (errno == EEXIST && isDirectory(current)) {
+                continue;  // created by someone else meanwhile
+            }
+            throwFileError("Cannot create the folder", path, errno);
+        }
+        if (mode && ::chmod(current.c_str(), *mode) != 0) {
+            throwFileError("Cannot set the permissions of", current, errno);
+        }
+    }
+}
+
+bool PlatformKit::fileExists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool PlatformKit::isDirectory(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool PlatformKit::isExecutableFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+FileLock::FileLock(const std::string& lockPath, Mode mode, mode_t createMode)
+{
+    const std::string folder = deletingLastPathComponent(lockPath);
+    if (!folder.empty() && !isDirectory(folder)) {
+        createDirectories(folder);
+    }
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+    if (fd >= 0) {
+        ::fchmod(fd, createMode);  // exactly the asked mode, whatever the umask
+    } else if (errno == EEXIST) {
+        fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES) {
+            fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);  // flock needs no write access
+        }
+    }
+    if (fd < 0) {
+        throwFileError("Cannot open the lock file", lockPath, errno);
+    }
+    const int operation = mode == Mode::shared ? LOCK_SH : LOCK_EX;
+    while (::flock(fd, operation) != 0) {
+        if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            throwFileError("Cannot lock", lockPath, error);
+        }
+    }
+    m_fd = fd;
+}
+
+FileLock::~FileLock()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+    }
+}
+
+std::string PlatformKit::expandTilde(std::string_view path)
+{
+    if (path == "~") {
+        return homeDirectory();
+    }
+    if (path.starts_with("~/")) {
+        return appendingPathComponent(homeDirectory(), path.substr(2));
+    }
+    return std::string(path);
+}
+
+std::string PlatformKit::standardizedPath(std::string_view path)
+{
+    if (path.empty()) {
+        return {};
+    }
+    const std::string expanded = expandTilde(path);
+    const bool absolute = expanded.front() == '/';
+
+    std::vector<std::string> components;
+    for (const std::string_view component : splitComponents(expanded)) {
+        if (component == ".") {
+            continue;
+        }
+        if (component == ".." && absolute) {
+            // The real parent: through a link, ".." leads to the parent of its target.
+            if (!components.empty()) {
+                const std::string soFar = joinComponents(true, components);
+                if (isSymbolicLink(soFar)) {
+                    if (const auto target = realPath(soFar)) {
+                        components.clear();
+                        for (const std::string_view part : splitComponents(*target)) {
+                            components.emplace_back(part);
+                        }
+                    }
+                }
+            }
+            if (!components.empty()) {
+                components.pop_back();
+            }
+            continue;
+        }
+        components.emplace_back(component);
+    }
+
+    if (absolute && components.size() > 1 && components.front() == "private") {
+        std::vector<std::string> rest(components.begin() + 1, components.end());
+        const std::string withoutPrivate = joinComponents(true, rest);
+        if (fileExists(withoutPrivate)) {
+            return withoutPrivate;
+        }
+    }
+    if (!absolute && components.empty()) {
+        return ".";
+    }
+    return joinComponents(absolute, components);
+}
+
+std::string PlatformKit::lastPathComponent(std::string_view path)
+{
+    const std::string_view trimmed = withoutTrailingSlashes(path);
+    if (trimmed == "/") {
+        return {};
+    }
+    const std::size_t slash = trimmed.rfind('/');
+    return std::string(slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1));
+}
+
+std::string PlatformKit::deletingLastPathComponent(std::string_view path)
+{
+    const std::string_view trimmed = withoutTrailingSlashes(path);
+    if (trimmed == "/") {
+        return "/";
+    }
+    const std::size_t slash = trimmed.rfind('/');
+    if (slash == std::string_view::npos) {
+        return {};
+    }
+    const std::string_view parent = withoutTrailingSlashes(trimmed.substr(0, slash + 1));
+    return std::string(parent);
+}
+
+std::string PlatformKit::appendingPathComponent(std::string_view base, std::string_view component)
+{
+    std::string result(withoutTrailingSlashes(base));
+    std::string_view rest = component;
+    while (!rest.empty() && rest.front() == '/') {
+        rest.remove_prefix(1);
+    }
+    rest = withoutTrailingSlashes(rest);
+    if (rest.empty() || rest == "/") {
+        return result;
+    }
+    if (!result.empty() && result.back() != '/') {
+        result += '/';
+    }
+    // Inner runs of slashes collapse to one, as the platform's path joining does.
+    for (const char c : rest) {
+        if (c == '/' && result.back() == '/') {
+            continue;
+        }
+        result += c;
+    }
+    return result;
+}

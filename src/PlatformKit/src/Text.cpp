@@ -1,1 +1,181 @@
 #include "PlatformKit/Text.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+using namespace PlatformKit;
+
+namespace {
+
+constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
+
+struct Scalar {
+    std::size_t length = 0;              // bytes consumed (at least 1)
+    std::optional<char32_t> codePoint;   // absent: an invalid maximal subpart
+    bool truncated = false;              // a valid prefix cut short by the end of the input
+};
+
+std::uint8_t byteAt(std::string_view bytes, std::size_t index)
+{
+    return static_cast<std::uint8_t>(bytes[index]);
+}
+
+// One scalar value or one maximal subpart of an ill-formed sequence, following the
+// well-formed byte table of Unicode (ch. 3, table 3-7), so surrogates, overlongs
+// and values above U+10FFFF are rejected at the earliest possible byte.
+Scalar decodeAt(std::string_view bytes, std::size_t start)
+{
+    const std::uint8_t lead = byteAt(bytes, start);
+    if (lead < 0x80) {
+        return {1, lead, false};
+    }
+
+    std::size_t needed = 0;
+    std::uint8_t secondLow = 0x80;
+    std::uint8_t secondHigh = 0xBF;
+    char32_t value = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        needed = 1;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        needed = 2;
+        value = lead & 0x0F;
+        if (lead == 0xE0) {
+            secondLow = 0xA0;
+        } else if (lead == 0xED) {
+            secondHigh = 0x9F;
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        needed = 3;
+        value = lead & 0x07;
+        if (lead == 0xF0) {
+            secondLow = 0x90;
+        } else if (lead == 0xF4) {
+            secondHigh = 0x8F;
+        }
+    } else {
+        return {1, std::nullopt, false};
+    }
+
+    std::size_t length = 1;
+    for (std::size_t i = 0; i < needed; ++i) {
+        const std::size_t index = start + length;
+        if (index >= bytes.size()) {
+            return {length, std::nullopt, true};
+        }
+        const std::uint8_t next = byteAt(bytes, index);
+        const std::uint8_t low = i == 0 ? secondLow : 0x80;
+        const std::uint8_t high = i == 0 ? secondHigh : 0xBF;
+        if (next < low || next > high) {
+            return {length, std::nullopt, false};
+        }
+        value = (value << 6) | (next & 0x3F);
+        ++length;
+    }
+    return {length, value, false};
+}
+
+// Decodes into out; returns how many bytes were consumed. Unless atEnd, a valid
+// but incomplete sequence at the very end is left unconsumed for the next chunk.
+std::size_t decodeInto(std::string_view bytes, bool atEnd, std::string& out)
+{
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        const Scalar scalar = decodeAt(bytes, position);
+        if (scalar.truncated && !atEnd) {
+            break;
+        }
+        if (scalar.codePoint) {
+            out.append(bytes.substr(position, scalar.length));
+        } else {
+            out.append(replacementCharacter);
+        }
+        position += scalar.length;
+    }
+    return position;
+}
+
+}  // namespace
+
+bool PlatformKit::isWhitespaceOrNewline(char32_t codePoint)
+{
+    switch (codePoint) {
+    case 0x0009:
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0020:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return codePoint >= 0x2000 && codePoint <= 0x200A;
+    }
+}
+
+std::string PlatformKit::trimWhitespaceAndNewlines(std::string_view text)
+{
+    std::size_t keepStart = text.size();
+    std::size_t keepEnd = 0;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const Scalar scalar = decodeAt(text, position);
+        const bool blank = scalar.codePoint && isWhitespaceOrNewline(*scalar.codePoint);
+        if (!blank) {
+            if (keepStart == text.size()) {
+                keepStart = position;
+            }
+            keepEnd = position + scalar.length;
+        }
+        position += scalar.length;
+    }
+    if (keepStart >= keepEnd) {
+        return {};
+    }
+    return std::string(text.substr(keepStart, keepEnd - keepStart));
+}
+
+std::string PlatformKit::decodeUtf8Lossy(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    decodeInto(bytes, true, out);
+    return out;
+}
+
+std::string Utf8StreamDecoder::feed(std::string_view bytes)
+{
+    m_pending.append(bytes);
+    std::string out;
+    out.reserve(m_pending.size());
+    const std::size_t consumed = decodeInto(m_pending, false, out);
+    m_pending.erase(0, consumed);
+    return out;
+}
+
+std::string Utf8StreamDecoder::finish()
+{
+    std::string out;
+    decodeInto(m_pending, true, out);
+    m_pending.clear();
+    return out;
+}
+
+std::string PlatformKit::asciiLowercased(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}

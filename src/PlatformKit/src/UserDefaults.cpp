@@ -1,1 +1,102 @@
 #include "PlatformKit/UserDefaults.h"
+
+#include "PlatformKit/Environment.h"
+#include "PlatformKit/FileSystem.h"
+#include "PlatformKit/PropertyList.h"
+
+using namespace PlatformKit;
+
+namespace {
+
+nlohmann::json readDomain(const std::string& path)
+{
+    auto contents = readPropertyList(path);
+    if (!contents || !contents->is_object()) {
+        return nlohmann::json::object();
+    }
+    return std::move(*contents);
+}
+
+// Read-modify-write under the sidecar lock, so two processes that each set a key
+// do not drop the other's key.
+template <typename Change>
+void updateDomain(const std::string& path, Change change)
+{
+    const FileLock lock(path + ".lock", FileLock::Mode::exclusive);
+    nlohmann::json contents = readDomain(path);
+    if (change(contents)) {
+        writePropertyList(path, contents, PropertyListFormat::binary);
+    }
+}
+
+}  // namespace
+
+UserDefaults::UserDefaults(std::string domain, std::optional<std::string> folder)
+    : m_path(appendingPathComponent(folder ? *folder : appendingPathComponent(homeDirectory(), "Library/Preferences"),
+                                    domain + ".plist"))
+{
+}
+
+std::optional<nlohmann::json> UserDefaults::value(const std::string& key) const
+{
+    nlohmann::json contents = readDomain(m_path);
+    const auto it = contents.find(key);
+    if (it == contents.end()) {
+        return std::nullopt;
+    }
+    return std::move(*it);
+}
+
+std::optional<std::string> UserDefaults::string(const std::string& key) const
+{
+    const auto found = value(key);
+    if (!found || !found->is_string()) {
+        return std::nullopt;
+    }
+    return found->get<std::string>();
+}
+
+std::optional<bool> UserDefaults::boolean(const std::string& key) const
+{
+    const auto found = value(key);
+    if (!found) {
+        return std::nullopt;
+    }
+    if (found->is_boolean()) {
+        return found->get<bool>();
+    }
+    if (found->is_number_integer()) {
+        const auto number = found->get<long long>();
+        if (number == 0 || number == 1) {
+            return number == 1;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> UserDefaults::number(const std::string& key) const
+{
+    const auto found = value(key);
+    if (!found || !found->is_number()) {
+        return std::nullopt;
+    }
+    return found->get<double>();
+}
+
+void UserDefaults::set(const std::string& key, const nlohmann::json& value)
+{
+    if (value.is_null()) {
+        // As the platform does: setting nothing removes the key.
+        remove(key);
+        return;
+    }
+    updateDomain(m_path, [&](nlohmann::json& contents) {
+        contents[key] = value;
+        return true;
+    });
+}
+
+void UserDefaults::remove(const std::string& key)
+{
+    updateDomain(m_path, [&](nlohmann::json& contents) { return contents.erase(key) > 0; });
+}

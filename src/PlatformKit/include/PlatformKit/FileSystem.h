@@ -16,7 +16,8 @@ public:
 
 /// Writes the bytes to a temporary file in the same folder, then renames it over the
 /// path, so readers see the old file or the new one, never a torn one. Parent folders
-/// are created. With a mode, the file gets exactly that mode (also over an existing file).
+/// are created. With a mode, the file gets exactly that mode (also over an existing file);
+/// without one, an existing file keeps its mode and a new one gets 0666 less the umask.
 /// Throws FileError; on failure the old file is unchanged and no temporary file is left.
 void writeFileAtomically(const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 
@@ -30,7 +31,9 @@ void createDirectories(const std::string& path, std::optional<mode_t> mode = std
 [[nodiscard]] bool isDirectory(const std::string& path);      // follows links
 [[nodiscard]] bool isExecutableFile(const std::string& path); // regular file with an execute bit for us
 
-/// A scoped flock on a lock file (created with the given mode when missing); released on destruction.
+/// A scoped flock on a lock file (created, with its parent folders, with exactly the given
+/// mode when missing; never deleted); released on destruction. Separate FileLock objects
+/// exclude each other also within one process.
 class FileLock final {
 public:
     enum class Mode { shared, exclusive };
@@ -45,7 +48,9 @@ private:
 };
 
 /// The platform's path standardization: a leading "~" expanded to the home folder,
-/// empty and "." components removed, ".." resolved against the component before it,
+/// empty and "." components removed, ".." resolved against the component before it
+/// (in absolute paths only; through a symbolic link it leads to the target's parent, and
+/// "/.." is "/"), a relative path that reduces to nothing gives ".",
 /// a leading "/private" dropped when the rest exists, no trailing slash (except "/").
 [[nodiscard]] std::string standardizedPath(std::string_view path);
 

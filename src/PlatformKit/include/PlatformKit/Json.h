@@ -19,9 +19,16 @@ struct JsonWriteOptions {
     bool escapeSlashes = true;  ///< "/" written as "\/"
 };
 
+/// A value that JSON cannot hold (a non-finite number, binary data); nothing is written.
+class JsonEncodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 /// The one JSON writer. Matches the platform encoder: pretty output uses two-space
 /// indent and " : " between key and value; numbers in shortest round-trip form;
 /// non-ASCII text written as UTF-8, not escaped. No trailing newline.
+/// Throws JsonEncodeError for NaN, infinity or binary values.
 [[nodiscard]] std::string writeJson(const JsonValue& value, const JsonWriteOptions& options = {});
 
 /// Input that is not JSON, or JSON of the wrong shape; what() says where.

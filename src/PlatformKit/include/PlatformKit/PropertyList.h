@@ -16,7 +16,7 @@ enum class PropertyListFormat { xml, binary };
 [[nodiscard]] std::optional<nlohmann::json> readPropertyList(const std::string& path);
 /// Parses property-list bytes (XML or binary); absent when they are not a property list.
 [[nodiscard]] std::optional<nlohmann::json> parsePropertyList(const std::string& bytes);
-/// Writes atomically; throws FileError.
+/// Writes atomically; throws FileError, also for a value that holds null (nothing is written then).
 void writePropertyList(const std::string& path, const nlohmann::json& value, PropertyListFormat format = PropertyListFormat::xml);
 
 }  // namespace PlatformKit

@@ -21,7 +21,9 @@ public:
     [[nodiscard]] std::optional<bool> boolean(const std::string& key) const;        ///< bool, or integer 0/1
     [[nodiscard]] std::optional<double> number(const std::string& key) const;
 
-    /// Throws FileError when the file cannot be written.
+    /// Read-modify-write under an exclusive lock on "<file>.lock", so concurrent writers
+    /// keep each other's keys; the file is written as a binary property list. Setting
+    /// null removes the key. Throws FileError when the file cannot be written.
     void set(const std::string& key, const nlohmann::json& value);
     void remove(const std::string& key);
 

@@ -1,0 +1,317 @@
+#include "PlatformKit/FileSystem.h"
+
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace PlatformKit;
+namespace fs = std::filesystem;
+
+namespace {
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(FileSystemTest, AtomicWriteCreatesParentsAndReplacesWholeFile)
+{
+    TestSupport::TempHome home;
+    const std::string path = home.file("a/b/c/store.json");
+    writeFileAtomically(path, "first version, rather long");
+    EXPECT_EQ(readFile(path), "first version, rather long");
+
+    writeFileAtomically(path, std::string("x\0y", 3));
+    EXPECT_EQ(readFile(path), std::string("x\0y", 3));
+    EXPECT_EQ(folderEntries(home.file("a/b/c")), std::vector<std::string>{"store.json"});
+
+    writeFileAtomically(path, "");
+    EXPECT_EQ(readFile(path), "");
+}
+
+TEST(FileSystemTest, AtomicWriteGivesExactModeAlsoOverExistingFile)
+{
+    TestSupport::TempHome home;
+    const std::string path = home.file("credentials.env");
+    TestSupport::writeTestFile(path, "OLD=1\n", 0644);
+    ASSERT_EQ(modeOf(path), 0644u);
+
+    writeFileAtomically(path, "NEW=1\n", 0600);
+    EXPECT_EQ(modeOf(path), 0600u);
+
+    // A mode wider than the umask allows is still given exactly.
+    const mode_t previousMask = ::umask(022);
+    writeFileAtomically(path, "NEW=2\n", 0666);
+    ::umask(previousMask);
+    EXPECT_EQ(modeOf(path), 0666u);
+    EXPECT_EQ(readFile(path), "NEW=2\n");
+}
+
+TEST(FileSystemTest, AtomicWriteWithoutModeKeepsExistingPermissions)
+{
+    TestSupport::TempHome home;
+    const std::string path = home.file("private.json");
+    writeFileAtomically(path, "{}", 0600);
+    writeFileAtomically(path, "{\"a\":1}");
+    EXPECT_EQ(modeOf(path), 0600u);
+}
+
+TEST(FileSystemTest, FailedAtomicWriteKeepsOldStateAndLeavesNoTemporaryFile)
+{
+    TestSupport::TempHome home;
+    TestSupport::writeTestFile(home.file("work/plain-file"), "I am a file");
+
+    // The parent is a regular file: nothing can be created below it.
+    EXPECT_THROW(writeFileAtomically(home.file("work/plain-file/child.json"), "data"), FileError);
+    EXPECT_EQ(readFile(home.file("work/plain-file")), "I am a file");
+
+    // The target is a folder: the temporary file is written, then the rename fails.
+    fs::create_directories(home.file("work/target"));
+    try {
+        writeFileAtomically(home.file("work/target"), "data", 0600);
+        FAIL() << "writing over a folder succeeded";
+    } catch (const FileError& error) {
+        EXPECT_NE(std::string(error.what()).find(home.file("work/target")), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(isDirectory(home.file("work/target")));
+    EXPECT_EQ(folderEntries(home.file("work")), (std::vector<std::string>{"plain-file", "target"}));
+}
+
+TEST(FileSystemTest, ReadFileIsAbsentForMissingFileAndFolder)
+{
+    TestSupport::TempHome home;
+    EXPECT_EQ(readFile(home.file("missing")), std::nullopt);
+    EXPECT_EQ(readFile(home.path()), std::nullopt);
+    std::string big(200000, 'q');
+    big[123456] = '\0';
+    writeFileAtomically(home.file("big"), big);
+    EXPECT_EQ(readFile(home.file("big")), big);
+}
+
+TEST(FileSystemTest, CreateDirectoriesMakesParentsWithExactMode)
+{
+    TestSupport::TempHome home;
+    createDirectories(home.file("x/y/z"), 0700);
+    EXPECT_TRUE(isDirectory(home.file("x/y/z")));
+    EXPECT_EQ(modeOf(home.file("x")), 0700u);
+    EXPECT_EQ(modeOf(home.file("x/y/z")), 0700u);
+    createDirectories(home.file("x/y/z/"));  // already there: fine
+
+    TestSupport::writeTestFile(home.file("file"), "");
+    EXPECT_THROW(createDirectories(home.file("file/sub")), FileError);
+}
+
+TEST(FileSystemTest, ExistenceQueries)
+{
+    TestSupport::TempHome home;
+    TestSupport::writeTestFile(home.file("tool"), "#!/bin/sh\n", 0755);
+    TestSupport::writeTestFile(home.file("text"), "", 0644);
+    fs::create_directories(home.file("folder"));
+    fs::create_symlink(home.file("folder"), home.file("folder-link"));
+    fs::create_symlink(home.file("nowhere"), home.file("dangling"));
+
+    struct Case {
+        std::string name;
+        bool exists;
+        bool directory;
+        bool executable;
+    };
+    const std::vector<Case> cases = {
+        {"tool", true, false, true},
+        {"text", true, false, false},
+        {"folder", true, true, false},
+        {"folder-link", true, true, false},
+        {"dangling", true, false, false},
+        {"missing", false, false, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string path = home.file(testCase.name);
+        EXPECT_EQ(fileExists(path), testCase.exists);
+        EXPECT_EQ(isDirectory(path), testCase.directory);
+        EXPECT_EQ(isExecutableFile(path), testCase.executable);
+    }
+}
+
+TEST(FileSystemTest, ExclusiveLocksSerializeReadModifyWrite)
+{
+    TestSupport::TempHome home;
+    const std::string counter = home.file("state/counter");
+    const std::string lockPath = counter + ".lock";
+    writeFileAtomically(counter, "0");
+
+    constexpr int threads = 4;
+    constexpr int rounds = 25;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (int i = 0; i < rounds; ++i) {
+                FileLock lock(lockPath, FileLock::Mode::exclusive);
+                const int value = std::stoi(readFile(counter).value_or("0"));
+                std::this_thread::yield();
+                writeFileAtomically(counter, std::to_string(value + 1));
+            }
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    EXPECT_EQ(readFile(counter), std::to_string(threads * rounds));
+    EXPECT_EQ(modeOf(lockPath), 0600u);
+}
+
+TEST(FileSystemTest, SharedLocksCoexistAndExclusiveWaitsForThem)
+{
+    TestSupport::TempHome home;
+    const std::string lockPath = home.file("settings.json.lock");
+    std::optional<FileLock> reader(std::in_place, lockPath, FileLock::Mode::shared);
+
+    auto secondReader = std::async(std::launch::async, [&] { FileLock lock(lockPath, FileLock::Mode::shared); });
+    ASSERT_EQ(secondReader.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+
+    std::atomic<bool> writerHolds = false;
+    auto writer = std::async(std::launch::async, [&] {
+        FileLock lock(lockPath, FileLock::Mode::exclusive);
+        writerHolds = true;
+    });
+    EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_FALSE(writerHolds);
+    reader.reset();
+    ASSERT_EQ(writer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(writerHolds);
+}
+
+TEST(FileSystemTest, LockFileInMissingFolderIsCreated)
+{
+    TestSupport::TempHome home;
+    { FileLock lock(home.file("new/folder/x.lock"), FileLock::Mode::exclusive, 0644); }
+    EXPECT_EQ(modeOf(home.file("new/folder/x.lock")), 0644u);
+    TestSupport::writeTestFile(home.file("blocker"), "");
+    EXPECT_THROW(FileLock(home.file("blocker/x.lock"), FileLock::Mode::shared), FileError);
+}
+
+TEST(FileSystemTest, StandardizedPathFollowsPlatformRules)
+{
+    TestSupport::TempHome home;
+    const std::string h = home.path();
+    fs::create_directories(h + "/real/inner");
+    fs::create_symlink(h + "/real/inner", h + "/link");
+    const std::string realHome = fs::canonical(h).string();
+    ASSERT_TRUE(fs::exists("/tmp"));
+    ASSERT_FALSE(fs::exists("/nonexistent-xyz"));
+
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"~", h},
+        {"~/", h},
+        {"~/a/../b", h + "/b"},
+        {"~/Apps/", h + "/Apps"},
+        {"/a/./b//c/", "/a/b/c"},
+        {"/private/tmp", "/tmp"},
+        {"/private/tmp/", "/tmp"},
+        {"/private/nonexistent-xyz", "/private/nonexistent-xyz"},
+        {"/private", "/private"},
+        {"/privatex/tmp", "/privatex/tmp"},
+        {"a/..", "a/.."},
+        {"a//b/./c/", "a/b/c"},
+        {"./a/../b", "a/../b"},
+        {".", "."},
+        {"/..", "/"},
+        {"/a/b/../../../c", "/c"},
+        {"/", "/"},
+        {"//", "/"},
+        {"", ""},
+        {"~other/x", "~other/x"},
+        {"/a/~/b", "/a/~/b"},
+        {h + "/link/../sibling", realHome + "/real/sibling"},  // ".." of a link is its target's parent
+        {h + "/real/inner/../x", h + "/real/x"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.input);
+        EXPECT_EQ(standardizedPath(testCase.input), testCase.expected);
+    }
+}
+
+TEST(FileSystemTest, ExpandTildeOnlyTouchesLeadingHomeReference)
+{
+    TestSupport::TempHome home;
+    EXPECT_EQ(expandTilde("~"), home.path());
+    EXPECT_EQ(expandTilde("~/x/y"), home.path() + "/x/y");
+    EXPECT_EQ(expandTilde("~x"), "~x");
+    EXPECT_EQ(expandTilde("/~/x"), "/~/x");
+    EXPECT_EQ(expandTilde("a~"), "a~");
+    EXPECT_EQ(expandTilde(""), "");
+}
+
+TEST(FileSystemTest, PathComponentHelpers)
+{
+    struct Case {
+        std::string path;
+        std::string last;
+        std::string parent;
+    };
+    const std::vector<Case> cases = {
+        {"/a/b/c", "c", "/a/b"},
+        {"/a/b/c/", "c", "/a/b"},
+        {"/a", "a", "/"},
+        {"/", "", "/"},
+        {"a", "a", ""},
+        {"a/b", "b", "a"},
+        {"a//b", "b", "a"},
+        {"", "", ""},
+        {"/x.app/Contents", "Contents", "/x.app"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.path);
+        EXPECT_EQ(lastPathComponent(testCase.path), testCase.last);
+        EXPECT_EQ(deletingLastPathComponent(testCase.path), testCase.parent);
+    }
+
+    struct JoinCase {
+        std::string base;
+        std::string component;
+        std::string expected;
+    };
+    const std::vector<JoinCase> joins = {
+        {"/a", "b", "/a/b"},
+        {"/a/", "b", "/a/b"},
+        {"/a", "/b", "/a/b"},
+        {"/a//", "//b//", "/a/b"},
+        {"/", "b", "/b"},
+        {"", "b", "b"},
+        {"/a", "", "/a"},
+        {"/a", ".local/share", "/a/.local/share"},
+        {"/a", "x//y/", "/a/x/y"},
+    };
+    for (const auto& join : joins) {
+        SCOPED_TRACE(join.base + " + " + join.component);
+        EXPECT_EQ(appendingPathComponent(join.base, join.component), join.expected);
+    }
+}

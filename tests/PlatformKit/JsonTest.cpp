@@ -1,0 +1,283 @@
+#include "PlatformKit/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace PlatformKit;
+
+namespace {
+
+struct WriteCase {
+    std::string name;
+    JsonValue value;
+    JsonWriteOptions options;
+    std::string expected;
+};
+
+constexpr JsonWriteOptions pretty{true, true, true};
+constexpr JsonWriteOptions compact{false, true, true};
+constexpr JsonWriteOptions compactUnsorted{false, false, true};
+constexpr JsonWriteOptions prettyUnsorted{true, false, true};
+constexpr JsonWriteOptions compactPlainSlashes{false, true, false};
+
+JsonValue object(std::initializer_list<std::pair<const char*, JsonValue>> members)
+{
+    JsonValue result = JsonValue::object();
+    for (const auto& [key, value] : members) {
+        result[key] = value;
+    }
+    return result;
+}
+
+}  // namespace
+
+TEST(JsonTest, WriterMatchesPlatformLayout)
+{
+    const JsonValue nested = object({{"zeta", 1},
+                                     {"alpha", JsonValue::array({true, nullptr, "x"})},
+                                     {"mid", object({{"b", 2}, {"a", JsonValue::object()}})},
+                                     {"empty", JsonValue::array()}});
+    const std::vector<WriteCase> cases = {
+        {"pretty sorted", nested, pretty,
+         "{\n"
+         "  \"alpha\" : [\n"
+         "    true,\n"
+         "    null,\n"
+         "    \"x\"\n"
+         "  ],\n"
+         "  \"empty\" : [\n"
+         "\n"
+         "  ],\n"
+         "  \"mid\" : {\n"
+         "    \"a\" : {\n"
+         "\n"
+         "    },\n"
+         "    \"b\" : 2\n"
+         "  },\n"
+         "  \"zeta\" : 1\n"
+         "}"},
+        {"pretty in insertion order", nested, prettyUnsorted,
+         "{\n"
+         "  \"zeta\" : 1,\n"
+         "  \"alpha\" : [\n"
+         "    true,\n"
+         "    null,\n"
+         "    \"x\"\n"
+         "  ],\n"
+         "  \"mid\" : {\n"
+         "    \"b\" : 2,\n"
+         "    \"a\" : {\n"
+         "\n"
+         "    }\n"
+         "  },\n"
+         "  \"empty\" : [\n"
+         "\n"
+         "  ]\n"
+         "}"},
+        {"compact sorted", nested, compact, R"({"alpha":[true,null,"x"],"empty":[],"mid":{"a":{},"b":2},"zeta":1})"},
+        {"compact in insertion order", nested, compactUnsorted,
+         R"({"zeta":1,"alpha":[true,null,"x"],"mid":{"b":2,"a":{}},"empty":[]})"},
+        {"envelope", object({{"result", "a/b"}, {"ok", true}}), compact, R"({"ok":true,"result":"a\/b"})"},
+        {"slashes kept", object({{"url", "https://x.test/a"}}), compactPlainSlashes, R"({"url":"https://x.test/a"})"},
+        {"empty object alone", JsonValue::object(), pretty, "{\n\n}"},
+        {"empty array alone", JsonValue::array(), pretty, "[\n\n]"},
+        {"empty compact", JsonValue::array({JsonValue::object(), JsonValue::array()}), compact, "[{},[]]"},
+        {"array of arrays", JsonValue::array({JsonValue::array({1}), 2}), pretty, "[\n  [\n    1\n  ],\n  2\n]"},
+        {"scalar at top", "text", pretty, "\"text\""},
+        {"null at top", nullptr, compact, "null"},
+        {"keys by byte order", object({{"b", 1}, {"B", 2}, {"a", 3}, {"_", 4}, {"\xC3\xA9", 5}, {"aa", 6}}), compact,
+         "{\"B\":2,\"_\":4,\"a\":3,\"aa\":6,\"b\":1,\"\xC3\xA9\":5}"},
+        {"key is escaped", object({{"a/\"b", 1}}), compact, R"({"a\/\"b":1})"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        EXPECT_EQ(writeJson(testCase.value, testCase.options), testCase.expected);
+    }
+}
+
+TEST(JsonTest, WriterEscapesOnlyWhatJsonRequires)
+{
+    struct Case {
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "\"plain\""},
+        {"quote \" backslash \\", R"("quote \" backslash \\")"},
+        {"a/b", R"("a\/b")"},
+        {"\n\r\t\b\f", R"("\n\r\t\b\f")"},
+        {std::string("\x00\x01\x1f\x0b", 4), R"("\u0000\u0001\u001f\u000b")"},
+        {"\x7f", "\"\x7f\""},
+        {"\xED\x95\x9C\xEA\xB8\x80 caf\xC3\xA9 \xF0\x9F\x98\x80", "\"\xED\x95\x9C\xEA\xB8\x80 caf\xC3\xA9 \xF0\x9F\x98\x80\""},
+        {"\xE2\x80\xA8", "\"\xE2\x80\xA8\""},
+        {"bad \xFF byte", "\"bad \xEF\xBF\xBD byte\""},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testing::PrintToString(testCase.input));
+        EXPECT_EQ(writeJson(JsonValue(testCase.input), compact), testCase.expected);
+    }
+}
+
+TEST(JsonTest, WriterNumbersUseShortestRoundTripForm)
+{
+    struct Case {
+        JsonValue value;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {0, "0"},
+        {-42, "-42"},
+        {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+        {std::numeric_limits<std::uint64_t>::max(), "18446744073709551615"},
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {2.0, "2"},
+        {-2.5, "-2.5"},
+        {100000.0, "100000"},
+        {1234567.125, "1234567.125"},
+        {0.0001, "0.0001"},
+        {0.00001, "1e-05"},
+        {1e16, "1e+16"},
+        {1e21, "1e+21"},
+        {4503599627370496.0, "4503599627370496"},
+        {0.0, "0"},
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.expected);
+        const std::string written = writeJson(testCase.value, compact);
+        EXPECT_EQ(written, testCase.expected);
+        EXPECT_EQ(parseJson(written), nlohmann::json(testCase.value)) << "does not read back";
+    }
+}
+
+TEST(JsonTest, WriterRefusesValuesJsonCannotHold)
+{
+    const std::vector<JsonValue> values = {
+        std::numeric_limits<double>::quiet_NaN(),
+        std::numeric_limits<double>::infinity(),
+        object({{"deep", JsonValue::array({-std::numeric_limits<double>::infinity()})}}),
+        JsonValue::binary({1, 2}),
+    };
+    for (const auto& value : values) {
+        EXPECT_THROW((void)writeJson(value), JsonEncodeError);
+    }
+}
+
+TEST(JsonTest, WrittenTextReadsBackEqual)
+{
+    nlohmann::json value = parseJson(R"({"list":[1,2.5,"x\/y",{"k":null}],"t":"\u00e9\n","n":-7,"b":false})");
+    for (const auto& options : {pretty, compact, compactUnsorted, compactPlainSlashes}) {
+        EXPECT_EQ(parseJson(writeJson(value, options)), value);
+    }
+}
+
+TEST(JsonTest, ParseIsStrict)
+{
+    const std::vector<std::string> invalid = {
+        "", "   ", "{", "{\"a\":1,}", "[1,]", "// c\n{}", "{/* c */}", "{'a':1}", "{a:1}", "tru",
+        "[1] [2]", "\"\xFF\"", "NaN", "01", "{\"a\":1}x",
+    };
+    for (const auto& text : invalid) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_THROW((void)parseJson(text), JsonDecodeError);
+        EXPECT_EQ(parseJsonIfValid(text), std::nullopt);
+    }
+    EXPECT_EQ(parseJson(" {\"a\" : [1, 2]}\n"), nlohmann::json::parse(R"({"a":[1,2]})"));
+    EXPECT_EQ(parseJsonIfValid("null"), nlohmann::json(nullptr));
+
+    try {
+        (void)parseJson("{\"a\":1,}");
+        FAIL();
+    } catch (const JsonDecodeError& error) {
+        const std::string message = error.what();
+        EXPECT_NE(message.find("not valid JSON"), std::string::npos) << message;
+        EXPECT_NE(message.find("line 1"), std::string::npos) << message;
+        EXPECT_EQ(message.find("json.exception"), std::string::npos) << message;
+    }
+}
+
+TEST(JsonTest, FieldAccessByKind)
+{
+    const nlohmann::json record = nlohmann::json::parse(R"({
+        "name": "Tool", "count": 3, "whole": 4.0, "half": 3.5, "flag": true, "nil": null,
+        "big": 18446744073709551615, "list": ["a", "b"], "mixed": ["a", 1], "exp": 1e3
+    })");
+    using namespace JsonField;
+
+    // Required: absent, null and wrong type all throw.
+    EXPECT_EQ(requiredString(record, "name"), "Tool");
+    EXPECT_EQ(requiredInt(record, "count"), 3);
+    EXPECT_EQ(requiredInt(record, "whole"), 4);
+    EXPECT_EQ(requiredInt(record, "exp"), 1000);
+    EXPECT_DOUBLE_EQ(requiredDouble(record, "half"), 3.5);
+    EXPECT_DOUBLE_EQ(requiredDouble(record, "count"), 3.0);
+    EXPECT_TRUE(requiredBool(record, "flag"));
+    for (const char* key : {"missing", "nil", "count"}) {
+        SCOPED_TRACE(key);
+        EXPECT_THROW((void)requiredString(record, key), JsonDecodeError);
+    }
+    for (const char* key : {"missing", "nil", "half", "flag", "name", "big"}) {
+        SCOPED_TRACE(key);
+        EXPECT_THROW((void)requiredInt(record, key), JsonDecodeError);
+    }
+    EXPECT_THROW((void)requiredDouble(record, "flag"), JsonDecodeError);
+    EXPECT_THROW((void)requiredDouble(record, "name"), JsonDecodeError);
+    EXPECT_THROW((void)requiredBool(record, "count"), JsonDecodeError);
+    EXPECT_THROW((void)requiredString(nlohmann::json::array(), "name"), JsonDecodeError);
+
+    // Optional: absent and null are none, the wrong type throws.
+    EXPECT_EQ(optionalString(record, "missing"), std::nullopt);
+    EXPECT_EQ(optionalString(record, "nil"), std::nullopt);
+    EXPECT_EQ(optionalString(record, "name"), "Tool");
+    EXPECT_THROW((void)optionalString(record, "count"), JsonDecodeError);
+    EXPECT_EQ(optionalInt(record, "nil"), std::nullopt);
+    EXPECT_EQ(optionalInt(record, "count"), 3);
+    EXPECT_THROW((void)optionalInt(record, "half"), JsonDecodeError);
+    EXPECT_EQ(optionalDouble(record, "nil"), std::nullopt);
+    EXPECT_THROW((void)optionalDouble(record, "flag"), JsonDecodeError);
+    EXPECT_EQ(optionalBool(record, "missing"), std::nullopt);
+    EXPECT_THROW((void)optionalBool(record, "name"), JsonDecodeError);
+
+    // Lenient: anything unusable is none.
+    EXPECT_EQ(lenientString(record, "count"), std::nullopt);
+    EXPECT_EQ(lenientString(record, "name"), "Tool");
+    EXPECT_EQ(lenientInt(record, "half"), std::nullopt);
+    EXPECT_EQ(lenientInt(record, "flag"), std::nullopt);
+    EXPECT_EQ(lenientInt(record, "count"), 3);
+    EXPECT_EQ(lenientBool(record, "count"), std::nullopt);
+    EXPECT_EQ(lenientBool(record, "flag"), true);
+    EXPECT_EQ(lenientString(nlohmann::json("not an object"), "name"), std::nullopt);
+
+    // String lists.
+    EXPECT_EQ(stringArray(record, "list"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(stringArray(record, "missing"), std::vector<std::string>{});
+    EXPECT_EQ(stringArray(record, "nil"), std::vector<std::string>{});
+    EXPECT_THROW((void)stringArray(record, "mixed"), JsonDecodeError);
+    EXPECT_THROW((void)stringArray(record, "name"), JsonDecodeError);
+    EXPECT_EQ(optionalStringArray(record, "missing"), std::nullopt);
+    EXPECT_EQ(optionalStringArray(record, "list"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_THROW((void)optionalStringArray(record, "mixed"), JsonDecodeError);
+}
+
+TEST(JsonTest, FieldErrorsNameTheKey)
+{
+    const nlohmann::json record = nlohmann::json::parse(R"({"productId": "x"})");
+    try {
+        (void)JsonField::requiredInt(record, "productId");
+        FAIL();
+    } catch (const JsonDecodeError& error) {
+        EXPECT_NE(std::string(error.what()).find("\"productId\""), std::string::npos) << error.what();
+    }
+    try {
+        (void)JsonField::requiredString(record, "sizeBytes");
+        FAIL();
+    } catch (const JsonDecodeError& error) {
+        EXPECT_NE(std::string(error.what()).find("\"sizeBytes\" is missing"), std::string::npos) << error.what();
+    }
+}

@@ -1,0 +1,140 @@
+#include "PlatformKit/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace PlatformKit;
+
+namespace {
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+struct TextCase {
+    std::string input;
+    std::string expected;
+};
+
+std::string repeated(const std::string& text, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+// Ill-formed input, each with the output of a maximal-subpart decoder.
+const std::vector<TextCase> lossyCases = {
+    {"plain ascii", "plain ascii"},
+    {"caf\xC3\xA9 \xED\x95\x9C \xF0\x9F\x98\x80", "caf\xC3\xA9 \xED\x95\x9C \xF0\x9F\x98\x80"},
+    {"a\x80" "b", "a" + fffd + "b"},
+    {"\xFF\xFE", fffd + fffd},
+    {"\xC0\xAF", fffd + fffd},                      // overlong "/"
+    {"\xE0\x80\xAF", repeated(fffd, 3)},            // overlong, three bytes
+    {"\xF0\x80\x80\xAF", repeated(fffd, 4)},        // overlong, four bytes
+    {"\xED\xA0\x80", repeated(fffd, 3)},            // surrogate U+D800
+    {"\xED\xBF\xBF", repeated(fffd, 3)},            // surrogate U+DFFF
+    {"\xF4\x90\x80\x80", repeated(fffd, 4)},        // above U+10FFFF
+    {"\xF5\x80", fffd + fffd},
+    {"x\xE2\x82", "x" + fffd},                      // truncated at the end: one subpart
+    {"\xF0\x9F\x98", fffd},
+    {"\xE2\x82" "x", fffd + "x"},                   // truncated before ASCII
+    {"\xE2\x82\xE2\x82\xAC", fffd + "\xE2\x82\xAC"},
+    // The example of the Unicode standard's table 3-8.
+    {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+     "a" + fffd + fffd + fffd + "b" + fffd + "c" + fffd + fffd + "d"},
+    {std::string("a\0b", 3), std::string("a\0b", 3)},
+};
+
+}  // namespace
+
+TEST(TextTest, TrimsWhiteSpaceAndNewlineSetAtBothEnds)
+{
+    const std::vector<TextCase> cases = {
+        {"  hello  ", "hello"},
+        {"\t\n\r\v\fhello\r\n", "hello"},
+        {"\xC2\xA0hello\xC2\xA0", "hello"},                 // U+00A0
+        {"\xC2\x85hello\xC2\x85", "hello"},                 // U+0085
+        {"\xE2\x80\xA8hello\xE2\x80\xA9", "hello"},         // U+2028, U+2029
+        {"\xE3\x80\x80\xED\x95\x9C\xE3\x80\x80", "\xED\x95\x9C"},  // U+3000 around Hangul
+        {"\xE2\x80\x80\xE2\x80\x8A\xE2\x80\xAFx\xE2\x81\x9F\xE1\x9A\x80", "x"},  // U+2000, U+200A, U+202F, U+205F, U+1680
+        {"a  b\n c", "a  b\n c"},                           // inner text untouched
+        {" a  b\n c ", "a  b\n c"},
+        {"   \n\t ", ""},
+        {"", ""},
+        {"\xE2\x80\x8Bx\xE2\x80\x8B", "\xE2\x80\x8Bx\xE2\x80\x8B"},  // U+200B is not white space
+        {" \xFFx\xFF ", "\xFFx\xFF"},                       // invalid bytes kept as they are
+        {" \xE2\x80 ", "\xE2\x80"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.input);
+        EXPECT_EQ(trimWhitespaceAndNewlines(testCase.input), testCase.expected);
+    }
+}
+
+TEST(TextTest, WhiteSpaceSetHasExactlyTheDocumentedMembers)
+{
+    const std::vector<char32_t> members = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680,
+                                           0x2000, 0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+    for (const char32_t codePoint : members) {
+        SCOPED_TRACE(static_cast<unsigned>(codePoint));
+        EXPECT_TRUE(isWhitespaceOrNewline(codePoint));
+    }
+    const std::vector<char32_t> others = {0x00, 0x08, 0x0E, 0x1F, 0x21, 'a', 0x84, 0x86, 0x9F, 0x200B,
+                                          0x180E, 0x2060, 0xFEFF, 0x1FFF, 0x3001};
+    for (const char32_t codePoint : others) {
+        SCOPED_TRACE(static_cast<unsigned>(codePoint));
+        EXPECT_FALSE(isWhitespaceOrNewline(codePoint));
+    }
+}
+
+TEST(TextTest, LossyDecodingReplacesEachMaximalSubpart)
+{
+    for (const auto& testCase : lossyCases) {
+        SCOPED_TRACE(testing::PrintToString(testCase.input));
+        EXPECT_EQ(decodeUtf8Lossy(testCase.input), testCase.expected);
+    }
+}
+
+TEST(TextTest, StreamDecoderMatchesWholeDecodingForAnyChunking)
+{
+    for (const auto& testCase : lossyCases) {
+        SCOPED_TRACE(testing::PrintToString(testCase.input));
+        for (std::size_t chunkSize = 1; chunkSize <= 4; ++chunkSize) {
+            SCOPED_TRACE(chunkSize);
+            Utf8StreamDecoder decoder;
+            std::string out;
+            for (std::size_t offset = 0; offset < testCase.input.size(); offset += chunkSize) {
+                out += decoder.feed(std::string_view(testCase.input).substr(offset, chunkSize));
+            }
+            out += decoder.finish();
+            EXPECT_EQ(out, testCase.expected);
+        }
+    }
+}
+
+TEST(TextTest, StreamDecoderHoldsBackSplitCharacterUntilItCompletes)
+{
+    Utf8StreamDecoder decoder;
+    EXPECT_EQ(decoder.feed("ab\xF0\x9F"), "ab");
+    EXPECT_EQ(decoder.feed("\x98"), "");
+    EXPECT_EQ(decoder.feed("\x80z"), "\xF0\x9F\x98\x80z");
+    EXPECT_EQ(decoder.finish(), "");
+
+    // An invalid byte is replaced at once, not held back.
+    EXPECT_EQ(decoder.feed("\xFFq"), fffd + "q");
+
+    // An incomplete tail is one replacement at the end of the stream.
+    EXPECT_EQ(decoder.feed("\xED\x95"), "");
+    EXPECT_EQ(decoder.finish(), fffd);
+    EXPECT_EQ(decoder.finish(), "");
+}
+
+TEST(TextTest, AsciiLowercasingLeavesNonAsciiAlone)
+{
+    EXPECT_EQ(asciiLowercased("HeLLo World 09_Z"), "hello world 09_z");
+    EXPECT_EQ(asciiLowercased("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89");  // "ÉTÉ": É stays
+    EXPECT_EQ(asciiLowercased(""), "");
+}
