@@ -16,9 +16,14 @@
 //   FAKE_TOOL_STDERR_BYTES=<n>   write n bytes of 'e' to stderr (both streams interleaved)
 //   FAKE_TOOL_STDOUT=<text>      write the text to stdout (FAKE_TOOL_STDOUT_HEX=<hex> for raw bytes)
 //   FAKE_TOOL_STDERR=<text>      write the text to stderr
-//   FAKE_TOOL_PRINT_ENV=<name>   print "<name>=<value>" or "<name> unset" on stdout
-//   FAKE_TOOL_SLEEP=<secs>       sleep (fractional seconds)
-//   FAKE_TOOL_EXIT=<code>        exit with that code (default 0)
+//   FAKE_TOOL_PRINT_ENV=<names>  for each comma-separated name, print a line
+//                                "<name>=<value>" or "<name> unset" on stdout
+//   FAKE_TOOL_PRINT_STDIN=1      print "stdin=<what fd 0 refers to>" (e.g. "stdin=/dev/null")
+//   FAKE_TOOL_READY=<file>       create the file: everything above is done (SIGTERM ignored,
+//                                output written); a test may signal the child from now on
+//   FAKE_TOOL_SLEEP=<secs>       sleep (fractional seconds; signals it ignores do not cut it short)
+//   FAKE_TOOL_EXIT=<code>        exit with that code (default: the script's code, else 0)
 //
-// With no FAKE_TOOL_* variable and arguments, the arguments act as commands instead:
-//   "sleep <secs>", "exit <code>", "stdout <text>", "stderr <text>", chained in order.
+// With no FAKE_TOOL_* variable in the environment, the arguments act as commands instead:
+//   "sleep <secs>", "exit <code>" (exits at once), "stdout <text>", "stderr <text>",
+//   chained in order; no arguments: exit 0; an unknown command: a line on stderr, exit 2.

@@ -1,1 +1,199 @@
 #include "LoopbackServer.h"
+
+#include <httplib.h>
+
+#include <cctype>
+#include <deque>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+using namespace TestSupport;
+
+namespace {
+
+// Every path, including ones whose decoded form holds a line break.
+constexpr const char* anyPath = "[\\s\\S]*";
+
+std::string lowercased(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+RecordedRequest record(const httplib::Request& request)
+{
+    RecordedRequest recorded;
+    recorded.method = request.method;
+    recorded.path = request.path;
+    if (const auto mark = request.target.find('?'); mark != std::string::npos)
+        recorded.query = request.target.substr(mark + 1);
+    for (const auto& [name, value] : request.headers) {
+        // A repeated header is kept as one comma-separated value, as HTTP defines it.
+        auto [entry, inserted] = recorded.headers.try_emplace(lowercased(name), value);
+        if (!inserted)
+            entry->second += ", " + value;
+    }
+    recorded.body = request.body;
+    return recorded;
+}
+
+void apply(const ScriptedReply& reply, httplib::Response& response)
+{
+    response.status = reply.status;
+    for (const auto& [name, value] : reply.headers)
+        response.set_header(name, value);
+    if (reply.contentType.empty())
+        response.body = reply.body;
+    else
+        response.set_content(reply.body, reply.contentType.c_str());
+}
+
+}  // namespace
+
+struct LoopbackServer::Impl {
+    struct Script {
+        std::deque<ScriptedReply> replies;  // the last one repeats
+        std::function<ScriptedReply(const RecordedRequest&)> handler;
+    };
+
+    // The reply for this request; the queue advances under the lock.
+    std::optional<ScriptedReply> next(const RecordedRequest& request)
+    {
+        std::function<ScriptedReply(const RecordedRequest&)> handler;
+        {
+            const std::lock_guard guard(lock);
+            recorded.push_back(request);
+            const auto script = scripts.find(request.method + " " + request.path);
+            if (script == scripts.end())
+                return std::nullopt;
+            if (!script->second.handler) {
+                ScriptedReply reply = script->second.replies.front();
+                if (script->second.replies.size() > 1)
+                    script->second.replies.pop_front();
+                return reply;
+            }
+            handler = script->second.handler;
+        }
+        // Outside the lock: a handler may take its time or look at requests().
+        return handler(request);
+    }
+
+    void serve(const httplib::Request& request, httplib::Response& response)
+    {
+        ScriptedReply reply;
+        try {
+            const std::optional<ScriptedReply> scripted = next(record(request));
+            if (!scripted) {
+                response.status = 404;
+                response.set_content("not scripted: " + request.method + " " + request.path, "text/plain");
+                return;
+            }
+            reply = *scripted;
+        } catch (const std::exception& error) {
+            response.status = 500;
+            response.set_content(std::string("test handler failed: ") + error.what(), "text/plain");
+            return;
+        }
+        if (reply.delay.count() > 0)
+            std::this_thread::sleep_for(reply.delay);
+        apply(reply, response);
+    }
+
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex lock;
+    std::map<std::string, Script> scripts;
+    std::vector<RecordedRequest> recorded;
+};
+
+LoopbackServer::LoopbackServer()
+    : m_impl(std::make_unique<Impl>())
+{
+    Impl& impl = *m_impl;
+    const httplib::Server::Handler handler = [&impl](const httplib::Request& request, httplib::Response& response) {
+        impl.serve(request, response);
+    };
+    impl.server.Get(anyPath, handler);
+    impl.server.Post(anyPath, handler);
+    impl.server.Put(anyPath, handler);
+    impl.server.Patch(anyPath, handler);
+    impl.server.Delete(anyPath, handler);
+    impl.server.Options(anyPath, handler);
+    // One request per connection: a client that keeps its connection open would
+    // otherwise hold the server's shutdown for the keep-alive time-out.
+    impl.server.set_keep_alive_max_count(1);
+
+    impl.port = impl.server.bind_to_any_port("127.0.0.1");
+    if (impl.port <= 0)
+        throw std::runtime_error("LoopbackServer: cannot bind 127.0.0.1");
+    impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
+    // The socket already listens; wait for the accept loop so that stop() finds it.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!impl.server.is_running()) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            impl.server.stop();
+            impl.thread.detach();
+            throw std::runtime_error("LoopbackServer: the server did not start");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+LoopbackServer::~LoopbackServer()
+{
+    m_impl->server.stop();
+    if (m_impl->thread.joinable())
+        m_impl->thread.join();
+}
+
+int LoopbackServer::port() const
+{
+    return m_impl->port;
+}
+
+std::string LoopbackServer::baseURL() const
+{
+    return "http://127.0.0.1:" + std::to_string(m_impl->port);
+}
+
+void LoopbackServer::reply(const std::string& method, const std::string& path, std::vector<ScriptedReply> replies)
+{
+    if (replies.empty())
+        throw std::invalid_argument("LoopbackServer::reply: no replies for " + method + " " + path);
+    const std::lock_guard guard(m_impl->lock);
+    m_impl->scripts[method + " " + path] = {std::deque<ScriptedReply>(replies.begin(), replies.end()), {}};
+}
+
+void LoopbackServer::reply(const std::string& method, const std::string& path, ScriptedReply reply)
+{
+    this->reply(method, path, std::vector<ScriptedReply>{std::move(reply)});
+}
+
+void LoopbackServer::handle(const std::string& method, const std::string& path,
+                            std::function<ScriptedReply(const RecordedRequest&)> handler)
+{
+    const std::lock_guard guard(m_impl->lock);
+    m_impl->scripts[method + " " + path] = {{}, std::move(handler)};
+}
+
+std::vector<RecordedRequest> LoopbackServer::requests() const
+{
+    const std::lock_guard guard(m_impl->lock);
+    return m_impl->recorded;
+}
+
+std::vector<RecordedRequest> LoopbackServer::requests(const std::string& path) const
+{
+    const std::lock_guard guard(m_impl->lock);
+    std::vector<RecordedRequest> matching;
+    for (const RecordedRequest& request : m_impl->recorded) {
+        if (request.path == path)
+            matching.push_back(request);
+    }
+    return matching;
+}

@@ -12,26 +12,32 @@ namespace TestSupport {
 
 /// One request as the server saw it.
 struct RecordedRequest {
-    std::string method;
-    std::string path;   ///< without the query
-    std::string query;  ///< raw query text, without "?"
-    std::map<std::string, std::string> headers;  ///< names lower-cased
-    std::string body;
+    std::string method{};
+    std::string path{};   ///< percent-decoded, without the query
+    std::string query{};  ///< raw query text, without "?"
+    std::map<std::string, std::string> headers{};  ///< names lower-cased
+    std::string body{};
 };
 
-/// One scripted reply.
+/// One scripted reply. Every field has a default, so designated initializers may name
+/// only what matters: ScriptedReply{.status = 503, .body = "busy"}.
 struct ScriptedReply {
     int status = 200;
-    std::string body;
-    std::string contentType = "application/json";
-    std::map<std::string, std::string> headers;
+    std::string body{};
+    std::string contentType = "application/json";  ///< empty: no Content-Type header
+    std::map<std::string, std::string> headers{};
     std::chrono::milliseconds delay{0};  ///< wait before answering
 };
 
 /// An HTTP server on 127.0.0.1 with an ephemeral port, for tests that need the store
-/// or the update CDN. Replies are scripted per method and path: a queue of replies is
-/// used in order and its last reply repeats; a handler may compute the reply instead.
-/// Unscripted paths answer 404. Every request is recorded.
+/// or the update CDN. Replies are scripted per method and path (the decoded path, without
+/// the query): a queue of replies is used in order and its last reply repeats; a handler
+/// may compute the reply instead (it runs on a server thread). A later reply() or handle()
+/// for the same method and path replaces the earlier script. Unscripted paths answer 404,
+/// a handler that throws answers 500. Every request is recorded on arrival, before any
+/// delay. Methods: GET, HEAD (scripted as "HEAD"), POST, PUT, PATCH, DELETE, OPTIONS.
+/// Each connection serves one request ("Connection: close"), so stopping never waits
+/// for an idle client.
 class LoopbackServer final {
 public:
     LoopbackServer();

@@ -6,9 +6,13 @@
 
 namespace TestSupport {
 
-/// A fresh temporary folder used as HOME for one test. Sets HOME, the
-/// TARKO_APP_STATE_* variables and the XDG base folders under it, and restores
-/// every variable and removes the folder on destruction. No test touches the real home.
+/// A fresh temporary folder used as HOME for one test (its real path, links resolved).
+/// Sets HOME to it and XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME to
+/// folders under it (created); unsets TARKO_APP_STATE_ROOT, TARKO_APP_STATE_DIRECTORY,
+/// TARKO_APP_MONO, TARKO_APP_MONO_ROOT, TA_SOURCE_ROOT, VARN_DEV, VARN_BASE_URL and
+/// VESSRA_CLI_PATH, so state lands under the temporary home. On destruction every variable
+/// comes back and the folder is removed recursively. No test touches the real home.
+/// Not thread-safe: create it before starting threads that read the environment.
 class TempHome final {
 public:
     TempHome();
@@ -25,6 +29,8 @@ public:
     void setEnv(const std::string& name, const std::optional<std::string>& value);
 
 private:
+    void restore();
+
     std::string m_path;
     std::map<std::string, std::optional<std::string>> m_saved;
 };

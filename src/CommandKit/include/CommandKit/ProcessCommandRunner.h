@@ -1,0 +1,34 @@
+#pragma once
+
+#include "CommandKit/CommandRunning.h"
+
+#include <string_view>
+
+namespace CommandKit {
+
+/// The runner every subsystem uses. Starts the executable directly (no shell, PATH not
+/// searched; a name without a slash resolves against the current folder) with a cleaned
+/// environment (ToolchainEnvironment) and the null device as standard input, captures
+/// both output streams while the child runs, and returns once the child has exited and
+/// its pipes are drained (at most 0.4 s after the exit, so a process left behind holding
+/// a pipe cannot hang the call).
+///
+/// Time-out: SIGTERM at the deadline, SIGKILL from one second later until the child is
+/// gone. A stop request sends SIGTERM once; nothing is killed later for it. A launch
+/// failure is exit code 127 with the platform's error text in `stderr`; one that looks
+/// transient (EAGAIN, EBADF) is tried once more after 100 ms. Stateless: any number of
+/// runs may proceed at once from any threads.
+class ProcessCommandRunner final : public CommandRunning {
+public:
+    using CommandRunning::run;
+
+    CommandResult run(const std::string& executable,
+                      const std::vector<std::string>& arguments,
+                      std::optional<double> timeout,
+                      std::stop_token stop) override;
+
+private:
+    static bool isTransientForkError(std::string_view text);
+};
+
+}  // namespace CommandKit

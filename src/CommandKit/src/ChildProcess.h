@@ -1,0 +1,57 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+namespace CommandKit::Detail {
+
+/// An owned file descriptor, closed on destruction (close errors are ignored).
+class UniqueFd final {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : m_fd(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { reset(); }
+
+    [[nodiscard]] int get() const { return m_fd; }
+    int release();
+    void reset(int fd = -1);
+
+private:
+    int m_fd = -1;
+};
+
+/// Where the child's standard output and error go. Standard input is always the null device.
+enum class ChildOutput { pipes, nullDevice };
+
+struct LaunchRequest {
+    std::string executable;  ///< a path; PATH is not searched
+    std::vector<std::string> arguments;
+    std::optional<std::map<std::string, std::string>> environment;  ///< absent: the program's own
+    ChildOutput output = ChildOutput::pipes;
+};
+
+/// A started child. Owns the descriptors, not the child: whoever holds it must reap `pid`.
+struct LaunchedChild {
+    pid_t pid = -1;
+    UniqueFd pidFd;     ///< -1 when the kernel offers no pidfd
+    UniqueFd stdoutFd;  ///< read ends; -1 with ChildOutput::nullDevice
+    UniqueFd stderrFd;
+};
+
+/// Starts the child with posix_spawn. Throws LaunchError (exit code 127 for callers).
+[[nodiscard]] LaunchedChild launchChild(const LaunchRequest& request);
+
+/// A pidfd for the child (close-on-exec), or -1 when the kernel has none.
+[[nodiscard]] int openPidFd(pid_t pid);
+
+/// The platform's text for an errno value.
+[[nodiscard]] std::string errorText(int errorNumber);
+
+}  // namespace CommandKit::Detail

@@ -1,0 +1,11 @@
+#include "CommandKit/LaunchError.h"
+
+#include "ChildProcess.h"
+
+using namespace CommandKit;
+
+LaunchError::LaunchError(int errorNumber)
+    : std::runtime_error(Detail::errorText(errorNumber))
+    , m_errorNumber(errorNumber)
+{
+}

@@ -1,0 +1,315 @@
+#include "CommandKit/ProcessCommandRunner.h"
+
+#include "ChildTestSupport.h"
+
+#include "CommandKit/CommandKitSync.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <thread>
+#include <unistd.h>
+
+using namespace CommandKit;
+using namespace CommandKitTests;
+
+namespace {
+
+using RunFunction = std::function<CommandResult(const std::string&, const std::vector<std::string>&, std::optional<double>)>;
+
+struct RunnerKind {
+    std::string name;
+    RunFunction run;
+};
+
+void PrintTo(const RunnerKind& kind, std::ostream* stream)
+{
+    *stream << kind.name;
+}
+
+std::vector<RunnerKind> runnerKinds()
+{
+    return {
+        {"ProcessCommandRunner",
+         [](const std::string& executable, const std::vector<std::string>& arguments, std::optional<double> timeout) {
+             return ProcessCommandRunner().run(executable, arguments, timeout);
+         }},
+        {"CommandKitSync", &CommandKitSync::run},
+    };
+}
+
+// What both runners promise alike; the differences are tested per runner.
+class CommandRunContractTest : public ChildProcessFixture, public ::testing::WithParamInterface<RunnerKind> {
+protected:
+    CommandResult run(const std::string& executable, const std::vector<std::string>& arguments = {},
+                      std::optional<double> timeout = std::nullopt)
+    {
+        return GetParam().run(executable, arguments, timeout);
+    }
+};
+
+TEST_P(CommandRunContractTest, LaunchFailureIs127WithThePlatformsText)
+{
+    TestSupport::writeTestFile(home.file("not-executable"), "#!/bin/sh\necho ran\n", 0644);
+    std::filesystem::create_directory(home.file("folder"));
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {home.file("missing/tool"), ENOENT},
+        {home.file("not-executable"), EACCES},
+        {home.file("folder"), EACCES},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.path);
+        const Stopwatch stopwatch;
+        const CommandResult result = run(testCase.path);
+        EXPECT_EQ(result, (CommandResult{"", std::strerror(testCase.error), 127}));
+        EXPECT_LT(stopwatch.seconds(), 0.5);
+    }
+}
+
+// A bare name resolves against the current folder only, never along PATH.
+class CommandRunInCurrentFolderTest : public CommandRunContractTest {
+protected:
+    void SetUp() override
+    {
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(home.path());
+    }
+    void TearDown() override { std::filesystem::current_path(m_previous); }
+
+private:
+    std::filesystem::path m_previous;
+};
+
+TEST_P(CommandRunInCurrentFolderTest, BareNameIsNotSearchedOnPath)
+{
+    ASSERT_TRUE(std::filesystem::exists("/bin/sh"));
+    home.setEnv("PATH", "/usr/bin:/bin");
+    EXPECT_EQ(run("sh", {"-c", "echo found on PATH"}), (CommandResult{"", std::strerror(ENOENT), 127}));
+
+    std::filesystem::create_symlink(fakeTool, home.file("local-tool"));
+    EXPECT_EQ(run("local-tool", {"stdout", "from the current folder"}),
+              (CommandResult{"from the current folder", "", 0}));
+}
+
+TEST_P(CommandRunContractTest, CapturesBothLargeStreamsWhole)
+{
+    constexpr std::size_t size = 1024 * 1024;
+    fake("STDOUT_BYTES", std::to_string(size));
+    fake("STDERR_BYTES", std::to_string(size));
+    // A runner that reads one stream at a time would stall the child; the time-out turns
+    // that into a failure instead of a hang.
+    const CommandResult result = run(fakeTool, {}, 30.0);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.stdout, std::string(size, 'o'));
+    EXPECT_EQ(result.stderr, std::string(size, 'e'));
+}
+
+TEST_P(CommandRunContractTest, TimeOutTerminatesTheChild)
+{
+    fake("SLEEP", "10");
+    const struct {
+        double timeout;
+        double atMost;
+    } cases[] = {{0.0, 0.4}, {-1.0, 0.4}, {0.2, 0.6}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.timeout);
+        const Stopwatch stopwatch;
+        const CommandResult result = run(fakeTool, {}, testCase.timeout);
+        const double elapsed = stopwatch.seconds();
+        EXPECT_EQ(result.exitCode, SIGTERM);
+        EXPECT_EQ(result.stderr, "");  // nothing is added for a time-out
+        EXPECT_GE(elapsed, std::max(testCase.timeout, 0.0));
+        EXPECT_LT(elapsed, testCase.atMost);
+    }
+}
+
+TEST_P(CommandRunContractTest, ChildIgnoringTerminateIsKilledOneSecondLater)
+{
+    fake("IGNORE_TERM", "1");
+    fake("SLEEP", "10");
+    const Stopwatch stopwatch;
+    // The deadline leaves the child ample time to ignore SIGTERM first.
+    const CommandResult result = run(fakeTool, {}, 0.5);
+    const double elapsed = stopwatch.seconds();
+    EXPECT_EQ(result.exitCode, SIGKILL);
+    EXPECT_GE(elapsed, 1.5);
+    EXPECT_LT(elapsed, 2.2);
+}
+
+TEST_P(CommandRunContractTest, ProcessLeftBehindHoldingThePipesDoesNotHangTheCall)
+{
+    fake("GRANDCHILD", "5");
+    fake("STDOUT", "written before the exit");
+    const Stopwatch stopwatch;
+    const CommandResult result = run(fakeTool);
+    // About 0.4 s after the child's exit; the bound leaves room for a loaded machine and
+    // is still far from the 5 s the pipes stay open.
+    EXPECT_LT(stopwatch.seconds(), 1.0);
+    EXPECT_EQ(result, (CommandResult{"written before the exit", "", 0}));
+}
+
+TEST_P(CommandRunContractTest, InvalidUtf8BecomesReplacementCharacters)
+{
+    fake("STDOUT_HEX", "61ff62c0afe282");  // a, a stray byte, b, an overlong '/', a cut-off '€'
+    fake("STDERR", "한글 ok");
+    const CommandResult result = run(fakeTool);
+    EXPECT_EQ(result.stdout, "a\uFFFDb\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(result.stderr, "한글 ok");
+}
+
+TEST_P(CommandRunContractTest, PassesArgumentsUnchangedAndStandardInputIsTheNullDevice)
+{
+    fake("LOG", home.file("log"));
+    fake("PRINT_STDIN", "1");
+    fake("EXIT", "3");
+    const std::vector<std::string> arguments{"two words", "", "ü", "--flag=$HOME", "*"};
+    const CommandResult result = run(fakeTool, arguments);
+    EXPECT_EQ(result, (CommandResult{"stdin=/dev/null\n", "", 3}));
+    std::ifstream log(home.file("log"));
+    std::string line;
+    std::getline(log, line);
+    EXPECT_EQ(line, "two words\x1f\x1fü\x1f--flag=$HOME\x1f*");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRunners, CommandRunContractTest, ::testing::ValuesIn(runnerKinds()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(BothRunners, CommandRunInCurrentFolderTest, ::testing::ValuesIn(runnerKinds()),
+                         [](const auto& info) { return info.param.name; });
+
+class ProcessCommandRunnerTest : public ChildProcessFixture {
+protected:
+    // Runs the fake child and requests a stop from another thread once it is set up.
+    CommandResult runStoppedOnceReady()
+    {
+        announceReadiness();
+        std::stop_source stop;
+        const std::jthread stopper([this, &stop] {
+            EXPECT_TRUE(waitUntilReady());
+            stop.request_stop();
+        });
+        return runner.run(fakeTool, {}, std::nullopt, stop.get_token());
+    }
+
+    ProcessCommandRunner runner;
+};
+
+TEST_F(ProcessCommandRunnerTest, TransientLaunchFailureIsTriedOnceMore)
+{
+    const struct {
+        std::string stderrText;
+        std::string exitCode;
+        int expectedRuns;
+    } cases[] = {
+        {"Resource temporarily unavailable", "127", 2},
+        {"posix_spawn: RESOURCE TEMPORARILY UNAVAILABLE\n", "127", 2},
+        {"Bad file descriptor", "127", 2},
+        {"잘못된 파일 서술자", "127", 2},
+        {"자원이 일시적으로 사용할 수 없음", "127", 2},
+        {"No such file or directory", "127", 1},
+        {"Resource temporarily unavailable", "1", 1},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.stderrText + " / " + testCase.exitCode);
+        std::filesystem::remove(home.file("runs"));
+        countRuns();
+        fake("STDERR", testCase.stderrText);
+        fake("EXIT", testCase.exitCode);
+        const Stopwatch stopwatch;
+        const CommandResult result = runner.run(fakeTool, {});
+        EXPECT_EQ(runs(), testCase.expectedRuns);
+        EXPECT_EQ(result.stderr, testCase.stderrText);  // the second run's result, same shape
+        if (testCase.expectedRuns == 2) {
+            EXPECT_GE(stopwatch.seconds(), 0.1);
+        }
+    }
+}
+
+TEST_F(ProcessCommandRunnerTest, StopRequestTerminatesTheChild)
+{
+    fake("SLEEP", "10");
+    const Stopwatch stopwatch;
+    EXPECT_EQ(runStoppedOnceReady().exitCode, SIGTERM);
+    EXPECT_LT(stopwatch.seconds(), 1.0);
+}
+
+TEST_F(ProcessCommandRunnerTest, AlreadyStoppedCallStillLaunchesAndTerminatesAtOnce)
+{
+    fake("SLEEP", "10");
+    std::stop_source stop;
+    stop.request_stop();
+    const Stopwatch stopwatch;
+    const CommandResult result = runner.run(fakeTool, {}, std::nullopt, stop.get_token());
+    EXPECT_EQ(result.exitCode, SIGTERM);  // a child that never started would be 127
+    EXPECT_LT(stopwatch.seconds(), 0.5);
+}
+
+TEST_F(ProcessCommandRunnerTest, StopRequestAloneNeverEscalatesToKill)
+{
+    fake("IGNORE_TERM", "1");
+    fake("SLEEP", "1.5");
+    const Stopwatch stopwatch;
+    EXPECT_EQ(runStoppedOnceReady().exitCode, 0);  // it slept to the end
+    EXPECT_GE(stopwatch.seconds(), 1.5);
+}
+
+TEST_F(ProcessCommandRunnerTest, ChildGetsTheCleanedCompilerOverride)
+{
+    fake("PRINT_ENV", "CXX,HOME");
+    const struct {
+        std::optional<std::string> value;
+        std::string expectedLine;
+    } cases[] = {
+        {std::nullopt, "CXX unset"},
+        {"   ", "CXX unset"},
+        {"/usr/bin/cmake", "CXX unset"},
+        {" /usr/g++ ", "CXX= /usr/g++ "},
+        {"/usr/bin/c++", "CXX=/usr/bin/c++"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.value.value_or("(unset)"));
+        home.setEnv("CXX", testCase.value);
+        EXPECT_EQ(runner.run(fakeTool, {}).stdout, testCase.expectedLine + "\nHOME=" + home.path() + "\n");
+    }
+}
+
+TEST_F(ProcessCommandRunnerTest, WaitsWithoutBurningProcessorTime)
+{
+    fake("SLEEP", "0.5");
+    timespec before{};
+    timespec after{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+    const CommandResult result = runner.run(fakeTool, {}, 5.0);
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    ASSERT_EQ(result.exitCode, 0);
+    const double cpuSeconds =
+        static_cast<double>(after.tv_sec - before.tv_sec) + static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e9;
+    EXPECT_LT(cpuSeconds, 0.05);
+}
+
+TEST_F(ProcessCommandRunnerTest, ConcurrentRunsKeepTheirOwnOutput)
+{
+    // Each child must get only its own pipes: a leaked write end would also keep a
+    // neighbour's run waiting for end of file.
+    std::vector<CommandResult> results(8);
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            threads.emplace_back([this, i, &results] {
+                results[i] = runner.run(fakeTool, {"stdout", "run " + std::to_string(i), "sleep", "0.2"});
+            });
+        }
+    }
+    for (std::size_t i = 0; i < results.size(); ++i)
+        EXPECT_EQ(results[i], (CommandResult{"run " + std::to_string(i), "", 0}));
+}
+
+}  // namespace
