@@ -1,0 +1,105 @@
+#include "DualEntryKit/DualEntryRules.h"
+
+#include "InstallHealthKit/StaleInstallIndex.h"
+#include "PackageIdentityKit/AppIdentityLocator.h"
+
+#include "PlatformKit/FileSystem.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace DualEntryKit;
+
+namespace {
+
+/// One unbuffered write of the whole text, so nothing of it waits in a buffer at exit.
+void writeToStandardError(std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+}  // namespace
+
+bool DualEntryRules::isMisusedAsCLI(const DualEntryProfile& profile,
+                                    const std::vector<std::string>& commandLine,
+                                    const PlatformKit::EnvironmentMap& environment)
+{
+    if (profile.mode == DualEntryMode::argv) {
+        return false;
+    }
+    if (const auto marker = environment.find(std::string(delegationMarkerKey));
+        marker != environment.end() && marker->second == delegationMarkerValue) {
+        return false;
+    }
+    if (commandLine.empty()) {
+        return false;
+    }
+    if (profile.cliNames().contains(PlatformKit::lastPathComponent(commandLine[0]))) {
+        return true;
+    }
+    if (commandLine.size() == 1) {
+        return false;
+    }
+    const std::string& second = commandLine[1];
+    if (profile.cliSubcommands.contains(second)) {
+        return true;
+    }
+    if (commandLine.size() == 2 && second.starts_with("--permission-bootstrap=")) {
+        return false;
+    }
+    if (second.starts_with("-NS")) {
+        return false;
+    }
+    return PackageIdentityKit::AppIdentityLocator::resolveExecutable(commandLine[0]).find(".app/Contents/MacOS/") != std::string::npos;
+}
+
+std::string DualEntryRules::misuseMessage(const DualEntryProfile& profile, const std::vector<std::string>& commandLine)
+{
+    const std::string name = commandLine.empty() ? std::string() : PlatformKit::lastPathComponent(commandLine[0]);
+    std::string detail;
+    if (!commandLine.empty() && profile.cliNames().contains(name)) {
+        detail = "argv0=" + name;
+    } else {
+        detail = "subcommand=" + (commandLine.size() > 1 ? commandLine[1] : std::string("?"));
+    }
+    const std::string& gui = profile.guiExecutableName;
+    return "error: GUI binary " + gui + " invoked as CLI (" + detail + ").\n"
+         + "PATH CLI is the Helpers symlink inside the app — ship the app (`ordwin ship`).\n"
+         + "Never symlink .app/Contents/MacOS/" + gui + " to brew bin.";
+}
+
+void DualEntryRules::exitIfMisusedAsCLI(const DualEntryProfile& profile,
+                                        const std::vector<std::string>& commandLine,
+                                        const PlatformKit::EnvironmentMap& environment,
+                                        std::int32_t exitCode)
+{
+    if (!isMisusedAsCLI(profile, commandLine, environment)) {
+        return;
+    }
+    writeToStandardError(misuseMessage(profile, commandLine));
+    std::exit(exitCode);
+}
+
+void DualEntryRules::exitIfMisusedFromIdentity(const LocalizationKit::Bundle& bundle,
+                                               const std::vector<std::string>& commandLine,
+                                               std::int32_t exitCode)
+{
+    InstallHealthKit::StaleInstallIndex::warnIfStale(std::nullopt, commandLine, PlatformKit::currentEnvironment(),
+                                                     InstallHealthKit::StaleInstallIndex::indexURL(), true,
+                                                     [](const std::string& banner) { writeToStandardError(banner); });
+    const auto profile = DualEntryProfile::loadFromPackageIdentity(bundle);
+    if (!profile) {
+        return;
+    }
+    exitIfMisusedAsCLI(*profile, commandLine, PlatformKit::currentEnvironment(), exitCode);
+}
