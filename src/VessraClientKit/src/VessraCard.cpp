@@ -1,0 +1,222 @@
+#include "VessraClientKit/VessraCard.h"
+
+#include "HashCombine.h"
+
+#include "PlatformKit/Text.h"
+
+#include <cctype>
+
+using namespace VessraClientKit;
+
+namespace {
+
+bool isSchemeCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
+}
+
+// Characters that make the platform's URL parser refuse a host.
+bool isForbiddenInHost(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20 || c == '<' || c == '>' || c == '"' || c == '{' || c == '}'
+        || c == '|' || c == '\\' || c == '^' || c == '`' || c == '%';
+}
+
+// The host of "scheme://[user@]host[:port]/..." or "//host/..."; absent when the text
+// has no authority or the host is not well-formed.
+std::optional<std::string> urlHost(std::string_view text)
+{
+    std::size_t authorityStart = std::string_view::npos;
+    if (text.starts_with("//")) {
+        authorityStart = 2;
+    } else if (!text.empty() && std::isalpha(static_cast<unsigned char>(text.front())) != 0) {
+        std::size_t index = 1;
+        while (index < text.size() && isSchemeCharacter(text[index])) {
+            ++index;
+        }
+        if (index < text.size() && text.substr(index).starts_with("://")) {
+            authorityStart = index + 3;
+        }
+    }
+    if (authorityStart == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view authority = text.substr(authorityStart);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        authority.remove_prefix(at + 1);
+    }
+    std::string_view host;
+    if (authority.starts_with("[")) {
+        const std::size_t close = authority.find(']');
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        host = authority.substr(1, close - 1);
+    } else {
+        host = authority.substr(0, authority.find(':'));
+    }
+    for (const char c : host) {
+        if (isForbiddenInHost(c)) {
+            return std::nullopt;
+        }
+    }
+    return std::string(host);
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Removes every occurrence of `pattern` (ASCII, lower case), ignoring ASCII case.
+std::string removingCaseInsensitive(std::string text, std::string_view pattern)
+{
+    std::size_t index = 0;
+    while (index + pattern.size() <= text.size()) {
+        bool matches = true;
+        for (std::size_t offset = 0; offset < pattern.size(); ++offset) {
+            if (asciiLower(text[index + offset]) != pattern[offset]) {
+                matches = false;
+                break;
+            }
+        }
+        if (matches) {
+            text.erase(index, pattern.size());
+        } else {
+            ++index;
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+VessraCard::Pin::Pin(std::string_view raw)
+    : m_rawValue(PlatformKit::trimWhitespaceAndNewlines(raw))
+{
+}
+
+VessraCard VessraCard::fromParts(const Identity& identity, const Account& account, const Status& status)
+{
+    return VessraCard{
+        .id = identity.id,
+        .name = identity.name,
+        .kind = identity.kind,
+        .account = account.account,
+        .host = account.host,
+        .secretStored = account.secretStored,
+        .locator = account.locator,
+        .ownerTenantID = status.ownerTenantID,
+        .archivedAt = status.archivedAt,
+        .managementState = status.managementState,
+        .tags = status.tags,
+    };
+}
+
+std::string VessraCard::providerID() const
+{
+    return locator ? locator->providerID : std::string("vessra-local");
+}
+
+std::string VessraCard::inferredHost() const
+{
+    const std::string trimmed = PlatformKit::trimWhitespaceAndNewlines(host);
+    if (trimmed.empty()) {
+        return {};
+    }
+    if (std::optional<std::string> parsed = urlHost(trimmed); parsed && !parsed->empty()) {
+        return *parsed;
+    }
+    const std::string bare = removingCaseInsensitive(removingCaseInsensitive(trimmed, "http://"), "https://");
+    const std::size_t start = bare.find_first_not_of('/');
+    if (start == std::string::npos) {
+        return trimmed;
+    }
+    return bare.substr(start, bare.find('/', start) - start);
+}
+
+std::string VessraCard::searchBlob() const
+{
+    std::vector<std::string> parts{name, host, inferredHost(), account};
+    parts.insert(parts.end(), tags.begin(), tags.end());
+    std::string blob;
+    for (const std::string& part : parts) {
+        if (part.empty()) {
+            continue;
+        }
+        if (!blob.empty()) {
+            blob += ' ';
+        }
+        blob += part;
+    }
+    return blob;
+}
+
+std::string VessraCard::subtitle() const
+{
+    const std::string inferred = inferredHost();
+    if (account.empty()) {
+        return inferred;
+    }
+    if (inferred.empty()) {
+        return account;
+    }
+    return account + " \u00B7 " + inferred;
+}
+
+VessraCredentialContext VessraCard::context(const std::string& agentID,
+                                            const std::optional<std::string>& tenantID,
+                                            const std::string& fallbackTenantID) const
+{
+    std::string tenant = fallbackTenantID;
+    if (std::string given = tenantID ? PlatformKit::trimWhitespaceAndNewlines(*tenantID) : std::string(); !given.empty()) {
+        tenant = std::move(given);
+    } else if (std::string owner = ownerTenantID ? PlatformKit::trimWhitespaceAndNewlines(*ownerTenantID) : std::string();
+               !owner.empty()) {
+        tenant = std::move(owner);
+    }
+    return VessraCredentialContext{.tenantID = std::move(tenant), .credentialID = id, .agentID = agentID};
+}
+
+std::vector<VessraCard> VessraCard::selectable(const std::vector<VessraCard>& cards, const Pin& keeping)
+{
+    std::vector<VessraCard> kept;
+    for (const VessraCard& card : cards) {
+        const bool pinned = !keeping.isEmpty() && PlatformKit::trimWhitespaceAndNewlines(card.id) == keeping.rawValue();
+        if (pinned || card.isSelectable()) {
+            kept.push_back(card);
+        }
+    }
+    return kept;
+}
+
+std::size_t std::hash<VessraCredentialLocator>::operator()(const VessraCredentialLocator& locator) const noexcept
+{
+    std::size_t seed = 0;
+    hashCombine(seed, locator.providerID);
+    hashCombine(seed, locator.itemID);
+    hashCombine(seed, locator.path);
+    return seed;
+}
+
+std::size_t std::hash<VessraCard>::operator()(const VessraCard& card) const noexcept
+{
+    std::size_t seed = 0;
+    hashCombine(seed, card.id);
+    hashCombine(seed, card.name);
+    hashCombine(seed, card.kind);
+    hashCombine(seed, card.account);
+    hashCombine(seed, card.host);
+    hashCombine(seed, card.secretStored.has_value() ? (*card.secretStored ? 2 : 1) : 0);
+    if (card.locator) {
+        hashCombine(seed, *card.locator);
+    }
+    hashCombine(seed, card.ownerTenantID.value_or(std::string()));
+    hashCombine(seed, card.archivedAt ? card.archivedAt->time_since_epoch().count() : 0.0);
+    hashCombine(seed, card.managementState);
+    for (const std::string& tag : card.tags) {
+        hashCombine(seed, tag);
+    }
+    return seed;
+}

@@ -1,0 +1,101 @@
+#include "DeviceSignInKit/CurlStoreHTTPClient.h"
+
+#include "DeviceSignInKit/XdgURLOpener.h"
+
+#include "LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace DeviceSignInKit;
+
+TEST(CurlStoreHTTPClientTest, AnswersEveryStatusWithItsBody)
+{
+    TestSupport::LoopbackServer server;
+    server.reply("POST", "/x", TestSupport::ScriptedReply{.status = 418, .body = "teapot"});
+    CurlStoreHTTPClient client;
+    const StoreHTTPResponse response = client.send(
+        StoreHTTPRequest{.method = "POST", .url = server.baseURL() + "/x", .headers = {{"X-Test", "1"}}, .body = "{}"}, {});
+    EXPECT_EQ(response, (StoreHTTPResponse{.statusCode = 418, .body = "teapot"}));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].headers.at("x-test"), "1");
+    EXPECT_EQ(server.requests()[0].body, "{}");
+}
+
+TEST(CurlStoreHTTPClientTest, PlainHttpOnlyToThisMachine)
+{
+    CurlStoreHTTPClient client;
+    for (const char* url : {"http://store.example/api", "http://128.0.0.1/api", "http://127.0.0.1.example/api",
+                            "ftp://127.0.0.1/api", "file:///etc/passwd", "store.example/api"}) {
+        SCOPED_TRACE(url);
+        try {
+            (void)client.send(StoreHTTPRequest{.url = url}, {});
+            ADD_FAILURE() << "sent";
+        } catch (const StoreTransportError& error) {
+            EXPECT_NE(std::string(error.what()).find("refusing"), std::string::npos) << error.what();
+        }
+    }
+    // Loopback spellings pass the policy and then fail to connect on a closed port.
+    for (const char* url : {"http://127.0.0.1:1/x", "http://127.4.5.6:1/x", "http://localhost:1/x", "http://[::1]:1/x"}) {
+        SCOPED_TRACE(url);
+        try {
+            (void)client.send(StoreHTTPRequest{.url = url}, {});
+            ADD_FAILURE() << "sent";
+        } catch (const StoreTransportError& error) {
+            EXPECT_EQ(std::string(error.what()).find("refusing"), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(CurlStoreHTTPClientTest, StopRequestAbortsTheRequest)
+{
+    TestSupport::LoopbackServer server;
+    server.reply("GET", "/slow", TestSupport::ScriptedReply{.status = 200, .delay = std::chrono::milliseconds(800)});
+    CurlStoreHTTPClient client;
+    std::stop_source stopper;
+    std::thread canceller([&] {
+        while (server.requests("/slow").empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        stopper.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW((void)client.send(StoreHTTPRequest{.url = server.baseURL() + "/slow"}, stopper.get_token()),
+                 StoreTransportError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+    canceller.join();
+}
+
+namespace {
+
+class FakeRunner final : public CommandKit::CommandRunning {
+public:
+    using CommandRunning::run;
+    CommandKit::CommandResult run(const std::string& executable, const std::vector<std::string>& arguments,
+                                  std::optional<double> timeout, std::stop_token) override
+    {
+        executed = executable;
+        passed = arguments;
+        timeLimit = timeout;
+        CommandKit::CommandResult result;
+        result.exitCode = exitCode;
+        return result;
+    }
+    std::string executed;
+    std::vector<std::string> passed;
+    std::optional<double> timeLimit;
+    int exitCode = 0;
+};
+
+}  // namespace
+
+TEST(XdgURLOpenerTest, HandsTheURLToXdgOpen)
+{
+    FakeRunner runner;
+    XdgURLOpener opener(runner);
+    EXPECT_TRUE(opener.open("https://store.example/device?code=1&x=y"));
+    EXPECT_EQ(runner.executed, "/usr/bin/xdg-open");
+    EXPECT_EQ(runner.passed, (std::vector<std::string>{"https://store.example/device?code=1&x=y"}));
+    EXPECT_EQ(runner.timeLimit, XdgURLOpener::timeout);
+    runner.exitCode = 4;
+    EXPECT_FALSE(opener.open("https://store.example/device"));
+}
