@@ -1,0 +1,38 @@
+#pragma once
+
+#include "VarnCoreKit/LibraryItem.h"
+#include "VarnCoreKit/ProductDetailResponse.h"
+
+#include <cstdint>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace VarnCoreKit {
+
+/// The store's HTTP API as the hub uses it. Every operation blocks until it has an answer
+/// and throws on failure (APIError for HTTP failures); a stop request cancels it.
+class VarnAPI {
+public:
+    virtual ~VarnAPI() = default;
+
+    /// GET api/library: the account's catalogue, in the store's order.
+    virtual std::vector<LibraryItem> library(std::stop_token stop) = 0;
+    /// GET api/products/<id>/detail.
+    virtual ProductDetailResponse productDetail(std::int64_t id, std::stop_token stop) = 0;
+    /// GET api/products/<id>/content-assets/<path>: the bytes.
+    virtual std::string contentAsset(std::int64_t id, const std::string& path, std::stop_token stop) = 0;
+    /// GET api/product-content.css as text.
+    virtual std::string productContentCss(std::stop_token stop) = 0;
+    /// GET api/products/<id>/bundle into "varn-bundle-<id>-<UUID>.zip" in the temporary
+    /// folder; answers its path. The caller owns and deletes the file.
+    virtual std::string downloadBundle(std::int64_t id, std::stop_token stop) = 0;
+
+    std::vector<LibraryItem> library() { return library(std::stop_token{}); }
+    ProductDetailResponse productDetail(std::int64_t id) { return productDetail(id, std::stop_token{}); }
+    std::string contentAsset(std::int64_t id, const std::string& path) { return contentAsset(id, path, std::stop_token{}); }
+    std::string productContentCss() { return productContentCss(std::stop_token{}); }
+    std::string downloadBundle(std::int64_t id) { return downloadBundle(id, std::stop_token{}); }
+};
+
+}  // namespace VarnCoreKit

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "VarnCoreKit/URLSession.h"
+#include "VarnCoreKit/VarnAPI.h"
+
+#include <functional>
+#include <stop_token>
+#include <string>
+
+namespace VarnCoreKit {
+
+/// Answers the store key. Called before every attempt of every request, possibly from
+/// several threads at once; whatever it throws fails the request (retried only when it is
+/// a retryable URLError).
+using APIKeyProvider = std::function<std::string()>;
+
+/// The store API over HTTP with a bearer key and bounded retries: 502, 503 and 504 and the
+/// retryable transport failures are tried again after attempt × 0.15 s (bundles 0.2 s).
+/// The key is sent over plain http only to a loopback host; any other http base URL fails
+/// with URLError::appTransportSecurityRequiresSecureConnection before the key is asked.
+class VarnAPIClient final : public VarnAPI {
+public:
+    /// `maxAttempts` below 2 counts as 1. `session` must outlive the client.
+    VarnAPIClient(std::string baseURL, URLSession& session, int maxAttempts, APIKeyProvider apiKey);
+
+    static constexpr double requestTimeout = 45;
+
+    using VarnAPI::contentAsset;
+    using VarnAPI::downloadBundle;
+    using VarnAPI::library;
+    using VarnAPI::productContentCss;
+    using VarnAPI::productDetail;
+
+    std::vector<LibraryItem> library(std::stop_token stop) override;
+    ProductDetailResponse productDetail(std::int64_t id, std::stop_token stop) override;
+    std::string contentAsset(std::int64_t id, const std::string& path, std::stop_token stop) override;
+    std::string productContentCss(std::stop_token stop) override;
+    std::string downloadBundle(std::int64_t id, std::stop_token stop) override;
+
+    /// The asset path with everything outside the URL-path character set percent-encoded
+    /// ("/" kept as the segment separator).
+    [[nodiscard]] static std::string encodeAssetPath(const std::string& path);
+
+private:
+    [[nodiscard]] std::string requestURL(const std::string& relativePath) const;
+    [[nodiscard]] URLRequest makeRequest(const std::string& url) const;
+    [[nodiscard]] std::string send(const std::string& relativePath, std::stop_token stop) const;
+    /// Runs attempts until one answers a result (an empty answer asks for another try) or
+    /// throws; transport failures of the retryable kinds are tried again while attempts
+    /// remain, after attempt × `step` seconds.
+    template <class Result, class Attempt>
+    Result withRetries(double step, bool timeoutIsStatus504, const std::stop_token& stop, Attempt&& attempt) const;
+
+    const std::string m_baseURL;
+    URLSession& m_session;
+    const int m_maxAttempts;
+    const APIKeyProvider m_apiKey;
+};
+
+}  // namespace VarnCoreKit

@@ -1,0 +1,104 @@
+#include "VarnCoreKit/CredentialStore.h"
+
+#include "PlatformKit/FileSystem.h"
+#include "PlatformKit/Text.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+using namespace VarnCoreKit;
+
+namespace {
+
+constexpr const char* cardKey = "VARN_VAULT_CREDENTIAL_ID";
+constexpr const char* baseURLKey = "VARN_BASE_URL";
+
+bool holdsLineBreak(std::string_view value)
+{
+    return value.find_first_of("\n\r") != std::string_view::npos;
+}
+
+std::optional<std::string> readText(const std::string& file, std::string& error)
+{
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        error = std::string("The file couldn't be opened: ") + std::strerror(errno) + ".";
+        return std::nullopt;
+    }
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    if (stream.bad()) {
+        error = "The file couldn't be read.";
+        return std::nullopt;
+    }
+    std::string text = bytes.str();
+    if (PlatformKit::decodeUtf8Lossy(text) != text) {
+        error = "The file isn't valid UTF-8.";
+        return std::nullopt;
+    }
+    return text;
+}
+
+}  // namespace
+
+Credentials CredentialStore::load() const
+{
+    if (!PlatformKit::fileExists(m_file)) {
+        return {};
+    }
+    std::string error;
+    const auto text = readText(m_file, error);
+    if (!text) {
+        std::cerr << "warning: failed to read credentials: " << error << '\n';
+        return {};
+    }
+
+    std::map<std::string, std::string> values;
+    std::size_t start = 0;
+    while (start <= text->size()) {
+        const std::size_t end = std::min(text->find('\n', start), text->size());
+        // Trimming also drops a carriage return, so files with CRLF line ends read the same.
+        const std::string line = PlatformKit::trimWhitespaceAndNewlines(std::string_view(*text).substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line.starts_with('#')) {
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        values[PlatformKit::trimWhitespaceAndNewlines(std::string_view(line).substr(0, equals))] =
+            PlatformKit::trimWhitespaceAndNewlines(std::string_view(line).substr(equals + 1));
+    }
+
+    Credentials credentials;
+    if (const auto found = values.find(cardKey); found != values.end()) {
+        credentials.vaultCredentialID = found->second;
+    }
+    if (const auto found = values.find(baseURLKey); found != values.end()) {
+        credentials.baseURL = found->second;
+    }
+    return credentials;
+}
+
+void CredentialStore::save(const std::string& vaultCredentialID, const std::string& baseURL) const
+{
+    // A line break would add a line of our own choosing to the file, and the value would
+    // not read back as written.
+    if (holdsLineBreak(vaultCredentialID) || holdsLineBreak(baseURL)) {
+        throw CredentialError("A credentials value must not contain a line break.");
+    }
+    const std::string folder = PlatformKit::deletingLastPathComponent(m_file);
+    if (!folder.empty()) {
+        PlatformKit::createDirectories(folder);
+    }
+    const std::string text =
+        std::string(cardKey) + "=" + vaultCredentialID + "\n" + baseURLKey + "=" + baseURL + "\n";
+    // The mode is set on the temporary file before it replaces the old one, so the file
+    // is never readable by others, also when it existed before with wider permissions.
+    PlatformKit::writeFileAtomically(m_file, text, mode_t{0600});
+}

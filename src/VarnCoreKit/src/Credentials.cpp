@@ -1,0 +1,22 @@
+#include "VarnCoreKit/Credentials.h"
+
+#include "URLParts.h"
+
+#include "PlatformKit/Text.h"
+
+using namespace VarnCoreKit;
+
+bool Credentials::isReady() const
+{
+    if (!vaultCredentialID || PlatformKit::trimWhitespaceAndNewlines(*vaultCredentialID).empty()) {
+        return false;
+    }
+    if (!baseURL) {
+        return false;
+    }
+    const auto url = URLParts::parse(*baseURL);
+    if (!url || (url->scheme != "http" && url->scheme != "https")) {
+        return false;
+    }
+    return url->host && !url->host->empty();
+}

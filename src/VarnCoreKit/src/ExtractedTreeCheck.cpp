@@ -1,0 +1,221 @@
+#include "ExtractedTreeCheck.h"
+
+#include "VarnCoreKit/DownloadError.h"
+
+#include "PlatformKit/FileSystem.h"
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <dirent.h>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace VarnCoreKit;
+
+namespace {
+
+// Linux's own limit on links followed in one lookup.
+constexpr int maxLinksFollowed = 40;
+
+[[noreturn]] void throwFileError(const std::string& action, const std::string& path, int error)
+{
+    throw PlatformKit::FileError(action + " " + path + ": " + std::strerror(error));
+}
+
+std::deque<std::string> components(std::string_view path)
+{
+    std::deque<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start) {
+            parts.emplace_back(path.substr(start, slash - start));
+        }
+        start = slash + 1;
+    }
+    return parts;
+}
+
+std::string join(const std::vector<std::string>& parts)
+{
+    if (parts.empty()) {
+        return "/";
+    }
+    std::string path;
+    for (const std::string& part : parts) {
+        path += '/';
+        path += part;
+    }
+    return path;
+}
+
+std::string absolute(std::string_view path)
+{
+    if (path.starts_with('/')) {
+        return std::string(path);
+    }
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return (error ? std::string("/") : current.string()) + "/" + std::string(path);
+}
+
+bool isInside(const std::string& path, const std::string& root)
+{
+    return path == root || (path.size() > root.size() && path.starts_with(root)
+                            && (root == "/" || path[root.size()] == '/'));
+}
+
+std::optional<std::string> readLink(const std::string& path)
+{
+    std::vector<char> buffer(256);
+    while (true) {
+        const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (length < 0) {
+            return std::nullopt;
+        }
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void checkSymbolicLink(const std::string& link, const std::string& lexicalRoot, const std::string& realRoot)
+{
+    const auto target = readLink(link);
+    if (!target) {
+        throwFileError("Cannot read the symbolic link", link, errno);
+    }
+    const std::string name = PlatformKit::lastPathComponent(link);
+    if (target->starts_with('/')) {
+        throw DownloadError("unsafe absolute symlink in bundle: " + name + " \u2192 " + *target);
+    }
+    const std::string folder = PlatformKit::deletingLastPathComponent(link);
+    const std::string joined = folder + "/" + *target;
+    // Lexically, and as the kernel would follow it: a link through another link and ".."
+    // can leave a tree that it seems to stay in.
+    const auto followed = ExtractedTreeCheck::resolvedLikeKernel(joined);
+    if (!isInside(ExtractedTreeCheck::lexicallyStandardized(joined), lexicalRoot) || !followed
+        || !isInside(*followed, realRoot)) {
+        throw DownloadError("unsafe symlink escape in bundle: " + name + " \u2192 " + *target);
+    }
+}
+
+}  // namespace
+
+std::string ExtractedTreeCheck::lexicallyStandardized(std::string_view path)
+{
+    std::vector<std::string> parts;
+    for (std::string& part : components(absolute(path))) {
+        if (part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+    return join(parts);
+}
+
+std::optional<std::string> ExtractedTreeCheck::resolvedLikeKernel(std::string_view path)
+{
+    std::deque<std::string> pending = components(absolute(path));
+    std::vector<std::string> resolved;
+    int linksLeft = maxLinksFollowed;
+    bool lexicalFromHere = false;
+    while (!pending.empty()) {
+        std::string part = std::move(pending.front());
+        pending.pop_front();
+        if (part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!resolved.empty()) {
+                resolved.pop_back();
+            }
+            continue;
+        }
+        resolved.push_back(std::move(part));
+        if (lexicalFromHere) {
+            continue;
+        }
+        const std::string current = join(resolved);
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0) {
+            lexicalFromHere = true;  // nothing below a missing item can be a link
+            continue;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            continue;
+        }
+        if (--linksLeft < 0) {
+            return std::nullopt;
+        }
+        const auto target = readLink(current);
+        if (!target) {
+            return std::nullopt;
+        }
+        resolved.pop_back();
+        if (target->starts_with('/')) {
+            resolved.clear();
+        }
+        std::deque<std::string> targetParts = components(*target);
+        pending.insert(pending.begin(), targetParts.begin(), targetParts.end());
+    }
+    return join(resolved);
+}
+
+void ExtractedTreeCheck::validate(const std::string& root)
+{
+    const std::string lexicalRoot = lexicallyStandardized(root);
+    const auto realRoot = resolvedLikeKernel(root);
+    if (!realRoot) {
+        throw PlatformKit::FileError("Cannot resolve the unpacked folder " + root + ".");
+    }
+
+    std::vector<std::string> folders{root};
+    while (!folders.empty()) {
+        const std::string folder = std::move(folders.back());
+        folders.pop_back();
+        DIR* listing = ::opendir(folder.c_str());
+        if (listing == nullptr) {
+            throwFileError("Cannot list the unpacked folder", folder, errno);
+        }
+        const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
+        while (true) {
+            errno = 0;
+            const dirent* entry = ::readdir(listing);
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    throwFileError("Cannot list the unpacked folder", folder, errno);
+                }
+                break;
+            }
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            const std::string path = folder + "/" + std::string(name);
+            if (!isInside(lexicallyStandardized(path), lexicalRoot)) {
+                throw DownloadError("unsafe extracted path: " + path);
+            }
+            struct stat info {};
+            if (::lstat(path.c_str(), &info) != 0) {
+                throwFileError("Cannot inspect the unpacked item", path, errno);
+            }
+            if (S_ISLNK(info.st_mode)) {
+                checkSymbolicLink(path, lexicalRoot, *realRoot);
+            } else if (S_ISDIR(info.st_mode)) {
+                folders.push_back(path);
+            }
+        }
+    }
+}

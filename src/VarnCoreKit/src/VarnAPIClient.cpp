@@ -1,0 +1,216 @@
+#include "VarnCoreKit/VarnAPIClient.h"
+
+#include "VarnCoreKit/APIError.h"
+#include "VarnCoreKit/LibraryResponse.h"
+#include "VarnCoreKit/URLError.h"
+
+#include "URLParts.h"
+
+#include "PlatformKit/FileSystem.h"
+#include "PlatformKit/Json.h"
+#include "PlatformKit/Text.h"
+#include "PlatformKit/Uuid.h"
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+
+using namespace VarnCoreKit;
+
+namespace {
+
+constexpr const char* notHTTPText = "응답이 HTTP 가 아닙니다";
+constexpr const char* bundleNotHTTPText = "번들 응답이 HTTP 가 아닙니다";
+constexpr const char* timedOutText = "요청 시간 초과 — 네트워크/서버 부하 가능";
+constexpr double dataRetryStep = 0.15;
+constexpr double bundleRetryStep = 0.2;
+
+bool isRetryableStatus(int status)
+{
+    return status == 502 || status == 503 || status == 504;
+}
+
+bool isRetryableTransportError(int code)
+{
+    return code == URLError::timedOut || code == URLError::cannotConnectToHost
+        || code == URLError::networkConnectionLost || code == URLError::dnsLookupFailed
+        || code == URLError::notConnectedToInternet;
+}
+
+// Waits between attempts; a stop request ends the wait and the operation.
+void waitBeforeRetry(double seconds, const std::stop_token& stop)
+{
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_for(lock, stop, std::chrono::duration<double>(seconds), [] { return false; });
+    if (stop.stop_requested()) {
+        throw URLError(URLError::cancelled, "cancelled");
+    }
+}
+
+std::string bodyText(const std::string& bytes)
+{
+    return PlatformKit::decodeUtf8Lossy(bytes) == bytes ? bytes : std::string();
+}
+
+bool isHTTPSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+}  // namespace
+
+VarnAPIClient::VarnAPIClient(std::string baseURL, URLSession& session, int maxAttempts, APIKeyProvider apiKey)
+    : m_baseURL(std::move(baseURL))
+    , m_session(session)
+    , m_maxAttempts(maxAttempts < 2 ? 1 : maxAttempts)
+    , m_apiKey(std::move(apiKey))
+{
+}
+
+template <class Result, class Attempt>
+Result VarnAPIClient::withRetries(double step, bool timeoutIsStatus504, const std::stop_token& stop,
+                                  Attempt&& attempt) const
+{
+    for (int number = 1;; ++number) {
+        try {
+            if (std::optional<Result> result = attempt(number)) {
+                return std::move(*result);
+            }
+        } catch (const APIError&) {
+            throw;
+        } catch (const URLError& error) {
+            if (isRetryableTransportError(error.code()) && number < m_maxAttempts) {
+                waitBeforeRetry(number * step, stop);
+                continue;
+            }
+            if (timeoutIsStatus504 && error.code() == URLError::timedOut) {
+                throw APIError(504, timedOutText);
+            }
+            throw;
+        }
+        waitBeforeRetry(number * step, stop);
+    }
+}
+
+std::string VarnAPIClient::encodeAssetPath(const std::string& path)
+{
+    static constexpr std::string_view allowed = "-._~!$&'()*+,;=:@/";
+    static constexpr std::string_view hexDigits = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x80 && std::isalnum(byte) != 0) || allowed.find(c) != std::string_view::npos) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += hexDigits[byte >> 4];
+            encoded += hexDigits[byte & 0x0f];
+        }
+    }
+    return encoded;
+}
+
+std::string VarnAPIClient::requestURL(const std::string& relativePath) const
+{
+    const auto base = URLParts::parse(m_baseURL);
+    if (!base || !base->host || base->host->empty()) {
+        throw URLError(URLError::badURL, "Bad store URL: " + m_baseURL);
+    }
+    if (base->scheme != "http" && base->scheme != "https") {
+        throw URLError(URLError::unsupportedURL, "Unsupported store URL: " + m_baseURL);
+    }
+    // The bearer key must not cross the network in the clear.
+    if (base->scheme == "http" && !base->isLoopbackHost()) {
+        throw URLError(URLError::appTransportSecurityRequiresSecureConnection,
+                       "The store URL must use https: " + m_baseURL);
+    }
+    return base->appendingPath(relativePath);
+}
+
+URLRequest VarnAPIClient::makeRequest(const std::string& url) const
+{
+    return URLRequest{
+        .url = url,
+        .headers = {{"Authorization", "Bearer " + m_apiKey()}, {"Accept", "application/json"}},
+        .timeout = requestTimeout,
+    };
+}
+
+std::string VarnAPIClient::send(const std::string& relativePath, std::stop_token stop) const
+{
+    const std::string url = requestURL(relativePath);
+    return withRetries<std::string>(dataRetryStep, true, stop, [&](int attempt) -> std::optional<std::string> {
+        DataResponse answer = m_session.data(makeRequest(url), stop);
+        if (!answer.response) {
+            throw APIError(-1, notHTTPText);
+        }
+        const int status = answer.response->statusCode;
+        if (isHTTPSuccess(status)) {
+            return std::move(answer.body);
+        }
+        if (isRetryableStatus(status) && attempt < m_maxAttempts) {
+            return std::nullopt;
+        }
+        throw APIError(status, bodyText(answer.body));
+    });
+}
+
+std::vector<LibraryItem> VarnAPIClient::library(std::stop_token stop)
+{
+    return LibraryResponse::fromJson(PlatformKit::parseJson(send("api/library", std::move(stop)))).items;
+}
+
+ProductDetailResponse VarnAPIClient::productDetail(std::int64_t id, std::stop_token stop)
+{
+    const std::string body = send("api/products/" + std::to_string(id) + "/detail", std::move(stop));
+    return ProductDetailResponse::fromJson(PlatformKit::parseJson(body));
+}
+
+std::string VarnAPIClient::contentAsset(std::int64_t id, const std::string& path, std::stop_token stop)
+{
+    return send("api/products/" + std::to_string(id) + "/content-assets/" + encodeAssetPath(path), std::move(stop));
+}
+
+std::string VarnAPIClient::productContentCss(std::stop_token stop)
+{
+    return PlatformKit::decodeUtf8Lossy(send("api/product-content.css", std::move(stop)));
+}
+
+std::string VarnAPIClient::downloadBundle(std::int64_t id, std::stop_token stop)
+{
+    const std::string url = requestURL("api/products/" + std::to_string(id) + "/bundle");
+    return withRetries<std::string>(bundleRetryStep, false, stop, [&](int attempt) -> std::optional<std::string> {
+        const DownloadResponse answer = m_session.download(makeRequest(url), stop);
+        const int status = answer.response ? answer.response->statusCode : -1;
+        if (!answer.response || !isHTTPSuccess(status)) {
+            std::remove(answer.file.c_str());  // the body of a failed attempt is of no use
+        }
+        if (!answer.response) {
+            throw APIError(-1, bundleNotHTTPText);
+        }
+        if (isHTTPSuccess(status)) {
+            const std::string folder = PlatformKit::deletingLastPathComponent(answer.file);
+            const std::string bundle = PlatformKit::appendingPathComponent(
+                folder, "varn-bundle-" + std::to_string(id) + "-" + PlatformKit::newUuidString() + ".zip");
+            if (std::rename(answer.file.c_str(), bundle.c_str()) != 0) {
+                const int error = errno;
+                std::remove(answer.file.c_str());
+                throw PlatformKit::FileError("Cannot move the downloaded bundle to " + bundle + ": "
+                                             + std::strerror(error));
+            }
+            return bundle;
+        }
+        if (isRetryableStatus(status) && attempt < m_maxAttempts) {
+            return std::nullopt;
+        }
+        throw APIError(status, "");
+    });
+}

@@ -1,0 +1,208 @@
+#include "VarnCoreKit/DownloadEngine.h"
+
+#include "VarnCoreKit/DownloadError.h"
+
+#include "TempHome.h"
+#include "ZipFixture.h"
+
+#include "CommandKit/ProcessCommandRunner.h"
+
+#include "PlatformKit/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace VarnCoreKit;
+using VarnCoreKitTest::makeZip;
+using VarnCoreKitTest::treeSnapshot;
+using VarnCoreKitTest::ZipEntry;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DownloadEngineTest : public ::testing::Test {
+protected:
+    TestSupport::TempHome home;
+    DownloadEngine engine;
+    std::string apps = home.file("Applications/Varn");
+    std::string destination = apps + "/7-tool";
+    std::string zip = home.file("bundle.zip");
+
+    void SetUp() override
+    {
+        TestSupport::writeTestFile(destination + "/Old.app/Contents/Info.plist", "old");
+        TestSupport::writeTestFile(destination + "/.hidden", "keep");
+    }
+
+    /// Names in the install folder other than the destination: staging or backup leftovers.
+    [[nodiscard]] std::vector<std::string> siblings() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(apps)) {
+            if (entry.path().filename() != "7-tool") {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    }
+
+    /// Runs a failing unpack and checks that it changed nothing.
+    void expectRefused(const std::vector<ZipEntry>& entries, const std::string& message)
+    {
+        makeZip(zip, entries);
+        const std::string before = treeSnapshot(destination);
+        try {
+            engine.unzip(zip, destination);
+            FAIL() << "unpacked " << entries.front().name;
+        } catch (const DownloadError& error) {
+            EXPECT_EQ(error.message(), message);
+        }
+        EXPECT_EQ(treeSnapshot(destination), before);
+        EXPECT_TRUE(siblings().empty());
+    }
+};
+
+TEST_F(DownloadEngineTest, DigestOfEmptyAndLargerFiles)
+{
+    const std::string empty = home.file("empty");
+    TestSupport::writeTestFile(empty, "");
+    EXPECT_EQ(engine.sha256Hex(empty), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+
+    // Bigger than one read chunk, so the streaming has to join chunks correctly.
+    const std::string large = home.file("large");
+    {
+        std::ofstream stream(large, std::ios::binary);
+        for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i) {
+            stream.put(static_cast<char>(i * 31 % 251));
+        }
+    }
+    CommandKit::ProcessCommandRunner runner;
+    const auto reference = runner.run("/usr/bin/sha256sum", {large}, 30.0);
+    ASSERT_TRUE(reference.ok());
+    EXPECT_EQ(engine.sha256Hex(large), reference.stdout.substr(0, 64));
+
+    EXPECT_THROW((void)engine.sha256Hex(home.file("missing")), PlatformKit::FileError);
+}
+
+TEST_F(DownloadEngineTest, ReplacesDestinationWithoutLeftovers)
+{
+    makeZip(zip, {{"Tool.app/Contents/Info.plist", "new"},
+                  {"Tool.app/Contents/MacOS/tool", "bin"},
+                  {"Tool.app/Contents/Frameworks/Current", "", "MacOS/tool"},
+                  {"Tool.app/Contents/Self", "", "."},
+                  {"docs/", ""},
+                  {"a..b", "dots"},
+                  {"...", "three dots"}});
+    engine.unzip(zip, destination);
+
+    EXPECT_EQ(treeSnapshot(destination),
+              "...=file:three dots\n"
+              "Tool.app=dir\n"
+              "Tool.app/Contents=dir\n"
+              "Tool.app/Contents/Frameworks=dir\n"
+              "Tool.app/Contents/Frameworks/Current=link:MacOS/tool\n"
+              "Tool.app/Contents/Info.plist=file:new\n"
+              "Tool.app/Contents/MacOS=dir\n"
+              "Tool.app/Contents/MacOS/tool=file:bin\n"
+              "Tool.app/Contents/Self=link:.\n"
+              "a..b=file:dots\n"
+              "docs=dir\n");
+    EXPECT_TRUE(siblings().empty());
+    EXPECT_TRUE(fs::exists(zip)) << "the caller's zip is never removed";
+}
+
+TEST_F(DownloadEngineTest, UnpacksIntoMissingFolders)
+{
+    makeZip(zip, {{"x.txt", "x"}});
+    const std::string fresh = home.file("new/parent/dest");
+    engine.unzip(zip, fresh);
+    EXPECT_EQ(treeSnapshot(fresh), "x.txt=file:x\n");
+}
+
+TEST_F(DownloadEngineTest, RefusesUnsafeEntryNames)
+{
+    for (const std::string name : {"/abs", "..", "../x", "a/../b", "a/b/..", "ok/../../x"}) {
+        SCOPED_TRACE(name);
+        expectRefused({{"fine.txt", "f"}, {name, "evil"}}, "unsafe zip entry: " + name);
+    }
+    EXPECT_FALSE(fs::exists(home.file("x")));
+    EXPECT_FALSE(fs::exists(home.file("Applications/x")));
+}
+
+TEST_F(DownloadEngineTest, RefusesLinksThatLeaveTheTree)
+{
+    struct Case {
+        std::vector<ZipEntry> entries;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{{"etc", "", "/etc"}}, "unsafe absolute symlink in bundle: etc \u2192 /etc"},
+        {{{"up", "", ".."}}, "unsafe symlink escape in bundle: up \u2192 .."},
+        {{{"a/b/out", "", "../../../secret"}}, "unsafe symlink escape in bundle: out \u2192 ../../../secret"},
+        // Lexically inside, but "here" is the root itself, so the kernel would leave it.
+        {{{"here", "", "."}, {"z-out", "", "here/.."}}, "unsafe symlink escape in bundle: z-out \u2192 here/.."},
+        // Hidden items and items inside hidden folders are checked too.
+        {{{".hidden/link", "", "/tmp"}}, "unsafe absolute symlink in bundle: link \u2192 /tmp"},
+        {{{".dot", "", "../.."}}, "unsafe symlink escape in bundle: .dot \u2192 ../.."},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.message);
+        expectRefused(testCase.entries, testCase.message);
+    }
+}
+
+TEST_F(DownloadEngineTest, AcceptsLinksThatStayInside)
+{
+    makeZip(zip, {{"a/b/file", "f"}, {"a/c/up", "", "../b/file"}, {"a/root", "", ".."}, {"top", "", "a/b"}});
+    engine.unzip(zip, destination);
+    EXPECT_EQ(fs::read_symlink(destination + "/a/c/up"), "../b/file");
+    EXPECT_EQ(fs::read_symlink(destination + "/a/root"), "..");
+    EXPECT_TRUE(siblings().empty());
+}
+
+TEST_F(DownloadEngineTest, FailuresLeaveDestinationUnchanged)
+{
+    const std::string before = treeSnapshot(destination);
+
+    // A CRC error: the listing succeeds, the unpacking does not.
+    makeZip(zip, {{"payload.bin", "CORRUPTME-CORRUPTME-CORRUPTME"}}, true);
+    {
+        std::fstream stream(zip, std::ios::in | std::ios::out | std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+        const std::size_t at = bytes.find("CORRUPTME");
+        ASSERT_NE(at, std::string::npos);
+        stream.seekp(static_cast<std::streamoff>(at));
+        stream.put('X');
+    }
+    try {
+        engine.unzip(zip, destination);
+        FAIL() << "unpacked a corrupt zip";
+    } catch (const DownloadError& error) {
+        EXPECT_TRUE(error.message().starts_with("unzip failed (")) << error.message();
+        EXPECT_NE(error.message().find("): "), std::string::npos);
+    }
+    EXPECT_EQ(treeSnapshot(destination), before);
+    EXPECT_TRUE(siblings().empty()) << "the staging folder is removed";
+
+    TestSupport::writeTestFile(zip, "not a zip at all");
+    try {
+        engine.unzip(zip, destination);
+        FAIL() << "unpacked garbage";
+    } catch (const DownloadError& error) {
+        EXPECT_TRUE(error.message().starts_with("zip listing failed (")) << error.message();
+    }
+
+    const std::string missing = home.file("nothing.zip");
+    try {
+        engine.unzip(missing, destination);
+        FAIL();
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.message(), "zip not found: " + missing);
+    }
+    EXPECT_EQ(treeSnapshot(destination), before);
+    EXPECT_TRUE(siblings().empty());
+}
+
+}  // namespace

@@ -1,0 +1,321 @@
+#include "VarnCoreKit/VarnAPIClient.h"
+
+#include "VarnCoreKit/APIError.h"
+#include "VarnCoreKit/URLError.h"
+#include "VarnCoreKit/VarnVaultError.h"
+
+#include "LoopbackServer.h"
+#include "TempHome.h"
+
+#include "LocalizationKit/CLILocalization.h"
+
+#include "PlatformKit/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+using namespace VarnCoreKit;
+using TestSupport::ScriptedReply;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* libraryBody =
+    R"({"items":[{"product":{"id":7,"name":"Tool"},"bundle":{"available":true,"sha256":"ab"}}]})";
+
+class VarnAPIClientTest : public ::testing::Test {
+protected:
+    TestSupport::TempHome home;
+    TestSupport::LoopbackServer server;
+    URLSession session;
+    std::atomic<int> keyCalls{0};
+
+    void SetUp() override
+    {
+        fs::create_directories(home.file("tmp"));
+        home.setEnv("TMPDIR", home.file("tmp"));
+    }
+
+    [[nodiscard]] APIKeyProvider countingKey()
+    {
+        return [this] { return "key-" + std::to_string(++keyCalls); };
+    }
+
+    [[nodiscard]] VarnAPIClient client(int attempts, const std::string& base = {})
+    {
+        return VarnAPIClient(base.empty() ? server.baseURL() : base, session, attempts, countingKey());
+    }
+
+    /// Answers the replies in order and notes when each request came in.
+    void scriptTimed(const std::string& path, std::vector<ScriptedReply> replies)
+    {
+        server.handle("GET", path, [this, replies, count = std::make_shared<std::size_t>(0)](const auto&) {
+            const std::lock_guard lock(m_timesMutex);
+            m_times.push_back(std::chrono::steady_clock::now());
+            return replies.at(std::min((*count)++, replies.size() - 1));
+        });
+    }
+
+    /// Seconds between consecutive requests.
+    [[nodiscard]] std::vector<double> gaps()
+    {
+        const std::lock_guard lock(m_timesMutex);
+        std::vector<double> result;
+        for (std::size_t i = 1; i < m_times.size(); ++i) {
+            result.push_back(std::chrono::duration<double>(m_times[i] - m_times[i - 1]).count());
+        }
+        return result;
+    }
+
+private:
+    std::mutex m_timesMutex;
+    std::vector<std::chrono::steady_clock::time_point> m_times;
+};
+
+TEST_F(VarnAPIClientTest, SendsBearerAndAcceptHeaders)
+{
+    server.reply("GET", "/api/library", ScriptedReply{.body = libraryBody});
+    const auto items = client(3).library();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].id(), 7);
+    const auto requests = server.requests("/api/library");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].headers.at("authorization"), "Bearer key-1");
+    EXPECT_EQ(requests[0].headers.at("accept"), "application/json");
+}
+
+TEST_F(VarnAPIClientTest, RetriesBusyStatusWithFreshKeyPerAttempt)
+{
+    scriptTimed("/api/library", {{.status = 503, .body = "busy"}, {.status = 503, .body = "busy"}, {.body = libraryBody}});
+    EXPECT_EQ(client(3).library().size(), 1u);
+
+    EXPECT_EQ(keyCalls, 3);
+    const auto requests = server.requests("/api/library");
+    ASSERT_EQ(requests.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(requests[static_cast<std::size_t>(i)].headers.at("authorization"), "Bearer key-" + std::to_string(i + 1));
+    }
+    const auto waits = gaps();
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_GE(waits[0], 0.14);
+    EXPECT_LT(waits[0], 0.28);
+    EXPECT_GE(waits[1], 0.29);
+    EXPECT_LT(waits[1], 0.45);
+}
+
+TEST_F(VarnAPIClientTest, ReportsOtherStatusesAfterOneAttempt)
+{
+    for (const int status : {500, 429, 404, 401}) {
+        SCOPED_TRACE(status);
+        keyCalls = 0;
+        server.reply("GET", "/api/library", ScriptedReply{.status = status, .body = "nope " + std::to_string(status)});
+        try {
+            (void)client(3).library();
+            FAIL() << "no error";
+        } catch (const APIError& error) {
+            EXPECT_EQ(error.status(), status);
+            EXPECT_EQ(error.body(), "nope " + std::to_string(status));
+        }
+        EXPECT_EQ(keyCalls, 1);
+    }
+}
+
+TEST_F(VarnAPIClientTest, GivesUpAfterLastAttempt)
+{
+    struct Case {
+        int attempts;
+        int expectedCalls;
+    };
+    for (const Case testCase : {Case{3, 3}, Case{1, 1}, Case{0, 1}, Case{-2, 1}}) {
+        SCOPED_TRACE(testCase.attempts);
+        keyCalls = 0;
+        server.reply("GET", "/api/product-content.css",
+                     {ScriptedReply{.status = 502, .body = "first"}, ScriptedReply{.status = 502, .body = "last"}});
+        try {
+            (void)client(testCase.attempts).productContentCss();
+            FAIL() << "no error";
+        } catch (const APIError& error) {
+            EXPECT_EQ(error.status(), 502);
+            EXPECT_EQ(error.body(), testCase.expectedCalls == 1 ? "first" : "last");
+        }
+        EXPECT_EQ(keyCalls, testCase.expectedCalls);
+    }
+}
+
+TEST_F(VarnAPIClientTest, TimeOutsBecomeStatus504ForDataAndStayForBundles)
+{
+    URLSession quick(URLSession::Configuration{.timeoutLimit = 0.1});
+    server.reply("GET", "/api/library", ScriptedReply{.body = libraryBody, .delay = std::chrono::milliseconds(400)});
+    server.reply("GET", "/api/products/5/bundle", ScriptedReply{.body = "zip", .delay = std::chrono::milliseconds(400)});
+
+    VarnAPIClient api(server.baseURL(), quick, 3, countingKey());
+    try {
+        (void)api.library();
+        FAIL() << "no time-out";
+    } catch (const APIError& error) {
+        EXPECT_EQ(error.status(), 504);
+        EXPECT_EQ(error.body(), "요청 시간 초과 — 네트워크/서버 부하 가능");
+        EXPECT_EQ(std::string(error.what()), LocalizationKit::CLILocalization::format("VarnAPIClient.return-3", {"504"})
+                                                 + ": 요청 시간 초과 — 네트워크/서버 부하 가능");
+    }
+    EXPECT_EQ(keyCalls, 3);
+
+    keyCalls = 0;
+    try {
+        (void)api.downloadBundle(5);
+        FAIL() << "no time-out";
+    } catch (const URLError& error) {
+        EXPECT_EQ(error.code(), URLError::timedOut);
+    }
+    EXPECT_EQ(keyCalls, 3);
+    EXPECT_TRUE(fs::is_empty(home.file("tmp"))) << "no partial download is left";
+}
+
+TEST_F(VarnAPIClientTest, KeepsBasePathAndEncodesAssetPaths)
+{
+    server.reply("GET", "/store/api/products/9/detail", ScriptedReply{.body = R"({"hero_path":"h.png"})"});
+    server.reply("GET", "/store/api/products/9/content-assets/img/hero shot.png", ScriptedReply{.body = "PNG"});
+    server.reply("GET", "/store/api/products/9/content-assets/100%/a", ScriptedReply{.body = "pct"});
+
+    for (const std::string& base : {server.baseURL() + "/store", server.baseURL() + "/store/"}) {
+        SCOPED_TRACE(base);
+        VarnAPIClient api = client(1, base);
+        EXPECT_EQ(api.productDetail(9).hero_path, "h.png");
+        EXPECT_EQ(api.contentAsset(9, "img/hero shot.png"), "PNG");
+        EXPECT_EQ(api.contentAsset(9, "100%/a"), "pct");
+    }
+    EXPECT_EQ(VarnAPIClient::encodeAssetPath("img/hero shot.png"), "img/hero%20shot.png");
+    EXPECT_EQ(VarnAPIClient::encodeAssetPath("a%b/ü?#x:@=+"), "a%25b/%C3%BC%3F%23x:@=+");
+}
+
+TEST_F(VarnAPIClientTest, SavesBundleUnderItsNameAfterRetries)
+{
+    scriptTimed("/api/products/42/bundle",
+                {{.status = 504, .body = "gateway"}, {.status = 504, .body = "gateway"}, {.body = "PK-zip-bytes"}});
+    const std::string file = client(3).downloadBundle(42);
+
+    EXPECT_EQ(fs::path(file).parent_path(), fs::path(home.file("tmp")));
+    const std::string name = fs::path(file).filename().string();
+    ASSERT_TRUE(name.starts_with("varn-bundle-42-") && name.ends_with(".zip")) << name;
+    const std::string uuid = name.substr(15, name.size() - 15 - 4);
+    EXPECT_EQ(uuid.size(), 36u);
+    EXPECT_EQ(uuid.find_first_not_of("0123456789ABCDEF-"), std::string::npos) << uuid;
+
+    std::ifstream stream(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << stream.rdbuf();
+    EXPECT_EQ(bytes.str(), "PK-zip-bytes");
+    EXPECT_EQ(std::distance(fs::directory_iterator(home.file("tmp")), fs::directory_iterator()), 1)
+        << "failed attempts leave no files";
+
+    const auto waits = gaps();
+    ASSERT_EQ(waits.size(), 2u);
+    EXPECT_GE(waits[0], 0.19);
+    EXPECT_LT(waits[0], 0.35);
+    EXPECT_GE(waits[1], 0.39);
+    EXPECT_LT(waits[1], 0.6);
+}
+
+TEST_F(VarnAPIClientTest, FailedBundleHasEmptyBody)
+{
+    server.reply("GET", "/api/products/3/bundle", ScriptedReply{.status = 403, .body = "forbidden"});
+    try {
+        (void)client(3).downloadBundle(3);
+        FAIL() << "no error";
+    } catch (const APIError& error) {
+        EXPECT_EQ(error.status(), 403);
+        EXPECT_EQ(error.body(), "");
+    }
+    EXPECT_TRUE(fs::is_empty(home.file("tmp")));
+}
+
+TEST_F(VarnAPIClientTest, BodyTextHandling)
+{
+    server.reply("GET", "/api/product-content.css", ScriptedReply{.body = "a{}\xff b", .contentType = "text/css"});
+    EXPECT_EQ(client(1).productContentCss(), "a{}\uFFFD b");
+
+    server.reply("GET", "/api/library", ScriptedReply{.status = 500, .body = "bad \xff"});
+    try {
+        (void)client(1).library();
+        FAIL() << "no error";
+    } catch (const APIError& error) {
+        EXPECT_EQ(error.body(), "") << "a body that is not UTF-8 is not shown";
+    }
+
+    server.reply("GET", "/api/library", ScriptedReply{.body = R"({"items":[{"product":{"id":"7","name":"x"}}]})"});
+    keyCalls = 0;
+    EXPECT_THROW((void)client(3).library(), PlatformKit::JsonDecodeError);
+    EXPECT_EQ(keyCalls, 1) << "decoding failures are not retried";
+}
+
+TEST_F(VarnAPIClientTest, KeyProviderFailuresEndTheRequest)
+{
+    server.reply("GET", "/api/library", ScriptedReply{.body = libraryBody});
+    int calls = 0;
+    VarnAPIClient vault(server.baseURL(), session, 3, [&]() -> std::string {
+        ++calls;
+        throw VarnVaultError("Vault 카드가 선택되지 않았습니다.");
+    });
+    EXPECT_THROW((void)vault.library(), VarnVaultError);
+    EXPECT_EQ(calls, 1);
+
+    calls = 0;
+    VarnAPIClient flaky(server.baseURL(), session, 3, [&]() -> std::string {
+        if (++calls < 3) {
+            throw URLError(URLError::networkConnectionLost, "lost");
+        }
+        return "k";
+    });
+    EXPECT_EQ(flaky.library().size(), 1u) << "a retryable transport error of the provider is retried";
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(server.requests("/api/library").size(), 1u);
+}
+
+TEST_F(VarnAPIClientTest, BearerKeyNeverGoesOverPlainHttpToAnotherMachine)
+{
+    for (const char* base : {"http://store.example.com", "http://10.0.0.8:8080/api", "http://[2001:db8::1]"}) {
+        SCOPED_TRACE(base);
+        keyCalls = 0;
+        try {
+            (void)client(3, base).library();
+            FAIL() << "sent";
+        } catch (const URLError& error) {
+            EXPECT_EQ(error.code(), URLError::appTransportSecurityRequiresSecureConnection);
+        }
+        EXPECT_EQ(keyCalls, 0) << "the key is not even asked for";
+    }
+
+    server.reply("GET", "/api/library", ScriptedReply{.body = libraryBody});
+    const std::string port = std::to_string(server.port());
+    for (const std::string& base : {"http://localhost:" + port, "http://127.0.0.1:" + port}) {
+        SCOPED_TRACE(base);
+        EXPECT_EQ(client(1, base).library().size(), 1u);
+    }
+}
+
+TEST_F(VarnAPIClientTest, StopRequestEndsTheWait)
+{
+    server.reply("GET", "/api/library", ScriptedReply{.status = 503});
+    std::stop_source stop;
+    std::jthread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        stop.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        (void)client(10).library(stop.get_token());
+        FAIL() << "not cancelled";
+    } catch (const URLError& error) {
+        EXPECT_EQ(error.code(), URLError::cancelled);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+}
+
+}  // namespace

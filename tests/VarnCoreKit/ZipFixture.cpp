@@ -1,0 +1,82 @@
+#include "ZipFixture.h"
+
+#include "CommandKit/ProcessCommandRunner.h"
+
+#include "PlatformKit/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+constexpr const char* zipScript = R"(
+import json, sys, zipfile
+path, entries, stored = sys.argv[1], json.loads(sys.argv[2]), sys.argv[3] == "1"
+method = zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED
+with zipfile.ZipFile(path, "w", method) as archive:
+    for entry in entries:
+        info = zipfile.ZipInfo(entry["name"])
+        info.create_system = 3
+        info.compress_type = method
+        if "target" in entry:
+            info.external_attr = 0o120777 << 16
+            archive.writestr(info, entry["target"])
+        elif entry["name"].endswith("/"):
+            info.external_attr = (0o40755 << 16) | 0x10
+            archive.writestr(info, "")
+        else:
+            info.external_attr = 0o100644 << 16
+            archive.writestr(info, entry["contents"])
+)";
+
+}  // namespace
+
+void VarnCoreKitTest::makeZip(const std::string& path, const std::vector<ZipEntry>& entries, bool stored)
+{
+    PlatformKit::JsonValue list = PlatformKit::JsonValue::array();
+    for (const ZipEntry& entry : entries) {
+        PlatformKit::JsonValue item = PlatformKit::JsonValue::object();
+        item["name"] = entry.name;
+        item["contents"] = entry.contents;
+        if (entry.symlinkTarget) {
+            item["target"] = *entry.symlinkTarget;
+        }
+        list.push_back(item);
+    }
+    CommandKit::ProcessCommandRunner runner;
+    const CommandKit::CommandResult result = runner.run(
+        "/usr/bin/python3", {"-c", zipScript, path, PlatformKit::writeJson(list, {.pretty = false}), stored ? "1" : "0"},
+        30.0);
+    ASSERT_TRUE(result.ok()) << result.stderr;
+}
+
+std::string VarnCoreKitTest::treeSnapshot(const std::string& root)
+{
+    namespace fs = std::filesystem;
+    if (!fs::exists(fs::symlink_status(root))) {
+        return "<missing>";
+    }
+    std::map<std::string, std::string> items;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string relative = it->path().lexically_relative(root).string();
+        if (it->is_symlink()) {
+            items[relative] = "link:" + fs::read_symlink(it->path()).string();
+        } else if (it->is_directory()) {
+            items[relative] = "dir";
+        } else {
+            std::ifstream stream(it->path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << stream.rdbuf();
+            items[relative] = "file:" + bytes.str();
+        }
+    }
+    std::string snapshot;
+    for (const auto& [name, value] : items) {
+        snapshot += name + "=" + value + "\n";
+    }
+    return snapshot;
+}
