@@ -90,6 +90,34 @@ void check(int error)
         throw LaunchError(error);
 }
 
+// Close-on-exec on both ends, so that a child started at the same time by another thread
+// never inherits our pipes and holds them open.
+void openPipe(Detail::UniqueFd& readEnd, Detail::UniqueFd& writeEnd)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throw LaunchError(errno);
+    readEnd.reset(ends[0]);
+    writeEnd.reset(ends[1]);
+}
+
+// Points the child's descriptor `target` where `stream` says; `pipeWrite` is the write end
+// of its pipe. An inherited stream needs no action.
+void routeStream(posix_spawn_file_actions_t& actions, Detail::ChildStream stream, int pipeWrite, int target)
+{
+    switch (stream) {
+    case Detail::ChildStream::pipe:
+        // dup2 clears close-on-exec on the copy (glibc does so even when the numbers match).
+        check(::posix_spawn_file_actions_adddup2(&actions, pipeWrite, target));
+        break;
+    case Detail::ChildStream::nullDevice:
+        check(::posix_spawn_file_actions_addopen(&actions, target, "/dev/null", O_WRONLY, 0));
+        break;
+    case Detail::ChildStream::inherited:
+        break;
+    }
+}
+
 std::vector<char*> nullTerminated(std::vector<std::string>& strings)
 {
     std::vector<char*> pointers;
@@ -109,20 +137,10 @@ Detail::LaunchedChild Detail::launchChild(const LaunchRequest& request)
     LaunchedChild child;
     UniqueFd stdoutWrite;
     UniqueFd stderrWrite;
-    if (request.output == ChildOutput::pipes) {
-        // Close-on-exec on both ends, so that a child started at the same time by another
-        // thread never inherits our pipes and holds them open.
-        int outPipe[2];
-        if (::pipe2(outPipe, O_CLOEXEC) != 0)
-            throw LaunchError(errno);
-        child.stdoutFd.reset(outPipe[0]);
-        stdoutWrite.reset(outPipe[1]);
-        int errPipe[2];
-        if (::pipe2(errPipe, O_CLOEXEC) != 0)
-            throw LaunchError(errno);
-        child.stderrFd.reset(errPipe[0]);
-        stderrWrite.reset(errPipe[1]);
-    }
+    if (request.standardOutput == ChildStream::pipe)
+        openPipe(child.stdoutFd, stdoutWrite);
+    if (request.standardError == ChildStream::pipe)
+        openPipe(child.stderrFd, stderrWrite);
 
     SpawnSetup setup;
     // The child starts with every signal at its default and none blocked, whatever this
@@ -137,15 +155,10 @@ Detail::LaunchedChild Detail::launchChild(const LaunchRequest& request)
     check(::posix_spawnattr_setsigmask(&setup.attributes, &noSignal));
     check(::posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
 
-    check(::posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
-    if (request.output == ChildOutput::pipes) {
-        // dup2 clears close-on-exec on the copy (glibc does so even when the numbers match).
-        check(::posix_spawn_file_actions_adddup2(&setup.actions, stdoutWrite.get(), STDOUT_FILENO));
-        check(::posix_spawn_file_actions_adddup2(&setup.actions, stderrWrite.get(), STDERR_FILENO));
-    } else {
-        check(::posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0));
-        check(::posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0));
-    }
+    if (!request.inheritStandardInput)
+        check(::posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
+    routeStream(setup.actions, request.standardOutput, stdoutWrite.get(), STDOUT_FILENO);
+    routeStream(setup.actions, request.standardError, stderrWrite.get(), STDERR_FILENO);
 
     std::vector<std::string> argumentStrings;
     argumentStrings.reserve(request.arguments.size() + 1);

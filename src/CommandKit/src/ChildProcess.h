@@ -27,21 +27,27 @@ private:
     int m_fd = -1;
 };
 
-/// Where the child's standard output and error go. Standard input is always the null device.
-enum class ChildOutput { pipes, nullDevice };
+/// Where one of the child's output streams goes.
+enum class ChildStream {
+    pipe,        ///< a pipe whose read end the launcher returns
+    nullDevice,
+    inherited,   ///< this program's own stream
+};
 
 struct LaunchRequest {
     std::string executable;  ///< a path; PATH is not searched
     std::vector<std::string> arguments;
     std::optional<std::map<std::string, std::string>> environment;  ///< absent: the program's own
-    ChildOutput output = ChildOutput::pipes;
+    ChildStream standardOutput = ChildStream::pipe;
+    ChildStream standardError = ChildStream::pipe;
+    bool inheritStandardInput = false;  ///< else the null device
 };
 
 /// A started child. Owns the descriptors, not the child: whoever holds it must reap `pid`.
 struct LaunchedChild {
     pid_t pid = -1;
     UniqueFd pidFd;     ///< -1 when the kernel offers no pidfd
-    UniqueFd stdoutFd;  ///< read ends; -1 with ChildOutput::nullDevice
+    UniqueFd stdoutFd;  ///< read ends; -1 unless the stream is ChildStream::pipe
     UniqueFd stderrFd;
 };
 

@@ -1,5 +1,7 @@
 #include "OutputDrain.h"
 
+#include "ChildProcess.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <csignal>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -76,16 +79,49 @@ void shorten(std::optional<Clock::duration>& wait, Clock::duration candidate)
     wait = wait ? std::min(*wait, candidate) : candidate;
 }
 
+// Wakes the drain's poll() when a stop is requested from another thread. Without an
+// eventfd (none could be made) the drain polls in short steps instead.
+class StopWakeUp final {
+public:
+    explicit StopWakeUp(const std::stop_token& stop)
+    {
+        if (!stop.stop_possible())
+            return;
+        m_fd.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        // Declared after the descriptor: the callback is gone (and done) before it closes.
+        m_onStop.emplace(stop, Notify{m_fd.get()});
+    }
+
+    [[nodiscard]] int fd() const { return m_fd.get(); }
+
+private:
+    struct Notify {
+        int fd;
+        void operator()() const
+        {
+            if (fd >= 0) {
+                const std::uint64_t one = 1;
+                (void)!::write(fd, &one, sizeof one);
+            }
+        }
+    };
+
+    Detail::UniqueFd m_fd;
+    std::optional<std::stop_callback<Notify>> m_onStop;
+};
+
 }  // namespace
 
-std::int32_t Detail::drainUntilExit(pid_t pid, int pidFd, std::span<PipeCapture> pipes, const DrainPolicy& policy,
-                                    const std::function<void()>& beforeReap)
+Detail::DrainOutcome Detail::drainUntilExit(pid_t pid, int pidFd, std::span<PipeCapture> pipes,
+                                            const DrainPolicy& policy, const std::function<void()>& beforeReap)
 {
     // kill() with 0 or -1 would signal our whole process group, or every process we may signal.
     if (pid <= 0)
-        return -1;
+        return {};
 
     const auto start = Clock::now();
+    const bool hasDeadline = policy.terminateAfter && !std::isnan(*policy.terminateAfter);
+    const StopWakeUp stopWakeUp(policy.terminateOnStop);
     std::optional<Clock::time_point> terminatedAt;
     std::optional<Clock::time_point> exitedAt;
     std::int32_t exitCode = -1;
@@ -111,12 +147,16 @@ std::int32_t Detail::drainUntilExit(pid_t pid, int pidFd, std::span<PipeCapture>
         const auto now = Clock::now();
         std::optional<Clock::duration> wait;
         if (!exitedAt) {
-            if (policy.terminateAfter && !std::isnan(*policy.terminateAfter) && !terminatedAt) {
-                if (Seconds(now - start).count() >= *policy.terminateAfter) {
+            if (!terminatedAt) {
+                if ((hasDeadline && Seconds(now - start).count() >= *policy.terminateAfter) ||
+                    policy.terminateOnStop.stop_requested()) {
                     ::kill(pid, SIGTERM);
                     terminatedAt = now;
                 } else {
-                    shorten(wait, start + fromSeconds(*policy.terminateAfter) - now);
+                    if (hasDeadline)
+                        shorten(wait, start + fromSeconds(*policy.terminateAfter) - now);
+                    if (policy.terminateOnStop.stop_possible() && stopWakeUp.fd() < 0)
+                        shorten(wait, pollInterval);
                 }
             }
             if (terminatedAt) {
@@ -149,6 +189,9 @@ std::int32_t Detail::drainUntilExit(pid_t pid, int pidFd, std::span<PipeCapture>
         }
         if (!exitedAt && pidFd >= 0)
             pollFds.push_back({pidFd, POLLIN, 0});
+        // Only until the child is signalled: once written, the eventfd stays readable.
+        if (!exitedAt && !terminatedAt && stopWakeUp.fd() >= 0)
+            pollFds.push_back({stopWakeUp.fd(), POLLIN, 0});
 
         const int ready = ::poll(pollFds.data(), pollFds.size(), pollTimeout(wait));
         if (ready < 0) {
@@ -167,5 +210,5 @@ std::int32_t Detail::drainUntilExit(pid_t pid, int pidFd, std::span<PipeCapture>
                 open[pollPipe[k]] = false;  // end of file, or an error that ends this pipe
         }
     }
-    return exitCode;
+    return {exitCode, terminatedAt.has_value()};
 }

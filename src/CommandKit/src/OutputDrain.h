@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <sys/types.h>
 
@@ -17,11 +18,18 @@ struct PipeCapture {
 
 struct DrainPolicy {
     /// Seconds after the start: SIGTERM then, SIGKILL from one second later on every
-    /// poll until the child is gone. Absent: the child is never ended on our account.
+    /// poll until the child is gone. Absent (or NaN): no deadline.
     std::optional<double> terminateAfter;
     /// After the exit, how long the pipes may take to reach end of file. A process the
     /// child left behind may hold them open; its output after this is not waited for.
     double pipeGraceAfterExit = 0.4;
+    /// A request (also one made before the drain starts) ends the child as the deadline does.
+    std::stop_token terminateOnStop;
+};
+
+struct DrainOutcome {
+    std::int32_t exitCode = -1;  ///< exit status, the signal number, or -1 when unknown
+    bool terminated = false;     ///< the deadline or a stop request signalled the child
 };
 
 /// The output drain shared by the runners and the waits: blocks in poll() on the pipes
@@ -29,8 +37,8 @@ struct DrainPolicy {
 /// (within one 10 ms poll without a pidfd), enforces the policy's deadline and reaps the
 /// child with waitpid on its own pid. `beforeReap` runs once the exit is known but while
 /// the pid is still ours (a zombie), so a signal sent under the same lock never reaches
-/// a recycled pid. Returns the exit status, or the signal number when a signal ended it.
-std::int32_t drainUntilExit(pid_t pid, int pidFd, std::span<PipeCapture> pipes, const DrainPolicy& policy,
+/// a recycled pid.
+DrainOutcome drainUntilExit(pid_t pid, int pidFd, std::span<PipeCapture> pipes, const DrainPolicy& policy,
                             const std::function<void()>& beforeReap = {});
 
 }  // namespace CommandKit::Detail

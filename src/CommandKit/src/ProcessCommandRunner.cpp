@@ -56,10 +56,13 @@ private:
 CommandResult runProcess(const std::string& executable, const std::vector<std::string>& arguments,
                          std::optional<double> timeout, ProcessCancellationState& state)
 {
+    Detail::LaunchRequest request;
+    request.executable = executable;
+    request.arguments = arguments;
+    request.environment = ToolchainEnvironment::sanitizedCurrent();
     Detail::LaunchedChild child;
     try {
-        child = Detail::launchChild({executable, arguments, ToolchainEnvironment::sanitizedCurrent(),
-                                     Detail::ChildOutput::pipes});
+        child = Detail::launchChild(request);
     } catch (const LaunchError& error) {
         return {"", error.what(), 127};
     }
@@ -67,7 +70,8 @@ CommandResult runProcess(const std::string& executable, const std::vector<std::s
 
     std::array<Detail::PipeCapture, 2> pipes{{{child.stdoutFd.get(), {}}, {child.stderrFd.get(), {}}}};
     const std::int32_t exitCode =
-        Detail::drainUntilExit(child.pid, child.pidFd.get(), pipes, {timeout, 0.4}, [&state] { state.clear(); });
+        Detail::drainUntilExit(child.pid, child.pidFd.get(), pipes, {timeout, 0.4, {}}, [&state] { state.clear(); })
+            .exitCode;
     return {PlatformKit::decodeUtf8Lossy(pipes[0].bytes), PlatformKit::decodeUtf8Lossy(pipes[1].bytes), exitCode};
 }
 

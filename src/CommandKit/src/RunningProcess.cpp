@@ -9,12 +9,12 @@ using namespace CommandKit;
 
 void Detail::RunningProcessState::waitForExit(int pidFd)
 {
-    const std::int32_t status = drainUntilExit(pid, pidFd, {}, {}, [this] {
+    const DrainOutcome outcome = drainUntilExit(pid, pidFd, {}, {}, [this] {
         const std::lock_guard guard(lock);
         running = false;
     });
     const std::lock_guard guard(lock);
-    exitCode = status;
+    exitCode = outcome.exitCode;
     exited.notify_all();
 }
 

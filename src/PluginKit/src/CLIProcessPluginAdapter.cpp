@@ -2,9 +2,8 @@
 
 #include "PluginKit/PluginError.h"
 
-#include "ToolProcess.h"
-
 #include "CommandKit/LaunchError.h"
+#include "CommandKit/ProcessRun.h"
 #include "InteropKit/Capabilities.h"
 #include "InteropKit/Envelope.h"
 #include "PlatformKit/FileSystem.h"
@@ -12,11 +11,34 @@
 #include "PlatformKit/Text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 using namespace PluginKit;
 
 namespace {
+
+// After the tool's exit, its pipes may take this long to close: a process it left behind
+// that holds them cannot keep the call waiting longer.
+constexpr double pipeGraceAfterExit = 2;
+
+// The run of a tool: the given environment, this program's standard input (and standard
+// error unless captured). A NaN time-out ends the tool at once rather than never.
+CommandKit::ProcessRun::Outcome runTool(const std::string& executable, std::vector<std::string> arguments,
+                                        PlatformKit::EnvironmentMap environment, bool captureStandardError,
+                                        double timeoutSeconds, std::stop_token stop)
+{
+    return CommandKit::ProcessRun::run({
+        .executable = executable,
+        .arguments = std::move(arguments),
+        .environment = std::move(environment),
+        .inheritStandardInput = true,
+        .captureStandardError = captureStandardError,
+        .timeout = std::isnan(timeoutSeconds) ? 0 : timeoutSeconds,
+        .stop = std::move(stop),
+        .pipeGraceAfterExit = pipeGraceAfterExit,
+    });
+}
 
 bool isValidUtf8(const std::string& bytes)
 {
@@ -75,9 +97,9 @@ std::unique_ptr<CLIProcessPluginAdapter> CLIProcessPluginAdapter::fromCapabiliti
                                                                                    double timeoutSeconds)
 {
     // Bounded like an action: a tool that hangs here must not hang its caller.
-    const Detail::ToolRunResult run = Detail::runTool(Detail::ToolRunRequest{
-        cliPath, {"capabilities", "--json"}, PlatformKit::currentEnvironment(), false, timeoutSeconds, {}});
-    if (run.stopped) {
+    const CommandKit::ProcessRun::Outcome run =
+        runTool(cliPath, {"capabilities", "--json"}, PlatformKit::currentEnvironment(), false, timeoutSeconds, {});
+    if (run.terminated) {
         throw PluginError::executionFailed(cliPath, "시간 초과: capabilities --json");
     }
     const InteropKit::Capabilities manifest = decodeManifest(run.standardOutput);
@@ -112,11 +134,15 @@ PluginValueMap CLIProcessPluginAdapter::execute(const std::string& action, const
 
     std::vector<std::string> arguments{action};
     arguments.insert(arguments.end(), argv.begin(), argv.end());
-    Detail::ToolRunResult run;
+    // A caller already cancelled at the start still gets its run; only a stop requested
+    // while the tool runs ends it early.
+    if (stop.stop_requested()) {
+        stop = {};
+    }
+    CommandKit::ProcessRun::Outcome run;
     try {
-        run = Detail::runTool(Detail::ToolRunRequest{m_executablePath, std::move(arguments),
-                                                     context.makeEnvironment(PlatformKit::currentEnvironment()), true,
-                                                     timeoutSeconds, std::move(stop)});
+        run = runTool(m_executablePath, std::move(arguments),
+                      context.makeEnvironment(PlatformKit::currentEnvironment()), true, timeoutSeconds, std::move(stop));
     } catch (const CommandKit::LaunchError& error) {
         throw PluginError::executionFailed(m_id, std::string("프로세스 실행 실패: ") + error.what());
     }

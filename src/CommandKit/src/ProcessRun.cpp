@@ -1,0 +1,23 @@
+#include "CommandKit/ProcessRun.h"
+
+#include "ChildProcess.h"
+#include "OutputDrain.h"
+
+#include <array>
+
+using namespace CommandKit;
+
+ProcessRun::Outcome ProcessRun::run(const Request& request)
+{
+    Detail::LaunchRequest launch;
+    launch.executable = request.executable;
+    launch.arguments = request.arguments;
+    launch.environment = request.environment;
+    launch.standardError = request.captureStandardError ? Detail::ChildStream::pipe : Detail::ChildStream::inherited;
+    launch.inheritStandardInput = request.inheritStandardInput;
+    const Detail::LaunchedChild child = Detail::launchChild(launch);
+    std::array<Detail::PipeCapture, 2> pipes{{{child.stdoutFd.get(), {}}, {child.stderrFd.get(), {}}}};
+    const Detail::DrainOutcome drained = Detail::drainUntilExit(
+        child.pid, child.pidFd.get(), pipes, {request.timeout, request.pipeGraceAfterExit, request.stop});
+    return {std::move(pipes[0].bytes), std::move(pipes[1].bytes), drained.exitCode, drained.terminated};
+}
