@@ -1,6 +1,11 @@
 # Warnings are errors in our own code; third-party headers come in as SYSTEM.
 add_library(dorvale_warnings INTERFACE)
 target_compile_options(dorvale_warnings INTERFACE -Wall -Wextra -Werror)
+# g++ 12 reports -Wrestrict inside libstdc++'s own std::string code at -O2 (GCC bug
+# 105651, a known false positive); it points at no line of ours.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(dorvale_warnings INTERFACE -Wno-restrict)
+endif()
 
 if(DORVALE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
