@@ -1,10 +1,11 @@
 # Warnings are errors in our own code; third-party headers come in as SYSTEM.
 add_library(dorvale_warnings INTERFACE)
 target_compile_options(dorvale_warnings INTERFACE -Wall -Wextra -Werror)
-# g++ 12 reports -Wrestrict inside libstdc++'s own std::string code at -O2 (GCC bug
-# 105651, a known false positive); it points at no line of ours.
+# At -O2 g++ 12 reports -Wrestrict inside libstdc++'s std::string (GCC bug 105651) and
+# -Wmaybe-uninitialized on engaged std::optional payloads (GCC bug 80635): known false
+# positives that point at no line of ours. -Wuninitialized stays on.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(dorvale_warnings INTERFACE -Wno-restrict)
+  target_compile_options(dorvale_warnings INTERFACE -Wno-restrict -Wno-maybe-uninitialized)
 endif()
 
 if(DORVALE_SANITIZE)

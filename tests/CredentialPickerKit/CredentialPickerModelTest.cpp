@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 using namespace CredentialPickerKit;
@@ -13,6 +14,11 @@ using VessraClientKit::VessraCard;
 using VessraTesting::FakeVessraAccessClient;
 
 namespace {
+
+// Names sort by the current locale's collation, and a Korean or Russian locale puts its
+// own script first: these tests run in the C locale (root order) on every machine. Set
+// before main, so before ICU first reads the environment.
+[[maybe_unused]] const bool rootCollation = setenv("LC_ALL", "C.UTF-8", 1) == 0;
 
 const CredentialHint storeHint{.kind = "apiToken", .host = "varn", .purpose = "Varn 스토어 로그인 · 라이브러리 조회"};
 
@@ -119,6 +125,47 @@ TEST_F(CredentialPickerModelTest, SortsByNameIgnoringCaseAndKeepsVaultOrderForTi
     CredentialPickerModel& model = makeModel("", CredentialHint{});
     model.load();
     EXPECT_EQ(ids(model.cards()), (std::vector<std::string>{"2", "3", "4", "6", "1", "5", "7"}));
+}
+
+TEST_F(CredentialPickerModelTest, SortsAccentedAndNonLatinNamesAmongTheirLetters)
+{
+    m_vault.cardList = {card("1", "Zulu"),  card("2", "\xC3\x89mile"),  // Émile
+                        card("3", "\xD0\x92\xD0\xB5\xD1\x80\xD0\xB0"),  // Вера
+                        card("4", "\xD0\xB1\xD0\xBE\xD1\x80\xD0\xB8\xD1\x81"),  // борис
+                        card("5", "\xD0\x91\xD0\xBE\xD1\x80\xD0\xB8\xD1\x81"),  // Борис
+                        card("6", "delta"), card("7", "Eve"), card("8", "emile")};
+    CredentialPickerModel& model = makeModel("", CredentialHint{});
+    model.load();
+    // The accent only breaks the tie with "emile"; Cyrillic case folds like Latin.
+    EXPECT_EQ(ids(model.cards()), (std::vector<std::string>{"6", "8", "2", "7", "1", "4", "5", "3"}));
+}
+
+TEST_F(CredentialPickerModelTest, SearchAndHostHintFoldCaseAndCompositionOfAnyScript)
+{
+    const VessraCard accented = card("a", "\xC3\x89T\xC3\x89", "apiToken", "varn.example");       // ÉTÉ
+    const VessraCard cyrillic = card("b", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0");  // Москва
+    const VessraCard decomposed = card("c", "Cafe\xCC\x81");                                     // e + U+0301
+    m_vault.cardList = {accented, cyrillic, decomposed};
+    CredentialPickerModel& model = makeModel("", CredentialHint{});
+    model.load();
+    struct Step {
+        const char* search;
+        std::vector<std::string> visible;
+    };
+    const Step steps[] = {
+        {"\xC3\xA9t\xC3\xA9", {"a"}},                                    // été
+        {"\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90", {"b"}},  // МОСКВА
+        {"CAF\xC3\x89", {"c"}},                                           // CAFÉ, one code point
+        {"cafe", {}},                                                     // é is not e
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.search);
+        model.setSearchText(step.search);
+        EXPECT_EQ(ids(model.visibleCards()), step.visible);
+    }
+    EXPECT_TRUE(CredentialHint{.host = "\xC3\xA9t\xC3\xA9"}.admits(accented));
+    EXPECT_FALSE(CredentialHint{.host = "\xC3\xA9t\xC3\xA9"}.admits(cyrillic));
+    EXPECT_TRUE(CredentialHint{.host = "caf\xC3\xA9"}.admits(decomposed));
 }
 
 TEST_F(CredentialPickerModelTest, LoadKeepsThePinnedCardEvenWhenArchived)

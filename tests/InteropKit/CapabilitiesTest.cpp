@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <string>
+#include <unistd.h>
+
 using namespace InteropKit;
 
 namespace {
@@ -232,4 +236,9 @@ TEST_F(CapabilitiesNormalizationTest, ExpandsALeadingTilde)
     EXPECT_EQ(Capabilities::expandingTilde("~/x/y"), home.path() + "/x/y");
     EXPECT_EQ(Capabilities::expandingTilde("~"), home.path());
     EXPECT_EQ(Capabilities::expandingTilde("/a/~/b"), "/a/~/b");
+    // A user name after the tilde means that user's home folder, whatever HOME says.
+    const passwd* own = getpwuid(getuid());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(Capabilities::expandingTilde("~" + std::string(own->pw_name) + "/x"), std::string(own->pw_dir) + "/x");
+    EXPECT_EQ(Capabilities::expandingTilde("~no-such-user-dorvale/x"), "~no-such-user-dorvale/x");
 }

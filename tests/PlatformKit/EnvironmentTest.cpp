@@ -88,3 +88,21 @@ TEST(EnvironmentTest, ExecutablePathIsThisTestProgram)
     EXPECT_EQ(std::filesystem::path(path).filename(), "PlatformKitTests");
     EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe"));
 }
+
+TEST(EnvironmentTest, UserHomeComesFromPasswordDatabase)
+{
+    ScopedVariable home("HOME", std::string("/some/where"));
+    const passwd* own = getpwuid(getuid());
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(homeDirectoryOfUser(own->pw_name), std::string(own->pw_dir));
+    EXPECT_EQ(homeDirectoryOfUser("no-such-user-dorvale"), std::nullopt);
+    EXPECT_EQ(homeDirectoryOfUser(""), std::nullopt);
+}
+
+TEST(EnvironmentTest, FirstArgumentNamesThisTestProgram)
+{
+    const std::string first = processFirstArgument();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(std::filesystem::path(first).filename(), "PlatformKitTests");
+    EXPECT_TRUE(std::filesystem::equivalent(first, "/proc/self/exe"));
+}

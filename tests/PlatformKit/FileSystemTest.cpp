@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -139,14 +140,15 @@ TEST(FileSystemTest, ExistenceQueries)
         bool exists;
         bool directory;
         bool executable;
+        bool existsThroughLinks;
     };
     const std::vector<Case> cases = {
-        {"tool", true, false, true},
-        {"text", true, false, false},
-        {"folder", true, true, false},
-        {"folder-link", true, true, false},
-        {"dangling", true, false, false},
-        {"missing", false, false, false},
+        {"tool", true, false, true, true},
+        {"text", true, false, false, true},
+        {"folder", true, true, false, true},
+        {"folder-link", true, true, false, true},
+        {"dangling", true, false, false, false},
+        {"missing", false, false, false, false},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -154,6 +156,7 @@ TEST(FileSystemTest, ExistenceQueries)
         EXPECT_EQ(fileExists(path), testCase.exists);
         EXPECT_EQ(isDirectory(path), testCase.directory);
         EXPECT_EQ(isExecutableFile(path), testCase.executable);
+        EXPECT_EQ(pathExists(path), testCase.existsThroughLinks);
     }
 }
 
@@ -268,6 +271,26 @@ TEST(FileSystemTest, ExpandTildeOnlyTouchesLeadingHomeReference)
     EXPECT_EQ(expandTilde("/~/x"), "/~/x");
     EXPECT_EQ(expandTilde("a~"), "a~");
     EXPECT_EQ(expandTilde(""), "");
+}
+
+TEST(FileSystemTest, ExpandTildeTakesNamedUsersFromPasswordDatabase)
+{
+    TestSupport::TempHome home;  // HOME differs from every password-database folder
+    const passwd* own = getpwuid(getuid());
+    ASSERT_NE(own, nullptr);
+    const std::string user = own->pw_name;
+    const std::string userHome = own->pw_dir;
+    ASSERT_NE(userHome, home.path());
+
+    EXPECT_EQ(expandTilde("~" + user), userHome);
+    EXPECT_EQ(expandTilde("~" + user + "/"), userHome);
+    EXPECT_EQ(expandTilde("~" + user + "/a/b"), userHome + "/a/b");
+    EXPECT_EQ(standardizedPath("~" + user + "/a/./b/"), standardizedPath(userHome + "/a/b"));
+    // A name the database does not know leaves the text alone, with or without a rest.
+    for (const std::string unknown : {"~no-such-user-dorvale", "~no-such-user-dorvale/a/b"}) {
+        SCOPED_TRACE(unknown);
+        EXPECT_EQ(expandTilde(unknown), unknown);
+    }
 }
 
 TEST(FileSystemTest, PathComponentHelpers)

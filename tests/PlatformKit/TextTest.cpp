@@ -1,29 +1,22 @@
 #include "PlatformKit/Text.h"
 
+#include "TextCases.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace PlatformKit;
+using PlatformKitTesting::repeated;
+using PlatformKitTesting::TextCase;
 
 namespace {
 
 const std::string fffd = "\xEF\xBF\xBD";
-
-struct TextCase {
-    std::string input;
-    std::string expected;
-};
-
-std::string repeated(const std::string& text, int count)
-{
-    std::string out;
-    for (int i = 0; i < count; ++i) {
-        out += text;
-    }
-    return out;
-}
 
 // Ill-formed input, each with the output of a maximal-subpart decoder.
 const std::vector<TextCase> lossyCases = {
@@ -137,4 +130,32 @@ TEST(TextTest, AsciiLowercasingLeavesNonAsciiAlone)
     EXPECT_EQ(asciiLowercased("HeLLo World 09_Z"), "hello world 09_z");
     EXPECT_EQ(asciiLowercased("\xC3\x89T\xC3\x89"), "\xC3\x89t\xC3\x89");  // "ÉTÉ": É stays
     EXPECT_EQ(asciiLowercased(""), "");
+}
+
+TEST(TextTest, ParseDecimalInt64ReadsOnlyPlainSignedDecimals)
+{
+    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
+        {"42", 42},
+        {"+42", 42},
+        {"-1", -1},
+        {"007", 7},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
+        {"++1", std::nullopt},
+        {" 1", std::nullopt},
+        {"12 ", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"abc", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE("\"" + text + "\"");
+        EXPECT_EQ(parseDecimalInt64(text), expected);
+    }
 }

@@ -6,6 +6,8 @@
 #include "VessraClientKit/VessraIdentity.h"
 #include "VessraClientKit/VessraPathMatch.h"
 
+#include "CommandKit/CommandKitSync.h"
+
 #include "PlatformKit/Environment.h"
 
 #include "TempHome.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 
 using namespace VessraClientKit;
 using VessraTesting::FakeVessraAccessClient;
@@ -170,6 +173,27 @@ TEST(VessraAccessClientTest, RelativeFirstArgumentUsesTheRealExecutable)
           std::optional<std::string>()}) {
         EXPECT_EQ(VessraIdentity::defaultExecutablePath(argument), PlatformKit::currentExecutablePath());
     }
+}
+
+TEST(VessraAccessClientTest, ProcessUsesItsAbsoluteFirstArgumentAsStarted)
+{
+    // In a child run of this program (see below) the test only reports what it sees.
+    static constexpr const char* reportVariable = "DORVALE_TEST_REPORT_DEFAULT_EXECUTABLE";
+    if (PlatformKit::environmentValue(reportVariable)) {
+        std::cout << "path=" << VessraIdentity::defaultExecutablePath() << std::endl;
+        return;
+    }
+    // Started through a link, the first argument is the link's path, not the real one:
+    // an agent registered with the path the user runs must be found.
+    TestSupport::TempHome home;
+    const std::string link = home.file("linked-tests");
+    std::filesystem::create_symlink(PlatformKit::currentExecutablePath(), link);
+    home.setEnv(reportVariable, "1");
+    const ::testing::TestInfo& self = *::testing::UnitTest::GetInstance()->current_test_info();
+    const CommandKit::CommandResult result = CommandKit::CommandKitSync::run(
+        link, {std::string("--gtest_filter=") + self.test_suite_name() + "." + self.name()}, 60);
+    ASSERT_EQ(result.exitCode, 0) << result.stdout << result.stderr;
+    EXPECT_NE(result.stdout.find("path=" + link + "\n"), std::string::npos) << result.stdout;
 }
 
 TEST(VessraAccessClientTest, OwnerTenantNeedsTheExactId)

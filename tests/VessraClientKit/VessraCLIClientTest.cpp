@@ -1,6 +1,7 @@
 #include "VessraClientKit/VessraCLIClient.h"
 
 #include "VessraClientKit/VessraClientError.h"
+#include "VessraClientKit/VessraDecodingError.h"
 
 #include "CommandKit/ProcessCommandRunner.h"
 
@@ -210,6 +211,25 @@ TEST_F(VessraCLIClientTest, NonJSONOutputIsCutAtCharactersNotBytes)
     }
     expectError([&] { (void)m_client.agents(); },
                 VessraClientError::invalidResponse("vessra 응답이 JSON 이 아닙니다: " + first120));
+}
+
+TEST_F(VessraCLIClientTest, QuotedOutputKeepsWholeCharacters)
+{
+    // Flags and Hangul written as jamo take several code points per character.
+    const std::string flag = "\xF0\x9F\x87\xB0\xF0\x9F\x87\xB7";
+    const std::string jamoSyllable = "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8";  // 각
+    const VessraDecodingError error(VessraDecodingError::Kind::dataCorrupted, {}, "");
+    for (const std::string& character : {flag, jamoSyllable}) {
+        std::string output;
+        std::string first120;
+        for (int i = 0; i < 130; ++i) {
+            output += character;
+            if (i < 120) {
+                first120 += character;
+            }
+        }
+        EXPECT_EQ(VessraCLIClient::diagnose(error, "\n" + output + " "), "vessra 응답이 JSON 이 아닙니다: " + first120);
+    }
 }
 
 TEST_F(VessraCLIClientTest, ListFailuresCarryTheExitCode)

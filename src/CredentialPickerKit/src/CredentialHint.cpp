@@ -1,6 +1,6 @@
 #include "CredentialPickerKit/CredentialHint.h"
 
-#include "PlatformKit/Text.h"
+#include "SearchFolding.h"
 
 using namespace CredentialPickerKit;
 
@@ -10,8 +10,7 @@ bool CredentialHint::admits(const VessraClientKit::VessraCard& card) const
         return false;
     }
     if (host && !host->empty()) {
-        const std::string blob = PlatformKit::asciiLowercased(card.searchBlob());
-        if (blob.find(PlatformKit::asciiLowercased(*host)) == std::string::npos) {
+        if (searchFolded(card.searchBlob()).find(searchFolded(*host)) == std::string::npos) {
             return false;
         }
     }

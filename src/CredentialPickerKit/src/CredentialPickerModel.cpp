@@ -1,8 +1,11 @@
 #include "CredentialPickerKit/CredentialPickerModel.h"
 
+#include "SearchFolding.h"
+
 #include "VessraClientKit/VessraClientError.h"
 
 #include "PlatformKit/Text.h"
+#include "PlatformKit/Unicode.h"
 
 #include <algorithm>
 #include <exception>
@@ -13,11 +16,11 @@ using VessraClientKit::VessraCard;
 
 namespace {
 
-// Case-insensitive name order. Hangul has no case and its UTF-8 byte order is its
-// dictionary order, so folding ASCII letters is what this comparison needs here.
+// The user's locale decides the order; names equal but for case tie, and the stable
+// sort keeps the vault's order between them.
 bool namesAscending(const VessraCard& left, const VessraCard& right)
 {
-    return PlatformKit::asciiLowercased(left.name) < PlatformKit::asciiLowercased(right.name);
+    return PlatformKit::localizedCaseInsensitiveCompare(left.name, right.name) < 0;
 }
 
 bool isUnreserved(unsigned char c)
@@ -134,12 +137,12 @@ void CredentialPickerModel::setSearchText(std::string searchText)
 std::vector<VessraCard> CredentialPickerModel::visibleCards() const
 {
     const std::lock_guard lock(m_mutex);
-    const std::string needle = PlatformKit::asciiLowercased(PlatformKit::trimWhitespaceAndNewlines(m_searchText));
+    const std::string needle = searchFolded(PlatformKit::trimWhitespaceAndNewlines(m_searchText));
     std::vector<VessraCard> visible;
     for (const VessraCard& card : m_cards) {
         const bool chosen = card.id == m_selectedID;
         const bool found = needle.empty()
-            || PlatformKit::asciiLowercased(card.searchBlob()).find(needle) != std::string::npos;
+            || searchFolded(card.searchBlob()).find(needle) != std::string::npos;
         if (chosen || (m_hint.admits(card) && found)) {
             visible.push_back(card);
         }

@@ -1,9 +1,10 @@
 #include "FreshnessKit/SourceFreshnessScanner.h"
 
-#include "MarketingVersionKit/DecimalInteger.h"
+#include "AppScanKit/AppScan.h"
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/PropertyList.h"
+#include "PlatformKit/Text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -49,7 +50,7 @@ void walk(const std::string& path, std::int64_t& latest)
 std::optional<std::int64_t> SourceFreshnessScanner::latestSourceMTime(const std::string& appDir)
 {
     std::int64_t latest = 0;
-    for (const char* root : {"Sources", packageManifestFileName, "Packaging"}) {
+    for (const char* root : {"Sources", AppScanKit::AppScan::packageManifestName, "Packaging"}) {
         walk(PlatformKit::appendingPathComponent(appDir, root), latest);
     }
     if (latest < 1) {
@@ -68,7 +69,7 @@ std::optional<std::int64_t> SourceFreshnessScanner::installedBuild(const std::st
     if (version == info->end() || !version->is_string()) {
         return std::nullopt;
     }
-    return MarketingVersionKit::parseDecimalInt64(version->get<std::string>());
+    return PlatformKit::parseDecimalInt64(version->get<std::string>());
 }
 
 SourceFreshness SourceFreshnessScanner::evaluate(const std::string& appDir, const std::optional<std::string>& installedBundlePath)

@@ -4,8 +4,6 @@
 #include "PlatformKit/FileSystem.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 using namespace InteropKit;
@@ -13,13 +11,6 @@ using namespace InteropKit;
 namespace {
 
 using Kind = Capabilities::DependencyKind;
-
-// Exists as a file or folder; a symbolic link counts only when its target exists.
-bool existsFollowingLinks(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::exists(path, error);
-}
 
 DependencyProbe::Finding finding(const Capabilities::Dependency& dependency, bool ok, std::string status,
                                  std::string detail)
@@ -77,7 +68,7 @@ DependencyProbe::Finding DependencyProbe::probeOne(const Capabilities::Dependenc
     }
     if (kind == Kind::path) {
         const std::string expanded = Capabilities::expandingTilde(dependency.ref);
-        if (existsFollowingLinks(expanded)) {
+        if (PlatformKit::pathExists(expanded)) {
             return finding(dependency, true, "present", expanded);
         }
         return finding(dependency, false, "missing", "path not found: " + expanded);

@@ -1,7 +1,5 @@
 #include "FeedParser.h"
 
-#include "MarketingVersionKit/DecimalInteger.h"
-
 #include "PlatformKit/Text.h"
 
 #include <expat.h>
@@ -100,7 +98,7 @@ void FeedParser::startElement(std::string_view name, const char** attributes)
         const char* url = attributeValue(attributes, "url");
         m_enclosureURL = url != nullptr ? url : "";
         const char* length = attributeValue(attributes, "length");
-        m_enclosureLength = length != nullptr ? parseDecimalInt64(length) : std::nullopt;
+        m_enclosureLength = length != nullptr ? PlatformKit::parseDecimalInt64(length) : std::nullopt;
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "FeedParser.h"
 
-#include "MarketingVersionKit/DecimalInteger.h"
+#include "PlatformKit/Text.h"
 
 using namespace MarketingVersionKit;
 
@@ -12,8 +12,8 @@ namespace {
 /// builds are ASCII in practice, so no normalisation is done first.
 bool isNewer(const FennexAppcast::Release& candidate, const FennexAppcast::Release& best)
 {
-    const auto candidateNumber = parseDecimalInt64(candidate.build);
-    const auto bestNumber = parseDecimalInt64(best.build);
+    const auto candidateNumber = PlatformKit::parseDecimalInt64(candidate.build);
+    const auto bestNumber = PlatformKit::parseDecimalInt64(best.build);
     if (candidateNumber && bestNumber) {
         return *candidateNumber > *bestNumber;
     }

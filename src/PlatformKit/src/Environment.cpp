@@ -1,5 +1,7 @@
 #include "PlatformKit/Environment.h"
 
+#include "PlatformKit/FileSystem.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
@@ -9,6 +11,31 @@
 extern char** environ;
 
 using namespace PlatformKit;
+
+namespace {
+
+// Runs a getpw*_r lookup with a buffer that grows until the entry fits; answers the
+// entry's home folder when there is an entry with a folder.
+template <typename Lookup>
+std::optional<std::string> passwordHome(Lookup lookup)
+{
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size <= 0) {
+        size = 16384;
+    }
+    std::vector<char> buffer(static_cast<std::size_t>(size));
+    passwd entry{};
+    passwd* found = nullptr;
+    while (lookup(&entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (found != nullptr && found->pw_dir != nullptr && *found->pw_dir != '\0') {
+        return std::string(found->pw_dir);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 EnvironmentMap PlatformKit::currentEnvironment()
 {
@@ -39,20 +66,21 @@ std::string PlatformKit::homeDirectory()
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return home;
     }
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    if (size <= 0) {
-        size = 16384;
+    const uid_t user = getuid();
+    return passwordHome([user](passwd* entry, char* buffer, std::size_t size, passwd** found) {
+               return getpwuid_r(user, entry, buffer, size, found);
+           })
+        .value_or("/");
+}
+
+std::optional<std::string> PlatformKit::homeDirectoryOfUser(const std::string& userName)
+{
+    if (userName.empty()) {
+        return std::nullopt;
     }
-    std::vector<char> buffer(static_cast<std::size_t>(size));
-    passwd entry{};
-    passwd* found = nullptr;
-    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (found != nullptr && found->pw_dir != nullptr) {
-        return found->pw_dir;
-    }
-    return "/";
+    return passwordHome([&userName](passwd* entry, char* buffer, std::size_t size, passwd** found) {
+        return getpwnam_r(userName.c_str(), entry, buffer, size, found);
+    });
 }
 
 std::string PlatformKit::currentExecutablePath()
@@ -68,4 +96,14 @@ std::string PlatformKit::currentExecutablePath()
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string PlatformKit::processFirstArgument()
+{
+    // The arguments, each ended by a NUL; empty for a process without arguments.
+    const std::optional<std::string> commandLine = readFile("/proc/self/cmdline");
+    if (!commandLine) {
+        return {};
+    }
+    return commandLine->substr(0, commandLine->find('\0'));
 }

@@ -258,6 +258,12 @@ bool PlatformKit::fileExists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool PlatformKit::pathExists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
 bool PlatformKit::isDirectory(const std::string& path)
 {
     struct stat info {};
@@ -309,13 +315,19 @@ FileLock::~FileLock()
 
 std::string PlatformKit::expandTilde(std::string_view path)
 {
-    if (path == "~") {
-        return homeDirectory();
+    if (!path.starts_with('~')) {
+        return std::string(path);
     }
-    if (path.starts_with("~/")) {
-        return appendingPathComponent(homeDirectory(), path.substr(2));
+    const std::size_t slash = path.find('/');
+    const std::string_view user = path.substr(1, slash == std::string_view::npos ? std::string_view::npos : slash - 1);
+    const std::optional<std::string> home = user.empty() ? homeDirectory() : homeDirectoryOfUser(std::string(user));
+    if (!home) {
+        return std::string(path);
     }
-    return std::string(path);
+    if (slash == std::string_view::npos) {
+        return *home;
+    }
+    return appendingPathComponent(*home, path.substr(slash + 1));
 }
 
 std::string PlatformKit::standardizedPath(std::string_view path)

@@ -9,6 +9,7 @@
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Text.h"
+#include "PlatformKit/Unicode.h"
 
 #include <filesystem>
 #include <system_error>
@@ -22,7 +23,7 @@ constexpr double listTimeout = 10;
 constexpr double checkTimeout = 10;
 constexpr double fetchTimeout = 15;
 constexpr std::int32_t deniedExitCode = 77;
-constexpr std::size_t quotedOutputLength = 120;
+constexpr std::size_t quotedOutputLength = 120;  // user-perceived characters
 
 constexpr std::string_view modelMismatchHint = " — 설치된 vessra 와 이 앱의 모델이 어긋납니다.";
 constexpr std::string_view reinstallHint = " 대개 앱 설치본이 낡은 경우입니다: ordwin install <앱> 으로 재설치하세요.";
@@ -37,19 +38,6 @@ std::string resolvedPath(const std::string& path)
 bool isUsableHelper(const std::string& path)
 {
     return PlatformKit::isExecutableFile(path) && !VessraCLIClient::looksLikeOskelStub(resolvedPath(path));
-}
-
-// The first `count` characters (code points) of UTF-8 text.
-std::string prefixCharacters(std::string_view text, std::size_t count)
-{
-    std::size_t index = 0;
-    for (std::size_t taken = 0; index < text.size() && taken < count; ++taken) {
-        ++index;
-        while (index < text.size() && (static_cast<unsigned char>(text[index]) & 0xC0) == 0x80) {
-            ++index;
-        }
-    }
-    return std::string(text.substr(0, index));
 }
 
 // The first of the texts that is not blank once trimmed, else the fallback.
@@ -173,7 +161,7 @@ std::string VessraCLIClient::diagnose(const VessraDecodingError& error, std::str
         if (!quoteOutput) {
             return "vessra 응답이 JSON 이 아닙니다.";
         }
-        return "vessra 응답이 JSON 이 아닙니다: " + prefixCharacters(trimmed, quotedOutputLength);
+        return "vessra 응답이 JSON 이 아닙니다: " + PlatformKit::graphemePrefix(trimmed, quotedOutputLength);
     }
     std::string detail;
     switch (error.kind()) {

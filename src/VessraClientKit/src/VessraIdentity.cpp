@@ -5,6 +5,8 @@
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/Text.h"
 
+#include <utility>
+
 using namespace VessraClientKit;
 
 std::string VessraIdentity::defaultExecutablePath(const std::optional<std::string>& firstArgument)
@@ -17,7 +19,11 @@ std::string VessraIdentity::defaultExecutablePath(const std::optional<std::strin
 
 std::string VessraIdentity::defaultExecutablePath()
 {
-    return defaultExecutablePath(std::nullopt);
+    std::string firstArgument = PlatformKit::processFirstArgument();
+    if (firstArgument.empty()) {
+        return defaultExecutablePath(std::nullopt);
+    }
+    return defaultExecutablePath(std::move(firstArgument));
 }
 
 std::string VessraIdentity::resolve(const std::optional<std::string>& explicitAgentID, const std::string& fallback,

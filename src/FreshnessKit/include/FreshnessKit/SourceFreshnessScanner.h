@@ -13,8 +13,6 @@ namespace FreshnessKit::SourceFreshnessScanner {
 
 /// The bound the fleet catalogue uses for a batch.
 inline constexpr int defaultMaxConcurrent = 4;
-/// The file that marks an application package folder, walked with its sources.
-inline constexpr const char* packageManifestFileName = "CMakeLists.txt";
 
 /// One application of a batch.
 struct Target {
@@ -28,9 +26,9 @@ struct Target {
 [[nodiscard]] SourceFreshness evaluate(const std::string& appDir, const std::optional<std::string>& installedBundlePath);
 
 /// The latest modification time (whole seconds) of the files under appDir's "Sources",
-/// its package manifest and "Packaging"; hidden entries and ".build" are skipped,
-/// symbolic links count with their own time, folders' times never count. Absent when no
-/// file (with a time after 1970) is found.
+/// its package manifest (AppScanKit's packageManifestName) and "Packaging"; hidden
+/// entries and ".build" are skipped, symbolic links count with their own time, folders'
+/// times never count. Absent when no file (with a time after 1970) is found.
 [[nodiscard]] std::optional<std::int64_t> latestSourceMTime(const std::string& appDir);
 
 /// The bundle's Contents/Info.plist CFBundleVersion when it is a text that reads as a

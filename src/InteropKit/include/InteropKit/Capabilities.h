@@ -169,7 +169,8 @@ struct Capabilities {
     /// path of that name, whether it exists or not.
     [[nodiscard]] static std::string resolveAbsoluteCLI(std::string_view cli);
 
-    /// A leading "~" replaced by the home folder; other paths unchanged.
+    /// A leading "~" replaced by the home folder and "~name" by that user's (unchanged
+    /// when there is no such user); other paths unchanged.
     [[nodiscard]] static std::string expandingTilde(std::string_view path);
 
     bool operator==(const Capabilities&) const = default;

@@ -14,11 +14,11 @@
 namespace InteropKit::CapabilitiesIdentity {
 
 /// The package identity's own key names ("QuorvelPurpose", "QuorvelStateRootEnv",
-/// "purpose", "state_root_env").
-inline constexpr std::string_view purposePlistKey = PackageIdentityKit::AppIdentityKeys::purposePlistKey;
-inline constexpr std::string_view stateRootEnvPlistKey = PackageIdentityKit::AppIdentityKeys::stateRootEnvPlistKey;
-inline constexpr std::string_view identityPurposeKey = PackageIdentityKit::AppIdentityKeys::identityPurposeKey;
-inline constexpr std::string_view identityStateRootEnvKey = PackageIdentityKit::AppIdentityKeys::identityStateRootEnvKey;
+/// "purpose", "state_root_env"), the very constants the identity reads.
+using PackageIdentityKit::AppIdentityKeys::identityPurposeKey;
+using PackageIdentityKit::AppIdentityKeys::identityStateRootEnvKey;
+using PackageIdentityKit::AppIdentityKeys::purposePlistKey;
+using PackageIdentityKit::AppIdentityKeys::stateRootEnvPlistKey;
 
 /// The identity's purpose; "" when there is no identity or no purpose.
 [[nodiscard]] std::string purpose(const std::optional<std::string>& executablePath = std::nullopt);

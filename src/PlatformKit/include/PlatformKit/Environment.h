@@ -17,7 +17,15 @@ using EnvironmentMap = std::map<std::string, std::string>;
 /// The user's home folder: HOME when set and not empty, else the password database.
 [[nodiscard]] std::string homeDirectory();
 
+/// The home folder that the password database gives the named user; absent when there
+/// is no such user or the entry names no folder.
+[[nodiscard]] std::optional<std::string> homeDirectoryOfUser(const std::string& userName);
+
 /// The real path of the running executable (/proc/self/exe); empty when unknown.
 [[nodiscard]] std::string currentExecutablePath();
+
+/// The running process's first argument (argv[0]) as it was started, read from
+/// /proc/self/cmdline: possibly relative or a bare name. Empty when unknown.
+[[nodiscard]] std::string processFirstArgument();
 
 }  // namespace PlatformKit

@@ -28,6 +28,7 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, std::o
 void createDirectories(const std::string& path, std::optional<mode_t> mode = std::nullopt);
 
 [[nodiscard]] bool fileExists(const std::string& path);       // anything at the path (no link following)
+[[nodiscard]] bool pathExists(const std::string& path);       // a file or folder; a link only when its target exists
 [[nodiscard]] bool isDirectory(const std::string& path);      // follows links
 [[nodiscard]] bool isExecutableFile(const std::string& path); // regular file with an execute bit for us
 
@@ -54,7 +55,9 @@ private:
 /// a leading "/private" dropped when the rest exists, no trailing slash (except "/").
 [[nodiscard]] std::string standardizedPath(std::string_view path);
 
-/// "~" or "~/..." expanded with homeDirectory(); anything else unchanged.
+/// "~" or "~/..." expanded with homeDirectory(); "~name" or "~name/..." with that user's
+/// home folder from the password database, unchanged when there is no such user;
+/// anything else unchanged.
 [[nodiscard]] std::string expandTilde(std::string_view path);
 
 /// The last path component ("" for "/"; trailing slashes ignored).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +34,10 @@ private:
 
 /// ASCII lower-casing (for protocol words and phrase matching).
 [[nodiscard]] std::string asciiLowercased(std::string_view text);
+
+/// A decimal integer such as a build number or a byte count: one optional leading "+"
+/// or "-", then one or more ASCII digits and nothing else, within the signed 64-bit
+/// range. Absent for anything else (spaces, fractions, exponents, empty text).
+[[nodiscard]] std::optional<std::int64_t> parseDecimalInt64(std::string_view text);
 
 }  // namespace PlatformKit

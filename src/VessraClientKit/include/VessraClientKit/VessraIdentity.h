@@ -15,7 +15,8 @@ namespace VessraIdentity {
 /// when that is an absolute path, else the executable's real path (a relative or bare
 /// first argument would never match a registered agent).
 [[nodiscard]] std::string defaultExecutablePath(const std::optional<std::string>& firstArgument);
-/// The same for this process.
+/// The same for this process, whose first argument is read from the system (none when
+/// it is unknown or empty).
 [[nodiscard]] std::string defaultExecutablePath();
 
 /// The explicit id trimmed when not blank; else the agent registered for the
