@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -151,14 +152,64 @@ TEST_F(FolderStoreTest, RenameAndRemove)
     EXPECT_TRUE(fs::is_directory(home.file("Apps"))) << "the directory stays";
 }
 
-TEST_F(FolderStoreTest, WriteFailureKeepsChangeInMemory)
+TEST_F(FolderStoreTest, WriteFailureLeavesMemoryAsTheFile)
 {
     makeDirectory("Apps");
-    TestSupport::writeTestFile(home.file("blocker"), "file");
-    FolderStore store(home.file("blocker/folders.json"));
-    EXPECT_THROW((void)store.add("Apps", "~/Apps"), PlatformKit::FileError);
-    ASSERT_EQ(store.all().size(), 1u);
-    EXPECT_EQ(store.all()[0].path, home.file("Apps"));
+    makeDirectory("Tools");
+    makeDirectory("More");
+    FolderStore store(file);
+    const Folder apps = store.add("Apps", "~/Apps");
+    const std::vector<Folder> kept = store.all();
+
+    struct Blocker {
+        std::string name;
+        std::function<void()> make;
+        std::function<void()> clear;
+    };
+    const std::string support = fs::path(file).parent_path().string();
+    const std::vector<Blocker> blockers = {
+        // The lock file cannot be made: nothing can be read or written.
+        {"support folder is a plain file",
+         [&] {
+             fs::rename(support, support + ".moved");
+             TestSupport::writeTestFile(support, "blocker");
+         },
+         [&] {
+             fs::remove(support);
+             fs::rename(support + ".moved", support);
+         }},
+        // The lock is taken, the file cannot be replaced.
+        {"file is a folder",
+         [&] {
+             fs::rename(file, file + ".moved");
+             fs::create_directories(file + "/inside");
+         },
+         [&] {
+             fs::remove_all(file);
+             fs::rename(file + ".moved", file);
+         }},
+    };
+    for (const Blocker& blocker : blockers) {
+        SCOPED_TRACE(blocker.name);
+        blocker.make();
+        testing::internal::CaptureStderr();
+        EXPECT_THROW((void)store.add("Tools", "~/Tools"), PlatformKit::FileError);
+        EXPECT_THROW(store.rename(apps.id, "Renamed"), PlatformKit::FileError);
+        EXPECT_THROW(store.remove(apps.id), PlatformKit::FileError);
+        EXPECT_THROW((void)store.ensure("Varn Apps", "~/Applications/Varn"), PlatformKit::FileError);
+        (void)testing::internal::GetCapturedStderr();
+        EXPECT_EQ(store.all(), kept) << "no change is kept that the file does not hold";
+        blocker.clear();
+        EXPECT_EQ(onDisk(), kept);
+    }
+
+    // The next successful write carries none of the failed changes.
+    (void)store.add("More", "~/More");
+    const auto stored = onDisk();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0], apps);
+    EXPECT_EQ(stored[1].path, home.file("More"));
+    EXPECT_EQ(store.all(), stored);
 }
 
 TEST_F(FolderStoreTest, TwoProgramsKeepEachOthersFolders)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 using namespace VarnCoreKit;
@@ -175,6 +176,69 @@ TEST_F(InstallationStoreTest, LegacyLedgerMigratesOnce)
     InstallationStore noLedger(file);
     noLedger.migrateLegacyLedger(home.file("missing.json"), folder);
     EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(InstallationStoreTest, WriteFailureLeavesMemoryAsTheFile)
+{
+    const std::string support = fs::path(file).parent_path().string();
+    const std::string ledger = home.file("ledger.json");
+    JSONStores::persist(ledger, JsonCoding<std::vector<InstalledProduct>>::encode(
+                                    {{5, "Five", "d5", PlatformKit::fromUnixSeconds(1000), 50}}));
+    const Folder folder{.id = folderB, .name = "Varn Apps", .path = home.file("Applications/Varn")};
+
+    struct Blocker {
+        std::string name;
+        std::function<void()> make;
+    };
+    const std::vector<Blocker> blockers = {
+        {"support folder is a plain file",
+         [&] {
+             fs::remove_all(support);
+             TestSupport::writeTestFile(support, "blocker");
+         }},
+        {"file is a folder",
+         [&] {
+             fs::remove_all(support);
+             fs::create_directories(file + "/inside");
+         }},
+    };
+    for (const Blocker& blocker : blockers) {
+        SCOPED_TRACE(blocker.name);
+        fs::remove_all(support);
+        fs::remove(support);
+        InstallationStore store(file);
+        store.record(installation(folderA, 1, "a"));
+        store.record(installation(folderA, 2, "a"));
+        const std::vector<Installation> kept = store.all();
+        blocker.make();
+
+        EXPECT_THROW(store.record(installation(folderA, 3, "a")), PlatformKit::FileError);
+        EXPECT_THROW(store.record(installation(folderA, 1, "changed")), PlatformKit::FileError);
+        EXPECT_THROW(store.remove(folderA, 1), PlatformKit::FileError);
+        EXPECT_THROW(store.removeAll(folderA), PlatformKit::FileError);
+        EXPECT_EQ(store.all(), kept) << "no change is kept that the file does not hold";
+        EXPECT_EQ(store.installation(folderA, 3), std::nullopt);
+
+        if (blocker.name == "file is a folder") {
+            continue;  // the migration sees a file and rightly does nothing
+        }
+        InstallationStore fresh(file);
+        EXPECT_THROW(fresh.migrateLegacyLedger(ledger, folder), PlatformKit::FileError);
+        EXPECT_TRUE(fresh.all().empty()) << "nothing migrated that was not written";
+    }
+
+    // Once the file can be written again, the failed changes do not come back with it.
+    fs::remove_all(support);
+    InstallationStore store(file);
+    store.record(installation(folderA, 1, "a"));
+    fs::remove_all(support);
+    TestSupport::writeTestFile(support, "blocker");
+    EXPECT_THROW(store.record(installation(folderA, 3, "a")), PlatformKit::FileError);
+    fs::remove(support);
+    store.record(installation(folderA, 4, "a"));
+    const std::vector<Installation> expected = {installation(folderA, 1, "a"), installation(folderA, 4, "a")};
+    EXPECT_EQ(onDisk(), expected);
+    EXPECT_EQ(store.all(), expected);
 }
 
 TEST_F(InstallationStoreTest, LaunchTarget)

@@ -3,48 +3,13 @@
 #include "Localized.h"
 
 #include "PlatformKit/Text.h"
-
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
-#include <memory>
-#include <optional>
+#include "PlatformKit/Unicode.h"
 
 using namespace VarnCoreKit;
 
 namespace {
 
-constexpr int32_t maxShownCharacters = 200;
-
-// The first `limit` grapheme clusters of the text, or the whole text when it has no more.
-std::optional<std::string> graphemePrefix(const std::string& text, int32_t limit)
-{
-    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    const std::unique_ptr<icu::BreakIterator> characters(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !characters) {
-        return std::nullopt;
-    }
-    characters->setText(unicode);
-    int32_t count = 0;
-    int32_t end = characters->first();
-    while (count < limit) {
-        const int32_t next = characters->next();
-        if (next == icu::BreakIterator::DONE) {
-            return std::nullopt;  // not longer than the limit
-        }
-        end = next;
-        ++count;
-    }
-    if (characters->next() == icu::BreakIterator::DONE) {
-        return std::nullopt;  // exactly the limit
-    }
-    std::string prefix;
-    unicode.tempSubString(0, end).toUTF8String(prefix);
-    return prefix;
-}
+constexpr std::size_t maxShownCharacters = 200;
 
 }  // namespace
 
@@ -57,8 +22,13 @@ APIError::APIError(int status, std::string body)
 std::string APIError::shortenedBody(const std::string& body)
 {
     std::string trimmed = PlatformKit::trimWhitespaceAndNewlines(body);
-    if (auto prefix = graphemePrefix(trimmed, maxShownCharacters)) {
-        return *prefix + "\u2026";
+    try {
+        std::string prefix = PlatformKit::graphemePrefix(trimmed, maxShownCharacters);
+        if (prefix.size() < trimmed.size()) {
+            return prefix + "\u2026";
+        }
+    } catch (const PlatformKit::UnicodeError&) {
+        // Without ICU's data the body is shown whole rather than cut inside a character.
     }
     return trimmed;
 }

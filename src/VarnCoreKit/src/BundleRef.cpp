@@ -1,5 +1,6 @@
 #include "VarnCoreKit/BundleRef.h"
 
+#include "HashCombine.h"
 #include "WireDecoding.h"
 
 using namespace VarnCoreKit;
@@ -14,4 +15,9 @@ BundleRef BundleRef::fromJson(const nlohmann::json& json)
         .size = optionalInt(json, "size"),
         .download_url = optionalString(json, "download_url"),
     };
+}
+
+std::size_t std::hash<BundleRef>::operator()(const BundleRef& value) const noexcept
+{
+    return HashCombine::combined(value.available, value.sha256, value.size, value.download_url);
 }

@@ -3,6 +3,7 @@
 #include "VarnCoreKit/DownloadError.h"
 
 #include "ExtractedTreeCheck.h"
+#include "TreeRemoval.h"
 
 #include "CommandKit/ProcessCommandRunner.h"
 
@@ -74,25 +75,6 @@ bool isUnsafeEntry(std::string_view entry)
     }
 }
 
-// Folders unpacked without write permission would keep their contents from being removed.
-void removeTree(const std::filesystem::path& path, std::error_code& error)
-{
-    error.clear();
-    std::filesystem::remove_all(path, error);
-    if (!error) {
-        return;
-    }
-    std::error_code ignored;
-    for (std::filesystem::recursive_directory_iterator it(path, ignored), end; !ignored && it != end; it.increment(ignored)) {
-        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
-        }
-    }
-    error.clear();
-    std::filesystem::remove_all(path, error);
-}
-
 void replaceDirectory(const std::string& destination, const std::string& staging)
 {
     const std::string parent = PlatformKit::deletingLastPathComponent(destination);
@@ -115,7 +97,7 @@ void replaceDirectory(const std::string& destination, const std::string& staging
     }
     if (PlatformKit::fileExists(backup)) {
         std::error_code error;
-        removeTree(backup, error);
+        TreeRemoval::removeTree(backup, error);
         if (error) {
             std::cerr << "warning: unzip backup cleanup failed: " << error.message() << '\n';
         }
@@ -213,7 +195,7 @@ void DownloadEngine::unzip(const std::string& zip, const std::string& destinatio
         replaceDirectory(destination, staging);
     } catch (...) {
         std::error_code error;
-        removeTree(staging, error);
+        TreeRemoval::removeTree(staging, error);
         if (error) {
             std::cerr << "warning: unzip staging cleanup failed: " << error.message() << '\n';
         }

@@ -11,7 +11,6 @@
 #include "PlatformKit/Uuid.h"
 
 #include <algorithm>
-#include <cmath>
 #include <unistd.h>
 
 using namespace VarnCoreKit;
@@ -91,8 +90,7 @@ Folder FolderStore::addStandardized(const std::string& name, const std::string& 
             .id = PlatformKit::newUuidString(),
             .name = displayName(name, standardized),
             .path = standardized,
-            // Whole seconds, as the file keeps it, so the list in memory equals the file's.
-            .createdAt = PlatformKit::fromUnixSeconds(std::floor(PlatformKit::unixSeconds(PlatformKit::now()))),
+            .createdAt = JSONStores::currentMoment(),
         });
         return folders.back();
     });

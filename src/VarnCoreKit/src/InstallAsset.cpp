@@ -1,5 +1,6 @@
 #include "VarnCoreKit/InstallAsset.h"
 
+#include "HashCombine.h"
 #include "WireDecoding.h"
 
 using namespace VarnCoreKit;
@@ -26,4 +27,9 @@ PlatformKit::JsonValue InstallAsset::toJson() const
         json["download_url"] = *download_url;
     }
     return json;
+}
+
+std::size_t std::hash<InstallAsset>::operator()(const InstallAsset& value) const noexcept
+{
+    return HashCombine::combined(value.platform, value.label, value.path, value.download_url);
 }

@@ -3,6 +3,7 @@
 #include "PlatformKit/FileSystem.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -14,6 +15,11 @@ using namespace VarnCoreKit;
 PlatformKit::JsonWriteOptions JSONStores::encoder()
 {
     return PlatformKit::JsonWriteOptions{.pretty = true, .sortedKeys = true, .escapeSlashes = true};
+}
+
+PlatformKit::TimePoint JSONStores::currentMoment()
+{
+    return PlatformKit::fromUnixSeconds(std::floor(PlatformKit::unixSeconds(PlatformKit::now())));
 }
 
 std::string JSONStores::encode(const PlatformKit::JsonValue& value)

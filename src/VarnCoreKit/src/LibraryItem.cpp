@@ -1,5 +1,6 @@
 #include "VarnCoreKit/LibraryItem.h"
 
+#include "HashCombine.h"
 #include "WireDecoding.h"
 
 using namespace VarnCoreKit;
@@ -17,4 +18,10 @@ LibraryItem LibraryItem::fromJson(const nlohmann::json& json)
         .hero_alt = optionalString(json, "hero_alt"),
         .access_source = optionalString(json, "access_source"),
     };
+}
+
+std::size_t std::hash<LibraryItem>::operator()(const LibraryItem& value) const noexcept
+{
+    return HashCombine::combined(value.product, value.bundle, value.thumbnail_html, value.hero_path, value.hero_alt,
+                                 value.access_source);
 }

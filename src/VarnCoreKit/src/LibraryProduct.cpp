@@ -1,5 +1,6 @@
 #include "VarnCoreKit/LibraryProduct.h"
 
+#include "HashCombine.h"
 #include "WireDecoding.h"
 
 #include "PlatformKit/Text.h"
@@ -33,4 +34,10 @@ LibraryProduct LibraryProduct::fromJson(const nlohmann::json& json)
         .type_label = optionalString(json, "type_label"),
         .install_assets = WireDecoding::recordArray<InstallAsset>(json, "install_assets", InstallAsset::fromJson),
     };
+}
+
+std::size_t std::hash<LibraryProduct>::operator()(const LibraryProduct& value) const noexcept
+{
+    return HashCombine::combined(value.id, value.name, value.description, value.runtime, value.platforms,
+                                 value.type_label, value.install_assets);
 }

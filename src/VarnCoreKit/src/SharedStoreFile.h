@@ -22,9 +22,10 @@ void preserveUnreadable(const std::string& file);
 /// Runs one change of `memory`, the store's in-memory list; the caller holds the store's
 /// own lock. `change(list, write)` edits the list it is given and answers the operation's
 /// result; it may clear `write` when it changed nothing. When it throws (a validation
-/// error), nothing changes. The in-memory list becomes the
-/// changed list also when the write fails, so the change reaches the file with the next
-/// successful write. Throws PlatformKit::FileError for lock or write failures.
+/// error), nothing changes. `memory` takes the changed list only once the file holds it:
+/// after a failed write it holds the list as read under the lock (its old value when
+/// there was no file to read), so no change seems kept that the file does not hold.
+/// Throws PlatformKit::FileError for lock or write failures.
 template <class Record, class Change>
 auto apply(const std::string& file, std::vector<Record>& memory, Change&& change)
 {
@@ -36,31 +37,39 @@ auto apply(const std::string& file, std::vector<Record>& memory, Change&& change
         lockFailure = std::current_exception();
     }
 
-    std::vector<Record> list = memory;
+    // What the file holds now, as far as it can be read.
+    std::vector<Record> current = memory;
     if (lock) {
         auto onDisk = JSONStores::loadQuietly<std::vector<Record>>(file);
         switch (onDisk.outcome) {
         case JSONStores::LoadOutcome::loaded:
-            list = std::move(*onDisk.value);
+            current = std::move(*onDisk.value);
             break;
         case JSONStores::LoadOutcome::failed:
             preserveUnreadable(file);
             break;
         case JSONStores::LoadOutcome::missing:
+            // Not written yet, or deleted by hand: the list in memory is all there is.
             break;
         }
     }
 
+    std::vector<Record> list = current;
     bool write = true;
     auto result = change(list, write);
-    memory = list;
     if (lockFailure) {
+        // Nothing was read or written; the list stays as it was.
         std::rethrow_exception(lockFailure);
     }
-    if (!write) {
-        return result;
+    if (write) {
+        try {
+            JSONStores::persist(file, JsonCoding<std::vector<Record>>::encode(list));
+        } catch (...) {
+            memory = std::move(current);
+            throw;
+        }
     }
-    JSONStores::persist(file, JsonCoding<std::vector<Record>>::encode(list));
+    memory = std::move(list);
     return result;
 }
 

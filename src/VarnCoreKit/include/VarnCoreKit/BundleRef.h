@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,3 +23,9 @@ struct BundleRef {
 };
 
 }  // namespace VarnCoreKit
+
+/// Hashes the same fields as the record's equality.
+template <>
+struct std::hash<VarnCoreKit::BundleRef> {
+    std::size_t operator()(const VarnCoreKit::BundleRef& value) const noexcept;
+};

@@ -26,8 +26,8 @@ public:
 
     /// Registers an existing, writable directory under the trimmed name (or, when that is
     /// empty, its last path component). Throws FolderError (not a directory, not writable,
-    /// already registered) or PlatformKit::FileError; after a write error the folder is
-    /// still listed in memory.
+    /// already registered) or PlatformKit::FileError. After any failure the list holds
+    /// what the file holds: a change that was not written is not kept in memory either.
     Folder add(const std::string& name, const std::string& path);
 
     /// The folder registered at the standardized path (name not compared, nothing

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,3 +29,9 @@ struct InstallAsset {
 };
 
 }  // namespace VarnCoreKit
+
+/// Hashes the same fields as the record's equality.
+template <>
+struct std::hash<VarnCoreKit::InstallAsset> {
+    std::size_t operator()(const VarnCoreKit::InstallAsset& value) const noexcept;
+};

@@ -49,16 +49,19 @@ public:
     [[nodiscard]] LibraryStatus status(const LibraryItem& item, const std::string& folderId) const;
 
     /// Replaces the record of the same folder and product and appends the new one.
-    /// Throws DownloadError for an unsafe slug (nothing changes) and PlatformKit::FileError
-    /// for a failed write (the change stays in memory).
+    /// Throws DownloadError for an unsafe slug and PlatformKit::FileError for a failed
+    /// write. Every change is kept in memory only once the file holds it: after a failure
+    /// the list is what the file holds, never a record that was not stored.
     void record(const Installation& installation);
-    /// Throws PlatformKit::FileError.
+    /// Writes the file also when nothing matched. Throws PlatformKit::FileError (the
+    /// record then stays, in memory as in the file).
     void remove(const std::string& folderId, std::int64_t productId);
-    /// Throws PlatformKit::FileError.
+    /// Throws PlatformKit::FileError (nothing removed).
     void removeAll(const std::string& folderId);
 
     /// Once, while `installations.json` does not exist: appends the legacy ledger's records
-    /// into the folder (slug = product id) and writes the file. Throws PlatformKit::FileError.
+    /// into the folder (slug = product id) and writes the file. Throws PlatformKit::FileError
+    /// (nothing appended).
     void migrateLegacyLedger(const std::string& ledgerFile, const Folder& folder);
 
 private:

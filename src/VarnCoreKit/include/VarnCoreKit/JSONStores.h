@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformKit/Dates.h"
 #include "PlatformKit/Json.h"
 
 #include <nlohmann/json.hpp>
@@ -50,6 +51,10 @@ namespace JSONStores {
 /// The writer options of every store file (pretty, sorted keys, "/" escaped as the
 /// platform's encoder does by default).
 [[nodiscard]] PlatformKit::JsonWriteOptions encoder();
+
+/// The current moment in whole seconds, as a store file keeps it, so that a record made
+/// now equals the same record read back from the file.
+[[nodiscard]] PlatformKit::TimePoint currentMoment();
 
 /// The bytes of a store file for a value.
 [[nodiscard]] std::string encode(const PlatformKit::JsonValue& value);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,3 +30,9 @@ struct LibraryItem {
 };
 
 }  // namespace VarnCoreKit
+
+/// Hashes the same fields as the record's equality.
+template <>
+struct std::hash<VarnCoreKit::LibraryItem> {
+    std::size_t operator()(const VarnCoreKit::LibraryItem& value) const noexcept;
+};

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,3 +33,9 @@ struct LibraryProduct {
 };
 
 }  // namespace VarnCoreKit
+
+/// Hashes the same fields as the record's equality.
+template <>
+struct std::hash<VarnCoreKit::LibraryProduct> {
+    std::size_t operator()(const VarnCoreKit::LibraryProduct& value) const noexcept;
+};

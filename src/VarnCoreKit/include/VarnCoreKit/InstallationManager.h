@@ -1,0 +1,31 @@
+#pragma once
+
+#include "VarnCoreKit/Folder.h"
+#include "VarnCoreKit/InstallationStore.h"
+
+#include <cstdint>
+
+namespace VarnCoreKit {
+
+/// Removes an installed product from an install folder: its unpacked directory and its
+/// record in `installations.json`.
+class InstallationManager final {
+public:
+    explicit InstallationManager(InstallationStore& installations) : m_installations(installations) {}
+    InstallationManager(const InstallationManager&) = delete;
+    InstallationManager& operator=(const InstallationManager&) = delete;
+
+    /// Deletes `<folder>/<slug>` with everything in it (a symbolic link there is removed
+    /// itself, not followed), then drops the record. No record, or a directory already
+    /// gone, is no error: the record removal still runs. Only ever deletes below the
+    /// folder, never the folder itself: a record whose slug is not one plain path
+    /// component throws DownloadError and stays. A failed deletion throws
+    /// PlatformKit::FileError and keeps the record; a failed record removal throws the
+    /// store's error with the directory already gone.
+    void remove(const Folder& folder, std::int64_t productId);
+
+private:
+    InstallationStore& m_installations;
+};
+
+}  // namespace VarnCoreKit

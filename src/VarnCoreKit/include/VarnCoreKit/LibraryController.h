@@ -1,0 +1,78 @@
+#pragma once
+
+#include "VarnCoreKit/DownloadEngine.h"
+#include "VarnCoreKit/Folder.h"
+#include "VarnCoreKit/InstallationStore.h"
+#include "VarnCoreKit/LibraryItem.h"
+#include "VarnCoreKit/LibraryRow.h"
+#include "VarnCoreKit/ProductDetailResponse.h"
+#include "VarnCoreKit/VarnAPI.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace VarnCoreKit {
+
+/// The buyer's side of the store catalogue, built for one operation over a store client
+/// and the shared installation store: the catalogue with each item's install status, the
+/// install of a product's store bundle into an install folder, and the pictures, texts
+/// and detail of a product. Store requests name the product by its id and run one after
+/// another. Takes no lock of its own; nothing keeps two installs into one place apart.
+class LibraryController final {
+public:
+    /// `api` is the store client, owned from now on. `productsDir` is the root of the
+    /// product render cache. `registeredFolderIds`: absent counts installations in every
+    /// folder, a set only those of its folders (an empty set none).
+    LibraryController(std::unique_ptr<VarnAPI> api, InstallationStore& installations, std::string productsDir,
+                      DownloadEngine downloadEngine = DownloadEngine(), FolderFilter registeredFolderIds = std::nullopt);
+    LibraryController(const LibraryController&) = delete;
+    LibraryController& operator=(const LibraryController&) = delete;
+
+    [[nodiscard]] const std::string& productsDir() const { return m_productsDir; }
+    [[nodiscard]] const FolderFilter& registeredFolderIds() const { return m_registeredFolderIds; }
+
+    /// One row per catalogue item, in the store's order, with the status the installation
+    /// store gives over the registered folders. Throws the store client's error unchanged.
+    [[nodiscard]] std::vector<LibraryRow> loadLibrary(std::stop_token stop = {});
+
+    /// Downloads the product's bundle, checks its SHA-256 digest against the catalogue's
+    /// (letter case aside), unpacks it into `<folder>/<ProgramSlug>` and records the
+    /// installation with the catalogue's digest as the store wrote it. Refused with
+    /// DownloadError before any request when the item has no available bundle or the
+    /// destination would leave the folder; after the download when the catalogue gives no
+    /// digest or it does not match. Store, file and unpack errors come through unchanged.
+    /// The downloaded zip is deleted whatever happens. Until the unpack the destination is
+    /// untouched, and a failed unpack leaves it as it was; a failed record leaves the new
+    /// files in place.
+    void install(const LibraryItem& item, const Folder& folder, std::stop_token stop = {});
+
+    /// The item's hero picture; absent, with no request, when it names none.
+    [[nodiscard]] std::optional<std::string> heroImageData(const LibraryItem& item, std::stop_token stop = {});
+    /// The content asset's bytes; absent, with no request, for an empty path.
+    [[nodiscard]] std::optional<std::string> assetImageData(const LibraryItem& item, const std::string& path,
+                                                            std::stop_token stop = {});
+    /// The content asset as text, invalid UTF-8 replaced by U+FFFD; absent, with no
+    /// request, for an empty path.
+    [[nodiscard]] std::optional<std::string> assetText(const LibraryItem& item, const std::string& path,
+                                                       std::stop_token stop = {});
+    /// The product's detail as the store sends it.
+    [[nodiscard]] ProductDetailResponse productDetail(const LibraryItem& item, std::stop_token stop = {});
+    /// The text of the product's install prompt; absent when the detail names none.
+    [[nodiscard]] std::optional<std::string> installPrompt(const LibraryItem& item, std::stop_token stop = {});
+
+    /// Removes the installed product from the folder (InstallationManager::remove).
+    void remove(const Folder& folder, std::int64_t productId);
+
+private:
+    std::unique_ptr<VarnAPI> m_api;
+    InstallationStore& m_installations;
+    const std::string m_productsDir;
+    const DownloadEngine m_downloadEngine;
+    const FolderFilter m_registeredFolderIds;
+};
+
+}  // namespace VarnCoreKit

@@ -1,0 +1,152 @@
+#include "VarnCoreKit/LibraryController.h"
+
+#include "VarnCoreKit/DownloadError.h"
+#include "VarnCoreKit/InstallationManager.h"
+#include "VarnCoreKit/JSONStores.h"
+#include "VarnCoreKit/ProgramSlug.h"
+
+#include "Localized.h"
+#include "PathContainment.h"
+
+#include "PlatformKit/FileSystem.h"
+#include "PlatformKit/Text.h"
+
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+using namespace VarnCoreKit;
+
+namespace {
+
+DownloadError refusal(const char* key, std::int64_t productId)
+{
+    return DownloadError(Localized::format(key, {std::to_string(productId)}));
+}
+
+// Deletes the downloaded bundle when the install ends, however it ends.
+class DownloadedZip final {
+public:
+    explicit DownloadedZip(std::string path) : m_path(std::move(path)) {}
+    ~DownloadedZip()
+    {
+        if (std::remove(m_path.c_str()) != 0) {
+            std::cerr << "warning: install zip cleanup failed: " << std::strerror(errno) << '\n';
+        }
+    }
+    DownloadedZip(const DownloadedZip&) = delete;
+    DownloadedZip& operator=(const DownloadedZip&) = delete;
+
+    [[nodiscard]] const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+}  // namespace
+
+LibraryController::LibraryController(std::unique_ptr<VarnAPI> api, InstallationStore& installations,
+                                     std::string productsDir, DownloadEngine downloadEngine,
+                                     FolderFilter registeredFolderIds)
+    : m_api(std::move(api))
+    , m_installations(installations)
+    , m_productsDir(std::move(productsDir))
+    , m_downloadEngine(downloadEngine)
+    , m_registeredFolderIds(std::move(registeredFolderIds))
+{
+    assert(m_api && "a controller needs a store client");
+}
+
+std::vector<LibraryRow> LibraryController::loadLibrary(std::stop_token stop)
+{
+    std::vector<LibraryItem> items = m_api->library(std::move(stop));
+    std::vector<LibraryRow> rows;
+    rows.reserve(items.size());
+    for (LibraryItem& item : items) {
+        const LibraryStatus status = m_installations.aggregateStatus(item, m_registeredFolderIds);
+        rows.push_back(LibraryRow{.item = std::move(item), .status = status});
+    }
+    return rows;
+}
+
+void LibraryController::install(const LibraryItem& item, const Folder& folder, std::stop_token stop)
+{
+    const std::int64_t productId = item.id();
+    if (!item.bundle || !item.bundle->available) {
+        throw refusal("LibraryController.message", productId);
+    }
+    const BundleRef& bundle = *item.bundle;
+
+    const std::string slug = ProgramSlug::make(productId, item.product.name);
+    const std::string folderPath = PlatformKit::standardizedPath(folder.path);
+    const std::string destination =
+        PlatformKit::standardizedPath(PlatformKit::appendingPathComponent(folderPath, slug));
+    if (!PathContainment::isStrictlyInside(destination, folderPath)) {
+        throw refusal("LibraryController.message-2", productId);
+    }
+
+    const DownloadedZip zip(m_api->downloadBundle(productId, std::move(stop)));
+
+    // Required: a bundle the catalogue gives no digest for is never unpacked.
+    const std::string expected = PlatformKit::asciiLowercased(bundle.sha256.value_or(""));
+    if (expected.empty()) {
+        throw refusal("LibraryController.message-3", productId);
+    }
+    if (m_downloadEngine.sha256Hex(zip.path()) != expected) {
+        throw refusal("LibraryController.message-4", productId);
+    }
+
+    m_downloadEngine.unzip(zip.path(), destination);
+
+    m_installations.record(Installation{
+        .folderId = folder.id,
+        .productId = productId,
+        .slug = slug,
+        .name = item.product.name,
+        .bundleSha256 = bundle.sha256,
+        .installedAt = JSONStores::currentMoment(),
+        .sizeBytes = bundle.size.value_or(0),
+    });
+}
+
+std::optional<std::string> LibraryController::heroImageData(const LibraryItem& item, std::stop_token stop)
+{
+    return assetImageData(item, item.hero_path.value_or(""), std::move(stop));
+}
+
+std::optional<std::string> LibraryController::assetImageData(const LibraryItem& item, const std::string& path,
+                                                             std::stop_token stop)
+{
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    return m_api->contentAsset(item.id(), path, std::move(stop));
+}
+
+std::optional<std::string> LibraryController::assetText(const LibraryItem& item, const std::string& path,
+                                                        std::stop_token stop)
+{
+    auto bytes = assetImageData(item, path, std::move(stop));
+    if (!bytes) {
+        return std::nullopt;
+    }
+    return PlatformKit::decodeUtf8Lossy(*bytes);
+}
+
+ProductDetailResponse LibraryController::productDetail(const LibraryItem& item, std::stop_token stop)
+{
+    return m_api->productDetail(item.id(), std::move(stop));
+}
+
+std::optional<std::string> LibraryController::installPrompt(const LibraryItem& item, std::stop_token stop)
+{
+    const ProductDetailResponse detail = productDetail(item, stop);
+    return assetText(item, detail.ai_prompt_path.value_or(""), std::move(stop));
+}
+
+void LibraryController::remove(const Folder& folder, std::int64_t productId)
+{
+    InstallationManager(m_installations).remove(folder, productId);
+}

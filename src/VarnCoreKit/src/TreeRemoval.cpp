@@ -1,0 +1,21 @@
+#include "TreeRemoval.h"
+
+using namespace VarnCoreKit;
+
+void TreeRemoval::removeTree(const std::filesystem::path& path, std::error_code& error)
+{
+    error.clear();
+    std::filesystem::remove_all(path, error);
+    if (!error) {
+        return;
+    }
+    std::error_code ignored;
+    for (std::filesystem::recursive_directory_iterator it(path, ignored), end; !ignored && it != end; it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ignored);
+        }
+    }
+    error.clear();
+    std::filesystem::remove_all(path, error);
+}

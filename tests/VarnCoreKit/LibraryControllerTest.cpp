@@ -1,0 +1,372 @@
+#include "VarnCoreKit/LibraryController.h"
+
+#include "VarnCoreKit/APIError.h"
+#include "VarnCoreKit/DownloadError.h"
+#include "VarnCoreKit/JSONStores.h"
+#include "VarnCoreKit/VarnAPIClient.h"
+
+#include "LoopbackServer.h"
+#include "TempHome.h"
+#include "ZipFixture.h"
+
+#include "LocalizationKit/CLILocalization.h"
+
+#include "PlatformKit/FileSystem.h"
+#include "PlatformKit/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace VarnCoreKit;
+using TestSupport::ScriptedReply;
+using VarnCoreKitTest::ZipEntry;
+using VarnCoreKitTest::makeZip;
+using VarnCoreKitTest::treeSnapshot;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* folderA = "AAAAAAAA-0000-4000-8000-000000000001";
+constexpr const char* folderB = "BBBBBBBB-0000-4000-8000-000000000002";
+
+std::string refusalText(const char* key, std::int64_t productId)
+{
+    return LocalizationKit::CLILocalization::format(key, {std::to_string(productId)});
+}
+
+std::string upper(std::string text)
+{
+    for (char& c : text) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+class LibraryControllerTest : public ::testing::Test {
+protected:
+    TestSupport::TempHome home;
+    TestSupport::LoopbackServer server;
+    URLSession session;
+    InstallationStore store{home.file("Library/Application Support/Varn/installations.json")};
+    Folder folder{.id = folderA, .name = "Varn Apps", .path = home.file("Applications/Varn")};
+
+    void SetUp() override
+    {
+        fs::create_directories(home.file("tmp"));
+        home.setEnv("TMPDIR", home.file("tmp"));
+        fs::create_directories(folder.path);
+    }
+
+    [[nodiscard]] LibraryController controller(FolderFilter registered = std::nullopt)
+    {
+        return LibraryController(std::make_unique<VarnAPIClient>(server.baseURL(), session, 1, [] { return "key"; }),
+                                 store, home.file("Library/Application Support/Varn/products"), DownloadEngine(),
+                                 std::move(registered));
+    }
+
+    /// Serves a zip of the entries as the product's bundle; answers its digest (lower case).
+    std::string serveBundle(std::int64_t productId, const std::vector<ZipEntry>& entries)
+    {
+        const std::string zip = home.file("zips/" + std::to_string(productId) + "-" + std::to_string(++m_zips) + ".zip");
+        fs::create_directories(fs::path(zip).parent_path());
+        makeZip(zip, entries);
+        server.reply("GET", "/api/products/" + std::to_string(productId) + "/bundle",
+                     ScriptedReply{.body = PlatformKit::readFile(zip).value(), .contentType = "application/zip"});
+        return DownloadEngine().sha256Hex(zip);
+    }
+
+    [[nodiscard]] std::size_t requestCount() const { return server.requests().size(); }
+    [[nodiscard]] bool tmpIsEmpty() const { return fs::is_empty(home.file("tmp")); }
+
+private:
+    int m_zips = 0;
+};
+
+LibraryItem storeItem(std::int64_t id, std::string name, std::optional<BundleRef> bundle)
+{
+    LibraryItem item;
+    item.product.id = id;
+    item.product.name = std::move(name);
+    item.bundle = std::move(bundle);
+    return item;
+}
+
+BundleRef available(std::optional<std::string> digest, std::optional<std::int64_t> size = std::nullopt)
+{
+    return BundleRef{.available = true, .sha256 = std::move(digest), .size = size};
+}
+
+TEST_F(LibraryControllerTest, CatalogueWithInstallStatuses)
+{
+    server.reply("GET", "/api/library", ScriptedReply{.body = R"({"items":[
+        {"product":{"id":1,"name":"Current"},"bundle":{"available":true,"sha256":"aa"}},
+        {"product":{"id":2,"name":"Outdated elsewhere"},"bundle":{"available":true,"sha256":"bb"}},
+        {"product":{"id":3,"name":"No bundle"}},
+        {"product":{"id":4,"name":"Never installed"},"bundle":{"available":true,"sha256":"dd"}},
+        {"product":{"id":5,"name":"Recorded without digest"},"bundle":{"available":true,"sha256":"ee"}}]})"});
+    const auto record = [&](const char* folderId, std::int64_t productId, std::optional<std::string> digest) {
+        store.record(Installation{.folderId = folderId, .productId = productId, .slug = std::to_string(productId),
+                                  .name = "x", .bundleSha256 = std::move(digest)});
+    };
+    record(folderA, 1, "aa");
+    record(folderA, 2, "bb");
+    record(folderB, 2, "old");
+    record(folderA, 3, std::nullopt);
+    record(folderA, 5, std::nullopt);
+
+    using enum LibraryStatus;
+    struct Case {
+        std::string name;
+        FolderFilter registered;
+        std::vector<LibraryStatus> expected;
+    };
+    const std::vector<Case> cases = {
+        {"every folder counts", std::nullopt, {installed, updateAvailable, installed, notInstalled, updateAvailable}},
+        {"only folder A registered", std::set<std::string>{folderA},
+         {installed, installed, installed, notInstalled, updateAvailable}},
+        {"only folder B registered", std::set<std::string>{folderB},
+         {notInstalled, updateAvailable, notInstalled, notInstalled, notInstalled}},
+        {"no folder registered", std::set<std::string>{},
+         {notInstalled, notInstalled, notInstalled, notInstalled, notInstalled}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::vector<LibraryRow> rows = controller(testCase.registered).loadLibrary();
+        ASSERT_EQ(rows.size(), testCase.expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(rows[i].id(), static_cast<std::int64_t>(i + 1)) << "the store's order";
+            EXPECT_EQ(rows[i].status, testCase.expected[i]);
+        }
+    }
+    EXPECT_EQ(controller().loadLibrary()[0].item, storeItem(1, "Current", available("aa")));
+
+    server.reply("GET", "/api/library", ScriptedReply{.status = 401, .body = "expired"});
+    try {
+        (void)controller().loadLibrary();
+        FAIL() << "loaded";
+    } catch (const APIError& error) {
+        EXPECT_EQ(error.status(), 401);
+        EXPECT_EQ(error.body(), "expired");
+    }
+}
+
+TEST_F(LibraryControllerTest, InstallsIntoTheSlugFolderAndRecords)
+{
+    const std::string digest = serveBundle(42, {{"Hello.app/Contents/Info.plist", "plist"}, {"README", "read me"}});
+    // The catalogue writes its digest in upper case: it matches, and is recorded as written.
+    const LibraryItem item = storeItem(42, "Hello World", available(upper(digest)));
+    const auto before = PlatformKit::now() - std::chrono::seconds(1);
+    controller().install(item, folder);
+
+    const std::string destination = home.file("Applications/Varn/42-hello-world");
+    EXPECT_EQ(treeSnapshot(destination),
+              "Hello.app=dir\nHello.app/Contents=dir\nHello.app/Contents/Info.plist=file:plist\nREADME=file:read me\n");
+    const auto recorded = store.installation(folderA, 42);
+    ASSERT_TRUE(recorded.has_value());
+    EXPECT_EQ(recorded->slug, "42-hello-world");
+    EXPECT_EQ(recorded->name, "Hello World");
+    EXPECT_EQ(recorded->bundleSha256, upper(digest));
+    EXPECT_EQ(recorded->sizeBytes, 0) << "no size in the catalogue";
+    EXPECT_GE(recorded->installedAt, before);
+    EXPECT_LE(recorded->installedAt, PlatformKit::now());
+    EXPECT_EQ(InstallationStore(store.file()).all(), store.all()) << "memory and file agree";
+    EXPECT_TRUE(tmpIsEmpty()) << "the downloaded zip is gone";
+    EXPECT_EQ(server.requests("/api/products/42/bundle").at(0).headers.at("authorization"), "Bearer key");
+
+    server.reply("GET", "/api/library",
+                 ScriptedReply{.body = R"({"items":[{"product":{"id":42,"name":"Hello World"},
+                                           "bundle":{"available":true,"sha256":")" + upper(digest) + R"("}}]})"});
+    EXPECT_EQ(controller().loadLibrary().at(0).status, LibraryStatus::installed);
+}
+
+TEST_F(LibraryControllerTest, FolderNamesAndFolderPathForms)
+{
+    struct Case {
+        std::string name;
+        std::string productName;
+        std::string folderPath;
+        std::string expectedDirectory;
+    };
+    const std::vector<Case> cases = {
+        {"Korean-only name: the id alone", "한글 앱", folder.path, "Applications/Varn/7"},
+        {"trailing slash", "Tool", folder.path + "/", "Applications/Varn/7-tool"},
+        {"dot-dot components", "Tool", home.file("Applications/Other/../Varn/./"), "Applications/Varn/7-tool"},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        fs::remove_all(folder.path);
+        const std::string digest = serveBundle(7, {{"file.txt", testCase.name}});
+        Folder given = folder;
+        given.path = testCase.folderPath;
+        controller().install(storeItem(7, testCase.productName, available(digest, 99)), given);
+        EXPECT_EQ(treeSnapshot(home.file(testCase.expectedDirectory)), "file.txt=file:" + testCase.name + "\n");
+        EXPECT_EQ(store.installation(folderA, 7)->slug, fs::path(testCase.expectedDirectory).filename().string());
+        EXPECT_EQ(store.installation(folderA, 7)->sizeBytes, 99);
+    }
+}
+
+TEST_F(LibraryControllerTest, RefusesWithoutAnAvailableBundleBeforeAnyRequest)
+{
+    for (const auto& bundle : {std::optional<BundleRef>(), std::optional<BundleRef>(BundleRef{.available = false})}) {
+        SCOPED_TRACE(bundle ? "not available" : "no bundle");
+        try {
+            controller().install(storeItem(42, "Tool", bundle), folder);
+            FAIL() << "installed";
+        } catch (const DownloadError& error) {
+            EXPECT_EQ(error.message(), refusalText("LibraryController.message", 42));
+        }
+    }
+    EXPECT_EQ(requestCount(), 0u);
+    EXPECT_TRUE(fs::is_empty(folder.path));
+    EXPECT_TRUE(store.all().empty());
+}
+
+TEST_F(LibraryControllerTest, RefusesMissingOrWrongDigestAndLeavesNoZip)
+{
+    const std::string destination = home.file("Applications/Varn/42-tool");
+    TestSupport::writeTestFile(destination + "/old.txt", "earlier install");
+    const std::string digest = serveBundle(42, {{"new.txt", "new"}});
+    std::string wrong = digest;
+    wrong[0] = wrong[0] == 'a' ? 'b' : 'a';
+
+    struct Case {
+        std::string name;
+        std::optional<std::string> catalogueDigest;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"absent digest", std::nullopt, "LibraryController.message-3"},
+        {"empty digest", "", "LibraryController.message-3"},
+        {"other digest", wrong, "LibraryController.message-4"},
+        {"digest with a space", digest + " ", "LibraryController.message-4"},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::size_t downloads = server.requests("/api/products/42/bundle").size();
+        try {
+            controller().install(storeItem(42, "Tool", available(testCase.catalogueDigest)), folder);
+            FAIL() << "installed";
+        } catch (const DownloadError& error) {
+            EXPECT_EQ(error.message(), refusalText(testCase.key, 42));
+        }
+        EXPECT_EQ(server.requests("/api/products/42/bundle").size(), downloads + 1) << "refused after the download";
+        EXPECT_TRUE(tmpIsEmpty()) << "no zip left behind";
+        EXPECT_EQ(treeSnapshot(destination), "old.txt=file:earlier install\n");
+        EXPECT_TRUE(store.all().empty());
+    }
+}
+
+TEST_F(LibraryControllerTest, ReinstallReplacesTreeAndRecord)
+{
+    const LibraryItem first = storeItem(9, "Tool", available(serveBundle(9, {{"a.txt", "1"}, {"old.txt", "old"}}), 10));
+    controller().install(first, folder);
+    // Dated back, so the new record's moment shows.
+    Installation dated = store.installation(folderA, 9).value();
+    dated.installedAt = PlatformKit::fromUnixSeconds(1000);
+    store.record(dated);
+
+    const std::string secondDigest = serveBundle(9, {{"a.txt", "2"}, {"sub/new.txt", "new"}});
+    controller().install(storeItem(9, "Tool", available(secondDigest, 20)), folder);
+
+    EXPECT_EQ(treeSnapshot(folder.path), "9-tool=dir\n9-tool/a.txt=file:2\n9-tool/sub=dir\n9-tool/sub/new.txt=file:new\n")
+        << "exactly the new tree, no staging or backup beside it";
+    ASSERT_EQ(store.all().size(), 1u);
+    const Installation recorded = store.all()[0];
+    EXPECT_EQ(recorded.bundleSha256, secondDigest);
+    EXPECT_EQ(recorded.sizeBytes, 20);
+    EXPECT_GT(recorded.installedAt, dated.installedAt);
+    EXPECT_EQ(InstallationStore(store.file()).all(), store.all());
+}
+
+TEST_F(LibraryControllerTest, UnsafeZipLeavesTheDestinationUntouched)
+{
+    controller().install(storeItem(9, "Tool", available(serveBundle(9, {{"a.txt", "1"}}))), folder);
+    const std::string installed = treeSnapshot(home.path() + "/Applications");
+    const std::vector<Installation> records = store.all();
+
+    struct Case {
+        std::string name;
+        std::vector<ZipEntry> entries;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"parent traversal", {{"a.txt", "2"}, {"../evil.txt", "x"}}, "unsafe zip entry: ../evil.txt"},
+        {"deep traversal", {{"ok/../../../evil.txt", "x"}}, "unsafe zip entry: ok/../../../evil.txt"},
+        {"absolute entry", {{"/tmp/evil.txt", "x"}}, "unsafe zip entry: /tmp/evil.txt"},
+        {"link out of the tree", {{"link", "", "../../.."}}, "unsafe symlink escape in bundle: link → ../../.."},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string digest = serveBundle(9, testCase.entries);
+        try {
+            controller().install(storeItem(9, "Tool", available(digest)), folder);
+            FAIL() << "installed";
+        } catch (const DownloadError& error) {
+            EXPECT_EQ(error.message(), testCase.message);
+        }
+        EXPECT_EQ(treeSnapshot(home.path() + "/Applications"), installed);
+        EXPECT_FALSE(fs::exists(home.file("Applications/evil.txt")));
+        EXPECT_EQ(store.all(), records);
+        EXPECT_TRUE(tmpIsEmpty());
+    }
+}
+
+TEST_F(LibraryControllerTest, RecordFailureKeepsTheFilesButNoRecord)
+{
+    const std::string digest = serveBundle(9, {{"a.txt", "1"}});
+    const std::string support = home.file("Library/Application Support/Varn");
+    fs::remove_all(support);
+    TestSupport::writeTestFile(support, "blocker");
+
+    EXPECT_THROW(controller().install(storeItem(9, "Tool", available(digest)), folder), PlatformKit::FileError);
+    EXPECT_EQ(treeSnapshot(home.file("Applications/Varn/9-tool")), "a.txt=file:1\n");
+    EXPECT_TRUE(store.all().empty()) << "not listed as installed when the record was not kept";
+    EXPECT_TRUE(tmpIsEmpty());
+}
+
+TEST_F(LibraryControllerTest, PicturesTextsAndDetail)
+{
+    server.reply("GET", "/api/products/5/content-assets/hero.png", ScriptedReply{.body = "\x89PNG", .contentType = ""});
+    server.reply("GET", "/api/products/5/content-assets/guide.md",
+                 ScriptedReply{.body = std::string("ok \xff\xfe end"), .contentType = ""});
+    server.reply("GET", "/api/products/5/content-assets/prompt.txt", ScriptedReply{.body = "Install me", .contentType = ""});
+    server.reply("GET", "/api/products/5/detail",
+                 ScriptedReply{.body = R"({"detail_html":"<p>","ai_prompt_path":"prompt.txt"})"});
+    LibraryItem item = storeItem(5, "Five", std::nullopt);
+    LibraryController library = controller();
+
+    EXPECT_EQ(library.heroImageData(item), std::nullopt);
+    item.hero_path = "";
+    EXPECT_EQ(library.heroImageData(item), std::nullopt);
+    EXPECT_EQ(library.assetImageData(item, ""), std::nullopt);
+    EXPECT_EQ(library.assetText(item, ""), std::nullopt);
+    EXPECT_EQ(requestCount(), 0u) << "no request for an absent or empty path";
+
+    item.hero_path = "hero.png";
+    EXPECT_EQ(library.heroImageData(item), "\x89PNG");
+    EXPECT_EQ(library.assetImageData(item, "hero.png"), "\x89PNG");
+    EXPECT_EQ(library.assetText(item, "guide.md"), "ok \uFFFD\uFFFD end");
+    EXPECT_EQ(library.productDetail(item).detail_html, "<p>");
+    EXPECT_EQ(library.installPrompt(item), "Install me");
+
+    server.reply("GET", "/api/products/5/detail", ScriptedReply{.body = R"({"ai_prompt_path":""})"});
+    const std::size_t before = requestCount();
+    EXPECT_EQ(library.installPrompt(item), std::nullopt);
+    EXPECT_EQ(requestCount(), before + 1) << "only the detail was asked for";
+
+    server.reply("GET", "/api/products/5/content-assets/hero.png", ScriptedReply{.status = 404, .body = "gone"});
+    EXPECT_THROW((void)library.heroImageData(item), APIError);
+}
+
+TEST_F(LibraryControllerTest, RemoveTakesTheInstallAway)
+{
+    controller().install(storeItem(9, "Tool", available(serveBundle(9, {{"a.txt", "1"}}))), folder);
+    controller().remove(folder, 9);
+    EXPECT_FALSE(fs::exists(home.file("Applications/Varn/9-tool")));
+    EXPECT_TRUE(fs::is_directory(folder.path)) << "the install folder itself stays";
+    EXPECT_TRUE(store.all().empty());
+}
+
+}  // namespace
