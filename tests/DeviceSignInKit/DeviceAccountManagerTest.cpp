@@ -1,7 +1,7 @@
 #include "DeviceSignInKit/DeviceAccountManager.h"
 
-#include "DeviceSignInKit/CurlStoreHTTPClient.h"
 #include "DeviceSignInKit/DeviceAccountError.h"
+#include "DeviceSignInKit/URLSessionStoreHTTPClient.h"
 
 #include "KeychainKit/MemoryKeychainBackend.h"
 
@@ -86,7 +86,7 @@ protected:
     }
 
     TestSupport::LoopbackServer m_server;
-    CurlStoreHTTPClient m_http;
+    URLSessionStoreHTTPClient m_http;
     KeychainKit::MemoryKeychainBackend m_keychain;
     RecordingOpener m_opener;
     PlatformKit::TimePoint m_time = PlatformKit::fromUnixSeconds(1'700'000'000);

@@ -13,6 +13,7 @@
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/URLSession.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ class LibraryControllerTest : public ::testing::Test {
 protected:
     TestSupport::TempHome home;
     TestSupport::LoopbackServer server;
-    URLSession session;
+    PlatformKit::URLSession session;
     InstallationStore store{home.file("Library/Application Support/Varn/installations.json")};
     Folder folder{.id = folderA, .name = "Varn Apps", .path = home.file("Applications/Varn")};
 

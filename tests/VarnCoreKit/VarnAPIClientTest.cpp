@@ -1,7 +1,6 @@
 #include "VarnCoreKit/VarnAPIClient.h"
 
 #include "VarnCoreKit/APIError.h"
-#include "VarnCoreKit/URLError.h"
 #include "VarnCoreKit/VarnVaultError.h"
 
 #include "LoopbackServer.h"
@@ -10,6 +9,8 @@
 #include "LocalizationKit/CLILocalization.h"
 
 #include "PlatformKit/Json.h"
+#include "PlatformKit/URLError.h"
+#include "PlatformKit/URLSession.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 #include <thread>
 
 using namespace VarnCoreKit;
+using PlatformKit::URLError;
+using PlatformKit::URLSession;
 using TestSupport::ScriptedReply;
 namespace fs = std::filesystem;
 

@@ -5,6 +5,7 @@
 #include "VessraClientKit/VessraClientError.h"
 
 #include "PlatformKit/Text.h"
+#include "PlatformKit/URLParts.h"
 #include "PlatformKit/Unicode.h"
 
 #include <algorithm>
@@ -23,28 +24,10 @@ bool namesAscending(const VessraCard& left, const VessraCard& right)
     return PlatformKit::localizedCaseInsensitiveCompare(left.name, right.name) < 0;
 }
 
-bool isUnreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
-        || c == '_' || c == '~';
-}
-
 // Everything but the unreserved characters is escaped, so no value can end its query item.
 std::string percentEncoded(std::string_view text)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (isUnreserved(byte)) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += digits[byte >> 4];
-            encoded += digits[byte & 0x0F];
-        }
-    }
-    return encoded;
+    return PlatformKit::URLParts::percentEncoded(text, "-._~");
 }
 
 }  // namespace

@@ -2,12 +2,11 @@
 
 #include "DeviceSignInKit/DeviceAccountError.h"
 
-#include "StoreURL.h"
-
 #include "KeychainKit/KeychainAccessible.h"
 
 #include "PlatformKit/Json.h"
 #include "PlatformKit/Text.h"
+#include "PlatformKit/URLParts.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +21,12 @@ using Kind = DeviceAccountError::Kind;
 
 constexpr std::string_view authorizePath = "api/cli/device/authorize";
 constexpr std::string_view tokenPath = "api/cli/device/token";
+
+bool isSafeToOpen(std::string_view url)
+{
+    const std::optional<PlatformKit::URLParts> parts = PlatformKit::URLParts::parse(url);
+    return parts && parts->isSecureOrLoopback();
+}
 
 KeychainKit::CachedKeychainStore::Seconds readTimeout()
 {
@@ -149,7 +154,7 @@ DeviceAccountAuthorization DeviceAccountManager::startAuthorization(std::string_
 
     // The pages come from the server and go to the browser: only https (plain http
     // only to this machine), never another scheme.
-    if (!StoreURL::isSafeToUse(verificationURL) || !StoreURL::isSafeToUse(verificationCompleteURL)) {
+    if (!isSafeToOpen(verificationURL) || !isSafeToOpen(verificationCompleteURL)) {
         throw DeviceAccountError(Kind::malformedResponse, "기기 인증 URL이 올바르지 않습니다.");
     }
     return DeviceAccountAuthorization{
@@ -181,13 +186,13 @@ std::optional<std::string> DeviceAccountManager::pollOnce(const DeviceAccountAut
 
 StoreHTTPResponse DeviceAccountManager::perform(std::string_view path, std::string body, std::stop_token stop)
 {
-    std::optional<std::string> url = StoreURL::appendingPath(m_apiBaseURL, path);
-    if (!url) {
+    const std::optional<PlatformKit::URLParts> base = PlatformKit::URLParts::parse(m_apiBaseURL);
+    if (!base || !base->host) {
         throw DeviceAccountError(Kind::transient, "Varn 서버에 연결할 수 없습니다.");
     }
     const StoreHTTPRequest request{
         .method = "POST",
-        .url = std::move(*url),
+        .url = base->appendingPath(path),
         .headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}},
         .body = std::move(body),
         .timeout = requestTimeout,

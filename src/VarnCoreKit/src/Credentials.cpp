@@ -1,8 +1,7 @@
 #include "VarnCoreKit/Credentials.h"
 
-#include "URLParts.h"
-
 #include "PlatformKit/Text.h"
+#include "PlatformKit/URLParts.h"
 
 using namespace VarnCoreKit;
 
@@ -14,7 +13,7 @@ bool Credentials::isReady() const
     if (!baseURL) {
         return false;
     }
-    const auto url = URLParts::parse(*baseURL);
+    const auto url = PlatformKit::URLParts::parse(*baseURL);
     if (!url || (url->scheme != "http" && url->scheme != "https")) {
         return false;
     }

@@ -2,16 +2,13 @@
 
 #include "VarnCoreKit/APIError.h"
 #include "VarnCoreKit/LibraryResponse.h"
-#include "VarnCoreKit/URLError.h"
-
-#include "URLParts.h"
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
 #include "PlatformKit/Text.h"
+#include "PlatformKit/URLError.h"
 #include "PlatformKit/Uuid.h"
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +18,7 @@
 #include <optional>
 
 using namespace VarnCoreKit;
+using PlatformKit::URLError;
 
 namespace {
 
@@ -66,7 +64,7 @@ bool isHTTPSuccess(int status)
 
 }  // namespace
 
-VarnAPIClient::VarnAPIClient(std::string baseURL, URLSession& session, int maxAttempts, APIKeyProvider apiKey)
+VarnAPIClient::VarnAPIClient(std::string baseURL, PlatformKit::URLSession& session, int maxAttempts, APIKeyProvider apiKey)
     : m_baseURL(std::move(baseURL))
     , m_session(session)
     , m_maxAttempts(maxAttempts < 2 ? 1 : maxAttempts)
@@ -101,43 +99,19 @@ Result VarnAPIClient::withRetries(double step, bool timeoutIsStatus504, const st
 
 std::string VarnAPIClient::encodeAssetPath(const std::string& path)
 {
-    static constexpr std::string_view allowed = "-._~!$&'()*+,;=:@/";
-    static constexpr std::string_view hexDigits = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(path.size());
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x80 && std::isalnum(byte) != 0) || allowed.find(c) != std::string_view::npos) {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += hexDigits[byte >> 4];
-            encoded += hexDigits[byte & 0x0f];
-        }
-    }
-    return encoded;
+    return PlatformKit::URLParts::percentEncoded(path, "-._~!$&'()*+,;=:@/");
 }
 
 std::string VarnAPIClient::requestURL(const std::string& relativePath) const
 {
-    const auto base = URLParts::parse(m_baseURL);
-    if (!base || !base->host || base->host->empty()) {
-        throw URLError(URLError::badURL, "Bad store URL: " + m_baseURL);
-    }
-    if (base->scheme != "http" && base->scheme != "https") {
-        throw URLError(URLError::unsupportedURL, "Unsupported store URL: " + m_baseURL);
-    }
-    // The bearer key must not cross the network in the clear.
-    if (base->scheme == "http" && !base->isLoopbackHost()) {
-        throw URLError(URLError::appTransportSecurityRequiresSecureConnection,
-                       "The store URL must use https: " + m_baseURL);
-    }
-    return base->appendingPath(relativePath);
+    // Checked before the key is asked for: the bearer key must not cross the network in
+    // the clear.
+    return PlatformKit::URLSession::loadableURL(m_baseURL).appendingPath(relativePath);
 }
 
-URLRequest VarnAPIClient::makeRequest(const std::string& url) const
+PlatformKit::URLRequest VarnAPIClient::makeRequest(const std::string& url) const
 {
-    return URLRequest{
+    return PlatformKit::URLRequest{
         .url = url,
         .headers = {{"Authorization", "Bearer " + m_apiKey()}, {"Accept", "application/json"}},
         .timeout = requestTimeout,
@@ -148,7 +122,7 @@ std::string VarnAPIClient::send(const std::string& relativePath, std::stop_token
 {
     const std::string url = requestURL(relativePath);
     return withRetries<std::string>(dataRetryStep, true, stop, [&](int attempt) -> std::optional<std::string> {
-        DataResponse answer = m_session.data(makeRequest(url), stop);
+        PlatformKit::DataResponse answer = m_session.data(makeRequest(url), stop);
         if (!answer.response) {
             throw APIError(-1, notHTTPText);
         }
@@ -188,7 +162,7 @@ std::string VarnAPIClient::downloadBundle(std::int64_t id, std::stop_token stop)
 {
     const std::string url = requestURL("api/products/" + std::to_string(id) + "/bundle");
     return withRetries<std::string>(bundleRetryStep, false, stop, [&](int attempt) -> std::optional<std::string> {
-        const DownloadResponse answer = m_session.download(makeRequest(url), stop);
+        const PlatformKit::DownloadResponse answer = m_session.download(makeRequest(url), stop);
         const int status = answer.response ? answer.response->statusCode : -1;
         if (!answer.response || !isHTTPSuccess(status)) {
             std::remove(answer.file.c_str());  // the body of a failed attempt is of no use

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "VarnCoreKit/URLSession.h"
 #include "VarnCoreKit/VarnAPI.h"
+
+#include "PlatformKit/URLSession.h"
 
 #include <functional>
 #include <stop_token>
@@ -11,17 +12,17 @@ namespace VarnCoreKit {
 
 /// Answers the store key. Called before every attempt of every request, possibly from
 /// several threads at once; whatever it throws fails the request (retried only when it is
-/// a retryable URLError).
+/// a retryable PlatformKit::URLError).
 using APIKeyProvider = std::function<std::string()>;
 
 /// The store API over HTTP with a bearer key and bounded retries: 502, 503 and 504 and the
 /// retryable transport failures are tried again after attempt × 0.15 s (bundles 0.2 s).
 /// The key is sent over plain http only to a loopback host; any other http base URL fails
-/// with URLError::appTransportSecurityRequiresSecureConnection before the key is asked.
+/// with PlatformKit::URLError::appTransportSecurityRequiresSecureConnection before the key is asked.
 class VarnAPIClient final : public VarnAPI {
 public:
     /// `maxAttempts` below 2 counts as 1. `session` must outlive the client.
-    VarnAPIClient(std::string baseURL, URLSession& session, int maxAttempts, APIKeyProvider apiKey);
+    VarnAPIClient(std::string baseURL, PlatformKit::URLSession& session, int maxAttempts, APIKeyProvider apiKey);
 
     static constexpr double requestTimeout = 45;
 
@@ -43,7 +44,7 @@ public:
 
 private:
     [[nodiscard]] std::string requestURL(const std::string& relativePath) const;
-    [[nodiscard]] URLRequest makeRequest(const std::string& url) const;
+    [[nodiscard]] PlatformKit::URLRequest makeRequest(const std::string& url) const;
     [[nodiscard]] std::string send(const std::string& relativePath, std::stop_token stop) const;
     /// Runs attempts until one answers a result (an empty answer asks for another try) or
     /// throws; transport failures of the retryable kinds are tried again while attempts
@@ -52,7 +53,7 @@ private:
     Result withRetries(double step, bool timeoutIsStatus504, const std::stop_token& stop, Attempt&& attempt) const;
 
     const std::string m_baseURL;
-    URLSession& m_session;
+    PlatformKit::URLSession& m_session;
     const int m_maxAttempts;
     const APIKeyProvider m_apiKey;
 };

@@ -1,42 +1,61 @@
 #pragma once
 
+#include "PlatformKit/URLParts.h"
+
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-namespace VarnCoreKit {
+namespace PlatformKit {
 
-/// One HTTP GET request.
+/// One HTTP request.
 struct URLRequest {
+    std::string method = "GET";
     std::string url{};
     std::vector<std::pair<std::string, std::string>> headers{};
+    std::string body{};  ///< sent with POST, and with other methods but GET and HEAD when not empty
     /// Seconds the request may stay idle (no connection progress, no bytes) before it
     /// fails with URLError::timedOut.
     double timeout = 60;
+    /// Seconds the whole exchange may take before it fails with URLError::timedOut;
+    /// absent: no limit beyond the idle time-out.
+    std::optional<double> resourceTimeout{};
+    /// Whether redirects are followed; when not, a 3xx answer is the response.
+    bool followsRedirects = true;
+
+    bool operator==(const URLRequest&) const = default;
 };
 
 /// The HTTP part of a response.
 struct HTTPURLResponse {
     int statusCode = 0;
     std::string url{};  ///< after redirects
+
+    bool operator==(const HTTPURLResponse&) const = default;
 };
 
 struct DataResponse {
     std::string body{};
     std::optional<HTTPURLResponse> response{};  ///< absent when the answer was not HTTP
+
+    bool operator==(const DataResponse&) const = default;
 };
 
 struct DownloadResponse {
     std::string file{};  ///< a new file in the temporary folder, the caller's to delete
     std::optional<HTTPURLResponse> response{};
+
+    bool operator==(const DownloadResponse&) const = default;
 };
 
-/// URL loading over libcurl: http and https only, TLS peer and host verification always
-/// on, redirects followed (to https only, unless the request went to a loopback host).
-/// Transport failures are URLError with the platform's codes. Holds no connection state;
-/// any number of requests may run at once from any threads.
+/// URL loading over libcurl: http and https only, plain http only to a loopback host
+/// (127.0.0.0/8, localhost, ::1), TLS peer and host verification always on, redirects
+/// followed where the request allows (to https only, unless the request went to a
+/// loopback host). Transport failures are URLError with the platform's codes. Holds no
+/// connection state; any number of requests may run at once from any threads.
 class URLSession final {
 public:
     struct Configuration {
@@ -50,6 +69,11 @@ public:
     /// The session of the running program, with the default configuration.
     [[nodiscard]] static URLSession& shared();
 
+    /// The parts of a URL this session loads. Throws URLError: badURL (not a URL, no
+    /// host), unsupportedURL (neither http nor https) or
+    /// appTransportSecurityRequiresSecureConnection (plain http to another machine).
+    [[nodiscard]] static URLParts loadableURL(std::string_view text);
+
     /// The whole body. Throws URLError; a stop request ends it with URLError::cancelled.
     [[nodiscard]] DataResponse data(const URLRequest& request, std::stop_token stop = {}) const;
 
@@ -60,4 +84,4 @@ private:
     Configuration m_configuration;
 };
 
-}  // namespace VarnCoreKit
+}  // namespace PlatformKit

@@ -1,4 +1,4 @@
-#include "DeviceSignInKit/CurlStoreHTTPClient.h"
+#include "DeviceSignInKit/URLSessionStoreHTTPClient.h"
 
 #include "DeviceSignInKit/XdgURLOpener.h"
 
@@ -6,13 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace DeviceSignInKit;
 
-TEST(CurlStoreHTTPClientTest, AnswersEveryStatusWithItsBody)
+TEST(URLSessionStoreHTTPClientTest, AnswersEveryStatusWithItsBody)
 {
     TestSupport::LoopbackServer server;
     server.reply("POST", "/x", TestSupport::ScriptedReply{.status = 418, .body = "teapot"});
-    CurlStoreHTTPClient client;
+    URLSessionStoreHTTPClient client;
     const StoreHTTPResponse response = client.send(
         StoreHTTPRequest{.method = "POST", .url = server.baseURL() + "/x", .headers = {{"X-Test", "1"}}, .body = "{}"}, {});
     EXPECT_EQ(response, (StoreHTTPResponse{.statusCode = 418, .body = "teapot"}));
@@ -21,9 +24,32 @@ TEST(CurlStoreHTTPClientTest, AnswersEveryStatusWithItsBody)
     EXPECT_EQ(server.requests()[0].body, "{}");
 }
 
-TEST(CurlStoreHTTPClientTest, PlainHttpOnlyToThisMachine)
+TEST(URLSessionStoreHTTPClientTest, FollowsNoRedirects)
 {
-    CurlStoreHTTPClient client;
+    TestSupport::LoopbackServer server;
+    server.reply("POST", "/token", TestSupport::ScriptedReply{.status = 307, .headers = {{"Location", "/elsewhere"}}});
+    server.reply("POST", "/elsewhere", TestSupport::ScriptedReply{.status = 200, .body = "taken"});
+    URLSessionStoreHTTPClient client;
+    const StoreHTTPResponse response =
+        client.send(StoreHTTPRequest{.method = "POST", .url = server.baseURL() + "/token", .body = "{}"}, {});
+    EXPECT_EQ(response.statusCode, 307);
+    EXPECT_TRUE(server.requests("/elsewhere").empty()) << "the device code went only where it was sent";
+}
+
+TEST(URLSessionStoreHTTPClientTest, TimeOutEndsTheRequest)
+{
+    TestSupport::LoopbackServer server;
+    server.reply("POST", "/slow", TestSupport::ScriptedReply{.status = 200, .delay = std::chrono::milliseconds(400)});
+    URLSessionStoreHTTPClient client;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW((void)client.send(StoreHTTPRequest{.method = "POST", .url = server.baseURL() + "/slow", .timeout = 0.1}, {}),
+                 StoreTransportError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(350));
+}
+
+TEST(URLSessionStoreHTTPClientTest, PlainHttpOnlyToThisMachine)
+{
+    URLSessionStoreHTTPClient client;
     for (const char* url : {"http://store.example/api", "http://128.0.0.1/api", "http://127.0.0.1.example/api",
                             "ftp://127.0.0.1/api", "file:///etc/passwd", "store.example/api"}) {
         SCOPED_TRACE(url);
@@ -46,11 +72,11 @@ TEST(CurlStoreHTTPClientTest, PlainHttpOnlyToThisMachine)
     }
 }
 
-TEST(CurlStoreHTTPClientTest, StopRequestAbortsTheRequest)
+TEST(URLSessionStoreHTTPClientTest, StopRequestAbortsTheRequest)
 {
     TestSupport::LoopbackServer server;
     server.reply("GET", "/slow", TestSupport::ScriptedReply{.status = 200, .delay = std::chrono::milliseconds(800)});
-    CurlStoreHTTPClient client;
+    URLSessionStoreHTTPClient client;
     std::stop_source stopper;
     std::thread canceller([&] {
         while (server.requests("/slow").empty()) {

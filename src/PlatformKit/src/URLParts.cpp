@@ -1,11 +1,11 @@
-#include "URLParts.h"
+#include "PlatformKit/URLParts.h"
 
 #include "PlatformKit/Text.h"
 
 #include <arpa/inet.h>
 #include <cctype>
 
-using namespace VarnCoreKit;
+using namespace PlatformKit;
 
 namespace {
 
@@ -38,7 +38,7 @@ std::optional<URLParts> URLParts::parse(std::string_view text)
             return std::nullopt;
         }
     }
-    parts.scheme = PlatformKit::asciiLowercased(text.substr(0, colon));
+    parts.scheme = asciiLowercased(text.substr(0, colon));
     std::string_view rest = text.substr(colon + 1);
 
     if (const std::size_t hash = rest.find('#'); hash != std::string_view::npos) {
@@ -101,7 +101,7 @@ bool URLParts::isLoopbackHost() const
     if (!host) {
         return false;
     }
-    const std::string name = PlatformKit::asciiLowercased(*host);
+    const std::string name = asciiLowercased(*host);
     if (name == "localhost" || name == "localhost.") {
         return true;
     }
@@ -114,6 +114,14 @@ bool URLParts::isLoopbackHost() const
         return IN6_IS_ADDR_LOOPBACK(&v6) != 0;
     }
     return false;
+}
+
+bool URLParts::isSecureOrLoopback() const
+{
+    if (!host || host->empty()) {
+        return false;
+    }
+    return scheme == "https" || (scheme == "http" && isLoopbackHost());
 }
 
 std::string URLParts::appendingPath(std::string_view relative) const
@@ -151,4 +159,22 @@ std::string URLParts::text() const
         result += "#" + *fragment;
     }
     return result;
+}
+
+std::string URLParts::percentEncoded(std::string_view text, std::string_view kept)
+{
+    static constexpr std::string_view hexDigits = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x80 && std::isalnum(byte) != 0) || kept.find(c) != std::string_view::npos) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += hexDigits[byte >> 4];
+            encoded += hexDigits[byte & 0x0f];
+        }
+    }
+    return encoded;
 }

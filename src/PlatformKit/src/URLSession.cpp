@@ -1,10 +1,7 @@
-#include "VarnCoreKit/URLSession.h"
-
-#include "VarnCoreKit/URLError.h"
-
-#include "URLParts.h"
+#include "PlatformKit/URLSession.h"
 
 #include "PlatformKit/Environment.h"
+#include "PlatformKit/URLError.h"
 
 #include <curl/curl.h>
 
@@ -18,7 +15,7 @@
 #include <mutex>
 #include <unistd.h>
 
-using namespace VarnCoreKit;
+using namespace PlatformKit;
 
 namespace {
 
@@ -139,7 +136,7 @@ URLError mapCurlError(CURLcode code, long osErrno, const std::string& detail)
 
 std::string temporaryFolder()
 {
-    const auto folder = PlatformKit::environmentValue("TMPDIR");
+    const auto folder = environmentValue("TMPDIR");
     return folder && !folder->empty() ? *folder : std::string("/tmp");
 }
 
@@ -148,12 +145,9 @@ std::string temporaryFolder()
 HTTPURLResponse perform(const URLRequest& request, double timeout, Sink& sink, std::stop_token stop)
 {
     initializeCurlOnce();
-    const auto url = URLParts::parse(request.url);
-    if (!url || !url->host) {
-        throw URLError(URLError::badURL, "Bad URL: " + request.url);
-    }
-    if (url->scheme != "http" && url->scheme != "https") {
-        throw URLError(URLError::unsupportedURL, "Unsupported URL: " + request.url);
+    const URLParts url = URLSession::loadableURL(request.url);
+    if (stop.stop_requested()) {
+        throw URLError(URLError::cancelled, "cancelled");
     }
 
     const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -161,23 +155,45 @@ HTTPURLResponse perform(const URLRequest& request, double timeout, Sink& sink, s
     if (!easy || !multi) {
         throw URLError(URLError::unknown, "URL loading could not be started.");
     }
-    curl_slist* headerList = nullptr;
+    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
+    auto addHeader = [&](const std::string& line) {
+        curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
+        if (extended == nullptr) {
+            throw URLError(URLError::unknown, "URL loading could not be started.");
+        }
+        (void)headers.release();  // the list grew in place; `extended` is its head
+        headers.reset(extended);
+    };
     for (const auto& [name, value] : request.headers) {
-        headerList = curl_slist_append(headerList, (name + ": " + value).c_str());
+        addHeader(name + ": " + value);
     }
-    const std::unique_ptr<curl_slist, HeaderListDeleter> headers(headerList);
+    const bool sendsBody = request.method == "POST"
+        || (!request.body.empty() && request.method != "GET" && request.method != "HEAD");
+    if (sendsBody) {
+        addHeader("Expect:");  // no 100-continue round trip before the body
+    }
 
     char errorText[CURL_ERROR_SIZE] = {};
     const auto timeoutMilliseconds = static_cast<long>(std::max(1.0, timeout * 1000.0));
     CURL* handle = easy.get();
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    if (request.method == "GET") {
+        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+    } else if (request.method != "POST") {
+        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+    if (sendsBody) {
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.c_str());
+    }
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     // A plain-http redirect would carry the rest of the exchange in the clear; only a
     // loopback test server may redirect to http.
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, url->isLoopbackHost() ? "http,https" : "https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, url.isLoopbackHost() ? "http,https" : "https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.followsRedirects ? 1L : 0L);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 16L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -195,7 +211,8 @@ HTTPURLResponse perform(const URLRequest& request, double timeout, Sink& sink, s
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
     curl_multi_add_handle(multi.get(), handle);
-    sink.lastActivity = SteadyClock::now();
+    const auto started = SteadyClock::now();
+    sink.lastActivity = started;
     const auto idleLimit = std::chrono::duration<double>(timeout);
     int running = 1;
     while (true) {
@@ -210,7 +227,10 @@ HTTPURLResponse perform(const URLRequest& request, double timeout, Sink& sink, s
             curl_multi_remove_handle(multi.get(), handle);
             throw URLError(URLError::cancelled, "cancelled");
         }
-        if (SteadyClock::now() - sink.lastActivity > idleLimit) {
+        const auto now = SteadyClock::now();
+        const bool pastDeadline = request.resourceTimeout
+            && now - started > std::chrono::duration<double>(*request.resourceTimeout);
+        if (now - sink.lastActivity > idleLimit || pastDeadline) {
             curl_multi_remove_handle(multi.get(), handle);
             throw URLError(URLError::timedOut, "The request timed out.");
         }
@@ -254,6 +274,23 @@ URLSession& URLSession::shared()
 {
     static URLSession session;
     return session;
+}
+
+URLParts URLSession::loadableURL(std::string_view text)
+{
+    std::optional<URLParts> url = URLParts::parse(text);
+    if (!url || !url->host || url->host->empty()) {
+        throw URLError(URLError::badURL, "Bad URL: " + std::string(text));
+    }
+    if (url->scheme != "http" && url->scheme != "https") {
+        throw URLError(URLError::unsupportedURL, "Unsupported URL: " + std::string(text));
+    }
+    // Keys, tokens and passwords never cross plain http to another machine.
+    if (!url->isSecureOrLoopback()) {
+        throw URLError(URLError::appTransportSecurityRequiresSecureConnection,
+                       "A secure connection (https) is required: " + std::string(text));
+    }
+    return std::move(*url);
 }
 
 DataResponse URLSession::data(const URLRequest& request, std::stop_token stop) const

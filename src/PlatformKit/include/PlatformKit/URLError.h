@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace VarnCoreKit {
+namespace PlatformKit {
 
 /// A transport failure of URL loading, with the platform's URL-loading error codes so
 /// that callers can tell retryable failures apart.
@@ -37,4 +37,4 @@ private:
     int m_code;
 };
 
-}  // namespace VarnCoreKit
+}  // namespace PlatformKit
