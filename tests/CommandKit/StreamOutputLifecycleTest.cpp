@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -134,16 +136,57 @@ TEST(StreamOutputLifecycleTest, NothingIsDeliveredAfterTheCompletion)
         EXPECT_EQ(events[i], "x");
 }
 
+TEST(StreamOutputLifecycleTest, FailingFinalReadOrDeliveryStillCompletes)
+{
+    struct Case {
+        const char* name;
+        bool readThrows;
+        bool outputThrows;
+    };
+    for (const Case& c : {Case{"read", true, false}, Case{"output handler", false, true}}) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        StreamOutputLifecycle lifecycle([&c](const std::string&) {
+            if (c.outputThrows)
+                throw std::runtime_error("handler failed");
+        });
+        lifecycle.complete(5, [&c] {
+            if (c.readThrows)
+                throw std::runtime_error("read failed");
+            return std::string("tail");
+        }, recorder.completion());
+        recorder.waitForCompletion();
+        EXPECT_EQ(recorder.events(), std::vector<std::string>{"<completed 5>"});
+    }
+}
+
+// Repeated: the worker may run the job before the submitting call has returned.
 TEST(StreamOutputLifecycleTest, MayBeDestroyedFromItsOwnCompletion)
 {
-    std::promise<void> destroyed;
-    auto lifecycle = std::make_unique<StreamOutputLifecycle>([](const std::string&) {});
-    StreamOutputLifecycle* raw = lifecycle.get();
-    raw->complete(0, bytes("x"), [&lifecycle, &destroyed](std::int32_t) {
-        lifecycle.reset();
-        destroyed.set_value();
-    });
-    EXPECT_EQ(destroyed.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    for (int run = 0; run < 200; ++run) {
+        std::promise<void> destroyed;
+        auto lifecycle = std::make_unique<StreamOutputLifecycle>([](const std::string&) {});
+        StreamOutputLifecycle* raw = lifecycle.get();
+        raw->complete(0, bytes("x"), [&lifecycle, &destroyed](std::int32_t) {
+            lifecycle.reset();
+            destroyed.set_value();
+        });
+        ASSERT_EQ(destroyed.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    }
+}
+
+TEST(StreamOutputLifecycleTest, MayBeDestroyedFromItsOwnOutputHandler)
+{
+    for (int run = 0; run < 200; ++run) {
+        std::promise<void> destroyed;
+        std::unique_ptr<StreamOutputLifecycle> lifecycle;
+        lifecycle = std::make_unique<StreamOutputLifecycle>([&lifecycle, &destroyed](const std::string&) {
+            lifecycle.reset();
+            destroyed.set_value();
+        });
+        lifecycle->receive(bytes("x"));
+        ASSERT_EQ(destroyed.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    }
 }
 
 }  // namespace

@@ -76,6 +76,9 @@ StreamOutputLifecycle::~StreamOutputLifecycle()
 
 void StreamOutputLifecycle::receive(ReadBytes read)
 {
+    // Once the job is queued, a callback may destroy this object: after the unlock only
+    // the copy is used, and it keeps the worker alive for the notify.
+    const std::shared_ptr<Worker> shared = m_worker;
     {
         const std::lock_guard guard(m_worker->lock);
         if (m_worker->sealed)
@@ -86,11 +89,13 @@ void StreamOutputLifecycle::receive(ReadBytes read)
                 worker->deliver(bytes, false);
         });
     }
-    m_worker->wake.notify_one();
+    shared->wake.notify_one();
 }
 
 void StreamOutputLifecycle::complete(std::int32_t exitStatus, ReadBytes finalRead, CompletionHandler completion)
 {
+    // As in receive(): the completion may destroy this object before the notify.
+    const std::shared_ptr<Worker> shared = m_worker;
     {
         const std::lock_guard guard(m_worker->lock);
         if (m_worker->sealed)
@@ -104,9 +109,13 @@ void StreamOutputLifecycle::complete(std::int32_t exitStatus, ReadBytes finalRea
             } catch (...) {
                 // The completion still runs: callers wait for it.
             }
-            worker->deliver(bytes, true);
+            try {
+                worker->deliver(bytes, true);
+            } catch (...) {
+                // Nor a failing callback: only the final text is lost.
+            }
             completion(exitStatus);
         });
     }
-    m_worker->wake.notify_one();
+    shared->wake.notify_one();
 }
