@@ -143,6 +143,9 @@ TEST_F(DownloadEngineTest, RefusesLinksThatLeaveTheTree)
         {{{"a/b/out", "", "../../../secret"}}, "unsafe symlink escape in bundle: out \u2192 ../../../secret"},
         // Lexically inside, but "here" is the root itself, so the kernel would leave it.
         {{{"here", "", "."}, {"z-out", "", "here/.."}}, "unsafe symlink escape in bundle: z-out \u2192 here/.."},
+        // Dangling for now, but it leaves the tree as soon as a folder "missing" appears.
+        {{{"here", "", "."}, {"z-out", "", "missing/../here/.."}},
+         "unsafe symlink escape in bundle: z-out \u2192 missing/../here/.."},
         // Hidden items and items inside hidden folders are checked too.
         {{{".hidden/link", "", "/tmp"}}, "unsafe absolute symlink in bundle: link \u2192 /tmp"},
         {{{".dot", "", "../.."}}, "unsafe symlink escape in bundle: .dot \u2192 ../.."},

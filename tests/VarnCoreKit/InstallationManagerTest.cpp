@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace VarnCoreKit;
 using VarnCoreKitTest::treeSnapshot;
@@ -19,6 +23,36 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* folderId = "AAAAAAAA-0000-4000-8000-000000000001";
+
+// Makes a folder immutable while it lives: nothing in it can be removed, not even by root.
+class ImmutableFolder final {
+public:
+    explicit ImmutableFolder(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        int flags = 0;
+        m_set = m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0
+            && (flags |= FS_IMMUTABLE_FL, ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0);
+    }
+    ~ImmutableFolder()
+    {
+        int flags = 0;
+        if (m_set && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+
+    [[nodiscard]] bool isSet() const { return m_set; }
+
+private:
+    int m_fd;
+    bool m_set = false;
+};
 
 class InstallationManagerTest : public ::testing::Test {
 protected:
@@ -101,6 +135,26 @@ TEST_F(InstallationManagerTest, NeverDeletesTheFolderOrAnythingOutsideIt)
     uninstall(7);
     EXPECT_FALSE(fs::exists(fs::symlink_status(home.file("disk/Apps/7-link"))));
     EXPECT_EQ(PlatformKit::readFile(home.file("disk/outside/file")), "theirs");
+}
+
+TEST_F(InstallationManagerTest, FailedLinkRemovalLeavesWhatItPointsToAlone)
+{
+    const std::string locked = home.file("disk/outside/locked");
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_exec;
+    fs::create_directories(locked);
+    fs::permissions(locked, mode);
+    TestSupport::writeTestFile(home.file("disk/Apps/keep"), "x");
+    fs::create_directory_symlink(home.file("disk/outside"), home.file("disk/Apps/7-link"));
+    recordInFile(recordWithSlug(7, "7-link"));
+    {
+        const ImmutableFolder frozen(home.file("disk/Apps"));
+        if (!frozen.isSet()) {
+            GTEST_SKIP() << "the file system cannot make a folder immutable here";
+        }
+        EXPECT_THROW(uninstall(7), PlatformKit::FileError);
+    }
+    EXPECT_EQ(fs::status(locked).permissions() & fs::perms::all, mode);
+    EXPECT_TRUE(store->installation(folderId, 7).has_value());
 }
 
 TEST_F(InstallationManagerTest, FailedRecordRemovalReportsWithTheDirectoryGone)

@@ -130,7 +130,6 @@ std::optional<std::string> ExtractedTreeCheck::resolvedLikeKernel(std::string_vi
     std::deque<std::string> pending = components(absolute(path));
     std::vector<std::string> resolved;
     int linksLeft = maxLinksFollowed;
-    bool lexicalFromHere = false;
     while (!pending.empty()) {
         std::string part = std::move(pending.front());
         pending.pop_front();
@@ -144,13 +143,10 @@ std::optional<std::string> ExtractedTreeCheck::resolvedLikeKernel(std::string_vi
             continue;
         }
         resolved.push_back(std::move(part));
-        if (lexicalFromHere) {
-            continue;
-        }
         const std::string current = join(resolved);
         struct stat info {};
         if (::lstat(current.c_str(), &info) != 0) {
-            lexicalFromHere = true;  // nothing below a missing item can be a link
+            // Taken as a plain folder: a ".." after it may come back to existing links.
             continue;
         }
         if (!S_ISLNK(info.st_mode)) {

@@ -19,8 +19,8 @@ void validate(const std::string& root);
 [[nodiscard]] std::string lexicallyStandardized(std::string_view path);
 
 /// Where a path leads when every existing symbolic link on the way is followed, as the
-/// kernel does (a ".." after a link goes to the parent of the link's target). The part
-/// after the first missing component is taken lexically. Absent for a link loop.
+/// kernel does (a ".." after a link goes to the parent of the link's target). A missing
+/// component is taken as a plain folder, as if it existed. Absent for a link loop.
 [[nodiscard]] std::optional<std::string> resolvedLikeKernel(std::string_view path);
 
 }  // namespace VarnCoreKit::ExtractedTreeCheck

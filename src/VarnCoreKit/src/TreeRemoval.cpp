@@ -10,6 +10,9 @@ void TreeRemoval::removeTree(const std::filesystem::path& path, std::error_code&
         return;
     }
     std::error_code ignored;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, ignored))) {
+        return;  // the walk below would open up the folders of the link's target
+    }
     for (std::filesystem::recursive_directory_iterator it(path, ignored), end; !ignored && it != end; it.increment(ignored)) {
         if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
             std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
