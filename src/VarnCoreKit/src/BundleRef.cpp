@@ -1,7 +1,8 @@
 #include "VarnCoreKit/BundleRef.h"
 
-#include "HashCombine.h"
 #include "WireDecoding.h"
+
+#include "PlatformKit/HashCombine.h"
 
 using namespace VarnCoreKit;
 using namespace PlatformKit::JsonField;
@@ -19,5 +20,5 @@ BundleRef BundleRef::fromJson(const nlohmann::json& json)
 
 std::size_t std::hash<BundleRef>::operator()(const BundleRef& value) const noexcept
 {
-    return HashCombine::combined(value.available, value.sha256, value.size, value.download_url);
+    return PlatformKit::HashCombine::combined(value.available, value.sha256, value.size, value.download_url);
 }

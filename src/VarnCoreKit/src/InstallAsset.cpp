@@ -1,7 +1,8 @@
 #include "VarnCoreKit/InstallAsset.h"
 
-#include "HashCombine.h"
 #include "WireDecoding.h"
+
+#include "PlatformKit/HashCombine.h"
 
 using namespace VarnCoreKit;
 using namespace PlatformKit::JsonField;
@@ -31,5 +32,5 @@ PlatformKit::JsonValue InstallAsset::toJson() const
 
 std::size_t std::hash<InstallAsset>::operator()(const InstallAsset& value) const noexcept
 {
-    return HashCombine::combined(value.platform, value.label, value.path, value.download_url);
+    return PlatformKit::HashCombine::combined(value.platform, value.label, value.path, value.download_url);
 }

@@ -1,7 +1,8 @@
 #include "VarnCoreKit/LibraryItem.h"
 
-#include "HashCombine.h"
 #include "WireDecoding.h"
+
+#include "PlatformKit/HashCombine.h"
 
 using namespace VarnCoreKit;
 using namespace PlatformKit::JsonField;
@@ -22,6 +23,6 @@ LibraryItem LibraryItem::fromJson(const nlohmann::json& json)
 
 std::size_t std::hash<LibraryItem>::operator()(const LibraryItem& value) const noexcept
 {
-    return HashCombine::combined(value.product, value.bundle, value.thumbnail_html, value.hero_path, value.hero_alt,
+    return PlatformKit::HashCombine::combined(value.product, value.bundle, value.thumbnail_html, value.hero_path, value.hero_alt,
                                  value.access_source);
 }

@@ -1,8 +1,8 @@
 #include "VarnCoreKit/LibraryProduct.h"
 
-#include "HashCombine.h"
 #include "WireDecoding.h"
 
+#include "PlatformKit/HashCombine.h"
 #include "PlatformKit/Text.h"
 
 using namespace VarnCoreKit;
@@ -38,6 +38,6 @@ LibraryProduct LibraryProduct::fromJson(const nlohmann::json& json)
 
 std::size_t std::hash<LibraryProduct>::operator()(const LibraryProduct& value) const noexcept
 {
-    return HashCombine::combined(value.id, value.name, value.description, value.runtime, value.platforms,
+    return PlatformKit::HashCombine::combined(value.id, value.name, value.description, value.runtime, value.platforms,
                                  value.type_label, value.install_assets);
 }

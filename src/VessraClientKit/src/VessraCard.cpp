@@ -1,7 +1,6 @@
 #include "VessraClientKit/VessraCard.h"
 
-#include "HashCombine.h"
-
+#include "PlatformKit/HashCombine.h"
 #include "PlatformKit/Text.h"
 
 #include <cctype>
@@ -194,29 +193,29 @@ std::vector<VessraCard> VessraCard::selectable(const std::vector<VessraCard>& ca
 std::size_t std::hash<VessraCredentialLocator>::operator()(const VessraCredentialLocator& locator) const noexcept
 {
     std::size_t seed = 0;
-    hashCombine(seed, locator.providerID);
-    hashCombine(seed, locator.itemID);
-    hashCombine(seed, locator.path);
+    PlatformKit::HashCombine::mix(seed, locator.providerID);
+    PlatformKit::HashCombine::mix(seed, locator.itemID);
+    PlatformKit::HashCombine::mix(seed, locator.path);
     return seed;
 }
 
 std::size_t std::hash<VessraCard>::operator()(const VessraCard& card) const noexcept
 {
     std::size_t seed = 0;
-    hashCombine(seed, card.id);
-    hashCombine(seed, card.name);
-    hashCombine(seed, card.kind);
-    hashCombine(seed, card.account);
-    hashCombine(seed, card.host);
-    hashCombine(seed, card.secretStored.has_value() ? (*card.secretStored ? 2 : 1) : 0);
+    PlatformKit::HashCombine::mix(seed, card.id);
+    PlatformKit::HashCombine::mix(seed, card.name);
+    PlatformKit::HashCombine::mix(seed, card.kind);
+    PlatformKit::HashCombine::mix(seed, card.account);
+    PlatformKit::HashCombine::mix(seed, card.host);
+    PlatformKit::HashCombine::mix(seed, card.secretStored.has_value() ? (*card.secretStored ? 2 : 1) : 0);
     if (card.locator) {
-        hashCombine(seed, *card.locator);
+        PlatformKit::HashCombine::mix(seed, *card.locator);
     }
-    hashCombine(seed, card.ownerTenantID.value_or(std::string()));
-    hashCombine(seed, card.archivedAt ? card.archivedAt->time_since_epoch().count() : 0.0);
-    hashCombine(seed, card.managementState);
+    PlatformKit::HashCombine::mix(seed, card.ownerTenantID.value_or(std::string()));
+    PlatformKit::HashCombine::mix(seed, card.archivedAt ? card.archivedAt->time_since_epoch().count() : 0.0);
+    PlatformKit::HashCombine::mix(seed, card.managementState);
     for (const std::string& tag : card.tags) {
-        hashCombine(seed, tag);
+        PlatformKit::HashCombine::mix(seed, tag);
     }
     return seed;
 }

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-// Hashing of the store's records over the same fields as their equality.
-namespace VarnCoreKit::HashCombine {
+// Hashing of records over the same fields as their equality.
+namespace PlatformKit::HashCombine {
 
 /// Mixes the hash of `value` into `seed` (the boost::hash_combine recipe, 64-bit constant).
 template <class T>
@@ -51,4 +51,4 @@ template <class... Fields>
     return seed;
 }
 
-}  // namespace VarnCoreKit::HashCombine
+}  // namespace PlatformKit::HashCombine
