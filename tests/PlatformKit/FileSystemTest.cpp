@@ -208,13 +208,46 @@ TEST(FileSystemTest, SharedLocksCoexistAndExclusiveWaitsForThem)
     EXPECT_TRUE(writerHolds);
 }
 
+TEST(FileSystemTest, LockWaitLimitRunsOutWhileHeldAndIsMetOnceFree)
+{
+    TestSupport::TempHome home;
+    const std::string lockPath = home.file("store.json.lock");
+    std::optional<FileLock> holder(std::in_place, lockPath, FileLock::Mode::exclusive);
+
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        FileLock waiter(lockPath, FileLock::Mode::exclusive, 0600, std::chrono::milliseconds(200));
+        FAIL() << "the lock was taken while held";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::lockTimedOut);
+        EXPECT_NE(std::string(error.what()).find(lockPath), std::string::npos);
+    }
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, std::chrono::milliseconds(200));
+    EXPECT_LT(waited, std::chrono::seconds(2));
+
+    auto later = std::async(std::launch::async, [&] {
+        FileLock waiter(lockPath, FileLock::Mode::exclusive, 0600, std::chrono::seconds(5));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    holder.reset();
+    ASSERT_EQ(later.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_NO_THROW(later.get());
+}
+
 TEST(FileSystemTest, LockFileInMissingFolderIsCreated)
 {
     TestSupport::TempHome home;
     { FileLock lock(home.file("new/folder/x.lock"), FileLock::Mode::exclusive, 0644); }
     EXPECT_EQ(modeOf(home.file("new/folder/x.lock")), 0644u);
     TestSupport::writeTestFile(home.file("blocker"), "");
-    EXPECT_THROW(FileLock(home.file("blocker/x.lock"), FileLock::Mode::shared), FileError);
+    try {
+        FileLock lock(home.file("blocker/x.lock"), FileLock::Mode::shared);
+        FAIL() << "a lock under a file was created";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.kind(), FileError::Kind::failed);  // ENOTDIR
+    }
+
 }
 
 TEST(FileSystemTest, StandardizedPathFollowsPlatformRules)

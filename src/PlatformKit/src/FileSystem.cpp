@@ -2,6 +2,7 @@
 
 #include "PlatformKit/Environment.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +22,7 @@ namespace {
 
 [[noreturn]] void throwFileError(const std::string& action, const std::string& path, int error)
 {
-    throw FileError(action + " " + path + ": " + std::strerror(error));
+    throw FileError(action + " " + path + ": " + std::strerror(error), FileError::kindForErrno(error));
 }
 
 // Owns a descriptor so that every early exit closes it.
@@ -276,7 +278,21 @@ bool PlatformKit::isExecutableFile(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-FileLock::FileLock(const std::string& lockPath, Mode mode, mode_t createMode)
+FileError::Kind FileError::kindForErrno(int error) noexcept
+{
+    switch (error) {
+    case ENOENT:
+        return Kind::notFound;
+    case EACCES:
+    case EPERM:
+        return Kind::permissionDenied;
+    default:
+        return Kind::failed;
+    }
+}
+
+FileLock::FileLock(const std::string& lockPath, Mode mode, mode_t createMode,
+                   std::optional<std::chrono::milliseconds> waitLimit)
 {
     const std::string folder = deletingLastPathComponent(lockPath);
     if (!folder.empty() && !isDirectory(folder)) {
@@ -295,12 +311,37 @@ FileLock::FileLock(const std::string& lockPath, Mode mode, mode_t createMode)
         throwFileError("Cannot open the lock file", lockPath, errno);
     }
     const int operation = mode == Mode::shared ? LOCK_SH : LOCK_EX;
-    while (::flock(fd, operation) != 0) {
-        if (errno != EINTR) {
-            const int error = errno;
+    if (!waitLimit) {
+        while (::flock(fd, operation) != 0) {
+            if (errno != EINTR) {
+                const int error = errno;
+                ::close(fd);
+                throwFileError("Cannot lock", lockPath, error);
+            }
+        }
+        m_fd = fd;
+        return;
+    }
+    // flock has no time-out: poll the non-blocking form with a growing pause (1 ms to
+    // 50 ms), so a short wait is answered quickly and a long one costs little.
+    const auto deadline = std::chrono::steady_clock::now() + std::max(*waitLimit, std::chrono::milliseconds(0));
+    auto pause = std::chrono::milliseconds(1);
+    while (::flock(fd, operation | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        if (error != EWOULDBLOCK) {
             ::close(fd);
             throwFileError("Cannot lock", lockPath, error);
         }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            ::close(fd);
+            throw FileError("Timed out waiting for the lock " + lockPath, FileError::Kind::lockTimedOut);
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
     m_fd = fd;
 }

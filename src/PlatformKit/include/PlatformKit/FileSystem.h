@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -8,10 +9,24 @@
 
 namespace PlatformKit {
 
-/// A file operation failed; what() names the path and the system's reason.
+/// A file operation failed; what() names the path and the system's reason, kind() lets
+/// callers tell the cases apart without reading the text.
 class FileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind {
+        failed,           ///< any other failure
+        notFound,         ///< the path (or a folder on it) does not exist
+        permissionDenied, ///< EACCES or EPERM
+        lockTimedOut,     ///< a FileLock's wait limit ran out
+    };
+    explicit FileError(const std::string& message, Kind kind = Kind::failed)
+        : std::runtime_error(message), m_kind(kind) {}
+    [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+    /// The kind an errno value stands for.
+    [[nodiscard]] static Kind kindForErrno(int error) noexcept;
+
+private:
+    Kind m_kind;
 };
 
 /// Writes the bytes to a temporary file in the same folder, then renames it over the
@@ -38,8 +53,11 @@ void createDirectories(const std::string& path, std::optional<mode_t> mode = std
 class FileLock final {
 public:
     enum class Mode { shared, exclusive };
-    /// Blocks until the lock is held. Throws FileError when the file cannot be opened.
-    FileLock(const std::string& lockPath, Mode mode, mode_t createMode = 0600);
+    /// Blocks until the lock is held, or at most waitLimit when one is given. Throws
+    /// FileError when the file cannot be opened or locked, with kind lockTimedOut when
+    /// the wait limit ran out.
+    FileLock(const std::string& lockPath, Mode mode, mode_t createMode = 0600,
+             std::optional<std::chrono::milliseconds> waitLimit = std::nullopt);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
