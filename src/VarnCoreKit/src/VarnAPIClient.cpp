@@ -99,14 +99,14 @@ Result VarnAPIClient::withRetries(double step, bool timeoutIsStatus504, const st
 
 std::string VarnAPIClient::encodeAssetPath(const std::string& path)
 {
-    return PlatformKit::URLParts::percentEncoded(path, "-._~!$&'()*+,;=:@/");
+    return PlatformKit::URL::percentEncoded(path, "-._~!$&'()*+,;=:@/");
 }
 
 std::string VarnAPIClient::requestURL(const std::string& relativePath) const
 {
     // Checked before the key is asked for: the bearer key must not cross the network in
     // the clear.
-    return PlatformKit::URLSession::loadableURL(m_baseURL).appendingPath(relativePath);
+    return PlatformKit::URLSession::loadableURL(m_baseURL).appendingPath(relativePath).text();
 }
 
 PlatformKit::URLRequest VarnAPIClient::makeRequest(const std::string& url) const
