@@ -2,6 +2,7 @@
 
 #include "PlatformKit/URLError.h"
 
+#include "FaultInjection.h"
 #include "LoopbackServer.h"
 #include "TempHome.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 using namespace PlatformKit;
@@ -102,6 +104,113 @@ TEST_F(URLSessionTest, FollowsRedirectsUnlessTheRequestSaysNot)
     const DataResponse kept = session.data(URLRequest{.url = server.baseURL() + "/from", .followsRedirects = false});
     EXPECT_EQ(kept, (DataResponse{.body = "moved", .response = HTTPURLResponse{302, server.baseURL() + "/from"}}));
     EXPECT_EQ(server.requests("/to").size(), 1u) << "the redirect target was not asked";
+
+    const DownloadResponse downloaded = session.download(URLRequest{.url = server.baseURL() + "/from"});
+    EXPECT_EQ(fileContents(downloaded.file), "there") << "the redirect's own body is not kept";
+    fs::remove(downloaded.file);
+}
+
+TEST_F(URLSessionTest, JudgesEveryRedirectLikeARequest)
+{
+    const std::string port = std::to_string(server.port());
+    struct Case {
+        std::string location;
+        int code;
+    };
+    const Case cases[] = {
+        // From this machine on to another one over plain http: the exchange ends here.
+        {"http://store.example/library", URLError::appTransportSecurityRequiresSecureConnection},
+        {"http://10.0.0.8:" + port + "/library", URLError::appTransportSecurityRequiresSecureConnection},
+        {"ftp://127.0.0.1:" + port + "/x", URLError::unsupportedURL},
+        {"file:///etc/passwd", URLError::badURL},
+        // Allowed, so followed: the plain-http test server cannot answer a TLS hello.
+        {"https://127.0.0.1:" + port + "/x", URLError::secureConnectionFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        server.reply("GET", "/hop", ScriptedReply{.status = 302, .headers = {{"Location", c.location}}});
+        EXPECT_EQ(failureCode(URLRequest{.url = server.baseURL() + "/hop", .timeout = 5}), c.code);
+    }
+}
+
+TEST_F(URLSessionTest, CredentialsGoToTheFirstOriginOnly)
+{
+    TestSupport::LoopbackServer other;
+    other.reply("GET", "/asset", ScriptedReply{.body = "elsewhere"});
+    server.reply("GET", "/here", ScriptedReply{.status = 302, .headers = {{"Location", "/mine"}}});
+    server.reply("GET", "/mine", ScriptedReply{.body = "mine"});
+    server.reply("GET", "/away", ScriptedReply{.status = 307, .headers = {{"Location", other.baseURL() + "/asset"}}});
+    const std::vector<std::pair<std::string, std::string>> headers = {
+        {"Authorization", "Bearer secret"}, {"cookie", "session=1"}, {"X-Other", "kept"}};
+
+    EXPECT_EQ(session.data(URLRequest{.url = server.baseURL() + "/here", .headers = headers}).body, "mine");
+    EXPECT_EQ(session.data(URLRequest{.url = server.baseURL() + "/away", .headers = headers}).body, "elsewhere");
+
+    const auto same = server.requests("/mine");
+    ASSERT_EQ(same.size(), 1u);
+    EXPECT_EQ(same.front().headers.at("authorization"), "Bearer secret");
+    EXPECT_EQ(same.front().headers.at("cookie"), "session=1");
+    const auto away = other.requests("/asset");
+    ASSERT_EQ(away.size(), 1u);
+    EXPECT_FALSE(away.front().headers.contains("authorization"));
+    EXPECT_FALSE(away.front().headers.contains("cookie"));
+    EXPECT_EQ(away.front().headers.at("x-other"), "kept");
+}
+
+TEST_F(URLSessionTest, RedirectsKeepOrChangeMethodAndBody)
+{
+    struct Case {
+        std::string method;
+        int status;
+        std::string sentMethod;
+        std::string sentBody;
+    };
+    const Case cases[] = {
+        {"POST", 301, "GET", ""},     {"POST", 302, "GET", ""},         {"POST", 303, "GET", ""},
+        {"PUT", 303, "GET", ""},      {"POST", 307, "POST", "payload"}, {"PUT", 308, "PUT", "payload"},
+        {"PUT", 302, "PUT", "payload"},
+    };
+    for (const std::string method : {"GET", "POST", "PUT"}) {
+        server.reply(method, "/to", ScriptedReply{.body = "to"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method + " " + std::to_string(c.status));
+        server.reply(c.method, "/from", ScriptedReply{.status = c.status, .headers = {{"Location", "/to"}}});
+        EXPECT_EQ(session.data(URLRequest{.method = c.method, .url = server.baseURL() + "/from", .body = "payload"}).body,
+                  "to");
+        const TestSupport::RecordedRequest seen = server.requests("/to").back();
+        EXPECT_EQ(seen.method, c.sentMethod);
+        EXPECT_EQ(seen.body, c.sentBody);
+    }
+}
+
+TEST_F(URLSessionTest, RedirectLimitsCoverTheWholeExchange)
+{
+    server.reply("GET", "/loop", ScriptedReply{.status = 302, .headers = {{"Location", "/loop"}}});
+    EXPECT_EQ(failureCode(URLRequest{.url = server.baseURL() + "/loop"}), URLError::httpTooManyRedirects);
+    EXPECT_EQ(server.requests("/loop").size(), 17u) << "the first request and 16 redirects";
+
+    // Each hop alone is within the limit; the three together are not.
+    const auto hop = [](const char* next) {
+        return ScriptedReply{.status = 302, .headers = {{"Location", next}}, .delay = std::chrono::milliseconds(150)};
+    };
+    server.reply("GET", "/a", hop("/b"));
+    server.reply("GET", "/b", hop("/c"));
+    server.reply("GET", "/c", ScriptedReply{.body = "late", .delay = std::chrono::milliseconds(150)});
+    EXPECT_EQ(failureCode(URLRequest{.url = server.baseURL() + "/a", .resourceTimeout = 0.3}), URLError::timedOut);
+}
+
+TEST_F(URLSessionTest, AnOptionLibcurlRefusesFailsTheRequestBeforeItIsSent)
+{
+    server.reply("GET", "/x", ScriptedReply{.body = "x"});
+    for (const CURLoption option : {CURLOPT_CURLU, CURLOPT_SSL_VERIFYPEER, CURLOPT_SSL_VERIFYHOST, CURLOPT_PROTOCOLS_STR,
+                                    CURLOPT_FOLLOWLOCATION, CURLOPT_NOPROXY}) {
+        SCOPED_TRACE(static_cast<int>(option));
+        const FaultInjection::FailingCurlOption failing(option);
+        EXPECT_EQ(failureCode(URLRequest{.url = server.baseURL() + "/x"}), URLError::unknown);
+    }
+    EXPECT_TRUE(server.requests("/x").empty());
+    EXPECT_EQ(session.data(URLRequest{.url = server.baseURL() + "/x"}).body, "x");
 }
 
 TEST_F(URLSessionTest, RefusesWhatItMayNotLoadBeforeConnecting)
@@ -131,8 +240,42 @@ TEST_F(URLSessionTest, RefusesWhatItMayNotLoadBeforeConnecting)
             EXPECT_EQ(error.code(), c.code);
         }
     }
-    EXPECT_EQ(URLSession::loadableURL("https://store.example/api").host, "store.example");
-    EXPECT_EQ(URLSession::loadableURL("http://localhost:8080").port, 8080);
+    EXPECT_EQ(URLSession::loadableURL("https://store.example/api").host(), "store.example");
+    EXPECT_EQ(URLSession::loadableURL("http://localhost:8080").port(), 8080);
+}
+
+TEST_F(URLSessionTest, LoadsTheHostItJudged)
+{
+    // Other spellings of 127.0.0.1 are judged as the address the transfer connects to.
+    server.reply("GET", "/x", ScriptedReply{.body = "here"});
+    const std::string port = std::to_string(server.port());
+    for (const std::string& url : {"http://2130706433:" + port + "/x", "http://0x7f.1:" + port + "/x",
+                                   "http://localhost:" + port + "/x"}) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(session.data(URLRequest{.url = url}).body, "here");
+    }
+    EXPECT_EQ(server.requests("/x").size(), 3u);
+}
+
+TEST_F(URLSessionTest, PlainHttpNeverGoesThroughAProxy)
+{
+    TestSupport::LoopbackServer proxy;
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) {
+        home.setEnv(name, proxy.baseURL());
+    }
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        home.setEnv(name, std::nullopt);
+    }
+    server.reply("GET", "/start", ScriptedReply{.status = 302, .headers = {{"Location", "/library"}}});
+    server.reply("GET", "/library", ScriptedReply{.body = "mine"});
+
+    const DataResponse response = session.data(
+        URLRequest{.url = server.baseURL() + "/start", .headers = {{"Authorization", "Bearer secret"}}});
+    EXPECT_EQ(response.body, "mine");
+    const auto seen = server.requests("/library");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.front().headers.at("authorization"), "Bearer secret");
+    EXPECT_TRUE(proxy.requests().empty()) << "the proxy saw " << proxy.requests().front().path;
 }
 
 TEST_F(URLSessionTest, TransportFailuresCarryTheirCodes)
@@ -202,6 +345,24 @@ TEST_F(URLSessionTest, DownloadsToANewTemporaryFileAndLeavesNothingOnFailure)
     EXPECT_THROW((void)session.download(URLRequest{.url = server.baseURL() + "/slow", .timeout = 0.1}), URLError);
     EXPECT_THROW((void)session.download(URLRequest{.url = "http://store.example/bundle"}), URLError);
     EXPECT_TRUE(fs::is_empty(home.file("tmp")));
+
+    {
+        // Whatever the body's consumer throws comes back as it was, after the transfer
+        // has ended, instead of unwinding through libcurl.
+        const FaultInjection::ThrowingFileWrite throwing(home.file("tmp"), "the disk went away");
+        try {
+            (void)session.download(URLRequest{.url = server.baseURL() + "/bundle"});
+            ADD_FAILURE() << "downloaded while writing failed";
+        } catch (const URLError& error) {
+            ADD_FAILURE() << "became a transport failure: " << error.what();
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "the disk went away");
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(home.file("tmp")));
+    const DownloadResponse after = session.download(URLRequest{.url = server.baseURL() + "/bundle"});
+    EXPECT_EQ(fileContents(after.file), std::string(100000, 'z'));
+    fs::remove(after.file);
 
     home.setEnv("TMPDIR", home.file("missing"));
     try {

@@ -13,6 +13,7 @@
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/URLError.h"
 #include "PlatformKit/URLSession.h"
 
 #include <gtest/gtest.h>
@@ -359,6 +360,21 @@ TEST_F(LibraryControllerTest, PicturesTextsAndDetail)
 
     server.reply("GET", "/api/products/5/content-assets/hero.png", ScriptedReply{.status = 404, .body = "gone"});
     EXPECT_THROW((void)library.heroImageData(item), APIError);
+}
+
+TEST_F(LibraryControllerTest, CataloguePathsStayInTheProductsAssets)
+{
+    server.reply("GET", "/api/products/5/detail", ScriptedReply{.body = R"({"ai_prompt_path":"../../library"})"});
+    LibraryItem item = storeItem(5, "Five", std::nullopt);
+    item.hero_path = "img/../../../library";
+    LibraryController library = controller();
+
+    EXPECT_THROW((void)library.heroImageData(item), PlatformKit::URLError);
+    EXPECT_THROW((void)library.assetImageData(item, "./../detail"), PlatformKit::URLError);
+    EXPECT_THROW((void)library.installPrompt(item), PlatformKit::URLError);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u) << "only the detail was asked for";
+    EXPECT_EQ(requests.front().path, "/api/products/5/detail");
 }
 
 TEST_F(LibraryControllerTest, RemoveTakesTheInstallAway)

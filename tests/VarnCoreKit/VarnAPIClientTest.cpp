@@ -281,6 +281,31 @@ TEST_F(VarnAPIClientTest, KeyProviderFailuresEndTheRequest)
     EXPECT_EQ(server.requests("/api/library").size(), 1u);
 }
 
+TEST_F(VarnAPIClientTest, RefusesAssetPathsThatLeaveTheAssetFolder)
+{
+    // Once normalized, a dot segment would send the key to another path of the store.
+    for (const char* path : {"../../../library", "img/../../detail", "./hero.png", "img/./hero.png", ".", "..",
+                             "img/.."}) {
+        SCOPED_TRACE(path);
+        keyCalls = 0;
+        try {
+            (void)client(1).contentAsset(9, path);
+            ADD_FAILURE() << "requested";
+        } catch (const URLError& error) {
+            EXPECT_EQ(error.code(), URLError::badURL);
+        }
+        EXPECT_EQ(keyCalls, 0);
+    }
+    EXPECT_TRUE(server.requests().empty());
+
+    // Dots inside a name are no segment of their own.
+    for (const char* path : {"img/hero..png", ".well/x", "...", "a/.b/c"}) {
+        SCOPED_TRACE(path);
+        server.reply("GET", std::string("/api/products/9/content-assets/") + path, ScriptedReply{.body = "ok"});
+        EXPECT_EQ(client(1).contentAsset(9, path), "ok");
+    }
+}
+
 TEST_F(VarnAPIClientTest, BearerKeyNeverGoesOverPlainHttpToAnotherMachine)
 {
     for (const char* base : {"http://store.example.com", "http://10.0.0.8:8080/api", "http://[2001:db8::1]"}) {

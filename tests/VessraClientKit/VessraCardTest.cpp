@@ -144,6 +144,9 @@ TEST(VessraCardTest, InferredHost)
         {"http:///path/only", "path"},
         {"localhost:8080/x", "localhost:8080"},
         {"//cdn.example/x", "cdn.example"},
+        {"https://[::1]:8443/x", "::1"},
+        {"ssh://git@git.example:22/repo", "git.example"},
+        {"https://0x7f.1/", "127.0.0.1"},  // the host a request to it would reach
     };
     for (const auto& [host, expected] : cases) {
         SCOPED_TRACE(host);

@@ -5,7 +5,7 @@
 #include "VessraClientKit/VessraClientError.h"
 
 #include "PlatformKit/Text.h"
-#include "PlatformKit/URLParts.h"
+#include "PlatformKit/URL.h"
 #include "PlatformKit/Unicode.h"
 
 #include <algorithm>
@@ -27,7 +27,7 @@ bool namesAscending(const VessraCard& left, const VessraCard& right)
 // Everything but the unreserved characters is escaped, so no value can end its query item.
 std::string percentEncoded(std::string_view text)
 {
-    return PlatformKit::URLParts::percentEncoded(text, "-._~");
+    return PlatformKit::URL::percentEncoded(text, "-._~");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "PlatformKit/Json.h"
 #include "PlatformKit/Text.h"
-#include "PlatformKit/URLParts.h"
+#include "PlatformKit/URL.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,8 +24,8 @@ constexpr std::string_view tokenPath = "api/cli/device/token";
 
 bool isSafeToOpen(std::string_view url)
 {
-    const std::optional<PlatformKit::URLParts> parts = PlatformKit::URLParts::parse(url);
-    return parts && parts->isSecureOrLoopback();
+    const std::optional<PlatformKit::URL> parsed = PlatformKit::URL::parse(url);
+    return parsed && parsed->isSecureOrLoopback();
 }
 
 KeychainKit::CachedKeychainStore::Seconds readTimeout()
@@ -186,13 +186,13 @@ std::optional<std::string> DeviceAccountManager::pollOnce(const DeviceAccountAut
 
 StoreHTTPResponse DeviceAccountManager::perform(std::string_view path, std::string body, std::stop_token stop)
 {
-    const std::optional<PlatformKit::URLParts> base = PlatformKit::URLParts::parse(m_apiBaseURL);
-    if (!base || !base->host) {
+    const std::optional<PlatformKit::URL> base = PlatformKit::URL::parse(m_apiBaseURL);
+    if (!base || base->host().empty()) {
         throw DeviceAccountError(Kind::transient, "Varn 서버에 연결할 수 없습니다.");
     }
     const StoreHTTPRequest request{
         .method = "POST",
-        .url = base->appendingPath(path),
+        .url = base->appendingPath(path).text(),
         .headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}},
         .body = std::move(body),
         .timeout = requestTimeout,

@@ -1,7 +1,7 @@
 #include "DeviceSignInKit/URLSessionStoreHTTPClient.h"
 
 #include "PlatformKit/URLError.h"
-#include "PlatformKit/URLParts.h"
+#include "PlatformKit/URL.h"
 
 #include <utility>
 
@@ -11,7 +11,7 @@ URLSessionStoreHTTPClient::URLSessionStoreHTTPClient(PlatformKit::URLSession& se
 
 StoreHTTPResponse URLSessionStoreHTTPClient::send(const StoreHTTPRequest& request, std::stop_token stop)
 {
-    const std::optional<PlatformKit::URLParts> url = PlatformKit::URLParts::parse(request.url);
+    const std::optional<PlatformKit::URL> url = PlatformKit::URL::parse(request.url);
     if (!url || !url->isSecureOrLoopback()) {
         throw StoreTransportError("refusing a URL that is neither https nor plain http to this machine");
     }

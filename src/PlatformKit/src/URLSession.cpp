@@ -1,6 +1,9 @@
 #include "PlatformKit/URLSession.h"
 
+#include "CurlURLHandle.h"
+
 #include "PlatformKit/Environment.h"
+#include "PlatformKit/Text.h"
 #include "PlatformKit/URLError.h"
 
 #include <curl/curl.h>
@@ -10,9 +13,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unistd.h>
 
 using namespace PlatformKit;
@@ -36,51 +41,88 @@ struct EasyDeleter {
 struct MultiDeleter {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
-struct HeaderListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 // Where the body goes: memory, or a file descriptor. Any received byte counts as activity.
 struct Sink {
     std::string* memory = nullptr;
     int fd = -1;
     int writeError = 0;
+    // Whatever the body's consumer threw; it must not unwind through libcurl.
+    std::exception_ptr failure{};
     SteadyClock::time_point lastActivity = SteadyClock::now();
     curl_off_t lastDownloaded = 0;
     curl_off_t lastUploaded = 0;
+    // The running hop, to tell a redirect we follow (its body is of no use) from the answer.
+    CURL* easy = nullptr;
+    bool followsRedirects = true;
+    std::optional<bool> discardsBody{};
+
+    void startHop()
+    {
+        lastActivity = SteadyClock::now();
+        lastDownloaded = 0;
+        lastUploaded = 0;
+        discardsBody.reset();
+    }
+
+    size_t consume(const char* data, size_t length)
+    {
+        if (memory != nullptr) {
+            memory->append(data, length);
+            return length;
+        }
+        size_t written = 0;
+        while (written < length) {
+            const ssize_t result = ::write(fd, data + written, length - written);
+            if (result < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                writeError = errno;
+                return CURL_WRITEFUNC_ERROR;  // libcurl stops with CURLE_WRITE_ERROR
+            }
+            written += static_cast<size_t>(result);
+        }
+        return length;
+    }
 };
 
-size_t writeBody(char* data, size_t size, size_t count, void* context)
+bool isFollowedStatus(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Whether the answer of the running or finished hop is a redirect this exchange follows.
+bool isFollowedRedirect(CURL* easy, bool followsRedirects)
+{
+    long status = 0;
+    curl_header* location = nullptr;
+    return followsRedirects && curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK
+        && isFollowedStatus(status) && curl_easy_header(easy, "Location", 0, CURLH_HEADER, -1, &location) == CURLHE_OK;
+}
+
+size_t writeBody(char* data, size_t size, size_t count, void* context) noexcept
 {
     auto* sink = static_cast<Sink*>(context);
     const size_t length = size * count;
     sink->lastActivity = SteadyClock::now();
-    if (sink->memory != nullptr) {
-        sink->memory->append(data, length);
-        return length;
-    }
-    size_t written = 0;
-    while (written < length) {
-        const ssize_t result = ::write(sink->fd, data + written, length - written);
-        if (result < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            sink->writeError = errno;
-            return 0;  // makes libcurl stop with CURLE_WRITE_ERROR
+    try {
+        if (!sink->discardsBody) {
+            sink->discardsBody = isFollowedRedirect(sink->easy, sink->followsRedirects);
         }
-        written += static_cast<size_t>(result);
+        return *sink->discardsBody ? length : sink->consume(data, length);
+    } catch (...) {
+        sink->failure = std::current_exception();
+        return CURL_WRITEFUNC_ERROR;
     }
-    return length;
 }
 
-size_t receiveHeader(char* /*data*/, size_t size, size_t count, void* context)
+size_t receiveHeader(char* /*data*/, size_t size, size_t count, void* context) noexcept
 {
     static_cast<Sink*>(context)->lastActivity = SteadyClock::now();
     return size * count;
 }
 
-int progress(void* context, curl_off_t /*dltotal*/, curl_off_t dlnow, curl_off_t /*ultotal*/, curl_off_t ulnow)
+int progress(void* context, curl_off_t /*dltotal*/, curl_off_t dlnow, curl_off_t /*ultotal*/, curl_off_t ulnow) noexcept
 {
     auto* sink = static_cast<Sink*>(context);
     if (dlnow != sink->lastDownloaded || ulnow != sink->lastUploaded) {
@@ -140,128 +182,261 @@ std::string temporaryFolder()
     return folder && !folder->empty() ? *folder : std::string("/tmp");
 }
 
-// Runs one transfer to its end on the calling thread, watching the stop token and the
-// request's idle time-out.
-HTTPURLResponse perform(const URLRequest& request, double timeout, Sink& sink, std::stop_token stop)
+[[noreturn]] void failToStart(const std::string& reason)
 {
-    initializeCurlOnce();
-    const URLParts url = URLSession::loadableURL(request.url);
-    if (stop.stop_requested()) {
-        throw URLError(URLError::cancelled, "cancelled");
+    throw URLError(URLError::unknown, "URL loading could not be started: " + reason);
+}
+
+// Every option is checked: one that libcurl refuses could leave verification, protocol,
+// redirect or proxy rules other than ours, so the request fails before it is sent.
+template <class Value>
+void setOption(CURL* easy, CURLoption option, Value value)
+{
+    if (const CURLcode code = curl_easy_setopt(easy, option, value); code != CURLE_OK) {
+        failToStart(curl_easy_strerror(code));
+    }
+}
+
+struct HeaderListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
+
+void appendHeader(HeaderList& list, const std::string& line)
+{
+    curl_slist* extended = curl_slist_append(list.get(), line.c_str());
+    if (extended == nullptr) {
+        failToStart("out of memory");
+    }
+    (void)list.release();  // the list grew in place; `extended` is its head
+    list.reset(extended);
+}
+
+// Headers that identify the user go to the origin the request was made for only.
+bool isCredentialHeader(const std::string& name)
+{
+    const std::string lowered = asciiLowercased(name);
+    return lowered == "authorization" || lowered == "cookie";
+}
+
+// One request of the exchange: the first, or one redirect.
+struct Hop {
+    URL url;
+    std::string method;
+    std::string body;
+
+    [[nodiscard]] bool sendsBody() const
+    {
+        return method == "POST" || (!body.empty() && method != "GET" && method != "HEAD");
     }
 
-    const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!easy || !multi) {
-        throw URLError(URLError::unknown, "URL loading could not be started.");
-    }
-    std::unique_ptr<curl_slist, HeaderListDeleter> headers;
-    auto addHeader = [&](const std::string& line) {
-        curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
-        if (extended == nullptr) {
-            throw URLError(URLError::unknown, "URL loading could not be started.");
+    // The request a redirect with `status` to `target` asks for: 303 turns all but HEAD
+    // into GET, 301 and 302 turn POST into GET; the others repeat method and body.
+    [[nodiscard]] Hop redirected(URL target, long status) const
+    {
+        const bool becomesGet = (status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST");
+        if (becomesGet) {
+            return Hop{.url = std::move(target), .method = "GET", .body = {}};
         }
-        (void)headers.release();  // the list grew in place; `extended` is its head
-        headers.reset(extended);
-    };
+        return Hop{.url = std::move(target), .method = method, .body = body};
+    }
+};
+
+// A redirect target, judged like a request; a request to another machine never goes on
+// over plain http, even to this one.
+URL judgedRedirect(const URL& origin, std::string_view target)
+{
+    URL next = URLSession::loadableURL(target);
+    if (!origin.isLoopbackHost() && next.scheme() != "https") {
+        throw URLError(URLError::appTransportSecurityRequiresSecureConnection,
+                       "A secure connection (https) is required: " + std::string(target));
+    }
+    return next;
+}
+
+HeaderList headerLines(const URLRequest& request, const Hop& hop, const URL& origin)
+{
+    HeaderList lines;
+    const bool sameOrigin = hop.url.isSameOrigin(origin);
     for (const auto& [name, value] : request.headers) {
-        addHeader(name + ": " + value);
+        if (sameOrigin || !isCredentialHeader(name)) {
+            appendHeader(lines, name + ": " + value);
+        }
     }
-    const bool sendsBody = request.method == "POST"
-        || (!request.body.empty() && request.method != "GET" && request.method != "HEAD");
-    if (sendsBody) {
-        addHeader("Expect:");  // no 100-continue round trip before the body
+    if (hop.sendsBody()) {
+        appendHeader(lines, "Expect:");  // no 100-continue round trip before the body
+    }
+    return lines;
+}
+
+void configure(CURL* easy, const Hop& hop, curl_slist* headers, long timeoutMilliseconds, Sink& sink,
+               char* errorText)
+{
+    curl_easy_reset(easy);
+    setOption(easy, CURLOPT_CURLU, curlHandle(hop.url));
+    if (hop.method == "GET") {
+        setOption(easy, CURLOPT_HTTPGET, 1L);
+    } else if (hop.method == "HEAD") {
+        setOption(easy, CURLOPT_NOBODY, 1L);
+    } else if (hop.method != "POST") {
+        setOption(easy, CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+    }
+    if (hop.sendsBody()) {
+        setOption(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
+        setOption(easy, CURLOPT_POSTFIELDS, hop.body.c_str());
+    }
+    setOption(easy, CURLOPT_HTTPHEADER, headers);
+    setOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    setOption(easy, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are judged and followed here
+    setOption(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    setOption(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (hop.url.scheme() == "http") {
+        // Plain http goes to this machine only; a proxy would see the request, keys
+        // included, in the clear.
+        setOption(easy, CURLOPT_NOPROXY, "*");
+    }
+    setOption(easy, CURLOPT_NOSIGNAL, 1L);
+    setOption(easy, CURLOPT_ACCEPT_ENCODING, "");
+    setOption(easy, CURLOPT_USERAGENT, "Dorvale");
+    setOption(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMilliseconds);
+    setOption(easy, CURLOPT_ERRORBUFFER, errorText);
+    setOption(easy, CURLOPT_WRITEFUNCTION, writeBody);
+    setOption(easy, CURLOPT_WRITEDATA, &sink);
+    setOption(easy, CURLOPT_HEADERFUNCTION, receiveHeader);
+    setOption(easy, CURLOPT_HEADERDATA, &sink);
+    setOption(easy, CURLOPT_XFERINFOFUNCTION, progress);
+    setOption(easy, CURLOPT_XFERINFODATA, &sink);
+    setOption(easy, CURLOPT_NOPROGRESS, 0L);
+}
+
+// Keeps an easy handle in a multi handle for one hop.
+class Attachment final {
+public:
+    Attachment(CURLM* multi, CURL* easy) : m_multi(multi), m_easy(easy)
+    {
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+            failToStart("the transfer could not be queued");
+        }
+    }
+    ~Attachment() { curl_multi_remove_handle(m_multi, m_easy); }
+    Attachment(const Attachment&) = delete;
+    Attachment& operator=(const Attachment&) = delete;
+
+private:
+    CURLM* m_multi;
+    CURL* m_easy;
+};
+
+// The whole exchange: the request and the redirects it follows.
+class Exchange final {
+public:
+    Exchange(const URLRequest& request, double timeout, Sink& sink, std::stop_token stop)
+        : m_request(request), m_timeout(timeout), m_sink(sink), m_stop(std::move(stop))
+    {
     }
 
-    char errorText[CURL_ERROR_SIZE] = {};
-    const auto timeoutMilliseconds = static_cast<long>(std::max(1.0, timeout * 1000.0));
-    CURL* handle = easy.get();
-    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    if (request.method == "GET") {
-        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-    } else if (request.method == "HEAD") {
-        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
-    } else if (request.method != "POST") {
-        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    }
-    if (sendsBody) {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.c_str());
-    }
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    // A plain-http redirect would carry the rest of the exchange in the clear; only a
-    // loopback test server may redirect to http.
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, url.isLoopbackHost() ? "http,https" : "https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.followsRedirects ? 1L : 0L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 16L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Dorvale");
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeoutMilliseconds);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorText);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, receiveHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &sink);
-    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, progress);
-    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &sink);
-    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    HTTPURLResponse run()
+    {
+        initializeCurlOnce();
+        const URL origin = URLSession::loadableURL(m_request.url);
+        throwIfStopped();
+        const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+        const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+        if (!easy || !multi) {
+            failToStart("out of memory");
+        }
+        m_sink.easy = easy.get();
+        m_sink.followsRedirects = m_request.followsRedirects;
 
-    curl_multi_add_handle(multi.get(), handle);
-    const auto started = SteadyClock::now();
-    sink.lastActivity = started;
-    const auto idleLimit = std::chrono::duration<double>(timeout);
-    int running = 1;
-    while (true) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-            curl_multi_remove_handle(multi.get(), handle);
-            throw URLError(URLError::unknown, "URL loading failed.");
+        Hop hop{.url = origin, .method = m_request.method, .body = m_request.body};
+        for (int redirects = 0;; ++redirects) {
+            transfer(hop, origin, easy.get(), multi.get());
+            long status = 0;
+            curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+            if (!isFollowedRedirect(easy.get(), m_request.followsRedirects)) {
+                char* effectiveURL = nullptr;
+                curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &effectiveURL);
+                return HTTPURLResponse{.statusCode = static_cast<int>(status),
+                                       .url = effectiveURL != nullptr ? effectiveURL : hop.url.text()};
+            }
+            if (redirects == maximumRedirects) {
+                throw URLError(URLError::httpTooManyRedirects, "Too many HTTP redirects.");
+            }
+            // libcurl resolves the Location against the hop's URL; one it cannot read is
+            // handed over as it was, and judged a bad URL.
+            char* target = nullptr;
+            curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &target);
+            hop = hop.redirected(judgedRedirect(origin, target != nullptr ? target : ""), status);
+            throwIfStopped();
         }
-        if (running == 0) {
-            break;
-        }
-        if (stop.stop_requested()) {
-            curl_multi_remove_handle(multi.get(), handle);
+    }
+
+private:
+    static constexpr int maximumRedirects = 16;
+
+    void throwIfStopped() const
+    {
+        if (m_stop.stop_requested()) {
             throw URLError(URLError::cancelled, "cancelled");
         }
-        const auto now = SteadyClock::now();
-        const bool pastDeadline = request.resourceTimeout
-            && now - started > std::chrono::duration<double>(*request.resourceTimeout);
-        if (now - sink.lastActivity > idleLimit || pastDeadline) {
-            curl_multi_remove_handle(multi.get(), handle);
-            throw URLError(URLError::timedOut, "The request timed out.");
-        }
-        curl_multi_poll(multi.get(), nullptr, 0, pollIntervalMilliseconds, nullptr);
     }
 
-    CURLcode result = CURLE_OK;
-    int queued = 0;
-    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-        if (message->msg == CURLMSG_DONE) {
-            result = message->data.result;
+    // Runs one hop to its end on the calling thread, watching the stop token, the idle
+    // time-out and the whole exchange's limit.
+    void transfer(const Hop& hop, const URL& origin, CURL* easy, CURLM* multi)
+    {
+        const HeaderList headers = headerLines(m_request, hop, origin);
+        m_errorText[0] = '\0';
+        configure(easy, hop, headers.get(), static_cast<long>(std::max(1.0, m_timeout * 1000.0)), m_sink, m_errorText);
+        m_sink.startHop();
+        const Attachment attached(multi, easy);
+        const auto idleLimit = std::chrono::duration<double>(m_timeout);
+        int running = 1;
+        while (true) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                throw URLError(URLError::unknown, "URL loading failed.");
+            }
+            if (running == 0) {
+                break;
+            }
+            throwIfStopped();
+            const auto now = SteadyClock::now();
+            const bool pastDeadline = m_request.resourceTimeout
+                && now - m_started > std::chrono::duration<double>(*m_request.resourceTimeout);
+            if (now - m_sink.lastActivity > idleLimit || pastDeadline) {
+                throw URLError(URLError::timedOut, "The request timed out.");
+            }
+            curl_multi_poll(multi, nullptr, 0, pollIntervalMilliseconds, nullptr);
         }
-    }
-    curl_multi_remove_handle(multi.get(), handle);
-    if (result != CURLE_OK) {
-        long osErrno = 0;
-        curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osErrno);
-        if (result == CURLE_WRITE_ERROR && sink.writeError != 0) {
-            throw URLError(URLError::cannotWriteToFile,
-                           std::string("The download could not be written: ") + std::strerror(sink.writeError));
+
+        CURLcode result = CURLE_OK;
+        int queued = 0;
+        while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE) {
+                result = message->data.result;
+            }
         }
-        throw mapCurlError(result, osErrno, errorText);
+        if (m_sink.failure) {
+            std::rethrow_exception(m_sink.failure);
+        }
+        if (result != CURLE_OK) {
+            long osErrno = 0;
+            curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+            if (result == CURLE_WRITE_ERROR && m_sink.writeError != 0) {
+                throw URLError(URLError::cannotWriteToFile,
+                               std::string("The download could not be written: ") + std::strerror(m_sink.writeError));
+            }
+            throw mapCurlError(result, osErrno, m_errorText);
+        }
     }
 
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    char* effectiveURL = nullptr;
-    curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &effectiveURL);
-    return HTTPURLResponse{.statusCode = static_cast<int>(status),
-                           .url = effectiveURL != nullptr ? effectiveURL : request.url};
-}
+    const URLRequest& m_request;
+    const double m_timeout;
+    Sink& m_sink;
+    const std::stop_token m_stop;
+    const SteadyClock::time_point m_started = SteadyClock::now();
+    char m_errorText[CURL_ERROR_SIZE] = {};  // outlives the easy handle that writes to it
+};
 
 }  // namespace
 
@@ -276,13 +451,14 @@ URLSession& URLSession::shared()
     return session;
 }
 
-URLParts URLSession::loadableURL(std::string_view text)
+URL URLSession::loadableURL(std::string_view text)
 {
-    std::optional<URLParts> url = URLParts::parse(text);
-    if (!url || !url->host || url->host->empty()) {
+    std::optional<URL> url = URL::parse(text);
+    if (!url || url->host().empty()) {
         throw URLError(URLError::badURL, "Bad URL: " + std::string(text));
     }
-    if (url->scheme != "http" && url->scheme != "https") {
+    const std::string scheme = url->scheme();
+    if (scheme != "http" && scheme != "https") {
         throw URLError(URLError::unsupportedURL, "Unsupported URL: " + std::string(text));
     }
     // Keys, tokens and passwords never cross plain http to another machine.
@@ -299,7 +475,7 @@ DataResponse URLSession::data(const URLRequest& request, std::stop_token stop) c
     DataResponse response;
     Sink sink;
     sink.memory = &response.body;
-    const HTTPURLResponse http = perform(request, timeout, sink, std::move(stop));
+    const HTTPURLResponse http = Exchange(request, timeout, sink, std::move(stop)).run();
     if (http.statusCode > 0) {
         response.response = http;
     }
@@ -319,7 +495,7 @@ DownloadResponse URLSession::download(const URLRequest& request, std::stop_token
     sink.fd = fd;
     HTTPURLResponse http;
     try {
-        http = perform(request, timeout, sink, std::move(stop));
+        http = Exchange(request, timeout, sink, std::move(stop)).run();
     } catch (...) {
         ::close(fd);
         ::unlink(pathTemplate.c_str());

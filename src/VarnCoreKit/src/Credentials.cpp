@@ -1,7 +1,7 @@
 #include "VarnCoreKit/Credentials.h"
 
 #include "PlatformKit/Text.h"
-#include "PlatformKit/URLParts.h"
+#include "PlatformKit/URL.h"
 
 using namespace VarnCoreKit;
 
@@ -13,9 +13,9 @@ bool Credentials::isReady() const
     if (!baseURL) {
         return false;
     }
-    const auto url = PlatformKit::URLParts::parse(*baseURL);
-    if (!url || (url->scheme != "http" && url->scheme != "https")) {
+    const auto url = PlatformKit::URL::parse(*baseURL);
+    if (!url || (url->scheme() != "http" && url->scheme() != "https")) {
         return false;
     }
-    return url->host && !url->host->empty();
+    return !url->host().empty();
 }

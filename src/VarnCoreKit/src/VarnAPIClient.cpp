@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 using namespace VarnCoreKit;
 using PlatformKit::URLError;
@@ -62,6 +63,23 @@ bool isHTTPSuccess(int status)
     return status >= 200 && status <= 299;
 }
 
+// A "." or ".." segment would move the request, with the key, to another path of the
+// store host once the URL is normalized.
+bool hasDotSegment(std::string_view path)
+{
+    while (true) {
+        const std::size_t slash = path.find('/');
+        const std::string_view segment = path.substr(0, slash);
+        if (segment == "." || segment == "..") {
+            return true;
+        }
+        if (slash == std::string_view::npos) {
+            return false;
+        }
+        path.remove_prefix(slash + 1);
+    }
+}
+
 }  // namespace
 
 VarnAPIClient::VarnAPIClient(std::string baseURL, PlatformKit::URLSession& session, int maxAttempts, APIKeyProvider apiKey)
@@ -99,14 +117,14 @@ Result VarnAPIClient::withRetries(double step, bool timeoutIsStatus504, const st
 
 std::string VarnAPIClient::encodeAssetPath(const std::string& path)
 {
-    return PlatformKit::URLParts::percentEncoded(path, "-._~!$&'()*+,;=:@/");
+    return PlatformKit::URL::percentEncoded(path, "-._~!$&'()*+,;=:@/");
 }
 
 std::string VarnAPIClient::requestURL(const std::string& relativePath) const
 {
     // Checked before the key is asked for: the bearer key must not cross the network in
     // the clear.
-    return PlatformKit::URLSession::loadableURL(m_baseURL).appendingPath(relativePath);
+    return PlatformKit::URLSession::loadableURL(m_baseURL).appendingPath(relativePath).text();
 }
 
 PlatformKit::URLRequest VarnAPIClient::makeRequest(const std::string& url) const
@@ -150,6 +168,9 @@ ProductDetailResponse VarnAPIClient::productDetail(std::int64_t id, std::stop_to
 
 std::string VarnAPIClient::contentAsset(std::int64_t id, const std::string& path, std::stop_token stop)
 {
+    if (hasDotSegment(path)) {
+        throw URLError(URLError::badURL, "Bad URL: content asset path " + path);
+    }
     return send("api/products/" + std::to_string(id) + "/content-assets/" + encodeAssetPath(path), std::move(stop));
 }
 

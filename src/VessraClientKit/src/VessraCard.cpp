@@ -2,66 +2,11 @@
 
 #include "PlatformKit/HashCombine.h"
 #include "PlatformKit/Text.h"
-
-#include <cctype>
+#include "PlatformKit/URL.h"
 
 using namespace VessraClientKit;
 
 namespace {
-
-bool isSchemeCharacter(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
-}
-
-// Characters that make the platform's URL parser refuse a host.
-bool isForbiddenInHost(char c)
-{
-    return static_cast<unsigned char>(c) <= 0x20 || c == '<' || c == '>' || c == '"' || c == '{' || c == '}'
-        || c == '|' || c == '\\' || c == '^' || c == '`' || c == '%';
-}
-
-// The host of "scheme://[user@]host[:port]/..." or "//host/..."; absent when the text
-// has no authority or the host is not well-formed.
-std::optional<std::string> urlHost(std::string_view text)
-{
-    std::size_t authorityStart = std::string_view::npos;
-    if (text.starts_with("//")) {
-        authorityStart = 2;
-    } else if (!text.empty() && std::isalpha(static_cast<unsigned char>(text.front())) != 0) {
-        std::size_t index = 1;
-        while (index < text.size() && isSchemeCharacter(text[index])) {
-            ++index;
-        }
-        if (index < text.size() && text.substr(index).starts_with("://")) {
-            authorityStart = index + 3;
-        }
-    }
-    if (authorityStart == std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::string_view authority = text.substr(authorityStart);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-        authority.remove_prefix(at + 1);
-    }
-    std::string_view host;
-    if (authority.starts_with("[")) {
-        const std::size_t close = authority.find(']');
-        if (close == std::string_view::npos) {
-            return std::nullopt;
-        }
-        host = authority.substr(1, close - 1);
-    } else {
-        host = authority.substr(0, authority.find(':'));
-    }
-    for (const char c : host) {
-        if (isForbiddenInHost(c)) {
-            return std::nullopt;
-        }
-    }
-    return std::string(host);
-}
 
 char asciiLower(char c)
 {
@@ -124,8 +69,8 @@ std::string VessraCard::inferredHost() const
     if (trimmed.empty()) {
         return {};
     }
-    if (std::optional<std::string> parsed = urlHost(trimmed); parsed && !parsed->empty()) {
-        return *parsed;
+    if (const std::optional<PlatformKit::URL> url = PlatformKit::URL::parse(trimmed); url && !url->host().empty()) {
+        return url->host();
     }
     const std::string bare = removingCaseInsensitive(removingCaseInsensitive(trimmed, "http://"), "https://");
     const std::size_t start = bare.find_first_not_of('/');

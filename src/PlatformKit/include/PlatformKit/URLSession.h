@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PlatformKit/URLParts.h"
+#include "PlatformKit/URL.h"
 
 #include <optional>
 #include <stop_token>
@@ -23,7 +23,7 @@ struct URLRequest {
     /// Seconds the whole exchange may take before it fails with URLError::timedOut;
     /// absent: no limit beyond the idle time-out.
     std::optional<double> resourceTimeout{};
-    /// Whether redirects are followed; when not, a 3xx answer is the response.
+    /// Whether redirects are followed (at most 16); when not, a 3xx answer is the response.
     bool followsRedirects = true;
 
     bool operator==(const URLRequest&) const = default;
@@ -52,10 +52,13 @@ struct DownloadResponse {
 };
 
 /// URL loading over libcurl: http and https only, plain http only to a loopback host
-/// (127.0.0.0/8, localhost, ::1), TLS peer and host verification always on, redirects
-/// followed where the request allows (to https only, unless the request went to a
-/// loopback host). Transport failures are URLError with the platform's codes. Holds no
-/// connection state; any number of requests may run at once from any threads.
+/// (127.0.0.0/8, localhost, ::1) and never through a proxy, TLS peer and host
+/// verification always on. A URL is parsed once; the transfer gets that same parse.
+/// Redirects (301, 302, 303, 307, 308) are followed here, hop by hop, where the request
+/// allows: each target is judged like a request, only https when the request did not go
+/// to a loopback host, and Authorization and Cookie headers go to the first origin only.
+/// Transport failures are URLError with the platform's codes. Holds no connection state;
+/// any number of requests may run at once from any threads.
 class URLSession final {
 public:
     struct Configuration {
@@ -69,10 +72,10 @@ public:
     /// The session of the running program, with the default configuration.
     [[nodiscard]] static URLSession& shared();
 
-    /// The parts of a URL this session loads. Throws URLError: badURL (not a URL, no
-    /// host), unsupportedURL (neither http nor https) or
+    /// A URL this session loads. Throws URLError: badURL (not a URL, no host),
+    /// unsupportedURL (neither http nor https) or
     /// appTransportSecurityRequiresSecureConnection (plain http to another machine).
-    [[nodiscard]] static URLParts loadableURL(std::string_view text);
+    [[nodiscard]] static URL loadableURL(std::string_view text);
 
     /// The whole body. Throws URLError; a stop request ends it with URLError::cancelled.
     [[nodiscard]] DataResponse data(const URLRequest& request, std::stop_token stop = {}) const;

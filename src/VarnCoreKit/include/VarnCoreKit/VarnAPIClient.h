@@ -34,6 +34,8 @@ public:
 
     std::vector<LibraryItem> library(std::stop_token stop) override;
     ProductDetailResponse productDetail(std::int64_t id, std::stop_token stop) override;
+    /// A path with a "." or ".." segment fails with PlatformKit::URLError::badURL before
+    /// any request.
     std::string contentAsset(std::int64_t id, const std::string& path, std::stop_token stop) override;
     std::string productContentCss(std::stop_token stop) override;
     std::string downloadBundle(std::int64_t id, std::stop_token stop) override;

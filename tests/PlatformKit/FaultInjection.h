@@ -1,0 +1,31 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+
+// Faults that a test arms for its own lifetime, to reach the failure paths of code that
+// calls libcurl and the OS. The test executable replaces curl_easy_setopt and write(2)
+// with pass-through versions that consult them.
+namespace FaultInjection {
+
+/// While alive, curl_easy_setopt of `option` fails with CURLE_UNKNOWN_OPTION.
+class FailingCurlOption final {
+public:
+    explicit FailingCurlOption(CURLoption option);
+    ~FailingCurlOption();
+    FailingCurlOption(const FailingCurlOption&) = delete;
+    FailingCurlOption& operator=(const FailingCurlOption&) = delete;
+};
+
+/// While alive, write(2) to a file under `folder` throws std::runtime_error(`text`)
+/// instead of writing.
+class ThrowingFileWrite final {
+public:
+    ThrowingFileWrite(std::string folder, std::string text);
+    ~ThrowingFileWrite();
+    ThrowingFileWrite(const ThrowingFileWrite&) = delete;
+    ThrowingFileWrite& operator=(const ThrowingFileWrite&) = delete;
+};
+
+}  // namespace FaultInjection
