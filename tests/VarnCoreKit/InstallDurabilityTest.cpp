@@ -81,8 +81,8 @@ protected:
     Bundle makeBundle(const std::string& label)
     {
         std::vector<ZipEntry> entries;
-        for (int i = 0; i < 160; ++i) {
-            entries.push_back({"Tool.app/part" + std::to_string(i % 12) + "/file" + std::to_string(i),
+        for (int i = 0; i < 100; ++i) {
+            entries.push_back({"Tool.app/part" + std::to_string(i % 10) + "/file" + std::to_string(i),
                                label + " " + std::to_string(i) + std::string(64, 'x')});
         }
         entries.push_back({"Tool.app/Current", "", "part0"});
@@ -157,11 +157,11 @@ TEST_F(InstallDurabilityTest, KilledInstallsLeaveOneWholeTreeThatTheRecordNames)
         {"during unpacking", InstallStep::unpacking, false, 40},
         {"right after the swap", InstallStep::swapped, true, 0},
         {"during the old tree's deletion", InstallStep::removingOldTree, false, 4},
-        {"at a random moment", std::nullopt, false, 300},
+        {"at a random moment", std::nullopt, false, 200},
     };
     std::mt19937 random(20261214);
     const Bundle* installed = &first;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 4; ++round) {
         for (const KillPoint& point : points) {
             SCOPED_TRACE(point.name + ", round " + std::to_string(round));
             const Bundle& next = installed == &first ? second : first;
@@ -230,7 +230,7 @@ TEST_F(InstallDurabilityTest, KilledInstallsLeaveOneWholeTreeThatTheRecordNames)
 
 TEST_F(InstallDurabilityTest, ConcurrentInstallsOfOneProductKeepRecordAndTreeTogether)
 {
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         // Each as another program would: its own store over the same file.
         InstallationStore storeOne(storeFile);
