@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <ostream>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace CommandKit;
@@ -41,6 +43,11 @@ std::vector<RunnerKind> runnerKinds()
              return ProcessCommandRunner().run(executable, arguments, timeout);
          }},
         {"CommandKitSync", &CommandKitSync::run},
+        // Started by fork and exec instead of posix_spawn: the same promises hold.
+        {"ProcessCommandRunnerEndingWithParent",
+         [](const std::string& executable, const std::vector<std::string>& arguments, std::optional<double> timeout) {
+             return ProcessCommandRunner({.endsWithParent = true}).run(executable, arguments, timeout);
+         }},
     };
 }
 
@@ -310,6 +317,60 @@ TEST_F(ProcessCommandRunnerTest, ConcurrentRunsKeepTheirOwnOutput)
     }
     for (std::size_t i = 0; i < results.size(); ++i)
         EXPECT_EQ(results[i], (CommandResult{"run " + std::to_string(i), "", 0}));
+}
+
+namespace {
+
+// Gone, or a zombie no one has reaped yet: either way it does nothing any more.
+bool hasEnded(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && (line[close + 2] == 'Z' || line[close + 2] == 'X');
+}
+
+}  // namespace
+
+TEST_F(ProcessCommandRunnerTest, ChildEndsWithAKilledRunnerOnlyWhenAsked)
+{
+    for (const bool endsWithParent : {true, false}) {
+        SCOPED_TRACE(endsWithParent ? "ends with its parent" : "outlives its parent");
+        const std::string pidFile = home.file(endsWithParent ? "ending.pid" : "outliving.pid");
+        const pid_t runnerProcess = ::fork();
+        ASSERT_GE(runnerProcess, 0);
+        if (runnerProcess == 0) {
+            (void)ProcessCommandRunner({.endsWithParent = endsWithParent})
+                .run("/bin/sh", {"-c", "echo $$ > '" + pidFile + ".new' && mv '" + pidFile + ".new' '" + pidFile
+                                           + "' && exec /bin/sleep 30"});
+            ::_exit(0);
+        }
+        pid_t child = 0;
+        for (int i = 0; i < 1000 && child == 0; ++i) {
+            std::ifstream stream(pidFile);
+            if (!(stream >> child)) {
+                child = 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        ::kill(runnerProcess, SIGKILL);
+        ::waitpid(runnerProcess, nullptr, 0);
+        ASSERT_GT(child, 0) << "the child never started";
+
+        // Up to 5 s for the signal to land; half a second shows one that never comes.
+        bool ended = hasEnded(child);
+        for (int i = 0; i < (endsWithParent ? 500 : 50) && !ended; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ended = hasEnded(child);
+        }
+        EXPECT_EQ(ended, endsWithParent);
+        if (!ended) {
+            ::kill(child, SIGKILL);
+        }
+    }
 }
 
 }  // namespace

@@ -270,8 +270,10 @@ TEST(FileSystemTest, StandardizedPathFollowsPlatformRules)
         {"~/a/../b", h + "/b"},
         {"~/Apps/", h + "/Apps"},
         {"/a/./b//c/", "/a/b/c"},
-        {"/private/tmp", "/tmp"},
-        {"/private/tmp/", "/tmp"},
+        // "/private/x" and "/x" are different trees here: no prefix is dropped.
+        {"/private/tmp", "/private/tmp"},
+        {"/private/tmp/", "/private/tmp"},
+        {"/private" + h + "/real", "/private" + h + "/real"},
         {"/private/nonexistent-xyz", "/private/nonexistent-xyz"},
         {"/private", "/private"},
         {"/privatex/tmp", "/privatex/tmp"},

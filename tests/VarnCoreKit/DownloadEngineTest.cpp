@@ -49,7 +49,7 @@ protected:
     }
 
     /// Runs a failing unpack and checks that it changed nothing.
-    void expectRefused(const std::vector<ZipEntry>& entries, const std::string& message)
+    void expectRefused(const std::vector<ZipEntry>& entries, const std::string& message, DownloadError::Kind kind)
     {
         makeZip(zip, entries);
         const std::string before = treeSnapshot(destination);
@@ -57,6 +57,7 @@ protected:
             engine.unzip(zip, destination);
             FAIL() << "unpacked " << entries.front().name;
         } catch (const DownloadError& error) {
+            EXPECT_EQ(error.kind(), kind);
             EXPECT_EQ(error.message(), message);
         }
         EXPECT_EQ(treeSnapshot(destination), before);
@@ -125,7 +126,7 @@ TEST_F(DownloadEngineTest, RefusesUnsafeEntryNames)
 {
     for (const std::string name : {"/abs", "..", "../x", "a/../b", "a/b/..", "ok/../../x"}) {
         SCOPED_TRACE(name);
-        expectRefused({{"fine.txt", "f"}, {name, "evil"}}, "unsafe zip entry: " + name);
+        expectRefused({{"fine.txt", "f"}, {name, "evil"}}, "unsafe zip entry: " + name, DownloadError::Kind::unsafeEntry);
     }
     EXPECT_FALSE(fs::exists(home.file("x")));
     EXPECT_FALSE(fs::exists(home.file("Applications/x")));
@@ -136,9 +137,13 @@ TEST_F(DownloadEngineTest, RefusesLinksThatLeaveTheTree)
     struct Case {
         std::vector<ZipEntry> entries;
         std::string message;
+        DownloadError::Kind kind = DownloadError::Kind::unsafeLink;
     };
     const std::vector<Case> cases = {
         {{{"etc", "", "/etc"}}, "unsafe absolute symlink in bundle: etc \u2192 /etc"},
+        // Links that never resolve are named as such, not as an escape.
+        {{{"loop", "", "loop"}}, "symlink loop in bundle: loop \u2192 loop", DownloadError::Kind::linkLoop},
+        {{{"deep", "", "deep/inner"}}, "symlink loop in bundle: deep \u2192 deep/inner", DownloadError::Kind::linkLoop},
         {{{"up", "", ".."}}, "unsafe symlink escape in bundle: up \u2192 .."},
         {{{"a/b/out", "", "../../../secret"}}, "unsafe symlink escape in bundle: out \u2192 ../../../secret"},
         // Lexically inside, but "here" is the root itself, so the kernel would leave it.
@@ -152,7 +157,7 @@ TEST_F(DownloadEngineTest, RefusesLinksThatLeaveTheTree)
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.message);
-        expectRefused(testCase.entries, testCase.message);
+        expectRefused(testCase.entries, testCase.message, testCase.kind);
     }
 }
 
@@ -183,6 +188,7 @@ TEST_F(DownloadEngineTest, FailuresLeaveDestinationUnchanged)
         engine.unzip(zip, destination);
         FAIL() << "unpacked a corrupt zip";
     } catch (const DownloadError& error) {
+        EXPECT_EQ(error.kind(), DownloadError::Kind::unpackFailed) << error.message();
         EXPECT_TRUE(error.message().starts_with("unzip failed (")) << error.message();
         EXPECT_NE(error.message().find("): "), std::string::npos);
     }
@@ -194,7 +200,19 @@ TEST_F(DownloadEngineTest, FailuresLeaveDestinationUnchanged)
         engine.unzip(zip, destination);
         FAIL() << "unpacked garbage";
     } catch (const DownloadError& error) {
+        EXPECT_EQ(error.kind(), DownloadError::Kind::listingFailed) << error.message();
         EXPECT_TRUE(error.message().starts_with("zip listing failed (")) << error.message();
+        EXPECT_GT(error.message().size(), std::string("zip listing failed (9): ").size()) << "says why";
+    }
+
+    // An empty zip is refused as such, not as a listing failure with no reason.
+    makeZip(zip, {});
+    try {
+        engine.unzip(zip, destination);
+        FAIL() << "unpacked an empty zip";
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.kind(), DownloadError::Kind::emptyZip);
+        EXPECT_EQ(error.message(), "empty zip: " + zip);
     }
 
     const std::string missing = home.file("nothing.zip");
@@ -202,10 +220,57 @@ TEST_F(DownloadEngineTest, FailuresLeaveDestinationUnchanged)
         engine.unzip(missing, destination);
         FAIL();
     } catch (const DownloadError& error) {
+        EXPECT_EQ(error.kind(), DownloadError::Kind::zipNotFound);
         EXPECT_EQ(error.message(), "zip not found: " + missing);
     }
     EXPECT_EQ(treeSnapshot(destination), before);
     EXPECT_TRUE(siblings().empty());
+}
+
+// Runs the real tool, keeping each run's arguments and time limit; answers a listing's
+// totals as if the archive unpacked to `reportedBytes`.
+class RecordingRunner final : public CommandKit::CommandRunning {
+public:
+    using CommandKit::CommandRunning::run;
+    std::uint64_t reportedBytes = 0;
+    std::vector<std::pair<std::string, double>> runs;
+
+    CommandKit::CommandResult run(const std::string& executable, const std::vector<std::string>& arguments,
+                                  std::optional<double> timeout, std::stop_token stop) override
+    {
+        runs.emplace_back(arguments.front(), timeout.value_or(-1));
+        if (arguments.front() == "-Zt") {
+            return {std::to_string(arguments.size()) + " files, " + std::to_string(reportedBytes)
+                        + " bytes uncompressed, 10 bytes compressed:  0.0%\n",
+                    "", 0};
+        }
+        return m_real.run(executable, arguments, timeout, std::move(stop));
+    }
+
+private:
+    CommandKit::ProcessCommandRunner m_real;
+};
+
+TEST_F(DownloadEngineTest, UnpackTimeLimitGrowsWithTheUnpackedSize)
+{
+    constexpr std::uint64_t mebibyte = 1024 * 1024;
+    const struct {
+        std::uint64_t bytes;
+        double limit;
+    } cases[] = {{0, 30}, {100 * mebibyte, 40}, {3 * 1024 * mebibyte, 30 + 10 * 30.72}};
+    makeZip(zip, {{"x.txt", "x"}});
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.bytes);
+        RecordingRunner runner;
+        runner.reportedBytes = testCase.bytes;
+        DownloadEngine(runner).unzip(zip, destination);
+        ASSERT_EQ(runner.runs.size(), 3u);
+        EXPECT_EQ(runner.runs[0], std::make_pair(std::string("-Z1"), 30.0)) << "the listing keeps its limit";
+        EXPECT_EQ(runner.runs[1], std::make_pair(std::string("-Zt"), 30.0));
+        EXPECT_EQ(runner.runs[2].first, "-o");
+        EXPECT_DOUBLE_EQ(runner.runs[2].second, testCase.limit);
+    }
+    EXPECT_EQ(treeSnapshot(destination), "x.txt=file:x\n");
 }
 
 }  // namespace

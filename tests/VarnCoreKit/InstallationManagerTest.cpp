@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/fs.h>
@@ -161,13 +163,79 @@ TEST_F(InstallationManagerTest, FailedRecordRemovalReportsWithTheDirectoryGone)
 {
     TestSupport::writeTestFile(home.file("disk/Apps/7-tool/f"), "x");
     store->record(recordWithSlug(7, "7-tool"));
-    // The support folder turns into a plain file: the store can no longer write.
-    fs::remove_all(home.file("Library/Application Support/Varn"));
-    TestSupport::writeTestFile(home.file("Library/Application Support/Varn"), "blocker");
+    // The store file turns into a folder: it can be locked but no longer written.
+    fs::remove(file);
+    fs::create_directories(file);
 
     EXPECT_THROW(uninstall(7), PlatformKit::FileError);
     EXPECT_FALSE(fs::exists(home.file("disk/Apps/7-tool")));
     EXPECT_TRUE(store->installation(folderId, 7).has_value()) << "kept in memory as it is kept in the file";
+
+    // Once the store can be written again, the next removal of the destination finishes
+    // the job, and nothing of the tree is left beside the folder.
+    fs::remove_all(file);
+    uninstall(7);
+    EXPECT_EQ(store->installation(folderId, 7), std::nullopt);
+    EXPECT_TRUE(fs::is_empty(home.file("disk/Apps")));
+}
+
+TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
+{
+    const std::string apps = home.file("disk/Apps");
+    const std::string tmp = home.file("tmp");
+    const std::string support = home.file("Library/Application Support/Varn");
+    home.setEnv("TMPDIR", tmp);
+    const std::string uuid = "0F0E0D0C-0B0A-4908-8706-050403020100";
+    const std::string otherUuid = "1F0E0D0C-0B0A-4908-8706-050403020100";
+    TestSupport::writeTestFile(apps + "/7-tool/bin", "x");
+    TestSupport::writeTestFile(home.file("disk/outside/keep"), "theirs");
+    store->record(recordWithSlug(7, "7-tool"));
+
+    struct Item {
+        std::string path;
+        bool swept;
+        bool dayOld = false;
+    };
+    const std::vector<Item> items = {
+        {apps + "/.unzip-7-tool-" + uuid + "/half/file", true},
+        {apps + "/.backup-7-tool-" + uuid + "/old", true},
+        {apps + "/.unzip-7-tool-extra-" + uuid + "/f", false},  // the destination "7-tool-extra"'s
+        {apps + "/.unzip-8-other-" + uuid + "/f", false},
+        {apps + "/.unzip-7-tool-not-a-uuid/f", false},
+        {apps + "/.unzip-" + uuid + "/f", false},
+        {tmp + "/varn-install-" + std::string(folderId) + "-7-tool.zip", true},
+        {tmp + "/varn-install-" + std::string(folderId) + "-8-other.zip", false},  // may be in use
+        {tmp + "/varn-bundle-7-" + uuid + ".zip", false},
+        {tmp + "/CFNetworkDownload_abc123.tmp", false},
+        {tmp + "/varn-bundle-8-" + otherUuid + ".zip", true, true},  // a day old: abandoned
+        {tmp + "/CFNetworkDownload_zyx987.tmp", true, true},
+        {tmp + "/someone-elses.zip", false, true},
+        {support + "/.installations.json.tmp-abcdefghij", true},
+        {support + "/.installations.json.tmp-short", false},
+        {support + "/.folders.json.tmp-abcdefghij", false},
+    };
+    for (const Item& item : items) {
+        TestSupport::writeTestFile(item.path, "leftover");
+        if (item.dayOld) {
+            fs::last_write_time(item.path, fs::file_time_type::clock::now() - std::chrono::hours(25));
+        }
+    }
+    // A link by a leftover's name goes itself; what it points to stays.
+    fs::create_directory_symlink(home.file("disk/outside"), apps + "/.backup-7-tool-" + otherUuid);
+
+    testing::internal::CaptureStderr();
+    uninstall(7);
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.path);
+        EXPECT_EQ(fs::exists(item.path), !item.swept);
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(apps + "/.backup-7-tool-" + otherUuid)));
+    EXPECT_EQ(PlatformKit::readFile(home.file("disk/outside/keep")), "theirs");
+    EXPECT_FALSE(fs::exists(apps + "/7-tool"));
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(said.starts_with("note: removed 7 leftover(s) of interrupted installs, freeing ")) << said;
 }
 
 }  // namespace

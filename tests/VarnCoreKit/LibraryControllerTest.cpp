@@ -217,6 +217,7 @@ TEST_F(LibraryControllerTest, RefusesWithoutAnAvailableBundleBeforeAnyRequest)
             controller().install(storeItem(42, "Tool", bundle), folder);
             FAIL() << "installed";
         } catch (const DownloadError& error) {
+            EXPECT_EQ(error.kind(), DownloadError::Kind::bundleUnavailable);
             EXPECT_EQ(error.message(), refusalText("LibraryController.message", 42));
         }
     }
@@ -237,12 +238,14 @@ TEST_F(LibraryControllerTest, RefusesMissingOrWrongDigestAndLeavesNoZip)
         std::string name;
         std::optional<std::string> catalogueDigest;
         const char* key;
+        DownloadError::Kind kind;
     };
+    using enum DownloadError::Kind;
     const std::vector<Case> cases = {
-        {"absent digest", std::nullopt, "LibraryController.message-3"},
-        {"empty digest", "", "LibraryController.message-3"},
-        {"other digest", wrong, "LibraryController.message-4"},
-        {"digest with a space", digest + " ", "LibraryController.message-4"},
+        {"absent digest", std::nullopt, "LibraryController.message-3", missingDigest},
+        {"empty digest", "", "LibraryController.message-3", missingDigest},
+        {"other digest", wrong, "LibraryController.message-4", digestMismatch},
+        {"digest with a space", digest + " ", "LibraryController.message-4", digestMismatch},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -251,6 +254,7 @@ TEST_F(LibraryControllerTest, RefusesMissingOrWrongDigestAndLeavesNoZip)
             controller().install(storeItem(42, "Tool", available(testCase.catalogueDigest)), folder);
             FAIL() << "installed";
         } catch (const DownloadError& error) {
+            EXPECT_EQ(error.kind(), testCase.kind);
             EXPECT_EQ(error.message(), refusalText(testCase.key, 42));
         }
         EXPECT_EQ(server.requests("/api/products/42/bundle").size(), downloads + 1) << "refused after the download";
@@ -292,12 +296,15 @@ TEST_F(LibraryControllerTest, UnsafeZipLeavesTheDestinationUntouched)
         std::string name;
         std::vector<ZipEntry> entries;
         std::string message;
+        DownloadError::Kind kind;
     };
+    using enum DownloadError::Kind;
     const std::vector<Case> cases = {
-        {"parent traversal", {{"a.txt", "2"}, {"../evil.txt", "x"}}, "unsafe zip entry: ../evil.txt"},
-        {"deep traversal", {{"ok/../../../evil.txt", "x"}}, "unsafe zip entry: ok/../../../evil.txt"},
-        {"absolute entry", {{"/tmp/evil.txt", "x"}}, "unsafe zip entry: /tmp/evil.txt"},
-        {"link out of the tree", {{"link", "", "../../.."}}, "unsafe symlink escape in bundle: link → ../../.."},
+        {"parent traversal", {{"a.txt", "2"}, {"../evil.txt", "x"}}, "unsafe zip entry: ../evil.txt", unsafeEntry},
+        {"deep traversal", {{"ok/../../../evil.txt", "x"}}, "unsafe zip entry: ok/../../../evil.txt", unsafeEntry},
+        {"absolute entry", {{"/tmp/evil.txt", "x"}}, "unsafe zip entry: /tmp/evil.txt", unsafeEntry},
+        {"link out of the tree", {{"link", "", "../../.."}}, "unsafe symlink escape in bundle: link → ../../..",
+         unsafeLink},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -306,6 +313,7 @@ TEST_F(LibraryControllerTest, UnsafeZipLeavesTheDestinationUntouched)
             controller().install(storeItem(9, "Tool", available(digest)), folder);
             FAIL() << "installed";
         } catch (const DownloadError& error) {
+            EXPECT_EQ(error.kind(), testCase.kind);
             EXPECT_EQ(error.message(), testCase.message);
         }
         EXPECT_EQ(treeSnapshot(home.path() + "/Applications"), installed);
@@ -315,17 +323,28 @@ TEST_F(LibraryControllerTest, UnsafeZipLeavesTheDestinationUntouched)
     }
 }
 
-TEST_F(LibraryControllerTest, RecordFailureKeepsTheFilesButNoRecord)
+TEST_F(LibraryControllerTest, RecordFailurePutsTheEarlierTreeBack)
 {
-    const std::string digest = serveBundle(9, {{"a.txt", "1"}});
-    const std::string support = home.file("Library/Application Support/Varn");
-    fs::remove_all(support);
-    TestSupport::writeTestFile(support, "blocker");
+    // A fresh install and one over an earlier tree: afterwards the record, unchanged, still
+    // names what is on disk.
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "over an earlier tree" : "fresh");
+        fs::remove_all(folder.path);
+        fs::create_directories(folder.path);
+        if (earlier) {
+            TestSupport::writeTestFile(folder.path + "/9-tool/old.txt", "old");
+        }
+        const std::string digest = serveBundle(9, {{"a.txt", "1"}});
+        // The store file turns into a folder: it can be locked but no longer written.
+        fs::create_directories(store.file());
 
-    EXPECT_THROW(controller().install(storeItem(9, "Tool", available(digest)), folder), PlatformKit::FileError);
-    EXPECT_EQ(treeSnapshot(home.file("Applications/Varn/9-tool")), "a.txt=file:1\n");
-    EXPECT_TRUE(store.all().empty()) << "not listed as installed when the record was not kept";
-    EXPECT_TRUE(tmpIsEmpty());
+        EXPECT_THROW(controller().install(storeItem(9, "Tool", available(digest)), folder), PlatformKit::FileError);
+        EXPECT_EQ(treeSnapshot(folder.path), earlier ? "9-tool=dir\n9-tool/old.txt=file:old\n" : "")
+            << "no new tree, no staging or backup";
+        EXPECT_TRUE(store.all().empty()) << "not listed as installed when the record was not kept";
+        EXPECT_TRUE(tmpIsEmpty());
+        fs::remove_all(store.file());
+    }
 }
 
 TEST_F(LibraryControllerTest, PicturesTextsAndDetail)
@@ -375,6 +394,20 @@ TEST_F(LibraryControllerTest, CataloguePathsStayInTheProductsAssets)
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u) << "only the detail was asked for";
     EXPECT_EQ(requests.front().path, "/api/products/5/detail");
+}
+
+TEST_F(LibraryControllerTest, MovesATreeMovedAsideBackEvenWhenTheInstallIsRefused)
+{
+    // An install cut between the two renames of a swap: the old tree is moved aside and
+    // nothing is in its place, while the record still names it.
+    const std::string backup = folder.path + "/.backup-9-tool-0F0E0D0C-0B0A-4908-8706-050403020100";
+    TestSupport::writeTestFile(backup + "/a.txt", "old");
+    store.record(Installation{.folderId = folderA, .productId = 9, .slug = "9-tool", .name = "Tool"});
+    (void)serveBundle(9, {{"a.txt", "new"}});
+
+    EXPECT_THROW(controller().install(storeItem(9, "Tool", available(std::string(64, '0'))), folder), DownloadError);
+    EXPECT_EQ(treeSnapshot(folder.path), "9-tool=dir\n9-tool/a.txt=file:old\n");
+    EXPECT_TRUE(tmpIsEmpty());
 }
 
 TEST_F(LibraryControllerTest, RemoveTakesTheInstallAway)

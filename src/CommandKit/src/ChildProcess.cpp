@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <mutex>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -128,6 +130,125 @@ std::vector<char*> nullTerminated(std::vector<std::string>& strings)
     return pointers;
 }
 
+Detail::UniqueFd openNullDevice(int flags)
+{
+    const int fd = ::open("/dev/null", flags | O_CLOEXEC);
+    if (fd < 0)
+        throw LaunchError(errno);
+    return Detail::UniqueFd(fd);
+}
+
+// What the forked child needs, all made before the fork: after it, the child may only
+// make async-signal-safe calls (another thread may have held the allocator's lock).
+struct ForkedChildSetup {
+    const char* executable;
+    char* const* argv;
+    char* const* envp;
+    pid_t parent;
+    int standardInput;   ///< -1: inherited
+    int standardOutput;  ///< -1: inherited
+    int standardError;   ///< -1: inherited
+    int errorReport;     ///< close-on-exec: a successful exec closes it unwritten
+};
+
+[[noreturn]] void failInChild(int errorReport, int error)
+{
+    [[maybe_unused]] const ssize_t written = ::write(errorReport, &error, sizeof error);
+    ::_exit(127);
+}
+
+[[noreturn]] void runForkedChild(const ForkedChildSetup& setup)
+{
+    // The same clean start as the posix_spawn path: every signal at its default, none blocked.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (signal != SIGKILL && signal != SIGSTOP)
+            ::sigaction(signal, &byDefault, nullptr);  // fails harmlessly for the C library's own
+    }
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        failInChild(setup.errorReport, errno);
+    // A parent that ended before the line above sends no signal any more: we were
+    // adopted by another process, and nobody is left to wait for our result.
+    if (::getppid() != setup.parent)
+        ::_exit(127);
+    const int targets[3] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+    const int sources[3] = {setup.standardInput, setup.standardOutput, setup.standardError};
+    for (int i = 0; i < 3; ++i) {
+        if (sources[i] >= 0 && ::dup2(sources[i], targets[i]) < 0)
+            failInChild(setup.errorReport, errno);
+    }
+    sigset_t noSignal;
+    sigemptyset(&noSignal);
+    ::sigprocmask(SIG_SETMASK, &noSignal, nullptr);
+    ::execve(setup.executable, setup.argv, setup.envp);
+    failInChild(setup.errorReport, errno);
+}
+
+pid_t forkAndExec(const Detail::LaunchRequest& request, char* const* argv, char* const* envp, int stdoutWrite,
+                  int stderrWrite)
+{
+    Detail::UniqueFd nullInput;
+    Detail::UniqueFd nullOutput;
+    if (!request.inheritStandardInput)
+        nullInput = openNullDevice(O_RDONLY);
+    if (request.standardOutput == Detail::ChildStream::nullDevice
+        || request.standardError == Detail::ChildStream::nullDevice)
+        nullOutput = openNullDevice(O_WRONLY);
+    const auto source = [&](Detail::ChildStream stream, int pipeWrite) {
+        switch (stream) {
+        case Detail::ChildStream::pipe:
+            return pipeWrite;
+        case Detail::ChildStream::nullDevice:
+            return nullOutput.get();
+        case Detail::ChildStream::inherited:
+            break;
+        }
+        return -1;
+    };
+    Detail::UniqueFd errorRead;
+    Detail::UniqueFd errorWrite;
+    openPipe(errorRead, errorWrite);
+    const ForkedChildSetup setup{
+        .executable = request.executable.c_str(),
+        .argv = argv,
+        .envp = envp,
+        .parent = ::getpid(),
+        .standardInput = request.inheritStandardInput ? -1 : nullInput.get(),
+        .standardOutput = source(request.standardOutput, stdoutWrite),
+        .standardError = source(request.standardError, stderrWrite),
+        .errorReport = errorWrite.get(),
+    };
+
+    // No handler of this program may run in the child between fork and the reset above.
+    sigset_t everySignal;
+    sigset_t previous;
+    sigfillset(&everySignal);
+    ::pthread_sigmask(SIG_SETMASK, &everySignal, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        runForkedChild(setup);
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0)
+        throw LaunchError(forkError);
+
+    errorWrite.reset();
+    int childError = 0;
+    ssize_t count = 0;
+    do {
+        count = ::read(errorRead.get(), &childError, sizeof childError);
+    } while (count < 0 && errno == EINTR);
+    if (count == static_cast<ssize_t>(sizeof childError)) {
+        // The exec failed: the child is already on its way out; reap it here.
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        throw LaunchError(childError);
+    }
+    return pid;
+}
+
 }  // namespace
 
 Detail::LaunchedChild Detail::launchChild(const LaunchRequest& request)
@@ -141,6 +262,28 @@ Detail::LaunchedChild Detail::launchChild(const LaunchRequest& request)
         openPipe(child.stdoutFd, stdoutWrite);
     if (request.standardError == ChildStream::pipe)
         openPipe(child.stderrFd, stderrWrite);
+
+    std::vector<std::string> argumentStrings;
+    argumentStrings.reserve(request.arguments.size() + 1);
+    argumentStrings.push_back(request.executable);
+    argumentStrings.insert(argumentStrings.end(), request.arguments.begin(), request.arguments.end());
+    std::vector<char*> argv = nullTerminated(argumentStrings);
+
+    std::vector<std::string> environmentStrings;
+    std::vector<char*> envp;
+    if (request.environment) {
+        environmentStrings.reserve(request.environment->size());
+        for (const auto& [name, value] : *request.environment)
+            environmentStrings.push_back(name + "=" + value);
+        envp = nullTerminated(environmentStrings);
+    }
+    char* const* environment = request.environment ? envp.data() : environ;
+
+    if (request.endsWithParent) {
+        child.pid = forkAndExec(request, argv.data(), environment, stdoutWrite.get(), stderrWrite.get());
+        child.pidFd.reset(openPidFd(child.pid));
+        return child;
+    }
 
     SpawnSetup setup;
     // The child starts with every signal at its default and none blocked, whatever this
@@ -160,27 +303,12 @@ Detail::LaunchedChild Detail::launchChild(const LaunchRequest& request)
     routeStream(setup.actions, request.standardOutput, stdoutWrite.get(), STDOUT_FILENO);
     routeStream(setup.actions, request.standardError, stderrWrite.get(), STDERR_FILENO);
 
-    std::vector<std::string> argumentStrings;
-    argumentStrings.reserve(request.arguments.size() + 1);
-    argumentStrings.push_back(request.executable);
-    argumentStrings.insert(argumentStrings.end(), request.arguments.begin(), request.arguments.end());
-    std::vector<char*> argv = nullTerminated(argumentStrings);
-
-    std::vector<std::string> environmentStrings;
-    std::vector<char*> envp;
-    if (request.environment) {
-        environmentStrings.reserve(request.environment->size());
-        for (const auto& [name, value] : *request.environment)
-            environmentStrings.push_back(name + "=" + value);
-        envp = nullTerminated(environmentStrings);
-    }
-
     // posix_spawn, not posix_spawnp: the path is used as given, so a bare name resolves
     // against the current folder. glibc reports a failed exec (missing file, no execute
     // permission) through the return value.
     pid_t pid = -1;
     const int error = ::posix_spawn(&pid, request.executable.c_str(), &setup.actions, &setup.attributes,
-                                    argv.data(), request.environment ? envp.data() : environ);
+                                    argv.data(), environment);
     if (error != 0)
         throw LaunchError(error);
 

@@ -41,6 +41,9 @@ struct LaunchRequest {
     ChildStream standardOutput = ChildStream::pipe;
     ChildStream standardError = ChildStream::pipe;
     bool inheritStandardInput = false;  ///< else the null device
+    /// The child is killed (SIGKILL) when the thread that started it ends, the whole
+    /// program included; started by fork and exec, since posix_spawn cannot set that up.
+    bool endsWithParent = false;
 };
 
 /// A started child. Owns the descriptors, not the child: whoever holds it must reap `pid`.
@@ -51,7 +54,8 @@ struct LaunchedChild {
     UniqueFd stderrFd;
 };
 
-/// Starts the child with posix_spawn. Throws LaunchError (exit code 127 for callers).
+/// Starts the child with posix_spawn (fork and exec when it ends with its parent). Throws
+/// LaunchError (exit code 127 for callers).
 [[nodiscard]] LaunchedChild launchChild(const LaunchRequest& request);
 
 /// A pidfd for the child (close-on-exec), or -1 when the kernel has none.

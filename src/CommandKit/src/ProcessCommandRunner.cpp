@@ -54,12 +54,13 @@ private:
 };
 
 CommandResult runProcess(const std::string& executable, const std::vector<std::string>& arguments,
-                         std::optional<double> timeout, ProcessCancellationState& state)
+                         std::optional<double> timeout, bool endsWithParent, ProcessCancellationState& state)
 {
     Detail::LaunchRequest request;
     request.executable = executable;
     request.arguments = arguments;
     request.environment = ToolchainEnvironment::sanitizedCurrent();
+    request.endsWithParent = endsWithParent;
     Detail::LaunchedChild child;
     try {
         child = Detail::launchChild(request);
@@ -83,7 +84,7 @@ CommandResult ProcessCommandRunner::run(const std::string& executable, const std
     ProcessCancellationState state;
     const std::stop_callback onStop(stop, [&state] { state.cancel(); });
 
-    CommandResult result = runProcess(executable, arguments, timeout, state);
+    CommandResult result = runProcess(executable, arguments, timeout, m_options.endsWithParent, state);
     if (result.exitCode == 127 && isTransientForkError(result.stderr)) {
         // The process table or a resource was momentarily full. The pause ends early on
         // a stop request; the second attempt is made all the same and ended at once.
@@ -92,7 +93,7 @@ CommandResult ProcessCommandRunner::run(const std::string& executable, const std
         std::unique_lock lock(pauseLock);
         pause.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; });
         lock.unlock();
-        result = runProcess(executable, arguments, timeout, state);
+        result = runProcess(executable, arguments, timeout, m_options.endsWithParent, state);
     }
     return result;
 }

@@ -405,13 +405,6 @@ std::string PlatformKit::standardizedPath(std::string_view path)
         components.emplace_back(component);
     }
 
-    if (absolute && components.size() > 1 && components.front() == "private") {
-        std::vector<std::string> rest(components.begin() + 1, components.end());
-        const std::string withoutPrivate = joinComponents(true, rest);
-        if (fileExists(withoutPrivate)) {
-            return withoutPrivate;
-        }
-    }
     if (!absolute && components.empty()) {
         return ".";
     }

@@ -2,7 +2,9 @@
 
 #include "VarnCoreKit/DownloadError.h"
 
+#include "DiskFlush.h"
 #include "ExtractedTreeCheck.h"
+#include "LeftoverNames.h"
 #include "TreeRemoval.h"
 
 #include "CommandKit/ProcessCommandRunner.h"
@@ -13,12 +15,16 @@
 #include <openssl/evp.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -75,33 +81,56 @@ bool isUnsafeEntry(std::string_view entry)
     }
 }
 
-void replaceDirectory(const std::string& destination, const std::string& staging)
+// The new tree in the destination's place by two renames, for a file system that cannot
+// exchange names. Between them the destination is missing for a moment; the next install
+// or removal of the destination moves the backup back (InstallDestination).
+void swapByTwoRenames(const std::string& staging, const std::string& destination)
 {
     const std::string parent = PlatformKit::deletingLastPathComponent(destination);
-    if (!parent.empty()) {
-        PlatformKit::createDirectories(parent);
-    }
     const std::string backup = PlatformKit::appendingPathComponent(
-        parent, ".backup-" + PlatformKit::lastPathComponent(destination) + "-" + PlatformKit::newUuidString());
-
-    if (PlatformKit::fileExists(destination) && std::rename(destination.c_str(), backup.c_str()) != 0) {
+        parent, LeftoverNames::backup(PlatformKit::lastPathComponent(destination)));
+    if (std::rename(destination.c_str(), backup.c_str()) != 0) {
         throwFileError("Cannot move aside", destination, errno);
     }
     if (std::rename(staging.c_str(), destination.c_str()) != 0) {
         const int error = errno;
-        if (PlatformKit::fileExists(backup) && !PlatformKit::fileExists(destination)
-            && std::rename(backup.c_str(), destination.c_str()) != 0) {
+        if (std::rename(backup.c_str(), destination.c_str()) != 0) {
             std::cerr << "warning: unzip dest restore failed: " << std::strerror(errno) << '\n';
         }
         throwFileError("Cannot move the unpacked files to", destination, error);
     }
-    if (PlatformKit::fileExists(backup)) {
-        std::error_code error;
-        TreeRemoval::removeTree(backup, error);
-        if (error) {
-            std::cerr << "warning: unzip backup cleanup failed: " << error.message() << '\n';
-        }
+    if (std::rename(backup.c_str(), staging.c_str()) != 0) {
+        // Left as a backup beside its destination: swept by the next install or removal.
+        std::cerr << "warning: unzip backup cleanup failed: " << std::strerror(errno) << '\n';
     }
+}
+
+
+// The "N files, X bytes uncompressed, ..." line of a totals listing.
+std::optional<std::uint64_t> unpackedSize(const std::string& totals)
+{
+    const std::size_t marker = totals.find(" bytes uncompressed");
+    if (marker == std::string::npos) {
+        return std::nullopt;
+    }
+    std::size_t start = marker;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(totals[start - 1]))) {
+        --start;
+    }
+    if (start == marker) {
+        return std::nullopt;
+    }
+    std::uint64_t bytes = 0;
+    const auto [end, error] = std::from_chars(totals.data() + start, totals.data() + marker, bytes);
+    if (error != std::errc() || end != totals.data() + marker) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool saysEmpty(const CommandKit::CommandResult& listing)
+{
+    return listing.stdout.find("Empty zipfile") != std::string::npos;
 }
 
 }  // namespace
@@ -143,62 +172,129 @@ std::string DownloadEngine::sha256Hex(const std::string& file) const
     return hex;
 }
 
-CommandKit::CommandResult DownloadEngine::runUnzipTool(const std::vector<std::string>& arguments) const
+double DownloadEngine::unpackTimeout(std::uint64_t unpackedBytes)
 {
-    if (m_runner != nullptr) {
-        return m_runner->run(unzipTool, arguments, unzipTimeout);
-    }
-    CommandKit::ProcessCommandRunner runner;
-    return runner.run(unzipTool, arguments, unzipTimeout);
+    constexpr double bytesPerStep = 100.0 * 1024 * 1024;
+    return 30 + 10 * (static_cast<double>(unpackedBytes) / bytesPerStep);
 }
 
-void DownloadEngine::validateZipEntries(const std::string& zip) const
+void DownloadEngine::reportStep(InstallStep step) const
 {
-    const CommandKit::CommandResult listing = runUnzipTool({"-Z1", zip});
+    if (m_stepHook) {
+        m_stepHook(step);
+    }
+}
+
+CommandKit::CommandResult DownloadEngine::runUnzipTool(const std::vector<std::string>& arguments, double timeout) const
+{
+    if (m_runner != nullptr) {
+        return m_runner->run(unzipTool, arguments, timeout);
+    }
+    // Ends with us: a killed install leaves no unzip filling its abandoned staging folder.
+    CommandKit::ProcessCommandRunner runner({.endsWithParent = true});
+    return runner.run(unzipTool, arguments, timeout);
+}
+
+std::uint64_t DownloadEngine::validateZipEntries(const std::string& zip) const
+{
+    const CommandKit::CommandResult listing = runUnzipTool({"-Z1", zip}, listingTimeout);
+    if (saysEmpty(listing)) {
+        throw DownloadError("empty zip: " + zip, DownloadError::Kind::emptyZip);
+    }
     if (!listing.ok()) {
-        throw DownloadError("zip listing failed (" + std::to_string(listing.exitCode) + "): " + listing.stderr);
+        throw DownloadError("zip listing failed (" + std::to_string(listing.exitCode)
+                                + "): " + (listing.stderr.empty() ? listing.stdout : listing.stderr),
+                            DownloadError::Kind::listingFailed);
     }
     std::size_t start = 0;
+    bool anyEntry = false;
     const std::string& text = listing.stdout;
     while (start < text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         const std::string_view entry = std::string_view(text).substr(start, end - start);
         start = end + 1;
+        anyEntry = anyEntry || !entry.empty();
         if (!entry.empty() && isUnsafeEntry(entry)) {
-            throw DownloadError("unsafe zip entry: " + std::string(entry));
+            throw DownloadError("unsafe zip entry: " + std::string(entry), DownloadError::Kind::unsafeEntry);
         }
+    }
+    if (!anyEntry) {
+        throw DownloadError("empty zip: " + zip, DownloadError::Kind::emptyZip);
+    }
+    const CommandKit::CommandResult totals = runUnzipTool({"-Zt", zip}, listingTimeout);
+    const std::optional<std::uint64_t> bytes = totals.ok() ? unpackedSize(totals.stdout) : std::nullopt;
+    if (!bytes) {
+        throw DownloadError("zip listing failed (" + std::to_string(totals.exitCode) + "): "
+                                + (totals.stderr.empty() ? totals.stdout : totals.stderr),
+                            DownloadError::Kind::listingFailed);
+    }
+    return *bytes;
+}
+
+void DownloadEngine::runUnzip(const std::string& zip, const std::string& staging, std::uint64_t unpackedBytes) const
+{
+    const CommandKit::CommandResult result =
+        runUnzipTool({"-o", "-q", zip, "-d", staging}, unpackTimeout(unpackedBytes));
+    if (!result.ok()) {
+        throw DownloadError("unzip failed (" + std::to_string(result.exitCode) + "): " + result.stderr,
+                            DownloadError::Kind::unpackFailed);
     }
 }
 
-void DownloadEngine::runUnzip(const std::string& zip, const std::string& staging) const
+std::string DownloadEngine::unpackBeside(const std::string& zip, const std::string& destination) const
 {
-    const CommandKit::CommandResult result = runUnzipTool({"-o", "-q", zip, "-d", staging});
-    if (!result.ok()) {
-        throw DownloadError("unzip failed (" + std::to_string(result.exitCode) + "): " + result.stderr);
+    if (!PlatformKit::fileExists(zip)) {
+        throw DownloadError("zip not found: " + zip, DownloadError::Kind::zipNotFound);
     }
+    const std::uint64_t unpackedBytes = validateZipEntries(zip);
+
+    const std::string parent = PlatformKit::deletingLastPathComponent(destination);
+    const std::string staging = PlatformKit::appendingPathComponent(
+        parent.empty() ? "." : parent, LeftoverNames::staging(PlatformKit::lastPathComponent(destination)));
+    PlatformKit::createDirectories(staging);
+    try {
+        reportStep(InstallStep::unpacking);
+        runUnzip(zip, staging, unpackedBytes);
+        ExtractedTreeCheck::validate(staging);
+        DiskFlush::fileSystemOf(staging);
+    } catch (...) {
+        TreeRemoval::removeTreeOrWarn(staging, "staging");
+        throw;
+    }
+    return staging;
+}
+
+void DownloadEngine::swapIn(const std::string& staging, const std::string& destination)
+{
+    const std::string parent = PlatformKit::deletingLastPathComponent(destination);
+    if (!PlatformKit::fileExists(destination)) {
+        if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0
+            && ((errno != EINVAL && errno != ENOSYS) || std::rename(staging.c_str(), destination.c_str()) != 0)) {
+            throwFileError("Cannot move the unpacked files to", destination, errno);
+        }
+    } else if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) {
+            throwFileError("Cannot move the unpacked files to", destination, errno);
+        }
+        swapByTwoRenames(staging, destination);
+    }
+    DiskFlush::folder(parent);
 }
 
 void DownloadEngine::unzip(const std::string& zip, const std::string& destination) const
 {
-    if (!PlatformKit::fileExists(zip)) {
-        throw DownloadError("zip not found: " + zip);
-    }
-    validateZipEntries(zip);
-
     const std::string parent = PlatformKit::deletingLastPathComponent(destination);
-    const std::string staging =
-        PlatformKit::appendingPathComponent(parent.empty() ? "." : parent, ".unzip-" + PlatformKit::newUuidString());
-    PlatformKit::createDirectories(staging);
+    if (!parent.empty()) {
+        PlatformKit::createDirectories(parent);
+    }
+    const std::string staging = unpackBeside(zip, destination);
     try {
-        runUnzip(zip, staging);
-        ExtractedTreeCheck::validate(staging);
-        replaceDirectory(destination, staging);
+        swapIn(staging, destination);
     } catch (...) {
-        std::error_code error;
-        TreeRemoval::removeTree(staging, error);
-        if (error) {
-            std::cerr << "warning: unzip staging cleanup failed: " << error.message() << '\n';
-        }
+        TreeRemoval::removeTreeOrWarn(staging, "staging");
         throw;
     }
+    reportStep(InstallStep::swapped);
+    reportStep(InstallStep::removingOldTree);
+    TreeRemoval::removeTreeOrWarn(staging, "backup");
 }

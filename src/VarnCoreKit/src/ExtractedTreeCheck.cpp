@@ -92,16 +92,21 @@ void checkSymbolicLink(const std::string& link, const std::string& lexicalRoot, 
     }
     const std::string name = PlatformKit::lastPathComponent(link);
     if (target->starts_with('/')) {
-        throw DownloadError("unsafe absolute symlink in bundle: " + name + " \u2192 " + *target);
+        throw DownloadError("unsafe absolute symlink in bundle: " + name + " \u2192 " + *target,
+                            DownloadError::Kind::unsafeLink);
     }
     const std::string folder = PlatformKit::deletingLastPathComponent(link);
     const std::string joined = folder + "/" + *target;
     // Lexically, and as the kernel would follow it: a link through another link and ".."
     // can leave a tree that it seems to stay in.
     const auto followed = ExtractedTreeCheck::resolvedLikeKernel(joined);
-    if (!isInside(ExtractedTreeCheck::lexicallyStandardized(joined), lexicalRoot) || !followed
-        || !isInside(*followed, realRoot)) {
-        throw DownloadError("unsafe symlink escape in bundle: " + name + " \u2192 " + *target);
+    if (!isInside(ExtractedTreeCheck::lexicallyStandardized(joined), lexicalRoot)
+        || (followed && !isInside(*followed, realRoot))) {
+        throw DownloadError("unsafe symlink escape in bundle: " + name + " \u2192 " + *target,
+                            DownloadError::Kind::unsafeLink);
+    }
+    if (!followed) {
+        throw DownloadError("symlink loop in bundle: " + name + " \u2192 " + *target, DownloadError::Kind::linkLoop);
     }
 }
 
@@ -201,7 +206,7 @@ void ExtractedTreeCheck::validate(const std::string& root)
             }
             const std::string path = folder + "/" + std::string(name);
             if (!isInside(lexicallyStandardized(path), lexicalRoot)) {
-                throw DownloadError("unsafe extracted path: " + path);
+                throw DownloadError("unsafe extracted path: " + path, DownloadError::Kind::unsafeExtractedPath);
             }
             struct stat info {};
             if (::lstat(path.c_str(), &info) != 0) {

@@ -29,9 +29,11 @@ bool Installation::isSafeSlug(std::string_view slug)
 std::string Installation::installDirectory(const Folder& folder) const
 {
     if (!isSafeSlug(slug)) {
-        throw DownloadError("unsafe install folder name: \"" + slug + "\"");
+        throw DownloadError("unsafe install folder name: \"" + slug + "\"", DownloadError::Kind::unsafeFolderName);
     }
-    return PlatformKit::standardizedPath(PlatformKit::appendingPathComponent(folder.path, slug));
+    // Joined, not standardized again: the slug is one plain component, and resolving the
+    // joined path through links could lead out of the folder.
+    return PlatformKit::appendingPathComponent(PlatformKit::standardizedPath(folder.path), slug);
 }
 
 std::string Installation::launchURL(const Folder& folder) const

@@ -132,7 +132,8 @@ LibraryStatus InstallationStore::status(const LibraryItem& item, const std::stri
 void InstallationStore::record(const Installation& installation)
 {
     if (!Installation::isSafeSlug(installation.slug)) {
-        throw DownloadError("unsafe install folder name: \"" + installation.slug + "\"");
+        throw DownloadError("unsafe install folder name: \"" + installation.slug + "\"",
+                            DownloadError::Kind::unsafeFolderName);
     }
     const std::lock_guard lock(m_mutex);
     SharedStoreFile::apply(m_file, m_items, [&](std::vector<Installation>& items, bool&) {

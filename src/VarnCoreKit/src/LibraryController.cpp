@@ -5,8 +5,10 @@
 #include "VarnCoreKit/JSONStores.h"
 #include "VarnCoreKit/ProgramSlug.h"
 
+#include "InstallDestination.h"
 #include "Localized.h"
 #include "PathContainment.h"
+#include "TreeRemoval.h"
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Text.h"
@@ -21,15 +23,23 @@ using namespace VarnCoreKit;
 
 namespace {
 
-DownloadError refusal(const char* key, std::int64_t productId)
+DownloadError refusal(const char* key, DownloadError::Kind kind, std::int64_t productId)
 {
-    return DownloadError(Localized::format(key, {std::to_string(productId)}));
+    return DownloadError(Localized::format(key, {std::to_string(productId)}), kind);
 }
 
-// Deletes the downloaded bundle when the install ends, however it ends.
+// Deletes the downloaded bundle when the install ends, however it ends. Renamed in its
+// folder to the held destination's name, so a killed install's bundle is found again.
 class DownloadedZip final {
 public:
-    explicit DownloadedZip(std::string path) : m_path(std::move(path)) {}
+    DownloadedZip(std::string path, const std::string& name) : m_path(std::move(path))
+    {
+        const std::string renamed =
+            PlatformKit::appendingPathComponent(PlatformKit::deletingLastPathComponent(m_path), name);
+        if (std::rename(m_path.c_str(), renamed.c_str()) == 0) {
+            m_path = renamed;
+        }
+    }
     ~DownloadedZip()
     {
         if (std::remove(m_path.c_str()) != 0) {
@@ -44,6 +54,25 @@ public:
 private:
     std::string m_path;
 };
+
+
+// The record could not be written: the old tree goes back, so the record, still the old
+// one, names what is on disk. Should that fail, the note stays, and the next install or
+// removal records the tree that is there.
+void putOldTreeBack(InstallDestination& held, const std::string& staged, const std::string& destination)
+{
+    try {
+        if (PlatformKit::fileExists(staged)) {
+            DownloadEngine::swapIn(staged, destination);
+        } else if (std::rename(destination.c_str(), staged.c_str()) != 0) {
+            throw PlatformKit::FileError("Cannot move " + destination + " aside: " + std::strerror(errno));
+        }
+        held.clearNote();
+        TreeRemoval::removeTreeOrWarn(staged, "staging");
+    } catch (const std::exception& error) {
+        std::cerr << "warning: cannot put the earlier install back: " << error.what() << '\n';
+    }
+}
 
 }  // namespace
 
@@ -75,32 +104,33 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
 {
     const std::int64_t productId = item.id();
     if (!item.bundle || !item.bundle->available) {
-        throw refusal("LibraryController.message", productId);
+        throw refusal("LibraryController.message", DownloadError::Kind::bundleUnavailable, productId);
     }
     const BundleRef& bundle = *item.bundle;
 
     const std::string slug = ProgramSlug::make(productId, item.product.name);
     const std::string folderPath = PlatformKit::standardizedPath(folder.path);
-    const std::string destination =
-        PlatformKit::standardizedPath(PlatformKit::appendingPathComponent(folderPath, slug));
+    // Joined, not standardized again: no link on the way may lead the install elsewhere.
+    const std::string destination = PlatformKit::appendingPathComponent(folderPath, slug);
     if (!PathContainment::isStrictlyInside(destination, folderPath)) {
-        throw refusal("LibraryController.message-2", productId);
+        throw refusal("LibraryController.message-2", DownloadError::Kind::outsideFolder, productId);
     }
 
-    const DownloadedZip zip(m_api->downloadBundle(productId, std::move(stop)));
+    PlatformKit::createDirectories(folderPath);
+    InstallDestination held(m_installations, folder, slug, destination);
+    const DownloadedZip zip(m_api->downloadBundle(productId, std::move(stop)), held.bundleName());
 
     // Required: a bundle the catalogue gives no digest for is never unpacked.
     const std::string expected = PlatformKit::asciiLowercased(bundle.sha256.value_or(""));
     if (expected.empty()) {
-        throw refusal("LibraryController.message-3", productId);
+        throw refusal("LibraryController.message-3", DownloadError::Kind::missingDigest, productId);
     }
     if (m_downloadEngine.sha256Hex(zip.path()) != expected) {
-        throw refusal("LibraryController.message-4", productId);
+        throw refusal("LibraryController.message-4", DownloadError::Kind::digestMismatch, productId);
     }
 
-    m_downloadEngine.unzip(zip.path(), destination);
-
-    m_installations.record(Installation{
+    const std::string staged = m_downloadEngine.unpackBeside(zip.path(), destination);
+    const Installation installation{
         .folderId = folder.id,
         .productId = productId,
         .slug = slug,
@@ -108,7 +138,26 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
         .bundleSha256 = bundle.sha256,
         .installedAt = JSONStores::currentMoment(),
         .sizeBytes = bundle.size.value_or(0),
-    });
+    };
+    try {
+        held.noteInstall(installation, staged);
+        DownloadEngine::swapIn(staged, destination);
+    } catch (...) {
+        held.clearNote();
+        TreeRemoval::removeTreeOrWarn(staged, "staging");
+        throw;
+    }
+    // From here `staged` holds the old tree, if there was one.
+    m_downloadEngine.reportStep(InstallStep::swapped);
+    try {
+        m_installations.record(installation);
+    } catch (...) {
+        putOldTreeBack(held, staged, destination);
+        throw;
+    }
+    held.clearNote();
+    m_downloadEngine.reportStep(InstallStep::removingOldTree);
+    TreeRemoval::removeTreeOrWarn(staged, "backup");
 }
 
 std::optional<std::string> LibraryController::heroImageData(const LibraryItem& item, std::stop_token stop)

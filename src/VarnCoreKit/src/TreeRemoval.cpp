@@ -1,5 +1,7 @@
 #include "TreeRemoval.h"
 
+#include <iostream>
+
 using namespace VarnCoreKit;
 
 void TreeRemoval::removeTree(const std::filesystem::path& path, std::error_code& error)
@@ -21,4 +23,13 @@ void TreeRemoval::removeTree(const std::filesystem::path& path, std::error_code&
     }
     error.clear();
     std::filesystem::remove_all(path, error);
+}
+
+void TreeRemoval::removeTreeOrWarn(const std::filesystem::path& path, const char* what)
+{
+    std::error_code error;
+    removeTree(path, error);
+    if (error) {
+        std::cerr << "warning: unzip " << what << " cleanup failed: " << error.message() << '\n';
+    }
 }

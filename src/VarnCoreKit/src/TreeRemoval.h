@@ -11,4 +11,8 @@ namespace VarnCoreKit::TreeRemoval {
 /// more. `error` holds the failure of that second try; a missing item is no error.
 void removeTree(const std::filesystem::path& path, std::error_code& error);
 
+/// removeTree(), a failure only said on standard error as "warning: unzip <what> cleanup
+/// failed: ..." (what is left is swept by the next install or removal).
+void removeTreeOrWarn(const std::filesystem::path& path, const char* what);
+
 }  // namespace VarnCoreKit::TreeRemoval

@@ -20,6 +20,17 @@ namespace CommandKit {
 /// runs may proceed at once from any threads.
 class ProcessCommandRunner final : public CommandRunning {
 public:
+    struct Options {
+        /// The child is killed when the thread that runs it ends, the whole program
+        /// included (a parent-death signal), so a killed caller leaves no child working
+        /// on in its name. The run blocks that thread until the child is gone, so only the
+        /// caller's own end ends the child early.
+        bool endsWithParent = false;
+    };
+
+    ProcessCommandRunner() = default;
+    explicit ProcessCommandRunner(Options options) : m_options(options) {}
+
     using CommandRunning::run;
 
     CommandResult run(const std::string& executable,
@@ -29,6 +40,8 @@ public:
 
 private:
     static bool isTransientForkError(std::string_view text);
+
+    Options m_options{};
 };
 
 }  // namespace CommandKit

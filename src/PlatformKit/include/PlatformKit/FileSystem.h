@@ -70,7 +70,8 @@ private:
 /// empty and "." components removed, ".." resolved against the component before it
 /// (in absolute paths only; through a symbolic link it leads to the target's parent, and
 /// "/.." is "/"), a relative path that reduces to nothing gives ".",
-/// a leading "/private" dropped when the rest exists, no trailing slash (except "/").
+/// no trailing slash (except "/"). A leading "/private" stays: unlike on macOS, "/private/x"
+/// and "/x" are different places here.
 [[nodiscard]] std::string standardizedPath(std::string_view path);
 
 /// "~" or "~/..." expanded with homeDirectory(); "~name" or "~name/..." with that user's

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "VarnCoreKit/InstallStep.h"
+
 #include "CommandKit/CommandRunning.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace VarnCoreKit {
@@ -12,32 +16,55 @@ namespace VarnCoreKit {
 /// never moves or deletes the zip.
 class DownloadEngine final {
 public:
-    /// Runs /usr/bin/unzip through a ProcessCommandRunner.
+    using StepHook = std::function<void(InstallStep)>;
+
+    /// Runs /usr/bin/unzip through a ProcessCommandRunner whose child ends with us.
     DownloadEngine() = default;
     /// Runs /usr/bin/unzip through the given runner (which must outlive the engine).
     explicit DownloadEngine(CommandKit::CommandRunning& runner) : m_runner(&runner) {}
 
-    /// Each of the two unzip runs is stopped after this many seconds.
-    static constexpr double unzipTimeout = 30;
+    /// The listings of the zip are stopped after this many seconds.
+    static constexpr double listingTimeout = 30;
+    /// The unpacking is stopped after 30 s plus 10 s per 100 MiB that the listing
+    /// reports as the unpacked size.
+    [[nodiscard]] static double unpackTimeout(std::uint64_t unpackedBytes);
 
     /// 64 lower-case hex digits. Reads the file in chunks, so memory does not grow with
     /// its size. Throws PlatformKit::FileError when the file cannot be read.
     [[nodiscard]] std::string sha256Hex(const std::string& file) const;
 
-    /// On return the destination holds exactly the zip's content. Entries that are
-    /// absolute or have a ".." component, and unpacked items or symbolic links that lead
-    /// outside the unpacked tree, are refused. Unpacks into ".unzip-<UUID>" beside the
-    /// destination, moves the old destination aside to ".backup-<name>-<UUID>", moves the
-    /// new tree in and deletes the backup. Throws DownloadError or PlatformKit::FileError;
-    /// after any failure the destination holds what it held before.
+    /// On return the destination holds exactly the zip's content: unpackBeside(), then
+    /// swapIn(), then the old tree is deleted. Throws DownloadError or
+    /// PlatformKit::FileError; after any failure the destination holds what it held before.
     void unzip(const std::string& zip, const std::string& destination) const;
 
+    /// Unpacks the zip into a new ".unzip-<name>-<UUID>" beside the destination (named
+    /// after the destination's last component), checks it and flushes it to disk; answers
+    /// its path. An empty zip, entries that are absolute or have a ".." component, and
+    /// unpacked items or symbolic links that lead outside the unpacked tree or never
+    /// resolve are refused. Nothing is left behind on failure.
+    [[nodiscard]] std::string unpackBeside(const std::string& zip, const std::string& destination) const;
+
+    /// Puts the staged tree in the destination's place in one step (an exchange of the
+    /// two names; where the file system cannot exchange, two renames through
+    /// ".backup-<name>-<UUID>"), then flushes the parent folder. Afterwards `staging`
+    /// holds the old tree, or nothing when there was none. Throws PlatformKit::FileError
+    /// with both unchanged.
+    static void swapIn(const std::string& staging, const std::string& destination);
+
+    /// A test seam: called at each InstallStep of an install, in the installing thread.
+    void setStepHook(StepHook hook) { m_stepHook = std::move(hook); }
+    void reportStep(InstallStep step) const;
+
 private:
-    [[nodiscard]] CommandKit::CommandResult runUnzipTool(const std::vector<std::string>& arguments) const;
-    void validateZipEntries(const std::string& zip) const;
-    void runUnzip(const std::string& zip, const std::string& staging) const;
+    [[nodiscard]] CommandKit::CommandResult runUnzipTool(const std::vector<std::string>& arguments,
+                                                         double timeout) const;
+    /// Answers the unpacked size the listing reports.
+    std::uint64_t validateZipEntries(const std::string& zip) const;
+    void runUnzip(const std::string& zip, const std::string& staging, std::uint64_t unpackedBytes) const;
 
     CommandKit::CommandRunning* m_runner = nullptr;
+    StepHook m_stepHook{};
 };
 
 }  // namespace VarnCoreKit

@@ -27,7 +27,8 @@ struct Installation {
     /// Folder id, ":", product id in decimal.
     [[nodiscard]] std::string id() const;
 
-    /// The folder's path joined with the slug, standardized. The slug comes from the store,
+    /// The folder's standardized path joined with the slug (the join itself is not
+    /// standardized again, so no link on it is resolved). The slug comes from the store,
     /// so it must be one plain path component; anything else throws DownloadError before
     /// any file is touched.
     [[nodiscard]] std::string installDirectory(const Folder& folder) const;

@@ -19,9 +19,13 @@ public:
     /// itself, not followed), then drops the record. No record, or a directory already
     /// gone, is no error: the record removal still runs. Only ever deletes below the
     /// folder, never the folder itself: a record whose slug is not one plain path
-    /// component throws DownloadError and stays. A failed deletion throws
+    /// component throws DownloadError and stays. Holds the destination as an install
+    /// does (waiting for another install or removal of it, putting right what an
+    /// interrupted one left), moves the directory away in one step, drops the record,
+    /// then deletes what was moved away. A directory that cannot be moved away throws
     /// PlatformKit::FileError and keeps the record; a failed record removal throws the
-    /// store's error with the directory already gone.
+    /// store's error with the directory already gone (the next install or removal of the
+    /// destination drops the record).
     void remove(const Folder& folder, std::int64_t productId);
 
 private:

@@ -21,7 +21,8 @@ namespace VarnCoreKit {
 /// and the shared installation store: the catalogue with each item's install status, the
 /// install of a product's store bundle into an install folder, and the pictures, texts
 /// and detail of a product. Store requests name the product by its id and run one after
-/// another. Takes no lock of its own; nothing keeps two installs into one place apart.
+/// another. Installs and removals of one destination, in this process or another, run
+/// one after another (a lock file in the support folder).
 class LibraryController final {
 public:
     /// `api` is the store client, owned from now on. `productsDir` is the root of the
@@ -45,9 +46,13 @@ public:
     /// DownloadError before any request when the item has no available bundle or the
     /// destination would leave the folder; after the download when the catalogue gives no
     /// digest or it does not match. Store, file and unpack errors come through unchanged.
-    /// The downloaded zip is deleted whatever happens. Until the unpack the destination is
-    /// untouched, and a failed unpack leaves it as it was; a failed record leaves the new
-    /// files in place.
+    /// The downloaded zip is deleted whatever happens. Before any request, the destination
+    /// is held (waiting for another install or removal of it) and what an interrupted one
+    /// left is put right and swept. The new tree is unpacked beside the destination,
+    /// flushed to disk and swapped in in one step; the record is written right after, and
+    /// only then is the old tree deleted. A kill at any moment leaves the old tree or the
+    /// new one, and the next install or removal makes the record name it. A failed unpack
+    /// or record leaves the destination and the record as they were.
     void install(const LibraryItem& item, const Folder& folder, std::stop_token stop = {});
 
     /// The item's hero picture; absent, with no request, when it names none.

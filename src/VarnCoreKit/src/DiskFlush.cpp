@@ -1,0 +1,38 @@
+#include "DiskFlush.h"
+
+#include "PlatformKit/FileSystem.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace VarnCoreKit;
+
+namespace {
+
+template <class Flush>
+void flushThrough(const std::string& path, const char* action, Flush&& flush)
+{
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int error = fd < 0 ? errno : (flush(fd) == 0 ? 0 : errno);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (error != 0) {
+        throw PlatformKit::FileError(std::string(action) + " " + path + ": " + std::strerror(error),
+                                     PlatformKit::FileError::kindForErrno(error));
+    }
+}
+
+}  // namespace
+
+void DiskFlush::fileSystemOf(const std::string& path)
+{
+    flushThrough(path, "Cannot flush to disk", [](int fd) { return ::syncfs(fd); });
+}
+
+void DiskFlush::folder(const std::string& path)
+{
+    flushThrough(path, "Cannot flush to disk", [](int fd) { return ::fsync(fd); });
+}

@@ -1,0 +1,272 @@
+#include "VarnCoreKit/LibraryController.h"
+
+#include "VarnCoreKit/DownloadError.h"
+#include "VarnCoreKit/InstallationManager.h"
+
+#include "TempHome.h"
+#include "ZipFixture.h"
+
+#include "PlatformKit/Environment.h"
+#include "PlatformKit/FileSystem.h"
+#include "PlatformKit/Uuid.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace VarnCoreKit;
+using VarnCoreKitTest::makeZip;
+using VarnCoreKitTest::treeSnapshot;
+using VarnCoreKitTest::ZipEntry;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* folderId = "AAAAAAAA-0000-4000-8000-000000000001";
+constexpr std::int64_t productId = 7;
+
+// The store's side of an install without a network: the bundle is copied into the
+// temporary folder under the name the store client gives it.
+class CopyingAPI final : public VarnAPI {
+public:
+    explicit CopyingAPI(std::string zip) : m_zip(std::move(zip)) {}
+
+    std::vector<LibraryItem> library(std::stop_token) override { return {}; }
+    ProductDetailResponse productDetail(std::int64_t, std::stop_token) override { return {}; }
+    std::string contentAsset(std::int64_t, const std::string&, std::stop_token) override { return {}; }
+    std::string productContentCss(std::stop_token) override { return {}; }
+    std::string downloadBundle(std::int64_t id, std::stop_token) override
+    {
+        const std::string copy = PlatformKit::environmentValue("TMPDIR").value() + "/varn-bundle-" + std::to_string(id)
+            + "-" + PlatformKit::newUuidString() + ".zip";
+        fs::copy_file(m_zip, copy);
+        return copy;
+    }
+
+private:
+    std::string m_zip;
+};
+
+// One of two bundles of the product, with its digest and the tree it unpacks to.
+struct Bundle {
+    std::string zip{};
+    std::string digest{};
+    std::string tree{};
+};
+
+class InstallDurabilityTest : public ::testing::Test {
+protected:
+    TestSupport::TempHome home;
+    std::string storeFile = home.file("Library/Application Support/Varn/installations.json");
+    Folder folder{.id = folderId, .name = "Apps", .path = home.file("Applications/Varn")};
+    std::string destination = folder.path + "/7-tool";
+    Bundle first;
+    Bundle second;
+
+    void SetUp() override
+    {
+        fs::create_directories(home.file("tmp"));
+        home.setEnv("TMPDIR", home.file("tmp"));
+        first = makeBundle("first");
+        second = makeBundle("second");
+    }
+
+    // Enough files that unpacking and deleting take a moment to be killed in.
+    Bundle makeBundle(const std::string& label)
+    {
+        std::vector<ZipEntry> entries;
+        for (int i = 0; i < 100; ++i) {
+            entries.push_back({"Tool.app/part" + std::to_string(i % 10) + "/file" + std::to_string(i),
+                               label + " " + std::to_string(i) + std::string(64, 'x')});
+        }
+        entries.push_back({"Tool.app/Current", "", "part0"});
+        Bundle bundle{.zip = home.file("zips/" + label + ".zip")};
+        fs::create_directories(home.file("zips"));
+        makeZip(bundle.zip, entries);
+        bundle.digest = DownloadEngine().sha256Hex(bundle.zip);
+        DownloadEngine().unzip(bundle.zip, home.file("reference/" + label));
+        bundle.tree = treeSnapshot(home.file("reference/" + label));
+        return bundle;
+    }
+
+    [[nodiscard]] static LibraryItem item(const Bundle& bundle)
+    {
+        LibraryItem item;
+        item.product.id = productId;
+        item.product.name = "Tool";
+        item.bundle = BundleRef{.available = true, .sha256 = bundle.digest};
+        return item;
+    }
+
+    void install(InstallationStore& store, const Bundle& bundle, DownloadEngine engine = DownloadEngine())
+    {
+        LibraryController(std::make_unique<CopyingAPI>(bundle.zip), store, home.file("products"), std::move(engine))
+            .install(item(bundle), folder);
+    }
+
+    /// What the store file names now, read afresh as another program would.
+    [[nodiscard]] std::optional<std::string> recordedDigest() const
+    {
+        const auto installation = InstallationStore(storeFile).installation(folderId, productId);
+        return installation ? installation->bundleSha256 : std::nullopt;
+    }
+
+    /// The destination is one whole bundle's tree and the record names that bundle.
+    void expectRecordNamesTheTree() const
+    {
+        const std::string tree = treeSnapshot(destination);
+        ASSERT_TRUE(tree == first.tree || tree == second.tree) << "a torn or missing tree:\n" << tree.substr(0, 400);
+        EXPECT_EQ(recordedDigest(), tree == first.tree ? first.digest : second.digest);
+    }
+
+    /// Nothing of ours beside the destination, in the support folder or the temporary folder.
+    void expectNoLeftovers() const
+    {
+        for (const auto& entry : fs::directory_iterator(folder.path)) {
+            EXPECT_EQ(entry.path().string(), destination) << "left over";
+        }
+        for (const auto& entry : fs::directory_iterator(fs::path(storeFile).parent_path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "installations.json" || name.ends_with(".lock")) << "left over: " << name;
+        }
+        EXPECT_TRUE(fs::is_empty(home.file("tmp"))) << "a bundle left in the temporary folder";
+    }
+};
+
+// Where a killed install is stopped.
+struct KillPoint {
+    std::string name;
+    std::optional<InstallStep> step;  ///< absent: at a random moment after the start
+    bool holdThere;                   ///< killed while it waits at the step, not some time after
+    int maxDelayMs;
+};
+
+TEST_F(InstallDurabilityTest, KilledInstallsLeaveOneWholeTreeThatTheRecordNames)
+{
+    {
+        InstallationStore store(storeFile);
+        install(store, first);
+    }
+    const std::vector<KillPoint> points = {
+        {"during unpacking", InstallStep::unpacking, false, 40},
+        {"right after the swap", InstallStep::swapped, true, 0},
+        {"during the old tree's deletion", InstallStep::removingOldTree, false, 4},
+        {"at a random moment", std::nullopt, false, 200},
+    };
+    std::mt19937 random(20261214);
+    const Bundle* installed = &first;
+    for (int round = 0; round < 4; ++round) {
+        for (const KillPoint& point : points) {
+            SCOPED_TRACE(point.name + ", round " + std::to_string(round));
+            const Bundle& next = installed == &first ? second : first;
+            int report[2];
+            ASSERT_EQ(::pipe(report), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(report[0]);
+                DownloadEngine engine;
+                engine.setStepHook([&](InstallStep step) {
+                    if (point.step && step == *point.step) {
+                        const char byte = 1;
+                        [[maybe_unused]] const ssize_t written = ::write(report[1], &byte, 1);
+                        while (point.holdThere) {
+                            ::pause();
+                        }
+                    }
+                });
+                try {
+                    InstallationStore store(storeFile);
+                    install(store, next, engine);
+                } catch (...) {
+                    ::_exit(1);
+                }
+                ::_exit(0);
+            }
+            ::close(report[1]);
+            if (point.step) {
+                char byte = 0;
+                ASSERT_EQ(::read(report[0], &byte, 1), 1) << "the install ended before the step";
+            }
+            ::close(report[0]);
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(0, point.maxDelayMs * 1000)(random)));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+
+            // Right after the kill the destination is already one whole tree.
+            const std::string tree = treeSnapshot(destination);
+            ASSERT_TRUE(tree == first.tree || tree == second.tree) << "a torn or missing tree";
+
+            // The next install of the destination puts the record right and sweeps, even
+            // one refused after the download.
+            InstallationStore store(storeFile);
+            LibraryItem refused = item(next);
+            refused.bundle->sha256 = std::string(64, '0');
+            EXPECT_THROW(LibraryController(std::make_unique<CopyingAPI>(next.zip), store, home.file("products"))
+                             .install(refused, folder),
+                         DownloadError);
+            expectRecordNamesTheTree();
+            expectNoLeftovers();
+            installed = treeSnapshot(destination) == first.tree ? &first : &second;
+        }
+    }
+
+    InstallationStore store(storeFile);
+    const Bundle& last = installed == &first ? second : first;
+    install(store, last);
+    EXPECT_EQ(treeSnapshot(destination), last.tree);
+    EXPECT_EQ(recordedDigest(), last.digest);
+    expectNoLeftovers();
+}
+
+TEST_F(InstallDurabilityTest, ConcurrentInstallsOfOneProductKeepRecordAndTreeTogether)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // Each as another program would: its own store over the same file.
+        InstallationStore storeOne(storeFile);
+        InstallationStore storeTwo(storeFile);
+        std::jthread one([&] { install(storeOne, first); });
+        std::jthread two([&] { install(storeTwo, second); });
+        one.join();
+        two.join();
+        expectRecordNamesTheTree();
+        EXPECT_EQ(InstallationStore(storeFile).all().size(), 1u);
+        expectNoLeftovers();
+    }
+}
+
+TEST_F(InstallDurabilityTest, RemovalWaitsForAnInstallAndLeavesNothing)
+{
+    InstallationStore store(storeFile);
+    install(store, first);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        InstallationStore other(storeFile);
+        std::jthread installing([&] { install(other, round % 2 == 0 ? second : first); });
+        InstallationStore remover(storeFile);
+        InstallationManager(remover).remove(folder, productId);
+        installing.join();
+        // Whichever came last wins; both never half.
+        const bool present = fs::exists(fs::symlink_status(destination));
+        if (present) {
+            expectRecordNamesTheTree();
+        } else {
+            EXPECT_EQ(recordedDigest(), std::nullopt);
+        }
+        for (const auto& entry : fs::directory_iterator(folder.path)) {
+            EXPECT_EQ(entry.path().string(), destination) << "left over";
+        }
+    }
+}
+
+}  // namespace
