@@ -179,10 +179,10 @@ Detail::LaunchedChild Detail::launchChild(const LaunchRequest& request)
     // against the current folder. glibc reports a failed exec (missing file, no execute
     // permission) through the return value.
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, request.executable.c_str(), &setup.actions, &setup.attributes,
+    const int error = request.spawn(&pid, request.executable.c_str(), &setup.actions, &setup.attributes,
                                     argv.data(), request.environment ? envp.data() : environ);
     if (error != 0)
-        throw LaunchError(error);
+        throw LaunchError(error, LaunchError::Kind::spawn);
 
     child.pid = pid;
     child.pidFd.reset(openPidFd(pid));
