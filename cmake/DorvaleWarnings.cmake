@@ -19,7 +19,7 @@ function(dorvale_add_tests module)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
   set(target ${module}Tests)
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} Dorvale::TestSupport GTest::gtest GTest::gmock GTest::gtest_main dorvale_warnings)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} Dorvale::TestSupport GTest::gtest GTest::gtest_main dorvale_warnings)
   target_compile_definitions(${target} PRIVATE
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     FAKE_TOOL_PATH="$<TARGET_FILE:fake_tool>")
