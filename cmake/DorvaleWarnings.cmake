@@ -1,12 +1,17 @@
 # Warnings are errors in our own code; third-party headers come in as SYSTEM.
 add_library(dorvale_warnings INTERFACE)
 target_compile_options(dorvale_warnings INTERFACE -Wall -Wextra -Werror)
+
+# dorvale_quiet_gcc12(<warning> <source> ...)
 # At -O2 g++ 12 reports -Wrestrict inside libstdc++'s std::string (GCC bug 105651) and
 # -Wmaybe-uninitialized on engaged std::optional payloads (GCC bug 80635): known false
-# positives that point at no line of ours. -Wuninitialized stays on.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  target_compile_options(dorvale_warnings INTERFACE -Wno-restrict -Wno-maybe-uninitialized)
-endif()
+# positives that point at no line of ours. Each is switched off only in the sources of the
+# calling folder where a Release build shows it; -Wuninitialized stays on everywhere.
+function(dorvale_quiet_gcc12 warning)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -Wno-${warning})
+  endif()
+endfunction()
 
 if(DORVALE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
@@ -19,7 +24,7 @@ function(dorvale_add_tests module)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
   set(target ${module}Tests)
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} Dorvale::TestSupport GTest::gtest GTest::gmock GTest::gtest_main dorvale_warnings)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} Dorvale::TestSupport GTest::gtest GTest::gtest_main dorvale_warnings)
   target_compile_definitions(${target} PRIVATE
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     FAKE_TOOL_PATH="$<TARGET_FILE:fake_tool>")

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -209,20 +210,18 @@ protected:
     ProcessCommandRunner runner;
 };
 
-TEST_F(ProcessCommandRunnerTest, TransientLaunchFailureIsTriedOnceMore)
+TEST_F(ProcessCommandRunnerTest, ChildThatRanIsNeverStartedAgain)
 {
+    // Whatever a child exits with or prints, it ran: a second start would run the command twice.
     const struct {
         std::string stderrText;
         std::string exitCode;
-        int expectedRuns;
     } cases[] = {
-        {"Resource temporarily unavailable", "127", 2},
-        {"posix_spawn: RESOURCE TEMPORARILY UNAVAILABLE\n", "127", 2},
-        {"Bad file descriptor", "127", 2},
-        {"잘못된 파일 서술자", "127", 2},
-        {"자원이 일시적으로 사용할 수 없음", "127", 2},
-        {"No such file or directory", "127", 1},
-        {"Resource temporarily unavailable", "1", 1},
+        {"Resource temporarily unavailable", "127"},
+        {"posix_spawn: RESOURCE TEMPORARILY UNAVAILABLE\n", "127"},
+        {"Bad file descriptor", "127"},
+        {"자원이 일시적으로 사용할 수 없음", "127"},
+        {"Resource temporarily unavailable", "1"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.stderrText + " / " + testCase.exitCode);
@@ -230,11 +229,60 @@ TEST_F(ProcessCommandRunnerTest, TransientLaunchFailureIsTriedOnceMore)
         countRuns();
         fake("STDERR", testCase.stderrText);
         fake("EXIT", testCase.exitCode);
-        const Stopwatch stopwatch;
         const CommandResult result = runner.run(fakeTool, {});
-        EXPECT_EQ(runs(), testCase.expectedRuns);
-        EXPECT_EQ(result.stderr, testCase.stderrText);  // the second run's result, same shape
-        if (testCase.expectedRuns == 2) {
+        EXPECT_EQ(runs(), 1);
+        EXPECT_EQ(result.exitCode, std::stoi(testCase.exitCode));
+        EXPECT_EQ(result.stderr, testCase.stderrText);
+    }
+}
+
+// Stands in for posix_spawn: refuses the first `refusals` calls with `refusal`, then spawns.
+struct RefusingSpawn {
+    static inline std::atomic<int> calls = 0;
+    static inline int refusals = 0;
+    static inline int refusal = 0;
+
+    static int spawn(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                     const posix_spawnattr_t* attributes, char* const argv[], char* const envp[])
+    {
+        if (calls++ < refusals) {
+            return refusal;
+        }
+        return ::posix_spawn(pid, path, actions, attributes, argv, envp);
+    }
+};
+
+TEST_F(ProcessCommandRunnerTest, SpawnCallRefusedForAPassingReasonIsTriedOnceMore)
+{
+    const struct {
+        int refusal;
+        int refusals;
+        int expectedCalls;
+        int expectedExit;
+    } cases[] = {
+        {EAGAIN, 1, 2, 0},
+        {EBADF, 1, 2, 0},
+        {EAGAIN, 2, 2, 127},  // tried once more only
+        {ENOMEM, 1, 1, 127},
+        {EACCES, 1, 1, 127},
+    };
+    ProcessCommandRunner refusing(&RefusingSpawn::spawn);
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::strerror(testCase.refusal) + std::string(" x") + std::to_string(testCase.refusals));
+        std::filesystem::remove(home.file("runs"));
+        countRuns();
+        RefusingSpawn::calls = 0;
+        RefusingSpawn::refusals = testCase.refusals;
+        RefusingSpawn::refusal = testCase.refusal;
+        const Stopwatch stopwatch;
+        const CommandResult result = refusing.run(fakeTool, {});
+        EXPECT_EQ(RefusingSpawn::calls, testCase.expectedCalls);
+        EXPECT_EQ(result.exitCode, testCase.expectedExit);
+        EXPECT_EQ(runs(), testCase.expectedExit == 0 ? 1 : 0);
+        if (testCase.expectedExit == 127) {
+            EXPECT_EQ(result.stderr, std::strerror(testCase.refusal));
+        }
+        if (testCase.expectedCalls == 2) {
             EXPECT_GE(stopwatch.seconds(), 0.1);
         }
     }

@@ -356,6 +356,19 @@ TEST_F(DeviceAccountManagerTest, ReadingBackAndRemovingTheToken)
     }
 }
 
+TEST_F(DeviceAccountManagerTest, KeychainThatFailsAtFirstDoesNotSignOutForGood)
+{
+    ASSERT_TRUE(m_keychain.add(service, account, "tok-1", "aku", std::nullopt).ok());
+    m_keychain.setReadsFail(true);
+    EXPECT_FALSE(m_manager.isLoggedIn());
+    EXPECT_EQ(DeviceAccountManager::storedAccountToken(m_keychain), std::nullopt);
+
+    // Unlocked again: the same manager sees the token.
+    m_keychain.setReadsFail(false);
+    EXPECT_TRUE(m_manager.isLoggedIn());
+    EXPECT_EQ(m_manager.accountToken(), "tok-1");
+}
+
 TEST_F(DeviceAccountManagerTest, DefaultSleeperWaitsAndStops)
 {
     const auto start = std::chrono::steady_clock::now();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,44 @@ bool waitForFinishedReads(const MemoryKeychainBackend& backend, int count)
     }
     return true;
 }
+
+// A keychain whose reads take their answer and then wait until released, as a read does
+// that the Secret Service answers just before a write lands.
+class HeldReadBackend final : public KeychainBackend {
+public:
+    explicit HeldReadBackend(KeychainBackend& inner) : m_inner(inner) {}
+
+    KeychainRead copyMatching(const std::string& service, const std::string& account) override
+    {
+        KeychainRead read = m_inner.copyMatching(service, account);
+        m_answered.set_value();
+        m_release.get_future().wait();
+        return read;
+    }
+    std::vector<std::string> accounts(const std::string& service) override { return m_inner.accounts(service); }
+    KeychainStatus update(const std::string& service, const std::string& account, std::string_view value,
+                          const std::string& accessible) override
+    {
+        return m_inner.update(service, account, value, accessible);
+    }
+    KeychainStatus add(const std::string& service, const std::string& account, std::string_view value,
+                       const std::string& accessible, const std::optional<KeychainAccess>& access) override
+    {
+        return m_inner.add(service, account, value, accessible, access);
+    }
+    KeychainStatus remove(const std::string& service, const std::string& account) override
+    {
+        return m_inner.remove(service, account);
+    }
+
+    void waitUntilAnswered() { m_answered.get_future().wait(); }
+    void release() { m_release.set_value(); }
+
+private:
+    KeychainBackend& m_inner;
+    std::promise<void> m_answered;
+    std::promise<void> m_release;
+};
 
 class CachedKeychainStoreTest : public testing::Test {
 protected:
@@ -68,10 +107,10 @@ TEST_F(CachedKeychainStoreTest, RoundTripsValuesThroughTheKeychain)
         // A new store has no cache: this is the keychain's answer.
         CachedKeychainStore reader = makeStore();
         const int readsBefore = backend.readCount();
-        EXPECT_EQ(reader.data(c.name), c.bytes);
+        EXPECT_EQ(reader.data(c.name).value(), c.bytes);
         EXPECT_EQ(backend.readCount(), readsBefore + 1);
         EXPECT_TRUE(reader.has(c.name));
-        EXPECT_EQ(reader.string(c.name), c.isText ? std::optional(c.bytes) : std::nullopt);
+        EXPECT_EQ(reader.string(c.name).value(), c.isText ? std::optional(c.bytes) : std::nullopt);
 
         const std::optional<MemoryKeychainBackend::Item> item = backend.item(service, c.name);
         ASSERT_TRUE(item.has_value());
@@ -93,9 +132,9 @@ TEST_F(CachedKeychainStoreTest, WritingAnExistingItemUpdatesItAndKeepsItsAccessL
     EXPECT_EQ(item.value, "new");
     EXPECT_EQ(item.accessible, KeychainAccessible::afterFirstUnlock);
     EXPECT_EQ(item.access, accessAfterAdd);
-    EXPECT_EQ(first.string(account), "old") << "a store answers from its own cache";
+    EXPECT_EQ(first.string(account).value(), "old") << "a store answers from its own cache";
     first.invalidate(account);
-    EXPECT_EQ(first.string(account), "new");
+    EXPECT_EQ(first.string(account).value(), "new");
 }
 
 TEST_F(CachedKeychainStoreTest, AddRefusedWithAccessListIsRetriedWithout)
@@ -129,40 +168,40 @@ TEST_F(CachedKeychainStoreTest, AnswersRepeatedReadsFromItsCacheUntilInvalidated
         ASSERT_TRUE(cleaner.remove(account));
 
         CachedKeychainStore store = makeStore();
-        EXPECT_EQ(store.data(account), std::nullopt);
+        EXPECT_EQ(store.data(account), KeychainRead::absent());
         const int reads = backend.readCount();
 
         // Another process adds the item: the known absence still answers, from memory.
         CachedKeychainStore other = makeStore();
         ASSERT_TRUE(other.set("added elsewhere", account));
-        EXPECT_EQ(store.data(account), std::nullopt);
+        EXPECT_EQ(store.data(account).value(), std::nullopt);
         EXPECT_FALSE(store.has(account));
         EXPECT_EQ(backend.readCount(), reads);
 
         c.invalidate(store);
-        EXPECT_EQ(store.string(account), "added elsewhere");
+        EXPECT_EQ(store.string(account).value(), "added elsewhere");
         EXPECT_EQ(backend.readCount(), reads + 1);
-        EXPECT_EQ(store.string(account), "added elsewhere");
+        EXPECT_EQ(store.string(account).value(), "added elsewhere");
         EXPECT_EQ(backend.readCount(), reads + 1);
     }
 }
 
-TEST_F(CachedKeychainStoreTest, ReadThatTimesOutIsAbsentFlaggedAndNotCached)
+TEST_F(CachedKeychainStoreTest, ReadThatTimesOutFailsIsFlaggedAndNotCached)
 {
     CachedKeychainStore writer = makeStore();
     ASSERT_TRUE(writer.set("cached value", "cached"));
     ASSERT_TRUE(writer.set("slow value", account));
 
     CachedKeychainStore store = makeStore(50ms);
-    ASSERT_EQ(store.string("cached"), "cached value");
+    ASSERT_EQ(store.string("cached").value(), "cached value");
     backend.setReadDelay(10s);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(store.data(account), std::nullopt);
+    EXPECT_EQ(store.data(account), KeychainRead::failed());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     EXPECT_TRUE(store.lastReadTimedOut());
 
     // A cache hit clears the flag.
-    EXPECT_EQ(store.string("cached"), "cached value");
+    EXPECT_EQ(store.string("cached").value(), "cached value");
     EXPECT_FALSE(store.lastReadTimedOut());
 
     // The stalled read finishes after the store gave up; its answer is dropped, so the
@@ -170,7 +209,7 @@ TEST_F(CachedKeychainStoreTest, ReadThatTimesOutIsAbsentFlaggedAndNotCached)
     const int reads = backend.readCount();
     backend.setReadDelay(0ms);
     ASSERT_TRUE(waitForFinishedReads(backend, reads));
-    EXPECT_EQ(store.string(account), "slow value");
+    EXPECT_EQ(store.string(account).value(), "slow value");
     EXPECT_EQ(backend.readCount(), reads + 1);
     EXPECT_FALSE(store.lastReadTimedOut());
 }
@@ -182,7 +221,7 @@ TEST_F(CachedKeychainStoreTest, ReadOutlivingItsStoreTouchesNothingFreed)
         ASSERT_TRUE(store.set("value", account));
         store.invalidate();
         backend.setReadDelay(10s);
-        EXPECT_EQ(store.data(account), std::nullopt);
+        EXPECT_EQ(store.data(account), KeychainRead::failed());
         EXPECT_TRUE(store.lastReadTimedOut());
     }
     const int reads = backend.readCount();
@@ -199,9 +238,61 @@ TEST_F(CachedKeychainStoreTest, TimeOutOfZeroOrLessReadsWithoutBound)
     for (const CachedKeychainStore::Seconds timeout : {CachedKeychainStore::Seconds(0), CachedKeychainStore::Seconds(-1)}) {
         SCOPED_TRACE(timeout.count());
         CachedKeychainStore store = makeStore(timeout);
-        EXPECT_EQ(store.string(account), "value");
+        EXPECT_EQ(store.string(account).value(), "value");
         EXPECT_FALSE(store.lastReadTimedOut());
         EXPECT_EQ(store.listAccounts(), (std::vector<std::string>{account, "second"}));
+    }
+}
+
+TEST_F(CachedKeychainStoreTest, FailedReadIsNotCachedSoALaterReadSeesTheItem)
+{
+    CachedKeychainStore writer = makeStore();
+    ASSERT_TRUE(writer.set("token", account));
+
+    // A locked or unreachable keychain: neither the item nor its absence is known.
+    CachedKeychainStore store = makeStore();
+    backend.setReadsFail(true);
+    EXPECT_EQ(store.data(account), KeychainRead::failed());
+    EXPECT_FALSE(store.has(account));
+    EXPECT_FALSE(store.lastReadTimedOut()) << "a failure is not a time-out";
+
+    backend.setReadsFail(false);
+    const int reads = backend.readCount();
+    EXPECT_EQ(store.string(account), KeychainRead::found("token"));
+    EXPECT_EQ(backend.readCount(), reads + 1);
+    backend.setReadsFail(true);
+    EXPECT_EQ(store.string(account), KeychainRead::found("token")) << "the value is cached";
+}
+
+TEST_F(CachedKeychainStoreTest, ReadFinishingAfterANewerChangeNeverCachesTheOldSecret)
+{
+    struct Case {
+        const char* name;
+        void (*change)(CachedKeychainStore&);
+        KeychainRead expected;
+    };
+    const std::vector<Case> cases = {
+        {"write", [](CachedKeychainStore& store) { ASSERT_TRUE(store.set("new secret", account)); },
+         KeychainRead::found("new secret")},
+        {"delete", [](CachedKeychainStore& store) { ASSERT_TRUE(store.remove(account)); }, KeychainRead::absent()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryKeychainBackend inner;
+        HeldReadBackend held(inner);
+        CachedKeychainStore store(held, service, KeychainAccessible::whenUnlockedThisDeviceOnly, readTimeout);
+        ASSERT_TRUE(store.set("old secret", account));
+        store.invalidate(account);
+
+        std::thread reader([&] { (void)store.data(account); });
+        held.waitUntilAnswered();  // the read holds "old secret" now
+        c.change(store);
+        held.release();
+        reader.join();
+
+        const int reads = inner.readCount();
+        EXPECT_EQ(store.data(account), c.expected);
+        EXPECT_EQ(inner.readCount(), reads) << "answered from the cache the change filled";
     }
 }
 
@@ -231,13 +322,13 @@ TEST_F(CachedKeychainStoreTest, DeletionRemembersAbsenceOnlyWhenTheItemIsGone)
     ASSERT_TRUE(store.remove(account));
     EXPECT_EQ(backend.item(service, account), std::nullopt);
     const int reads = backend.readCount();
-    EXPECT_EQ(store.data(account), std::nullopt);
+    EXPECT_EQ(store.data(account), KeychainRead::absent());
     EXPECT_EQ(backend.readCount(), reads);
 
     // Deleting what is not there succeeds and is remembered as absent, too.
     CachedKeychainStore fresh = makeStore();
     EXPECT_TRUE(fresh.remove("never-written"));
-    EXPECT_EQ(fresh.data("never-written"), std::nullopt);
+    EXPECT_EQ(fresh.data("never-written"), KeychainRead::absent());
     EXPECT_EQ(backend.readCount(), reads);
 
     // A refused deletion is reported, and the still-present item is not hidden.
@@ -246,7 +337,7 @@ TEST_F(CachedKeychainStoreTest, DeletionRemembersAbsenceOnlyWhenTheItemIsGone)
     EXPECT_FALSE(store.remove(account));
     ASSERT_TRUE(store.lastError().has_value());
     EXPECT_FALSE(store.lastError()->empty());
-    EXPECT_EQ(store.string(account), "still here");
+    EXPECT_EQ(store.string(account).value(), "still here");
     EXPECT_EQ(backend.readCount(), reads + 1) << "the entry was dropped, so the keychain was asked";
 
     backend.setRemovesFail(false);
@@ -263,7 +354,7 @@ TEST_F(CachedKeychainStoreTest, FailedWriteIsReportedAndForgetsTheCachedValue)
     ASSERT_TRUE(store.lastError().has_value());
 
     const int reads = backend.readCount();
-    EXPECT_EQ(store.string(account), "old secret");
+    EXPECT_EQ(store.string(account).value(), "old secret");
     EXPECT_EQ(backend.readCount(), reads + 1);
 }
 
@@ -308,7 +399,7 @@ TEST_F(CachedKeychainStoreTest, ConcurrentUseKeepsEachAccountConsistent)
             for (int i = 0; i < 50; ++i) {
                 const std::string value = std::to_string(i);
                 EXPECT_TRUE(store.set(value, name));
-                EXPECT_EQ(store.string(name), value);
+                EXPECT_EQ(store.string(name).value(), value);
                 if (i % 10 == 0) {
                     store.invalidate();
                 }

@@ -66,12 +66,12 @@ TEST(KeychainItemIOTest, BoundedCallsReturnWhatFinishesInTime)
     ASSERT_TRUE(KeychainItemIO::write(backend, "svc", "b", "2", KeychainAccessible::whenUnlocked, std::nullopt).ok());
     ASSERT_TRUE(KeychainItemIO::write(backend, "svc", "a", "1", KeychainAccessible::whenUnlocked, std::nullopt).ok());
 
-    EXPECT_EQ(KeychainItemIO::read(backend, "svc", "a", 2s), (KeychainItemIO::ReadResult{"1", false}));
-    EXPECT_EQ(KeychainItemIO::read(backend, "svc", "none", 2s), (KeychainItemIO::ReadResult{std::nullopt, false}));
+    EXPECT_EQ(KeychainItemIO::read(backend, "svc", "a", 2s), (KeychainItemIO::ReadResult{KeychainRead::found("1"), false}));
+    EXPECT_EQ(KeychainItemIO::read(backend, "svc", "none", 2s), (KeychainItemIO::ReadResult{KeychainRead::absent(), false}));
     EXPECT_EQ(KeychainItemIO::listAccounts(backend, "svc", 2s), (std::vector<std::string>{"a", "b"}));
 
     backend.setReadDelay(10s);
-    EXPECT_EQ(KeychainItemIO::read(backend, "svc", "a", 20ms), (KeychainItemIO::ReadResult{std::nullopt, true}));
+    EXPECT_EQ(KeychainItemIO::read(backend, "svc", "a", 20ms), (KeychainItemIO::ReadResult{KeychainRead::failed(), true}));
     EXPECT_EQ(KeychainItemIO::listAccounts(backend, "svc", 20ms), std::vector<std::string>{});
     // The backend's destructor releases the two stalled calls and waits for them.
 }

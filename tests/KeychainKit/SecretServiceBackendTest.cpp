@@ -41,10 +41,10 @@ TEST(SecretServiceBackendTest, RoundTripsThroughTheSecretService)
     ASSERT_TRUE(writer.set("second", "alpha")) << "an existing item is updated in place";
 
     CachedKeychainStore reader(service, KeychainAccessible::whenUnlockedThisDeviceOnly, 2s);
-    EXPECT_EQ(reader.string("alpha"), "second");
-    EXPECT_EQ(reader.string("beta"), "비밀");
-    EXPECT_EQ(reader.data("gamma"), binary);
-    EXPECT_EQ(reader.data("delta"), std::nullopt);
+    EXPECT_EQ(reader.string("alpha").value(), "second");
+    EXPECT_EQ(reader.string("beta").value(), "비밀");
+    EXPECT_EQ(reader.data("gamma").value(), binary);
+    EXPECT_EQ(reader.data("delta"), KeychainRead::absent());
     EXPECT_FALSE(reader.lastReadTimedOut());
     EXPECT_EQ(reader.listAccounts(), (std::vector<std::string>{"alpha", "beta", "gamma"}));
 
@@ -53,22 +53,22 @@ TEST(SecretServiceBackendTest, RoundTripsThroughTheSecretService)
     }
     EXPECT_TRUE(writer.remove("alpha")) << "deleting what is gone is no failure";
     CachedKeychainStore after(service, KeychainAccessible::whenUnlockedThisDeviceOnly, 2s);
-    EXPECT_EQ(after.data("alpha"), std::nullopt);
+    EXPECT_EQ(after.data("alpha"), KeychainRead::absent());
     EXPECT_EQ(after.listAccounts(), std::vector<std::string>{});
 }
 
 // Run by CTest with a session bus address that leads nowhere (see CMakeLists.txt).
-TEST(SecretServiceBackendTest, UnreachableServiceReadsAbsentAndRefusesChanges)
+TEST(SecretServiceBackendTest, UnreachableServiceFailsReadsAndRefusesChanges)
 {
     if (!environmentFlag("DORVALE_SECRET_SERVICE_UNREACHABLE")) {
         GTEST_SKIP() << "needs a session bus that leads nowhere (CTest sets it up)";
     }
     SecretServiceBackend& backend = SecretServiceBackend::shared();
-    EXPECT_EQ(backend.copyMatching("svc", "acct"), std::nullopt);
+    EXPECT_EQ(backend.copyMatching("svc", "acct"), KeychainRead::failed());
     EXPECT_EQ(backend.accounts("svc"), std::vector<std::string>{});
 
     CachedKeychainStore store("svc", KeychainAccessible::whenUnlockedThisDeviceOnly, 2s);
-    EXPECT_EQ(store.data("acct"), std::nullopt);
+    EXPECT_EQ(store.data("acct"), KeychainRead::failed());
     EXPECT_FALSE(store.lastReadTimedOut());
     EXPECT_FALSE(store.set("s3cret", "acct"));
     ASSERT_TRUE(store.lastError().has_value());
@@ -80,7 +80,7 @@ TEST(SecretServiceBackendTest, UnreachableServiceReadsAbsentAndRefusesChanges)
 
 // Run by CTest in a session of its own (see CMakeLists.txt): locking the keyring would
 // disturb the other tests of a shared session, and nothing here can unlock it again.
-TEST(SecretServiceBackendTest, LockedKeyringReadsAbsentAndRefusesChangesWithoutPrompt)
+TEST(SecretServiceBackendTest, LockedKeyringFailsReadsAndRefusesChangesWithoutPrompt)
 {
     if (!environmentFlag("DORVALE_SECRET_SERVICE_LOCK_TEST") || !environmentFlag("DORVALE_SECRET_SERVICE_AVAILABLE")) {
         GTEST_SKIP() << "needs a keyring of its own that it may lock (CTest sets it up)";
@@ -94,10 +94,10 @@ TEST(SecretServiceBackendTest, LockedKeyringReadsAbsentAndRefusesChangesWithoutP
                           "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null"),
               0);
 
-    // An unlock would need a prompt: the read is absent at once instead of waiting on one.
+    // An unlock would need a prompt: the read fails at once instead of waiting on one.
     CachedKeychainStore reader(service, KeychainAccessible::whenUnlockedThisDeviceOnly, 2s);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(reader.data("alpha"), std::nullopt);
+    EXPECT_EQ(reader.data("alpha"), KeychainRead::failed());
     EXPECT_FALSE(reader.lastReadTimedOut());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 
@@ -106,5 +106,5 @@ TEST(SecretServiceBackendTest, LockedKeyringReadsAbsentAndRefusesChangesWithoutP
     EXPECT_FALSE(reader.set("new", "beta"));
     EXPECT_NE(reader.lastError().value_or("").find("locked"), std::string::npos) << reader.lastError().value_or("");
     EXPECT_FALSE(writer.remove("alpha")) << "the item is still there";
-    EXPECT_EQ(writer.string("alpha"), std::nullopt) << "not cached: this is the locked keychain's answer";
+    EXPECT_EQ(writer.string("alpha"), KeychainRead::failed()) << "not cached: this is the locked keychain's answer";
 }

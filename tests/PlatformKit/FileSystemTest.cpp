@@ -113,6 +113,43 @@ TEST(FileSystemTest, ReadFileIsAbsentForMissingFileAndFolder)
     EXPECT_EQ(readFile(home.file("big")), big);
 }
 
+TEST(FileSystemTest, ReadFileIfExistsTellsMissingFromUnreadable)
+{
+    TestSupport::TempHome home;
+    writeFileAtomically(home.file("plain"), "text");
+    EXPECT_EQ(readFileIfExists(home.file("plain")), "text");
+    EXPECT_EQ(readFileIfExists(home.file("missing")), std::nullopt);
+    EXPECT_EQ(readFileIfExists(home.file("plain/below")), std::nullopt) << "a file on the way is no folder";
+
+    // Something is there but cannot be read: an error, never "missing".
+    writeFileAtomically(home.file("locked"), "secret");
+    ::chmod(home.file("locked").c_str(), 0);
+    const bool root = ::geteuid() == 0;  // root reads a file without permissions
+    const struct {
+        std::string path;
+        FileError::Kind kind;
+        bool applies;
+    } cases[] = {
+        {home.path(), FileError::Kind::failed, true},
+        {"/proc/self/mem", FileError::Kind::failed, true},  // EIO at offset 0
+        {home.file("locked"), FileError::Kind::permissionDenied, !root},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.path);
+        if (!testCase.applies) {
+            continue;
+        }
+        try {
+            (void)readFileIfExists(testCase.path);
+            ADD_FAILURE() << "read succeeded";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.kind(), testCase.kind);
+            EXPECT_NE(std::string(error.what()).find(testCase.path), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(readFile(testCase.path), std::nullopt) << "the lenient read still says absent";
+    }
+}
+
 TEST(FileSystemTest, CreateDirectoriesMakesParentsWithExactMode)
 {
     TestSupport::TempHome home;

@@ -7,6 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <plist/plist.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,15 +105,142 @@ TEST(UserDefaultsTest, ConcurrentWritersKeepEachOthersKeys)
     EXPECT_EQ(all->size(), static_cast<std::size_t>(writers * keysEach));
 }
 
-TEST(UserDefaultsTest, UnreadableFileReadsAsEmpty)
+namespace {
+
+// Another tool's domain, with the types a JSON round trip would turn into text.
+constexpr const char* otherToolsDomain = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>LastCheck</key>
+	<date>2024-03-01T08:15:30Z</date>
+	<key>Blob</key>
+	<data>AAEC/w==</data>
+	<key>Count</key>
+	<integer>-42</integer>
+	<key>Ratio</key>
+	<real>0.5</real>
+	<key>Enabled</key>
+	<true/>
+	<key>Nested</key>
+	<dict>
+		<key>When</key>
+		<date>2001-01-01T00:00:00Z</date>
+		<key>List</key>
+		<array>
+			<string>a</string>
+			<data>SGk=</data>
+		</array>
+	</dict>
+	<key>Theme</key>
+	<string>dark</string>
+</dict>
+</plist>
+)";
+
+struct PlistFree {
+    void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
+};
+using Plist = std::unique_ptr<void, PlistFree>;
+
+Plist parsePlist(const std::string& bytes)
+{
+    plist_t root = nullptr;
+    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
+    return Plist(root);
+}
+
+std::string encodePlist(plist_t root, bool binary)
+{
+    char* raw = nullptr;
+    std::uint32_t length = 0;
+    if (binary) {
+        plist_to_bin(root, &raw, &length);
+    } else {
+        plist_to_xml(root, &raw, &length);
+    }
+    std::string bytes(raw, length);
+    std::free(raw);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(UserDefaultsTest, ChangesOnlyTheOneKeyAndKeepsTypesAndFormat)
+{
+    struct Change {
+        const char* name;
+        std::function<void(UserDefaults&)> apply;
+        std::function<void(plist_t)> expect;  // the same change, made on the tree itself
+    };
+    const std::vector<Change> changes = {
+        {"add a key", [](UserDefaults& d) { d.set("Added", "new"); },
+         [](plist_t root) { plist_dict_set_item(root, "Added", plist_new_string("new")); }},
+        {"replace a key", [](UserDefaults& d) { d.set("Theme", 3); },
+         [](plist_t root) { plist_dict_set_item(root, "Theme", plist_new_uint(3)); }},
+        {"remove a key", [](UserDefaults& d) { d.remove("Blob"); },
+         [](plist_t root) { plist_dict_remove_item(root, "Blob"); }},
+        {"remove by null", [](UserDefaults& d) { d.set("Count", nullptr); },
+         [](plist_t root) { plist_dict_remove_item(root, "Count"); }},
+    };
+    for (const bool binary : {false, true}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(binary ? "binary / " : "xml / ") + change.name);
+            TestSupport::TempHome home;
+            UserDefaults defaults("net.example.othertool");
+            const Plist original = parsePlist(otherToolsDomain);
+            ASSERT_TRUE(original);
+            writeFileAtomically(defaults.filePath(), binary ? encodePlist(original.get(), true) : otherToolsDomain);
+
+            change.apply(defaults);
+
+            const std::string written = readFile(defaults.filePath()).value_or("");
+            EXPECT_EQ(plist_is_binary(written.data(), static_cast<std::uint32_t>(written.size())) != 0, binary);
+            const Plist expected(plist_copy(original.get()));
+            change.expect(expected.get());
+            const Plist actual = parsePlist(written);
+            ASSERT_TRUE(actual);
+            EXPECT_EQ(encodePlist(actual.get(), false), encodePlist(expected.get(), false));
+        }
+    }
+}
+
+TEST(UserDefaultsTest, FileThatCannotBeReadOrParsedIsNeverOverwritten)
 {
     TestSupport::TempHome home;
-    UserDefaults defaults("net.example.broken");
-    TestSupport::writeTestFile(defaults.filePath(), "garbage");
-    EXPECT_EQ(defaults.value("k"), std::nullopt);
-    defaults.set("k", "v");
-    EXPECT_EQ(defaults.string("k"), "v");
+    const Plist array = parsePlist("<plist version=\"1.0\"><array><integer>1</integer></array></plist>");
+    ASSERT_TRUE(array);
+    const std::string binaryDomain = encodePlist(parsePlist(otherToolsDomain).get(), true);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"not a property list", "garbage"},
+        {"empty", ""},
+        {"cut-off binary", binaryDomain.substr(0, binaryDomain.size() / 2)},
+        {"cut-off XML", std::string(otherToolsDomain).substr(0, 200)},
+        {"an array, not keys and values", encodePlist(array.get(), false)},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        UserDefaults defaults("net.example.broken");
+        writeFileAtomically(defaults.filePath(), testCase.bytes);
+        EXPECT_EQ(defaults.value("k"), std::nullopt) << "reads still find nothing";
+        for (const bool removing : {false, true}) {
+            try {
+                removing ? defaults.remove("k") : defaults.set("k", "v");
+                ADD_FAILURE() << "changed a file it could not parse";
+            } catch (const FileError& error) {
+                EXPECT_NE(std::string(error.what()).find(defaults.filePath()), std::string::npos) << error.what();
+            }
+            EXPECT_EQ(readFile(defaults.filePath()), testCase.bytes) << "byte for byte";
+        }
+    }
 
-    writePropertyList(defaults.filePath(), nlohmann::json::array({1}));
-    EXPECT_EQ(defaults.value("k"), std::nullopt);
+    // Cannot be read at all (EIO, also for root): an error, and the link stays.
+    UserDefaults unreadable("net.example.unreadable");
+    std::filesystem::create_directories(home.file("Library/Preferences"));
+    std::filesystem::create_symlink("/proc/self/mem", unreadable.filePath());
+    EXPECT_THROW(unreadable.set("k", "v"), FileError);
+    EXPECT_EQ(std::filesystem::read_symlink(unreadable.filePath()), "/proc/self/mem");
 }

@@ -3,6 +3,7 @@
 #include "VarnCoreKit/FolderError.h"
 #include "VarnCoreKit/JSONStores.h"
 
+#include "ImmutableFolder.h"
 #include "TempHome.h"
 
 #include "LocalizationKit/CLILocalization.h"
@@ -92,19 +93,27 @@ TEST_F(FolderStoreTest, AddRefusals)
 
 TEST_F(FolderStoreTest, AddRefusesReadOnlyFolder)
 {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "every folder is writable for root";
-    }
     const std::string locked = makeDirectory("Locked");
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    // Permission bits do not stop root (CI runs as root); an immutable folder stops everyone.
+    const VarnCoreKitTest::ImmutableFolder frozen(locked);
+    if (!frozen.isSet()) {
+        if (::geteuid() == 0) {
+            GTEST_SKIP() << "the file system cannot make a folder immutable here";
+        }
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    }
     FolderStore store(file);
     try {
         (void)store.add("x", locked);
         FAIL() << "added";
     } catch (const FolderError& error) {
+        EXPECT_EQ(error.kind(), FolderError::Kind::notWritable);
         EXPECT_EQ(error.message(), format("Folder.message-2", {locked}));
     }
-    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_TRUE(store.all().empty());
+    if (!frozen.isSet()) {
+        fs::permissions(locked, fs::perms::owner_all);
+    }
 }
 
 TEST_F(FolderStoreTest, EnsureAnswersRegisteredFolderOrCreatesIt)

@@ -3,6 +3,7 @@
 #include "VarnCoreKit/DownloadError.h"
 #include "VarnCoreKit/JSONStores.h"
 
+#include "ImmutableFolder.h"
 #include "TempHome.h"
 #include "ZipFixture.h"
 
@@ -14,47 +15,16 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 using namespace VarnCoreKit;
+using VarnCoreKitTest::ImmutableFolder;
 using VarnCoreKitTest::treeSnapshot;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* folderId = "AAAAAAAA-0000-4000-8000-000000000001";
-
-// Makes a folder immutable while it lives: nothing in it can be removed, not even by root.
-class ImmutableFolder final {
-public:
-    explicit ImmutableFolder(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        int flags = 0;
-        m_set = m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0
-            && (flags |= FS_IMMUTABLE_FL, ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0);
-    }
-    ~ImmutableFolder()
-    {
-        int flags = 0;
-        if (m_set && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
-        }
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    ImmutableFolder(const ImmutableFolder&) = delete;
-    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
-
-    [[nodiscard]] bool isSet() const { return m_set; }
-
-private:
-    int m_fd;
-    bool m_set = false;
-};
 
 class InstallationManagerTest : public ::testing::Test {
 protected:

@@ -232,7 +232,7 @@ pid_t forkAndExec(const Detail::LaunchRequest& request, char* const* argv, char*
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0)
-        throw LaunchError(forkError);
+        throw LaunchError(forkError, LaunchError::Kind::spawn);
 
     errorWrite.reset();
     int childError = 0;
@@ -307,10 +307,10 @@ Detail::LaunchedChild Detail::launchChild(const LaunchRequest& request)
     // against the current folder. glibc reports a failed exec (missing file, no execute
     // permission) through the return value.
     pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, request.executable.c_str(), &setup.actions, &setup.attributes,
+    const int error = request.spawn(&pid, request.executable.c_str(), &setup.actions, &setup.attributes,
                                     argv.data(), environment);
     if (error != 0)
-        throw LaunchError(error);
+        throw LaunchError(error, LaunchError::Kind::spawn);
 
     child.pid = pid;
     child.pidFd.reset(openPidFd(pid));

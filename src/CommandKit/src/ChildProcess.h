@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <spawn.h>
 #include <string>
 #include <vector>
 #include <sys/types.h>
@@ -34,6 +35,8 @@ enum class ChildStream {
     inherited,   ///< this program's own stream
 };
 
+using SpawnFunction = decltype(&::posix_spawn);
+
 struct LaunchRequest {
     std::string executable;  ///< a path; PATH is not searched
     std::vector<std::string> arguments;
@@ -44,6 +47,7 @@ struct LaunchRequest {
     /// The child is killed (SIGKILL) when the thread that started it ends, the whole
     /// program included; started by fork and exec, since posix_spawn cannot set that up.
     bool endsWithParent = false;
+    SpawnFunction spawn = ::posix_spawn;  ///< replaced only by tests
 };
 
 /// A started child. Owns the descriptors, not the child: whoever holds it must reap `pid`.

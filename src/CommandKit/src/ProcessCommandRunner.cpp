@@ -9,6 +9,7 @@
 #include "PlatformKit/Text.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -53,19 +54,28 @@ private:
     bool m_isCancelled = false;
 };
 
-CommandResult runProcess(const std::string& executable, const std::vector<std::string>& arguments,
-                         std::optional<double> timeout, bool endsWithParent, ProcessCancellationState& state)
+struct Attempt {
+    CommandResult result;
+    bool mayRetry = false;  ///< the spawn call refused for a passing reason; no child ran
+};
+
+Attempt runProcess(const std::string& executable, const std::vector<std::string>& arguments,
+                   std::optional<double> timeout, bool endsWithParent, ProcessCancellationState& state,
+                   Detail::SpawnFunction spawn)
 {
     Detail::LaunchRequest request;
     request.executable = executable;
     request.arguments = arguments;
     request.environment = ToolchainEnvironment::sanitizedCurrent();
     request.endsWithParent = endsWithParent;
+    request.spawn = spawn;
     Detail::LaunchedChild child;
     try {
         child = Detail::launchChild(request);
     } catch (const LaunchError& error) {
-        return {"", error.what(), 127};
+        const bool passing = error.kind() == LaunchError::Kind::spawn &&
+                             (error.errorNumber() == EAGAIN || error.errorNumber() == EBADF);
+        return {{"", error.what(), 127}, passing};
     }
     state.set(child.pid);
 
@@ -73,7 +83,7 @@ CommandResult runProcess(const std::string& executable, const std::vector<std::s
     const std::int32_t exitCode =
         Detail::drainUntilExit(child.pid, child.pidFd.get(), pipes, {timeout, 0.4, {}}, [&state] { state.clear(); })
             .exitCode;
-    return {PlatformKit::decodeUtf8Lossy(pipes[0].bytes), PlatformKit::decodeUtf8Lossy(pipes[1].bytes), exitCode};
+    return {{PlatformKit::decodeUtf8Lossy(pipes[0].bytes), PlatformKit::decodeUtf8Lossy(pipes[1].bytes), exitCode}};
 }
 
 }  // namespace
@@ -84,8 +94,8 @@ CommandResult ProcessCommandRunner::run(const std::string& executable, const std
     ProcessCancellationState state;
     const std::stop_callback onStop(stop, [&state] { state.cancel(); });
 
-    CommandResult result = runProcess(executable, arguments, timeout, m_options.endsWithParent, state);
-    if (result.exitCode == 127 && isTransientForkError(result.stderr)) {
+    Attempt attempt = runProcess(executable, arguments, timeout, m_options.endsWithParent, state, m_spawn);
+    if (attempt.mayRetry) {
         // The process table or a resource was momentarily full. The pause ends early on
         // a stop request; the second attempt is made all the same and ended at once.
         std::mutex pauseLock;
@@ -93,23 +103,7 @@ CommandResult ProcessCommandRunner::run(const std::string& executable, const std
         std::unique_lock lock(pauseLock);
         pause.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; });
         lock.unlock();
-        result = runProcess(executable, arguments, timeout, m_options.endsWithParent, state);
+        attempt = runProcess(executable, arguments, timeout, m_options.endsWithParent, state, m_spawn);
     }
-    return result;
-}
-
-bool ProcessCommandRunner::isTransientForkError(std::string_view text)
-{
-    static constexpr std::array<std::string_view, 4> phrases{
-        "bad file descriptor",               // EBADF
-        "잘못된 파일 서술자",                 // EBADF in Korean
-        "resource temporarily unavailable",  // EAGAIN
-        "일시적으로 사용할 수 없",            // EAGAIN in Korean
-    };
-    const std::string lowered = PlatformKit::asciiLowercased(text);
-    for (const std::string_view phrase : phrases) {
-        if (lowered.find(phrase) != std::string::npos)
-            return true;
-    }
-    return false;
+    return std::move(attempt.result);
 }

@@ -3,6 +3,7 @@
 #include "DeviceSignInKit/DeviceAccountError.h"
 
 #include "KeychainKit/KeychainAccessible.h"
+#include "KeychainKit/KeychainRead.h"
 
 #include "PlatformKit/Json.h"
 #include "PlatformKit/Text.h"
@@ -33,13 +34,14 @@ KeychainKit::CachedKeychainStore::Seconds readTimeout()
     return KeychainKit::CachedKeychainStore::Seconds(DeviceAccountManager::keychainReadTimeout);
 }
 
-// The keychain holds bytes; only valid UTF-8 is a token.
-std::optional<std::string> utf8Text(const std::optional<std::string>& bytes)
+// The keychain holds bytes; only valid UTF-8 is a token. A failed read is no token for
+// now; the store did not cache it, so the next call asks the keychain again.
+std::optional<std::string> utf8Text(const KeychainKit::KeychainRead& read)
 {
-    if (!bytes || PlatformKit::decodeUtf8Lossy(*bytes) != *bytes) {
+    if (!read.hasValue() || PlatformKit::decodeUtf8Lossy(read.bytes) != read.bytes) {
         return std::nullopt;
     }
-    return bytes;
+    return read.bytes;
 }
 
 std::string compactObject(std::string_view key, std::string_view value)

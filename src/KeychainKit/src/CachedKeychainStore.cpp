@@ -25,39 +25,47 @@ CachedKeychainStore::CachedKeychainStore(KeychainBackend& backend, std::string s
 {
 }
 
-std::optional<std::string> CachedKeychainStore::data(const std::string& account)
+KeychainRead CachedKeychainStore::data(const std::string& account)
 {
+    Generation before;
     {
         const std::lock_guard lock(m_mutex);
         if (const auto cached = m_cache.find(account); cached != m_cache.end()) {
             m_lastReadTimedOut = false;
             return cached->second;
         }
+        before = generation(account);
     }
     // The keychain call may stall: the lock stays free meanwhile.
     KeychainItemIO::ReadResult result = KeychainItemIO::read(m_backend, m_service, account, m_readTimeout);
     const std::lock_guard lock(m_mutex);
-    if (result.timedOut) {
-        m_lastReadTimedOut = true;
-        return std::nullopt;
+    m_lastReadTimedOut = result.timedOut;
+    if (result.read.state == KeychainRead::State::failed) {
+        return std::move(result.read);
     }
-    m_cache[account] = result.value;
-    m_lastReadTimedOut = false;
-    return std::move(result.value);
+    if (generation(account) != before) {
+        // A write or delete finished while this read ran: its answer may be the old secret.
+        if (const auto cached = m_cache.find(account); cached != m_cache.end()) {
+            return cached->second;
+        }
+        return std::move(result.read);
+    }
+    m_cache[account] = result.read;
+    return std::move(result.read);
 }
 
-std::optional<std::string> CachedKeychainStore::string(const std::string& account)
+KeychainRead CachedKeychainStore::string(const std::string& account)
 {
-    std::optional<std::string> bytes = data(account);
-    if (!bytes || PlatformKit::decodeUtf8Lossy(*bytes) != *bytes) {
-        return std::nullopt;
+    KeychainRead read = data(account);
+    if (read.hasValue() && PlatformKit::decodeUtf8Lossy(read.bytes) != read.bytes) {
+        return KeychainRead::absent();
     }
-    return bytes;
+    return read;
 }
 
 bool CachedKeychainStore::has(const std::string& account)
 {
-    return data(account).has_value();
+    return data(account).hasValue();
 }
 
 std::vector<std::string> CachedKeychainStore::listAccounts()
@@ -75,8 +83,9 @@ bool CachedKeychainStore::setData(std::string_view value, const std::string& acc
     KeychainStatus status =
         KeychainItemIO::write(m_backend, m_service, account, value, m_accessibleRaw, m_trustedAccess);
     const std::lock_guard lock(m_mutex);
+    changed(account);
     if (status.ok()) {
-        m_cache[account] = std::string(value);
+        m_cache[account] = KeychainRead::found(std::string(value));
         m_lastError.reset();
         return true;
     }
@@ -89,13 +98,14 @@ bool CachedKeychainStore::remove(const std::string& account)
 {
     KeychainStatus status = m_backend.remove(m_service, account);
     const std::lock_guard lock(m_mutex);
+    changed(account);
     if (status.code == KeychainStatus::Code::failed) {
         // The item may still be there: caching it as absent would hide a live secret.
         m_cache.erase(account);
         m_lastError = std::move(status.message);
         return false;
     }
-    m_cache[account] = std::nullopt;
+    m_cache[account] = KeychainRead::absent();
     m_lastError.reset();
     return true;
 }
@@ -104,12 +114,25 @@ void CachedKeychainStore::invalidate()
 {
     const std::lock_guard lock(m_mutex);
     m_cache.clear();
+    ++m_clears;
 }
 
 void CachedKeychainStore::invalidate(const std::string& account)
 {
     const std::lock_guard lock(m_mutex);
     m_cache.erase(account);
+    changed(account);
+}
+
+CachedKeychainStore::Generation CachedKeychainStore::generation(const std::string& account) const
+{
+    const auto found = m_generations.find(account);
+    return {found == m_generations.end() ? 0 : found->second, m_clears};
+}
+
+void CachedKeychainStore::changed(const std::string& account)
+{
+    ++m_generations[account];
 }
 
 bool CachedKeychainStore::lastReadTimedOut() const

@@ -66,18 +66,26 @@ static std::optional<T> runBounded(KeychainItemIO::Seconds timeout, std::functio
     return std::move(box->value);
 }
 
+// A backend that throws has not answered: that is a failed read, never an absent item.
+static KeychainRead readNow(KeychainBackend& backend, const std::string& service, const std::string& account)
+{
+    try {
+        return backend.copyMatching(service, account);
+    } catch (...) {
+        return KeychainRead::failed();
+    }
+}
+
 KeychainItemIO::ReadResult KeychainItemIO::read(KeychainBackend& backend, const std::string& service,
                                                 const std::string& account, Seconds timeout)
 {
     if (!isBounded(timeout)) {
-        return {backend.copyMatching(service, account), false};
+        return {readNow(backend, service, account), false};
     }
-    std::function<std::optional<std::string>()> work = [&backend, service, account] {
-        return backend.copyMatching(service, account);
-    };
+    std::function<KeychainRead()> work = [&backend, service, account] { return readNow(backend, service, account); };
     auto outcome = runBounded(timeout, std::move(work));
     if (!outcome) {
-        return {std::nullopt, true};
+        return {KeychainRead::failed(), true};
     }
     return {std::move(*outcome), false};
 }

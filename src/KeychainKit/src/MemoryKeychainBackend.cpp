@@ -28,16 +28,18 @@ void MemoryKeychainBackend::finishRead()
     m_changed.notify_all();
 }
 
-std::optional<std::string> MemoryKeychainBackend::copyMatching(const std::string& service, const std::string& account)
+KeychainRead MemoryKeychainBackend::copyMatching(const std::string& service, const std::string& account)
 {
     std::unique_lock lock(m_mutex);
     stall(lock);
-    std::optional<std::string> value;
-    if (const auto found = m_items.find({service, account}); found != m_items.end()) {
-        value = found->second.value;
+    KeychainRead read = KeychainRead::absent();
+    if (m_readsFail) {
+        read = KeychainRead::failed();
+    } else if (const auto found = m_items.find({service, account}); found != m_items.end()) {
+        read = KeychainRead::found(found->second.value);
     }
     finishRead();
-    return value;
+    return read;
 }
 
 std::vector<std::string> MemoryKeychainBackend::accounts(const std::string& service)
@@ -102,6 +104,12 @@ void MemoryKeychainBackend::setReadDelay(std::chrono::milliseconds delay)
     const std::lock_guard lock(m_mutex);
     m_readDelay = delay;
     m_changed.notify_all();
+}
+
+void MemoryKeychainBackend::setReadsFail(bool fail)
+{
+    const std::lock_guard lock(m_mutex);
+    m_readsFail = fail;
 }
 
 void MemoryKeychainBackend::setUpdatesFail(bool fail)

@@ -133,24 +133,27 @@ SecretServiceBackend& SecretServiceBackend::shared()
     return *instance;
 }
 
-std::optional<std::string> SecretServiceBackend::copyMatching(const std::string& service, const std::string& account)
+KeychainRead SecretServiceBackend::copyMatching(const std::string& service, const std::string& account)
 {
     ErrorPtr error;
     const ServicePtr connection = connect(error);
     if (!connection) {
-        return std::nullopt;
+        return KeychainRead::failed();
     }
     const ItemListPtr items = search(connection.get(), service, account, SECRET_SEARCH_LOAD_SECRETS, error);
+    if (error) {
+        return KeychainRead::failed();
+    }
     for (GList* node = items.get(); node != nullptr; node = node->next) {
-        // A locked item has no secret loaded and reads as absent.
         const ValuePtr value(secret_item_get_secret(static_cast<SecretItem*>(node->data)));
         if (value) {
             gsize length = 0;
             const gchar* bytes = secret_value_get(value.get(), &length);
-            return std::string(bytes, length);
+            return KeychainRead::found(std::string(bytes, length));
         }
     }
-    return std::nullopt;
+    // A locked item has no secret loaded: it is there, but cannot be read without a prompt.
+    return items ? KeychainRead::failed() : KeychainRead::absent();
 }
 
 std::vector<std::string> SecretServiceBackend::accounts(const std::string& service)

@@ -193,16 +193,22 @@ void PlatformKit::writeFileAtomically(const std::string& path, std::string_view 
     syncFolder(folder);
 }
 
-std::optional<std::string> PlatformKit::readFile(const std::string& path)
+std::optional<std::string> PlatformKit::readFileIfExists(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return std::nullopt;
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return std::nullopt;
+        }
+        throwFileError("Cannot read", path, errno);
     }
     Descriptor descriptor(fd);
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        return std::nullopt;
+    if (::fstat(fd, &info) != 0) {
+        throwFileError("Cannot read", path, errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        throwFileError("Cannot read", path, EISDIR);
     }
     std::string contents;
     if (S_ISREG(info.st_mode) && info.st_size > 0) {
@@ -215,7 +221,7 @@ std::optional<std::string> PlatformKit::readFile(const std::string& path)
             if (errno == EINTR) {
                 continue;
             }
-            return std::nullopt;
+            throwFileError("Cannot read", path, errno);
         }
         if (count == 0) {
             break;
@@ -223,6 +229,15 @@ std::optional<std::string> PlatformKit::readFile(const std::string& path)
         contents.append(buffer.data(), static_cast<std::size_t>(count));
     }
     return contents;
+}
+
+std::optional<std::string> PlatformKit::readFile(const std::string& path)
+{
+    try {
+        return readFileIfExists(path);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
 }
 
 void PlatformKit::createDirectories(const std::string& path, std::optional<mode_t> mode)

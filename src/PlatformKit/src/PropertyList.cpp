@@ -175,6 +175,25 @@ PlistPtr toPlist(const nlohmann::json& value, const std::string& path)
     throw FileError("Cannot write " + path + ": a property list cannot hold null");
 }
 
+void writeNode(const std::string& path, plist_t root, PropertyListFormat format)
+{
+    char* raw = nullptr;
+    std::uint32_t length = 0;
+    switch (format) {
+    case PropertyListFormat::xml:
+        plist_to_xml(root, &raw, &length);
+        break;
+    case PropertyListFormat::binary:
+        plist_to_bin(root, &raw, &length);
+        break;
+    }
+    const CBuffer bytes(raw);
+    if (!bytes) {
+        throw FileError("Cannot write " + path + ": the value cannot be encoded as a property list");
+    }
+    writeFileAtomically(path, std::string_view(bytes.get(), length));
+}
+
 }  // namespace
 
 std::optional<nlohmann::json> PlatformKit::parsePropertyList(const std::string& bytes)
@@ -200,22 +219,44 @@ std::optional<nlohmann::json> PlatformKit::readPropertyList(const std::string& p
     return parsePropertyList(*bytes);
 }
 
+bool PlatformKit::updatePropertyListKey(const std::string& path, const std::string& key,
+                                        const std::optional<nlohmann::json>& value, PropertyListFormat newFileFormat)
+{
+    const std::optional<std::string> bytes = readFileIfExists(path);
+    PlistPtr root;
+    PropertyListFormat format = newFileFormat;
+    if (bytes) {
+        plist_t parsed = nullptr;
+        if (!bytes->empty() && bytes->size() <= std::numeric_limits<std::uint32_t>::max()) {
+            plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &parsed);
+        }
+        root.reset(parsed);
+        if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
+            // Someone else's file that we do not understand: never replace it with our one key.
+            throw FileError("Cannot change " + path + ": the file is not a property list of keys and values; it is left as it is");
+        }
+        format = plist_is_binary(bytes->data(), static_cast<std::uint32_t>(bytes->size())) != 0 ? PropertyListFormat::binary
+                                                                                           : PropertyListFormat::xml;
+    } else {
+        root.reset(plist_new_dict());
+    }
+
+    if (value) {
+        // Converted before the file's tree is touched: a value that cannot be stored changes nothing.
+        PlistPtr node = toPlist(*value, path);
+        plist_dict_set_item(root.get(), key.c_str(), node.release());
+    } else {
+        if (plist_dict_get_item(root.get(), key.c_str()) == nullptr) {
+            return false;
+        }
+        plist_dict_remove_item(root.get(), key.c_str());
+    }
+    writeNode(path, root.get(), format);
+    return true;
+}
+
 void PlatformKit::writePropertyList(const std::string& path, const nlohmann::json& value, PropertyListFormat format)
 {
     const PlistPtr root = toPlist(value, path);
-    char* raw = nullptr;
-    std::uint32_t length = 0;
-    switch (format) {
-    case PropertyListFormat::xml:
-        plist_to_xml(root.get(), &raw, &length);
-        break;
-    case PropertyListFormat::binary:
-        plist_to_bin(root.get(), &raw, &length);
-        break;
-    }
-    const CBuffer bytes(raw);
-    if (!bytes) {
-        throw FileError("Cannot write " + path + ": the value cannot be encoded as a property list");
-    }
-    writeFileAtomically(path, std::string_view(bytes.get(), length));
+    writeNode(path, root.get(), format);
 }

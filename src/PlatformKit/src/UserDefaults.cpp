@@ -19,14 +19,10 @@ nlohmann::json readDomain(const std::string& path)
 
 // Read-modify-write under the sidecar lock, so two processes that each set a key
 // do not drop the other's key.
-template <typename Change>
-void updateDomain(const std::string& path, Change change)
+void updateDomain(const std::string& path, const std::string& key, const std::optional<nlohmann::json>& value)
 {
     const FileLock lock(path + ".lock", FileLock::Mode::exclusive);
-    nlohmann::json contents = readDomain(path);
-    if (change(contents)) {
-        writePropertyList(path, contents, PropertyListFormat::binary);
-    }
+    (void)updatePropertyListKey(path, key, value, PropertyListFormat::binary);
 }
 
 }  // namespace
@@ -90,13 +86,10 @@ void UserDefaults::set(const std::string& key, const nlohmann::json& value)
         remove(key);
         return;
     }
-    updateDomain(m_path, [&](nlohmann::json& contents) {
-        contents[key] = value;
-        return true;
-    });
+    updateDomain(m_path, key, value);
 }
 
 void UserDefaults::remove(const std::string& key)
 {
-    updateDomain(m_path, [&](nlohmann::json& contents) { return contents.erase(key) > 0; });
+    updateDomain(m_path, key, std::nullopt);
 }

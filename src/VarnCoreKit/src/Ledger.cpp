@@ -2,6 +2,8 @@
 
 #include "VarnCoreKit/JSONStores.h"
 
+#include "SharedStoreFile.h"
+
 using namespace VarnCoreKit;
 
 Ledger::Ledger(std::string file) : m_file(std::move(file))
@@ -62,6 +64,11 @@ void Ledger::persistOrRestore(std::map<std::int64_t, InstalledProduct> before)
 {
     // Written under the lock, so the file always ends with the last change made in memory.
     try {
+        // A file that does not load is kept aside first, and one that cannot be read is not
+        // written over at all.
+        if (JSONStores::loadQuietly<std::vector<InstalledProduct>>(m_file).outcome == JSONStores::LoadOutcome::failed) {
+            SharedStoreFile::preserveUnreadable(m_file);
+        }
         JSONStores::persist(m_file, JsonCoding<std::vector<InstalledProduct>>::encode(records()));
     } catch (...) {
         m_installed = std::move(before);

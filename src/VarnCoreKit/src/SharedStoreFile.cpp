@@ -1,16 +1,26 @@
 #include "SharedStoreFile.h"
 
 #include "PlatformKit/Dates.h"
+#include "PlatformKit/FileSystem.h"
 
 #include <iostream>
+#include <optional>
 
 using namespace VarnCoreKit;
 
 void SharedStoreFile::preserveUnreadable(const std::string& file)
 {
-    const auto bytes = PlatformKit::readFile(file);
+    std::optional<std::string> bytes;
+    try {
+        bytes = PlatformKit::readFileIfExists(file);
+    } catch (const PlatformKit::FileError& error) {
+        // What cannot be read cannot be kept either: writing over it would lose it for good.
+        throw PlatformKit::FileError("Cannot write " + file + " over a file that cannot be read (" + error.what() +
+                                         "); it is left as it is",
+                                     error.kind());
+    }
     if (!bytes) {
-        // Unreadable as bytes too: nothing can be kept, and writing over it loses nothing more.
+        // Gone meanwhile: there is nothing to keep.
         return;
     }
     std::string stamp = PlatformKit::formatISO8601(PlatformKit::now());

@@ -16,7 +16,8 @@
 namespace VarnCoreKit::SharedStoreFile {
 
 /// Copies the file to "<file>.corrupt-<UTC timestamp>" (a free name) and says so on
-/// standard error. Throws PlatformKit::FileError when the copy cannot be made.
+/// standard error. Throws PlatformKit::FileError when the file cannot be read or the copy
+/// cannot be made: the caller must then not write over the file.
 void preserveUnreadable(const std::string& file);
 
 /// Runs one change of `memory`, the store's in-memory list; the caller holds the store's
@@ -25,7 +26,8 @@ void preserveUnreadable(const std::string& file);
 /// error), nothing changes. `memory` takes the changed list only once the file holds it:
 /// after a failed write it holds the list as read under the lock (its old value when
 /// there was no file to read), so no change seems kept that the file does not hold.
-/// Throws PlatformKit::FileError for lock or write failures.
+/// Throws PlatformKit::FileError for lock or write failures, and when the file is there
+/// but can be neither read nor copied aside (it is then left untouched).
 template <class Record, class Change>
 auto apply(const std::string& file, std::vector<Record>& memory, Change&& change)
 {

@@ -2,7 +2,7 @@
 
 #include "CommandKit/CommandRunning.h"
 
-#include <string_view>
+#include <spawn.h>
 
 namespace CommandKit {
 
@@ -15,9 +15,10 @@ namespace CommandKit {
 ///
 /// Time-out: SIGTERM at the deadline, SIGKILL from one second later until the child is
 /// gone. A stop request sends SIGTERM once; nothing is killed later for it. A launch
-/// failure is exit code 127 with the platform's error text in `stderr`; one that looks
-/// transient (EAGAIN, EBADF) is tried once more after 100 ms. Stateless: any number of
-/// runs may proceed at once from any threads.
+/// failure is exit code 127 with the platform's error text in `stderr`; when the spawn
+/// call itself refused with EAGAIN or EBADF (no child ran) it is tried once more after
+/// 100 ms. A child that ran is never started again, whatever it exits with or prints.
+/// Stateless: any number of runs may proceed at once from any threads.
 class ProcessCommandRunner final : public CommandRunning {
 public:
     struct Options {
@@ -33,15 +34,17 @@ public:
 
     using CommandRunning::run;
 
+    /// Starts children with `spawn` in place of posix_spawn (tests make the call fail).
+    explicit ProcessCommandRunner(decltype(&::posix_spawn) spawn) : m_spawn(spawn) {}
+
     CommandResult run(const std::string& executable,
                       const std::vector<std::string>& arguments,
                       std::optional<double> timeout,
                       std::stop_token stop) override;
 
 private:
-    static bool isTransientForkError(std::string_view text);
-
     Options m_options{};
+    decltype(&::posix_spawn) m_spawn = ::posix_spawn;
 };
 
 }  // namespace CommandKit

@@ -2,8 +2,10 @@
 
 #include "KeychainKit/KeychainBackend.h"
 #include "KeychainKit/KeychainItemIO.h"
+#include "KeychainKit/KeychainRead.h"
 #include "KeychainKit/KeychainTrustedAccess.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -37,11 +39,12 @@ public:
     [[nodiscard]] Seconds readTimeout() const { return m_readTimeout; }
 
     /// The account's bytes: the cached entry (a value or a known absence), else a bounded
-    /// keychain read whose answer is cached. A read that times out gives absent, caches
-    /// nothing and sets lastReadTimedOut.
-    [[nodiscard]] std::optional<std::string> data(const std::string& account);
-    /// data() as UTF-8 text; absent when absent or not valid UTF-8.
-    [[nodiscard]] std::optional<std::string> string(const std::string& account);
+    /// keychain read. Only a value or an absence is cached, and only when no write, delete
+    /// or invalidation of the account came in while the read ran. A failed read caches
+    /// nothing, so the next call asks again; one that timed out also sets lastReadTimedOut.
+    [[nodiscard]] KeychainRead data(const std::string& account);
+    /// data() as UTF-8 text; a value that is not valid UTF-8 reads as absent.
+    [[nodiscard]] KeychainRead string(const std::string& account);
     [[nodiscard]] bool has(const std::string& account);
 
     /// The service's account names, sorted; bounded by the read time-out, never cached.
@@ -73,8 +76,19 @@ private:
     const std::optional<KeychainTrustedAccess> m_trustedAccess;
     const Seconds m_readTimeout;
 
+    /// What a read saw of the account's changes, to tell whether its answer is still current.
+    struct Generation {
+        std::uint64_t account = 0;
+        std::uint64_t clears = 0;
+        bool operator==(const Generation&) const = default;
+    };
+    [[nodiscard]] Generation generation(const std::string& account) const;  ///< caller holds the lock
+    void changed(const std::string& account);                               ///< caller holds the lock
+
     mutable std::mutex m_mutex;
-    std::map<std::string, std::optional<std::string>> m_cache;  // an entry without bytes: known absent
+    std::map<std::string, KeychainRead> m_cache;  // values and known absences only
+    std::map<std::string, std::uint64_t> m_generations;
+    std::uint64_t m_clears = 0;
     bool m_lastReadTimedOut = false;
     std::optional<std::string> m_lastError;
 };

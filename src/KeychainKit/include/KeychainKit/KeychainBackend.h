@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KeychainKit/KeychainAccess.h"
+#include "KeychainKit/KeychainRead.h"
 
 #include <optional>
 #include <string>
@@ -30,9 +31,9 @@ class KeychainBackend {
 public:
     virtual ~KeychainBackend() = default;
 
-    /// The item's bytes, read without user interaction; absent when there is no such
-    /// item, when it cannot be read without a prompt, or when the keychain is unreachable.
-    [[nodiscard]] virtual std::optional<std::string> copyMatching(const std::string& service, const std::string& account) = 0;
+    /// The item's bytes, read without user interaction; absent when there is no such item;
+    /// failed when it cannot be read without a prompt or the keychain is unreachable.
+    [[nodiscard]] virtual KeychainRead copyMatching(const std::string& service, const std::string& account) = 0;
 
     /// The account names of the service's items, in any order; empty on any failure.
     [[nodiscard]] virtual std::vector<std::string> accounts(const std::string& service) = 0;

@@ -2,6 +2,7 @@
 
 #include "KeychainKit/KeychainAccess.h"
 #include "KeychainKit/KeychainBackend.h"
+#include "KeychainKit/KeychainRead.h"
 #include "KeychainKit/KeychainTrustedAccess.h"
 
 #include <chrono>
@@ -19,9 +20,9 @@ namespace KeychainKit::KeychainItemIO {
 
 using Seconds = std::chrono::duration<double>;
 
-/// The outcome of one bounded read.
+/// The outcome of one bounded read; a read that timed out (or a backend that threw) failed.
 struct ReadResult {
-    std::optional<std::string> value;
+    KeychainRead read;
     bool timedOut = false;  ///< true only when the wait ended before the read did
 
     bool operator==(const ReadResult&) const = default;

@@ -30,7 +30,7 @@ public:
     MemoryKeychainBackend(const MemoryKeychainBackend&) = delete;
     MemoryKeychainBackend& operator=(const MemoryKeychainBackend&) = delete;
 
-    std::optional<std::string> copyMatching(const std::string& service, const std::string& account) override;
+    KeychainRead copyMatching(const std::string& service, const std::string& account) override;
     std::vector<std::string> accounts(const std::string& service) override;
     KeychainStatus update(const std::string& service, const std::string& account, std::string_view value,
                           const std::string& accessible) override;
@@ -41,6 +41,7 @@ public:
     /// Each read and listing takes this long (measured from its start). Changing it also
     /// applies to the reads already waiting, so a test can let a stalled read finish.
     void setReadDelay(std::chrono::milliseconds delay);
+    void setReadsFail(bool fail);            ///< copyMatching() fails (as a locked keychain would)
     void setUpdatesFail(bool fail);          ///< update() fails (as a locked keychain would)
     void setAddsFail(bool fail);             ///< every add() fails
     void setAddsWithAccessFail(bool fail);   ///< add() fails when given an access list
@@ -62,6 +63,7 @@ private:
     std::condition_variable m_changed;
     std::map<Key, Item> m_items;
     std::chrono::milliseconds m_readDelay{0};
+    bool m_readsFail = false;
     bool m_updatesFail = false;
     bool m_addsFail = false;
     bool m_addsWithAccessFail = false;

@@ -6,7 +6,7 @@ namespace KeychainKit {
 
 /// The session's Secret Service (gnome-keyring, KWallet …) through libsecret. Items carry
 /// the attributes "service" and "account". Nothing here unlocks a collection or shows a
-/// prompt: without a reachable, unlocked Secret Service a read is absent and a change
+/// prompt: without a reachable, unlocked Secret Service a read fails and a change
 /// fails with its reason. Calls are synchronous and may come from any thread.
 class SecretServiceBackend final : public KeychainBackend {
 public:
@@ -14,7 +14,7 @@ public:
     /// store's time-out stays safe.
     [[nodiscard]] static SecretServiceBackend& shared();
 
-    std::optional<std::string> copyMatching(const std::string& service, const std::string& account) override;
+    KeychainRead copyMatching(const std::string& service, const std::string& account) override;
     std::vector<std::string> accounts(const std::string& service) override;
     KeychainStatus update(const std::string& service, const std::string& account, std::string_view value,
                           const std::string& accessible) override;

@@ -36,8 +36,13 @@ private:
 /// Throws FileError; on failure the old file is unchanged and no temporary file is left.
 void writeFileAtomically(const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 
-/// The whole file; absent when it does not exist or cannot be read.
+/// The whole file; absent when it does not exist or cannot be read. For readers to whom
+/// both mean "nothing there"; whoever writes the file back uses readFileIfExists.
 [[nodiscard]] std::optional<std::string> readFile(const std::string& path);
+
+/// The whole file; absent only when nothing is at the path (ENOENT, ENOTDIR). Throws
+/// FileError when something is there that cannot be read (EACCES, EIO, a folder …).
+[[nodiscard]] std::optional<std::string> readFileIfExists(const std::string& path);
 
 /// Creates the folder and its parents; throws FileError.
 void createDirectories(const std::string& path, std::optional<mode_t> mode = std::nullopt);

@@ -19,4 +19,13 @@ enum class PropertyListFormat { xml, binary };
 /// Writes atomically; throws FileError, also for a value that holds null (nothing is written then).
 void writePropertyList(const std::string& path, const nlohmann::json& value, PropertyListFormat format = PropertyListFormat::xml);
 
+/// Sets one key of the dictionary a property-list file holds (with nullopt: removes it),
+/// and leaves every other key exactly as it is, dates and data included; the file keeps
+/// its format, a new file gets `newFileFormat`. Takes no lock. Throws FileError when the
+/// file exists but cannot be read or is not a property-list dictionary (the file is then
+/// left byte for byte), and when the value cannot be stored (see writePropertyList).
+/// Answers whether the file was written (removing a missing key writes nothing).
+bool updatePropertyListKey(const std::string& path, const std::string& key, const std::optional<nlohmann::json>& value,
+                           PropertyListFormat newFileFormat);
+
 }  // namespace PlatformKit

@@ -21,9 +21,11 @@ public:
     [[nodiscard]] std::optional<bool> boolean(const std::string& key) const;        ///< bool, or integer 0/1
     [[nodiscard]] std::optional<double> number(const std::string& key) const;
 
-    /// Read-modify-write under an exclusive lock on "<file>.lock", so concurrent writers
-    /// keep each other's keys; the file is written as a binary property list. Setting
-    /// null removes the key. Throws FileError when the file cannot be written.
+    /// Changes only this key, under an exclusive lock on "<file>.lock", so concurrent writers
+    /// keep each other's keys; every other key keeps its value and type, and the file its
+    /// format (a new file is a binary property list). Setting null removes the key. Throws
+    /// FileError when the file cannot be written, and when it exists but cannot be read or
+    /// parsed: it is then left byte for byte.
     void set(const std::string& key, const nlohmann::json& value);
     void remove(const std::string& key);
 

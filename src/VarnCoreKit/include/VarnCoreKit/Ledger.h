@@ -28,7 +28,8 @@ public:
     /// two differ; `installed` for any other recorded product; else `notInstalled`.
     [[nodiscard]] LibraryStatus status(const LibraryItem& item) const;
 
-    /// Puts the record in place of the product's earlier one and rewrites the file.
+    /// Puts the record in place of the product's earlier one and rewrites the file; a file
+    /// that does not decode is first copied aside, one that cannot be read is not written.
     /// Throws PlatformKit::FileError; the ledger then holds what the file holds.
     void record(const InstalledProduct& product);
 

@@ -1,16 +1,27 @@
 // The fake child's own contract: later tests of every module rely on it.
-#include "ChildTestSupport.h"
+#include "TempHome.h"
 
 #include "CommandKit/CommandKitSync.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
 using namespace CommandKit;
-using namespace CommandKitTests;
 
 namespace {
 
-class FakeToolTest : public ChildProcessFixture {};
+const std::string fakeTool = FAKE_TOOL_PATH;
+
+class FakeToolTest : public ::testing::Test {
+protected:
+    void fake(const std::string& name, const std::optional<std::string>& value) { home.setEnv("FAKE_TOOL_" + name, value); }
+
+    TestSupport::TempHome home;
+};
 
 TEST_F(FakeToolTest, ScriptReplaysTheLongestMatchingPrefix)
 {
@@ -40,10 +51,10 @@ TEST_F(FakeToolTest, ScriptReplaysTheLongestMatchingPrefix)
 
 TEST_F(FakeToolTest, ArgumentsAreCommandsWithoutEnvironment)
 {
-    const Stopwatch stopwatch;
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(CommandKitSync::run(fakeTool, {"stdout", "a", "stderr", "b", "sleep", "0.2", "exit", "4", "stdout", "never"}),
               (CommandResult{"a", "b", 4}));
-    EXPECT_GE(stopwatch.seconds(), 0.2);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
     EXPECT_EQ(CommandKitSync::run(fakeTool, {"bogus", "1"}).exitCode, 2);
 }
 
