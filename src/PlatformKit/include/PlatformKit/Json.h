@@ -33,6 +33,17 @@ public:
 /// Throws JsonEncodeError for NaN, infinity or binary values.
 [[nodiscard]] std::string writeJson(const JsonValue& value, const JsonWriteOptions& options = {});
 
+/// Records that write themselves (`toJson()`) as a JSON array, in order.
+template <class T>
+[[nodiscard]] JsonValue encodeJsonArray(const std::vector<T>& values)
+{
+    JsonValue array = JsonValue::array();
+    for (const T& value : values) {
+        array.push_back(value.toJson());
+    }
+    return array;
+}
+
 /// Parses text strictly (no comments, no trailing commas); throws JsonDecodeError.
 [[nodiscard]] nlohmann::json parseJson(std::string_view text);
 /// Parses text; absent instead of an error.
