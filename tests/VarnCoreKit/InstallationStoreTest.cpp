@@ -151,7 +151,7 @@ TEST_F(InstallationStoreTest, LegacyLedgerMigratesOnce)
         {5, "Five", "d5", PlatformKit::fromUnixSeconds(1000), 50},
         {6, "Six", std::nullopt, PlatformKit::fromUnixSeconds(2000), 60},
     };
-    JSONStores::persist(ledger, JsonCoding<std::vector<InstalledProduct>>::encode(legacy));
+    JSONStores::persist(ledger, PlatformKit::encodeJsonArray(legacy));
     const Folder folder{.id = folderA, .name = "Varn Apps", .path = home.file("Applications/Varn")};
 
     InstallationStore store(file);
@@ -182,8 +182,8 @@ TEST_F(InstallationStoreTest, WriteFailureLeavesMemoryAsTheFile)
 {
     const std::string support = fs::path(file).parent_path().string();
     const std::string ledger = home.file("ledger.json");
-    JSONStores::persist(ledger, JsonCoding<std::vector<InstalledProduct>>::encode(
-                                    {{5, "Five", "d5", PlatformKit::fromUnixSeconds(1000), 50}}));
+    JSONStores::persist(ledger, PlatformKit::encodeJsonArray(
+                                    std::vector<InstalledProduct>{{5, "Five", "d5", PlatformKit::fromUnixSeconds(1000), 50}}));
     const Folder folder{.id = folderB, .name = "Varn Apps", .path = home.file("Applications/Varn")};
 
     struct Blocker {

@@ -3,9 +3,9 @@
 #include "VarnCoreKit/DownloadError.h"
 
 #include "LocalizedOrder.h"
-#include "WireDecoding.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/JsonDecoder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,7 +13,6 @@
 #include <system_error>
 
 using namespace VarnCoreKit;
-using namespace PlatformKit::JsonField;
 
 std::string Installation::id() const
 {
@@ -66,15 +65,16 @@ std::string Installation::launchURL(const Folder& folder) const
 
 Installation Installation::fromJson(const nlohmann::json& json)
 {
-    WireDecoding::requireObject(json, "an installation");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
     return Installation{
-        .folderId = WireDecoding::requiredUuid(json, "folderId"),
-        .productId = requiredInt(json, "productId"),
-        .slug = requiredString(json, "slug"),
-        .name = requiredString(json, "name"),
-        .bundleSha256 = optionalString(json, "bundleSha256"),
-        .installedAt = WireDecoding::requiredDate(json, "installedAt"),
-        .sizeBytes = requiredInt(json, "sizeBytes"),
+        .folderId = decoder.requiredUuid("folderId"),
+        .productId = decoder.requiredInt("productId"),
+        .slug = decoder.requiredString("slug"),
+        .name = decoder.requiredString("name"),
+        .bundleSha256 = decoder.optionalString("bundleSha256"),
+        .installedAt = decoder.requiredDate("installedAt"),
+        .sizeBytes = decoder.requiredInt("sizeBytes"),
     };
 }
 

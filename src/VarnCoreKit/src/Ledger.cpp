@@ -62,7 +62,7 @@ void Ledger::persistOrRestore(std::map<std::int64_t, InstalledProduct> before)
 {
     // Written under the lock, so the file always ends with the last change made in memory.
     try {
-        JSONStores::persist(m_file, JsonCoding<std::vector<InstalledProduct>>::encode(records()));
+        JSONStores::persist(m_file, PlatformKit::encodeJsonArray(records()));
     } catch (...) {
         m_installed = std::move(before);
         throw;
