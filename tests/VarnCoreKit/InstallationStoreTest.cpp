@@ -246,6 +246,7 @@ TEST_F(InstallationStoreTest, LaunchTarget)
     const Folder folder{.id = folderA, .name = "Apps", .path = home.file("Apps/")};
     Installation record = installation(folderA, 7, std::nullopt);
     const std::string directory = home.file("Apps/7-tool");
+    const InstallationStore store(file);
 
     struct Case {
         std::vector<std::string> entries;
@@ -264,12 +265,12 @@ TEST_F(InstallationStoreTest, LaunchTarget)
             TestSupport::writeTestFile(directory + "/" + entry, "");
         }
         EXPECT_EQ(record.installDirectory(folder), directory);
-        EXPECT_EQ(record.launchURL(folder), testCase.expected);
+        EXPECT_EQ(store.launchURL(record, folder), testCase.expected);
     }
 
     fs::remove_all(directory);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(record.launchURL(folder), directory);
+    EXPECT_EQ(store.launchURL(record, folder), directory);
     EXPECT_TRUE(testing::internal::GetCapturedStderr().starts_with("warning: install directory listing failed: "));
 }
 
@@ -282,7 +283,7 @@ TEST_F(InstallationStoreTest, SlugMustBeOneSafeComponent)
         Installation record = installation(folderA, 1, std::nullopt);
         record.slug = slug;
         EXPECT_THROW((void)record.installDirectory(folder), DownloadError);
-        EXPECT_THROW((void)record.launchURL(folder), DownloadError);
+        EXPECT_THROW((void)store.launchURL(record, folder), DownloadError);
         EXPECT_THROW(store.record(record), DownloadError);
     }
     EXPECT_FALSE(fs::exists(file)) << "nothing was written";
