@@ -8,6 +8,7 @@
 #include "CommandKit/ProcessCommandRunner.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/SystemError.h"
 #include "PlatformKit/Uuid.h"
 
 #include <openssl/evp.h>
@@ -29,11 +30,6 @@ namespace {
 constexpr const char* unzipTool = "/usr/bin/unzip";
 constexpr std::size_t digestChunkSize = 1 << 20;
 
-[[noreturn]] void throwFileError(const std::string& action, const std::string& path, int error)
-{
-    throw PlatformKit::FileError(action + " " + path + ": " + std::strerror(error));
-}
-
 struct DigestContextDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
@@ -43,7 +39,7 @@ public:
     explicit ReadDescriptor(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
     {
         if (m_fd < 0) {
-            throwFileError("Cannot read", path, errno);
+            PlatformKit::throwFileError("Cannot read", path, errno);
         }
     }
     ~ReadDescriptor() { ::close(m_fd); }
@@ -85,15 +81,15 @@ void replaceDirectory(const std::string& destination, const std::string& staging
         parent, ".backup-" + PlatformKit::lastPathComponent(destination) + "-" + PlatformKit::newUuidString());
 
     if (PlatformKit::fileExists(destination) && std::rename(destination.c_str(), backup.c_str()) != 0) {
-        throwFileError("Cannot move aside", destination, errno);
+        PlatformKit::throwFileError("Cannot move aside", destination, errno);
     }
     if (std::rename(staging.c_str(), destination.c_str()) != 0) {
         const int error = errno;
         if (PlatformKit::fileExists(backup) && !PlatformKit::fileExists(destination)
             && std::rename(backup.c_str(), destination.c_str()) != 0) {
-            std::cerr << "warning: unzip dest restore failed: " << std::strerror(errno) << '\n';
+            std::cerr << "warning: unzip dest restore failed: " << PlatformKit::errnoText(errno) << '\n';
         }
-        throwFileError("Cannot move the unpacked files to", destination, error);
+        PlatformKit::throwFileError("Cannot move the unpacked files to", destination, error);
     }
     if (PlatformKit::fileExists(backup)) {
         std::error_code error;
@@ -122,7 +118,7 @@ std::string DownloadEngine::sha256Hex(const std::string& file) const
             if (errno == EINTR) {
                 continue;
             }
-            throwFileError("Cannot read", file, errno);
+            PlatformKit::throwFileError("Cannot read", file, errno);
         }
         if (count == 0) {
             break;

@@ -9,6 +9,7 @@
 #include "PathContainment.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/SystemError.h"
 #include "PlatformKit/Text.h"
 
 #include <cassert>
@@ -33,7 +34,7 @@ public:
     ~DownloadedZip()
     {
         if (std::remove(m_path.c_str()) != 0) {
-            std::cerr << "warning: install zip cleanup failed: " << std::strerror(errno) << '\n';
+            std::cerr << "warning: install zip cleanup failed: " << PlatformKit::errnoText(errno) << '\n';
         }
     }
     DownloadedZip(const DownloadedZip&) = delete;
