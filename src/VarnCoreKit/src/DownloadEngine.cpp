@@ -123,11 +123,16 @@ std::string DownloadEngine::sha256Hex(const std::string& file) const
         if (count == 0) {
             break;
         }
-        EVP_DigestUpdate(context.get(), chunk.data(), static_cast<std::size_t>(count));
+        if (EVP_DigestUpdate(context.get(), chunk.data(), static_cast<std::size_t>(count)) != 1) {
+            throw PlatformKit::FileError("Cannot compute the SHA-256 digest of " + file + ".");
+        }
     }
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest.data(), &length);
+    // A failed final step leaves the buffer unset: never pass that off as a digest.
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != 32) {
+        throw PlatformKit::FileError("Cannot compute the SHA-256 digest of " + file + ".");
+    }
 
     static constexpr std::string_view hexDigits = "0123456789abcdef";
     std::string hex;
