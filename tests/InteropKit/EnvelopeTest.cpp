@@ -1,6 +1,7 @@
 #include "InteropKit/Envelope.h"
 
 #include "PlatformKit/Json.h"
+#include "PlatformKit/JsonDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,9 @@ struct Tool {
     }
     static Tool fromJson(const nlohmann::json& json)
     {
-        return Tool{JsonCoding::decodeMember<std::string>(json, "name"), JsonCoding::decodeMember<std::string>(json, "cli"),
-                    JsonCoding::decodeMember<std::string>(json, "version")};
+        const PlatformKit::JsonDecoder decoder(json);
+        return Tool{decoder.requiredString("name"), decoder.requiredString("cli"),
+                    decoder.requiredString("version")};
     }
     bool operator==(const Tool&) const = default;
 };

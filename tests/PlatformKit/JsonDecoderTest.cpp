@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <optional>
+#include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace PlatformKit;
@@ -18,7 +20,7 @@ using Kind = JsonDecodeError::Kind;
 const nlohmann::json record = parseJson(R"({
     "name": "Varn", "count": 3, "whole": 4.0, "half": 2.5, "huge": 18446744073709551615,
     "negative": -7, "flag": true, "none": null, "tags": ["a", "b"], "mixed": ["a", 1],
-    "object": {"inner": "x"}, "list": [1, 2]
+    "object": {"inner": "x"}, "list": [1, 2], "exponent": 1e3
 })");
 
 // What one accessor made of one key: a value as text, absent, or a failure of a kind.
@@ -89,6 +91,7 @@ TEST(JsonDecoderTest, MemberStrengthsDecideBetweenValueAbsenceAndFailure)
         {"requiredInt", ACCESSOR(requiredInt), "count", "3", {}},
         {"requiredInt", ACCESSOR(requiredInt), "whole", "4", {}},
         {"requiredInt", ACCESSOR(requiredInt), "negative", "-7", {}},
+        {"requiredInt", ACCESSOR(requiredInt), "exponent", "1000", {}},
         {"requiredInt", ACCESSOR(requiredInt), "half", {}, Kind::wrongType},
         {"requiredInt", ACCESSOR(requiredInt), "huge", {}, Kind::wrongType},
         {"optionalInt", ACCESSOR(optionalInt), "name", {}, Kind::wrongType},
@@ -199,6 +202,63 @@ TEST(JsonDecoderTest, TopLevelTextsAreThoseOfASingleKey)
             ADD_FAILURE() << "decoded";
         } catch (const JsonDecodeError& error) {
             EXPECT_EQ(std::string(error.what()), expected);
+        }
+    }
+}
+
+namespace {
+
+struct Tag {
+    std::string name;
+
+    static Tag fromJson(const nlohmann::json& json) { return Tag{JsonDecoder(json).requiredString("name")}; }
+    bool operator==(const Tag&) const = default;
+};
+
+}  // namespace
+
+TEST(JsonDecoderTest, TypedValuesDecodeRecordsListsAndCheckRange)
+{
+    const nlohmann::json document =
+        parseJson(R"({"tags": [{"name": "a"}, {"name": "b"}], "small": [1, 300], "bad": [{"name": 1}], "none": null})");
+    const JsonDecoder decoder(document);
+    EXPECT_EQ(decoder.requiredValue<std::vector<Tag>>("tags"), (std::vector<Tag>{{"a"}, {"b"}}));
+    EXPECT_EQ(decoder.requiredValue<std::vector<int>>("small"), (std::vector<int>{1, 300}));
+    EXPECT_EQ(decoder.optionalValue<std::vector<Tag>>("none"), std::nullopt);
+    EXPECT_EQ(decoder.lenientValue<std::vector<Tag>>("bad"), std::nullopt);
+    EXPECT_EQ(decoder.lenientValue<std::vector<std::uint8_t>>("small"), std::nullopt);
+    try {
+        (void)decoder.requiredValue<std::vector<std::uint8_t>>("small");
+        FAIL() << "300 does not fit a byte";
+    } catch (const JsonDecodeError& error) {
+        EXPECT_EQ(jsonPathText(error.path()), "small[1]");
+    }
+    try {
+        (void)decoder.requiredValue<std::vector<Tag>>("bad");
+        FAIL() << "a tag's name is a number";
+    } catch (const JsonDecodeError& error) {
+        EXPECT_EQ(jsonPathText(error.path()), "bad[0].name");
+        EXPECT_EQ(error.expected(), JsonDecodeError::Expected::string);
+    }
+}
+
+TEST(JsonDecoderTest, NullOrAbsentRequiredMembersSayWhatWasExpected)
+{
+    const JsonDecoder decoder(record);
+    const std::vector<std::tuple<std::function<void()>, Kind, JsonDecodeError::Expected>> cases = {
+        {[&] { (void)decoder.requiredString("none"); }, Kind::null, JsonDecodeError::Expected::string},
+        {[&] { (void)decoder.requiredBool("none"); }, Kind::null, JsonDecodeError::Expected::boolean},
+        {[&] { (void)decoder.requiredObject("absent"); }, Kind::missing, JsonDecodeError::Expected::object},
+        {[&] { (void)decoder.requiredStringArray("none"); }, Kind::null, JsonDecodeError::Expected::array},
+        {[&] { (void)decoder.required("none"); }, Kind::null, JsonDecodeError::Expected::value},
+    };
+    for (const auto& [decode, kind, expected] : cases) {
+        try {
+            decode();
+            ADD_FAILURE() << "decoded";
+        } catch (const JsonDecodeError& error) {
+            EXPECT_EQ(error.kind(), kind);
+            EXPECT_EQ(error.expected(), expected);
         }
     }
 }

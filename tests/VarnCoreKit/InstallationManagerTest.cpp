@@ -44,7 +44,7 @@ protected:
     /// loads the store from it.
     void recordInFile(const Installation& installation)
     {
-        JSONStores::persist(file, JsonCoding<std::vector<Installation>>::encode({installation}));
+        JSONStores::persist(file, PlatformKit::encodeJsonArray(std::vector<Installation>{installation}));
         store.emplace(file);
     }
 

@@ -151,7 +151,7 @@ TEST_F(InstallationStoreTest, LegacyLedgerMigratesOnce)
         {5, "Five", "d5", PlatformKit::fromUnixSeconds(1000), 50},
         {6, "Six", std::nullopt, PlatformKit::fromUnixSeconds(2000), 60},
     };
-    JSONStores::persist(ledger, JsonCoding<std::vector<InstalledProduct>>::encode(legacy));
+    JSONStores::persist(ledger, PlatformKit::encodeJsonArray(legacy));
     const Folder folder{.id = folderA, .name = "Varn Apps", .path = home.file("Applications/Varn")};
 
     InstallationStore store(file);
@@ -182,8 +182,8 @@ TEST_F(InstallationStoreTest, WriteFailureLeavesMemoryAsTheFile)
 {
     const std::string support = fs::path(file).parent_path().string();
     const std::string ledger = home.file("ledger.json");
-    JSONStores::persist(ledger, JsonCoding<std::vector<InstalledProduct>>::encode(
-                                    {{5, "Five", "d5", PlatformKit::fromUnixSeconds(1000), 50}}));
+    JSONStores::persist(ledger, PlatformKit::encodeJsonArray(
+                                    std::vector<InstalledProduct>{{5, "Five", "d5", PlatformKit::fromUnixSeconds(1000), 50}}));
     const Folder folder{.id = folderB, .name = "Varn Apps", .path = home.file("Applications/Varn")};
 
     struct Blocker {
@@ -246,6 +246,7 @@ TEST_F(InstallationStoreTest, LaunchTarget)
     const Folder folder{.id = folderA, .name = "Apps", .path = home.file("Apps/")};
     Installation record = installation(folderA, 7, std::nullopt);
     const std::string directory = home.file("Apps/7-tool");
+    const InstallationStore store(file);
 
     struct Case {
         std::vector<std::string> entries;
@@ -264,12 +265,12 @@ TEST_F(InstallationStoreTest, LaunchTarget)
             TestSupport::writeTestFile(directory + "/" + entry, "");
         }
         EXPECT_EQ(record.installDirectory(folder), directory);
-        EXPECT_EQ(record.launchURL(folder), testCase.expected);
+        EXPECT_EQ(store.launchURL(record, folder), testCase.expected);
     }
 
     fs::remove_all(directory);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(record.launchURL(folder), directory);
+    EXPECT_EQ(store.launchURL(record, folder), directory);
     EXPECT_TRUE(testing::internal::GetCapturedStderr().starts_with("warning: install directory listing failed: "));
 }
 
@@ -282,7 +283,7 @@ TEST_F(InstallationStoreTest, SlugMustBeOneSafeComponent)
         Installation record = installation(folderA, 1, std::nullopt);
         record.slug = slug;
         EXPECT_THROW((void)record.installDirectory(folder), DownloadError);
-        EXPECT_THROW((void)record.launchURL(folder), DownloadError);
+        EXPECT_THROW((void)store.launchURL(record, folder), DownloadError);
         EXPECT_THROW(store.record(record), DownloadError);
     }
     EXPECT_FALSE(fs::exists(file)) << "nothing was written";

@@ -33,7 +33,7 @@ TEST_F(JSONStoresTest, WritesSortedKeysDatesAndNoAbsentValues)
         .installedAt = PlatformKit::fromUnixSeconds(1740816930.75),
         .sizeBytes = 1024,
     };
-    JSONStores::persist(file, JsonCoding<std::vector<Installation>>::encode({installation}));
+    JSONStores::persist(file, PlatformKit::encodeJsonArray(std::vector<Installation>{installation}));
 
     const auto text = PlatformKit::readFile(file);
     ASSERT_TRUE(text);
@@ -68,7 +68,7 @@ TEST_F(JSONStoresTest, ReadsNullAsAbsentAndIgnoresUnknownKeys)
     EXPECT_EQ(loaded->front().bundleSha256, std::nullopt);
     EXPECT_EQ(loaded->front().folderId, folderId) << "UUIDs are kept in upper case";
 
-    JSONStores::persist(file, JsonCoding<std::vector<Installation>>::encode(*loaded));
+    JSONStores::persist(file, PlatformKit::encodeJsonArray(*loaded));
     EXPECT_EQ(PlatformKit::readFile(file)->find("extra"), std::string::npos);
 }
 
@@ -96,7 +96,7 @@ TEST_F(JSONStoresTest, LegacyLedgerRecords)
 {
     const std::string ledger = home.file("ledger.json");
     const InstalledProduct product{7, "Seven", std::nullopt, PlatformKit::fromUnixSeconds(0), 10};
-    JSONStores::persist(ledger, JsonCoding<std::vector<InstalledProduct>>::encode({product}));
+    JSONStores::persist(ledger, PlatformKit::encodeJsonArray(std::vector<InstalledProduct>{product}));
     EXPECT_EQ(PlatformKit::readFile(ledger)->find("bundleSha256"), std::string::npos);
     EXPECT_EQ(JSONStores::load<std::vector<InstalledProduct>>(ledger), std::vector<InstalledProduct>{product});
 

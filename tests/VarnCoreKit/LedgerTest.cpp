@@ -76,8 +76,8 @@ TEST_F(LedgerTest, LoadingBrokenOrDuplicatedFiles)
     EXPECT_TRUE(testing::internal::GetCapturedStderr().starts_with("warning: failed to load ledger.json: "));
     EXPECT_TRUE(broken.all().empty());
 
-    JSONStores::persist(file, JsonCoding<std::vector<InstalledProduct>>::encode(
-                                  {product(3, "old"), product(4, std::nullopt), product(3, "new")}));
+    JSONStores::persist(file, PlatformKit::encodeJsonArray(
+                                  std::vector<InstalledProduct>{product(3, "old"), product(4, std::nullopt), product(3, "new")}));
     EXPECT_EQ(sorted(Ledger(file).all()), (std::vector<InstalledProduct>{product(3, "new"), product(4, std::nullopt)}))
         << "the last record of a product counts";
 }

@@ -2,6 +2,8 @@
 
 #include "CommandKit/LaunchError.h"
 
+#include "PlatformKit/SystemError.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -40,9 +42,7 @@ void Detail::UniqueFd::reset(int fd)
 
 std::string Detail::errorText(int errorNumber)
 {
-    char buffer[256];
-    // GNU strerror_r: returns a pointer that may or may not be `buffer`.
-    return ::strerror_r(errorNumber, buffer, sizeof buffer);
+    return PlatformKit::errnoText(errorNumber);
 }
 
 int Detail::openPidFd(pid_t pid)

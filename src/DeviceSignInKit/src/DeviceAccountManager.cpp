@@ -6,6 +6,7 @@
 #include "KeychainKit/KeychainRead.h"
 
 #include "PlatformKit/Json.h"
+#include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/URL.h"
 
@@ -146,13 +147,14 @@ DeviceAccountAuthorization DeviceAccountManager::startAuthorization(std::string_
     if (response.statusCode != 200) {
         throw DeviceAccountError(Kind::rejected, "기기 인증을 시작할 수 없습니다.");
     }
-    const nlohmann::json reply = PlatformKit::parseJson(response.body);
-    std::string deviceCode = PlatformKit::JsonField::requiredString(reply, "device_code");
-    std::string userCode = PlatformKit::JsonField::requiredString(reply, "user_code");
-    std::string verificationURL = PlatformKit::JsonField::requiredString(reply, "verification_uri");
-    std::string verificationCompleteURL = PlatformKit::JsonField::requiredString(reply, "verification_uri_complete");
-    const long long expiresIn = PlatformKit::JsonField::requiredInt(reply, "expires_in");
-    const long long interval = PlatformKit::JsonField::requiredInt(reply, "interval");
+    const nlohmann::json json = PlatformKit::parseJson(response.body);
+    const PlatformKit::JsonDecoder reply(json);
+    std::string deviceCode = reply.requiredString("device_code");
+    std::string userCode = reply.requiredString("user_code");
+    std::string verificationURL = reply.requiredString("verification_uri");
+    std::string verificationCompleteURL = reply.requiredString("verification_uri_complete");
+    const long long expiresIn = reply.requiredInt("expires_in");
+    const long long interval = reply.requiredInt("interval");
 
     // The pages come from the server and go to the browser: only https (plain http
     // only to this machine), never another scheme.
@@ -180,7 +182,8 @@ std::optional<std::string> DeviceAccountManager::pollOnce(const DeviceAccountAut
         return std::nullopt;
     }
     if (response.statusCode == 200) {
-        return PlatformKit::JsonField::requiredString(PlatformKit::parseJson(response.body), "account_token");
+        const nlohmann::json reply = PlatformKit::parseJson(response.body);
+        return PlatformKit::JsonDecoder(reply).requiredString("account_token");
     }
     throw DeviceAccountError(Kind::rejected,
                              "기기 인증에 실패했습니다. (HTTP " + std::to_string(response.statusCode) + ")");

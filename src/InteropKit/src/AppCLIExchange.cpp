@@ -1,16 +1,16 @@
 #include "InteropKit/AppCLIExchange.h"
 
-#include "InteropKit/JsonCoding.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace InteropKit;
-using JsonCoding::decodeMember;
 
 AppCLIExchange::Advertised AppCLIExchange::Advertised::fromJson(const nlohmann::json& json)
 {
+    const PlatformKit::JsonDecoder decoder(json);
     return Advertised{
-        decodeMember<std::string>(json, "id"),
-        decodeMember<std::string>(json, "command"),
-        decodeMember<std::string>(json, "result"),
+        decoder.requiredString("id"),
+        decoder.requiredString("command"),
+        decoder.requiredString("result"),
     };
 }
 

@@ -2,44 +2,25 @@
 
 #include "InteropKit/CapabilitiesIdentity.h"
 #include "InteropKit/HostPlatform.h"
-#include "InteropKit/JsonCoding.h"
 
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/JsonDecoder.h"
 
 #include <utility>
 
 using namespace InteropKit;
-using JsonCoding::decodeMember;
-using JsonCoding::decodeOptionalMember;
 
 namespace {
 
-// Reads `key` as T; anything unusable (absent, null, wrong shape) gives nothing.
-template <class T>
-std::optional<T> leniently(const nlohmann::json& object, const std::string& key)
+std::vector<Capabilities::Command> readCommands(const PlatformKit::JsonDecoder& decoder)
 {
-    const auto member = object.find(key);
-    if (member == object.end()) {
-        return std::nullopt;
-    }
-    try {
-        return JsonCoding::decodeValue<T>(*member);
-    } catch (const PlatformKit::JsonDecodeError&) {
-        return std::nullopt;
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
-}
-
-std::vector<Capabilities::Command> readCommands(const nlohmann::json& json)
-{
-    if (auto commands = leniently<std::vector<Capabilities::Command>>(json, "commands")) {
+    if (auto commands = decoder.lenientValue<std::vector<Capabilities::Command>>("commands")) {
         return std::move(*commands);
     }
     // Older manifests list the command names alone.
     std::vector<Capabilities::Command> commands;
-    if (const auto names = leniently<std::vector<std::string>>(json, "commands")) {
+    if (const auto names = decoder.lenientValue<std::vector<std::string>>("commands")) {
         for (const std::string& name : *names) {
             commands.push_back(Capabilities::Command{name, "", false});
         }
@@ -51,8 +32,9 @@ std::vector<Capabilities::Command> readCommands(const nlohmann::json& json)
 
 Capabilities::Command Capabilities::Command::fromJson(const nlohmann::json& json)
 {
-    return Command{decodeMember<std::string>(json, "name"), decodeMember<std::string>(json, "summary"),
-                   decodeMember<bool>(json, "json")};
+    const PlatformKit::JsonDecoder decoder(json);
+    return Command{decoder.requiredString("name"), decoder.requiredString("summary"),
+                   decoder.requiredBool("json")};
 }
 
 PlatformKit::JsonValue Capabilities::Command::toJson() const
@@ -66,7 +48,8 @@ PlatformKit::JsonValue Capabilities::Command::toJson() const
 
 Capabilities::StateFile Capabilities::StateFile::fromJson(const nlohmann::json& json)
 {
-    return StateFile{decodeMember<std::string>(json, "path"), decodeMember<std::string>(json, "what")};
+    const PlatformKit::JsonDecoder decoder(json);
+    return StateFile{decoder.requiredString("path"), decoder.requiredString("what")};
 }
 
 PlatformKit::JsonValue Capabilities::StateFile::toJson() const
@@ -79,7 +62,8 @@ PlatformKit::JsonValue Capabilities::StateFile::toJson() const
 
 Capabilities::Health Capabilities::Health::fromJson(const nlohmann::json& json)
 {
-    return Health{decodeMember<std::string>(json, "command"), decodeMember<std::string>(json, "freshness")};
+    const PlatformKit::JsonDecoder decoder(json);
+    return Health{decoder.requiredString("command"), decoder.requiredString("freshness")};
 }
 
 PlatformKit::JsonValue Capabilities::Health::toJson() const
@@ -92,7 +76,8 @@ PlatformKit::JsonValue Capabilities::Health::toJson() const
 
 Capabilities::StateRoot Capabilities::StateRoot::fromJson(const nlohmann::json& json)
 {
-    return StateRoot{decodeMember<std::string>(json, "env")};
+    const PlatformKit::JsonDecoder decoder(json);
+    return StateRoot{decoder.requiredString("env")};
 }
 
 PlatformKit::JsonValue Capabilities::StateRoot::toJson() const
@@ -104,13 +89,14 @@ PlatformKit::JsonValue Capabilities::StateRoot::toJson() const
 
 Capabilities::Dependency Capabilities::Dependency::fromJson(const nlohmann::json& json)
 {
+    const PlatformKit::JsonDecoder decoder(json);
     return Dependency{
-        decodeMember<std::string>(json, "id"),
-        decodeMember<std::string>(json, "kind"),
-        decodeMember<std::string>(json, "ref"),
-        decodeMember<bool>(json, "required"),
-        decodeMember<std::string>(json, "why"),
-        decodeOptionalMember<std::vector<std::string>>(json, "commands"),
+        decoder.requiredString("id"),
+        decoder.requiredString("kind"),
+        decoder.requiredString("ref"),
+        decoder.requiredBool("required"),
+        decoder.requiredString("why"),
+        decoder.optionalStringArray("commands"),
     };
 }
 
@@ -130,10 +116,11 @@ PlatformKit::JsonValue Capabilities::Dependency::toJson() const
 
 Capabilities::Document Capabilities::Document::fromJson(const nlohmann::json& json)
 {
+    const PlatformKit::JsonDecoder decoder(json);
     return Document{
-        decodeMember<std::string>(json, "id"),    decodeMember<std::string>(json, "name"),
-        decodeMember<std::string>(json, "kind"),  decodeMember<std::string>(json, "layer"),
-        decodeMember<std::string>(json, "trigger"), decodeMember<std::string>(json, "path"),
+        decoder.requiredString("id"),    decoder.requiredString("name"),
+        decoder.requiredString("kind"),  decoder.requiredString("layer"),
+        decoder.requiredString("trigger"), decoder.requiredString("path"),
     };
 }
 
@@ -191,25 +178,26 @@ Capabilities Capabilities::fromJson(const nlohmann::json& json)
     if (!json.is_object()) {
         throw PlatformKit::JsonDecodeError("expected a capability manifest object");
     }
+    const PlatformKit::JsonDecoder decoder(json);
     Capabilities manifest;
-    manifest.name = decodeMember<std::string>(json, "name");
-    manifest.purpose = decodeOptionalMember<std::string>(json, "purpose").value_or("");
-    manifest.stateRoot = decodeOptionalMember<StateRoot>(json, "stateRoot");
-    manifest.version = decodeMember<std::string>(json, "version");
-    manifest.cli = decodeMember<std::string>(json, "cli");
-    manifest.commands = readCommands(json);
-    manifest.state = leniently<std::vector<StateFile>>(json, "state").value_or(std::vector<StateFile>{});
-    manifest.health = leniently<Health>(json, "health").value_or(Health{});
-    manifest.depends = decodeOptionalMember<std::vector<Dependency>>(json, "depends").value_or(std::vector<Dependency>{});
-    manifest.documents = decodeOptionalMember<std::vector<Document>>(json, "documents").value_or(std::vector<Document>{});
+    manifest.name = decoder.requiredString("name");
+    manifest.purpose = decoder.optionalString("purpose").value_or("");
+    manifest.stateRoot = decoder.optionalValue<StateRoot>("stateRoot");
+    manifest.version = decoder.requiredString("version");
+    manifest.cli = decoder.requiredString("cli");
+    manifest.commands = readCommands(decoder);
+    manifest.state = decoder.lenientValue<std::vector<StateFile>>("state").value_or(std::vector<StateFile>{});
+    manifest.health = decoder.lenientValue<Health>("health").value_or(Health{});
+    manifest.depends = decoder.optionalValue<std::vector<Dependency>>("depends").value_or(std::vector<Dependency>{});
+    manifest.documents = decoder.optionalValue<std::vector<Document>>("documents").value_or(std::vector<Document>{});
     manifest.procedures =
-        decodeOptionalMember<std::vector<Procedure>>(json, "procedures").value_or(std::vector<Procedure>{});
+        decoder.optionalValue<std::vector<Procedure>>("procedures").value_or(std::vector<Procedure>{});
     using Exchanges = std::vector<AppCLIExchange::Advertised>;
-    if (auto exchanges = decodeOptionalMember<Exchanges>(json, "exchanges")) {
+    if (auto exchanges = decoder.optionalValue<Exchanges>("exchanges")) {
         manifest.exchanges = std::move(*exchanges);
     } else {
         // Manifests written before the rename carry the list as `facts`.
-        manifest.exchanges = decodeOptionalMember<Exchanges>(json, "facts").value_or(Exchanges{});
+        manifest.exchanges = decoder.optionalValue<Exchanges>("facts").value_or(Exchanges{});
     }
     return manifest;
 }
@@ -224,13 +212,13 @@ PlatformKit::JsonValue Capabilities::toJson() const
     }
     object["version"] = version;
     object["cli"] = cli;
-    object["commands"] = JsonCoding::encodeList(commands);
-    object["state"] = JsonCoding::encodeList(state);
+    object["commands"] = PlatformKit::encodeJsonArray(commands);
+    object["state"] = PlatformKit::encodeJsonArray(state);
     object["health"] = health.toJson();
-    object["depends"] = JsonCoding::encodeList(depends);
-    object["documents"] = JsonCoding::encodeList(documents);
-    object["procedures"] = JsonCoding::encodeList(procedures);
-    object["exchanges"] = JsonCoding::encodeList(exchanges);
+    object["depends"] = PlatformKit::encodeJsonArray(depends);
+    object["documents"] = PlatformKit::encodeJsonArray(documents);
+    object["procedures"] = PlatformKit::encodeJsonArray(procedures);
+    object["exchanges"] = PlatformKit::encodeJsonArray(exchanges);
     return object;
 }
 

@@ -1,5 +1,7 @@
 #include "InteropKit/Envelope.h"
 
+#include "PlatformKit/JsonDecoder.h"
+
 using namespace InteropKit;
 
 namespace {
@@ -11,12 +13,14 @@ constexpr PlatformKit::JsonWriteOptions envelopeWriteOptions{false, true, true};
 
 Envelope::Failure::ErrorBody Envelope::Failure::ErrorBody::fromJson(const nlohmann::json& json)
 {
-    return ErrorBody{JsonCoding::decodeMember<std::string>(json, "message")};
+    const PlatformKit::JsonDecoder decoder(json);
+    return ErrorBody{decoder.requiredString("message")};
 }
 
 Envelope::Failure Envelope::Failure::fromJson(const nlohmann::json& json)
 {
-    return Failure{JsonCoding::decodeMember<bool>(json, "ok"), JsonCoding::decodeMember<ErrorBody>(json, "error")};
+    const PlatformKit::JsonDecoder decoder(json);
+    return Failure{decoder.requiredBool("ok"), decoder.requiredValue<ErrorBody>("error")};
 }
 
 std::string Envelope::ok(const PlatformKit::JsonValue& result)

@@ -1,17 +1,17 @@
 #include "InteropKit/OriginRef.h"
 
-#include "InteropKit/JsonCoding.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace InteropKit;
-using JsonCoding::decodeMember;
 
 OriginRef OriginRef::fromJson(const nlohmann::json& json)
 {
+    const PlatformKit::JsonDecoder decoder(json);
     return OriginRef{
-        decodeMember<std::string>(json, "app"),
-        decodeMember<std::string>(json, "roomID"),
-        decodeMember<std::string>(json, "messageID"),
-        JsonCoding::decodeOptionalMember<std::string>(json, "replyTo"),
+        decoder.requiredString("app"),
+        decoder.requiredString("roomID"),
+        decoder.requiredString("messageID"),
+        decoder.optionalString("replyTo"),
     };
 }
 

@@ -1,9 +1,8 @@
 #include "InteropKit/Procedure.h"
 
-#include "InteropKit/JsonCoding.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace InteropKit;
-using JsonCoding::decodeMember;
 
 std::string Procedure::Step::commandLine() const
 {
@@ -17,13 +16,14 @@ std::string Procedure::Step::commandLine() const
 
 Procedure::Step Procedure::Step::fromJson(const nlohmann::json& json)
 {
+    const PlatformKit::JsonDecoder decoder(json);
     return Step{
-        decodeMember<std::string>(json, "id"),
-        decodeMember<std::string>(json, "title"),
-        decodeMember<std::string>(json, "app"),
-        decodeMember<std::vector<std::string>>(json, "argv"),
-        decodeMember<bool>(json, "mutation"),
-        decodeMember<bool>(json, "json"),
+        decoder.requiredString("id"),
+        decoder.requiredString("title"),
+        decoder.requiredString("app"),
+        decoder.requiredStringArray("argv"),
+        decoder.requiredBool("mutation"),
+        decoder.requiredBool("json"),
     };
 }
 
@@ -41,12 +41,13 @@ PlatformKit::JsonValue Procedure::Step::toJson() const
 
 Procedure Procedure::fromJson(const nlohmann::json& json)
 {
+    const PlatformKit::JsonDecoder decoder(json);
     return Procedure{
-        decodeMember<std::string>(json, "id"),
-        decodeMember<std::string>(json, "title"),
-        decodeMember<std::string>(json, "summary"),
-        decodeMember<std::string>(json, "owner"),
-        decodeMember<std::vector<Step>>(json, "steps"),
+        decoder.requiredString("id"),
+        decoder.requiredString("title"),
+        decoder.requiredString("summary"),
+        decoder.requiredString("owner"),
+        decoder.requiredValue<std::vector<Step>>("steps"),
     };
 }
 
@@ -57,6 +58,6 @@ PlatformKit::JsonValue Procedure::toJson() const
     object["title"] = title;
     object["summary"] = summary;
     object["owner"] = owner;
-    object["steps"] = JsonCoding::encodeList(steps);
+    object["steps"] = PlatformKit::encodeJsonArray(steps);
     return object;
 }

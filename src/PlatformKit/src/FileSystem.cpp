@@ -1,6 +1,7 @@
 #include "PlatformKit/FileSystem.h"
 
 #include "PlatformKit/Environment.h"
+#include "PlatformKit/SystemError.h"
 
 #include <algorithm>
 #include <array>
@@ -19,11 +20,6 @@
 using namespace PlatformKit;
 
 namespace {
-
-[[noreturn]] void throwFileError(const std::string& action, const std::string& path, int error)
-{
-    throw FileError(action + " " + path + ": " + std::strerror(error), FileError::kindForErrno(error));
-}
 
 // Owns a descriptor so that every early exit closes it.
 class Descriptor final {

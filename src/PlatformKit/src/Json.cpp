@@ -1,6 +1,5 @@
 #include "PlatformKit/Json.h"
 
-#include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/Text.h"
 
 #include <algorithm>
@@ -228,71 +227,4 @@ std::optional<nlohmann::json> PlatformKit::parseJsonIfValid(std::string_view tex
         return std::nullopt;
     }
     return value;
-}
-
-// Kept while callers move over to JsonDecoder.
-std::string JsonField::requiredString(const nlohmann::json& object, std::string_view key)
-{
-    return JsonDecoder(object).requiredString(key);
-}
-
-std::optional<std::string> JsonField::optionalString(const nlohmann::json& object, std::string_view key)
-{
-    return JsonDecoder(object).optionalString(key);
-}
-
-std::optional<std::string> JsonField::lenientString(const nlohmann::json& object, std::string_view key)
-{
-    return JsonDecoder(object).lenientString(key);
-}
-
-long long JsonField::requiredInt(const nlohmann::json& object, std::string_view key)
-{
-    return JsonDecoder(object).requiredInt(key);
-}
-
-std::optional<long long> JsonField::optionalInt(const nlohmann::json& object, std::string_view key)
-{
-    return JsonDecoder(object).optionalInt(key);
-}
-
-std::optional<long long> JsonField::lenientInt(const nlohmann::json& object, std::string_view key)
-{
-    return JsonDecoder(object).lenientInt(key);
-}
-
-double JsonField::requiredDouble(const nlohmann::json& object, std::string_view key)
-{
-    return JsonDecoder(object).requiredDouble(key);
-}
-
-std::optional<double> JsonField::optionalDouble(const nlohmann::json& object, std::string_view key)
-{
-    return JsonDecoder(object).optionalDouble(key);
-}
-
-bool JsonField::requiredBool(const nlohmann::json& object, std::string_view key)
-{
-    return JsonDecoder(object).requiredBool(key);
-}
-
-std::optional<bool> JsonField::optionalBool(const nlohmann::json& object, std::string_view key)
-{
-    return JsonDecoder(object).optionalBool(key);
-}
-
-std::optional<bool> JsonField::lenientBool(const nlohmann::json& object, std::string_view key)
-{
-    return JsonDecoder(object).lenientBool(key);
-}
-
-std::vector<std::string> JsonField::stringArray(const nlohmann::json& object, std::string_view key)
-{
-    return JsonDecoder(object).stringArray(key);
-}
-
-std::optional<std::vector<std::string>> JsonField::optionalStringArray(const nlohmann::json& object,
-                                                                       std::string_view key)
-{
-    return JsonDecoder(object).optionalStringArray(key);
 }

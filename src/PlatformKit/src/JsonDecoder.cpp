@@ -187,10 +187,15 @@ bool JsonDecoder::has(std::string_view key) const
 
 JsonDecoder JsonDecoder::required(std::string_view key) const
 {
+    return requiredMember(key, Expected::value);
+}
+
+JsonDecoder JsonDecoder::requiredMember(std::string_view key, Expected expected) const
+{
     if (const nlohmann::json* found = member(key)) {
         return JsonDecoder(*found, pathWith(key));
     }
-    throw JsonDecodeError(m_value->contains(key) ? Kind::null : Kind::missing, pathWith(key), Expected::value);
+    throw JsonDecodeError(m_value->contains(key) ? Kind::null : Kind::missing, pathWith(key), expected);
 }
 
 std::optional<JsonDecoder> JsonDecoder::optional(std::string_view key) const
@@ -203,7 +208,7 @@ std::optional<JsonDecoder> JsonDecoder::optional(std::string_view key) const
 
 std::string JsonDecoder::requiredString(std::string_view key) const
 {
-    return required(key).string();
+    return requiredMember(key, Expected::string).string();
 }
 
 std::optional<std::string> JsonDecoder::optionalString(std::string_view key) const
@@ -219,7 +224,7 @@ std::optional<std::string> JsonDecoder::lenientString(std::string_view key) cons
 
 long long JsonDecoder::requiredInt(std::string_view key) const
 {
-    return required(key).integer();
+    return requiredMember(key, Expected::integer).integer();
 }
 
 std::optional<long long> JsonDecoder::optionalInt(std::string_view key) const
@@ -235,7 +240,7 @@ std::optional<long long> JsonDecoder::lenientInt(std::string_view key) const
 
 double JsonDecoder::requiredDouble(std::string_view key) const
 {
-    return required(key).number();
+    return requiredMember(key, Expected::number).number();
 }
 
 std::optional<double> JsonDecoder::optionalDouble(std::string_view key) const
@@ -251,7 +256,7 @@ std::optional<double> JsonDecoder::lenientDouble(std::string_view key) const
 
 bool JsonDecoder::requiredBool(std::string_view key) const
 {
-    return required(key).boolean();
+    return requiredMember(key, Expected::boolean).boolean();
 }
 
 std::optional<bool> JsonDecoder::optionalBool(std::string_view key) const
@@ -267,7 +272,7 @@ std::optional<bool> JsonDecoder::lenientBool(std::string_view key) const
 
 std::vector<std::string> JsonDecoder::requiredStringArray(std::string_view key) const
 {
-    return required(key).strings();
+    return requiredMember(key, Expected::array).strings();
 }
 
 std::vector<std::string> JsonDecoder::stringArray(std::string_view key) const
@@ -310,7 +315,7 @@ std::string JsonDecoder::requiredUuid(std::string_view key) const
 
 JsonDecoder JsonDecoder::requiredObject(std::string_view key) const
 {
-    JsonDecoder found = required(key);
+    JsonDecoder found = requiredMember(key, Expected::object);
     found.requireObject();
     return found;
 }

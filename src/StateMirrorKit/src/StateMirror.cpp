@@ -4,6 +4,7 @@
 #include "StateRootKit/StateRoot.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/JsonDecoder.h"
 
 #include <cmath>
 #include <filesystem>
@@ -168,8 +169,9 @@ StateMirrorEnvelope StateMirror::readAt(const std::string& filePath)
     }
     try {
         StateMirrorEnvelope envelope;
-        envelope.app = PlatformKit::JsonField::requiredString(document, "app");
-        envelope.updatedAt = PlatformKit::JsonField::requiredString(document, "updatedAt");
+        const PlatformKit::JsonDecoder decoder(document);
+        envelope.app = decoder.requiredString("app");
+        envelope.updatedAt = decoder.requiredString("updatedAt");
         const auto state = document.find("state");
         if (state == document.end()) {
             throw PlatformKit::JsonDecodeError("The state mirror file has no \"state\": " + filePath);

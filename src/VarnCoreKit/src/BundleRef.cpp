@@ -1,20 +1,19 @@
 #include "VarnCoreKit/BundleRef.h"
 
-#include "WireDecoding.h"
-
 #include "PlatformKit/HashCombine.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace VarnCoreKit;
-using namespace PlatformKit::JsonField;
 
 BundleRef BundleRef::fromJson(const nlohmann::json& json)
 {
-    WireDecoding::requireObject(json, "a bundle");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
     return BundleRef{
-        .available = requiredBool(json, "available"),
-        .sha256 = optionalString(json, "sha256"),
-        .size = optionalInt(json, "size"),
-        .download_url = optionalString(json, "download_url"),
+        .available = decoder.requiredBool("available"),
+        .sha256 = decoder.optionalString("sha256"),
+        .size = decoder.optionalInt("size"),
+        .download_url = decoder.optionalString("download_url"),
     };
 }
 

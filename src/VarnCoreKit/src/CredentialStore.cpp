@@ -1,6 +1,7 @@
 #include "VarnCoreKit/CredentialStore.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/SystemError.h"
 #include "PlatformKit/Text.h"
 
 #include <cerrno>
@@ -26,7 +27,7 @@ std::optional<std::string> readText(const std::string& file, std::string& error)
 {
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
-        error = std::string("The file couldn't be opened: ") + std::strerror(errno) + ".";
+        error = std::string("The file couldn't be opened: ") + PlatformKit::errnoText(errno) + ".";
         return std::nullopt;
     }
     std::ostringstream bytes;

@@ -1,18 +1,18 @@
 #include "VarnCoreKit/DeviceIdentity.h"
 
-#include "WireDecoding.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace VarnCoreKit;
-using namespace PlatformKit::JsonField;
 
 DeviceIdentity DeviceIdentity::fromJson(const nlohmann::json& json)
 {
-    WireDecoding::requireObject(json, "a device identity");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
     return DeviceIdentity{
-        .deviceId = requiredString(json, "deviceId"),
-        .os = requiredString(json, "os"),
-        .hostname = requiredString(json, "hostname"),
-        .registeredAt = WireDecoding::requiredDate(json, "registeredAt"),
+        .deviceId = decoder.requiredString("deviceId"),
+        .os = decoder.requiredString("os"),
+        .hostname = decoder.requiredString("hostname"),
+        .registeredAt = decoder.requiredDate("registeredAt"),
     };
 }
 

@@ -1,6 +1,7 @@
 #include "DiskFlush.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/SystemError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,8 +21,7 @@ void flushThrough(const std::string& path, const char* action, Flush&& flush)
         ::close(fd);
     }
     if (error != 0) {
-        throw PlatformKit::FileError(std::string(action) + " " + path + ": " + std::strerror(error),
-                                     PlatformKit::FileError::kindForErrno(error));
+        PlatformKit::throwFileError(action, path, error);
     }
 }
 

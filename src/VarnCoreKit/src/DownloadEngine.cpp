@@ -10,6 +10,7 @@
 #include "CommandKit/ProcessCommandRunner.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/SystemError.h"
 #include "PlatformKit/Uuid.h"
 
 #include <openssl/evp.h>
@@ -35,11 +36,6 @@ namespace {
 constexpr const char* unzipTool = "/usr/bin/unzip";
 constexpr std::size_t digestChunkSize = 1 << 20;
 
-[[noreturn]] void throwFileError(const std::string& action, const std::string& path, int error)
-{
-    throw PlatformKit::FileError(action + " " + path + ": " + std::strerror(error));
-}
-
 struct DigestContextDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
@@ -49,7 +45,7 @@ public:
     explicit ReadDescriptor(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
     {
         if (m_fd < 0) {
-            throwFileError("Cannot read", path, errno);
+            PlatformKit::throwFileError("Cannot read", path, errno);
         }
     }
     ~ReadDescriptor() { ::close(m_fd); }
@@ -90,18 +86,18 @@ void swapByTwoRenames(const std::string& staging, const std::string& destination
     const std::string backup = PlatformKit::appendingPathComponent(
         parent, LeftoverNames::backup(PlatformKit::lastPathComponent(destination)));
     if (std::rename(destination.c_str(), backup.c_str()) != 0) {
-        throwFileError("Cannot move aside", destination, errno);
+        PlatformKit::throwFileError("Cannot move aside", destination, errno);
     }
     if (std::rename(staging.c_str(), destination.c_str()) != 0) {
         const int error = errno;
         if (std::rename(backup.c_str(), destination.c_str()) != 0) {
-            std::cerr << "warning: unzip dest restore failed: " << std::strerror(errno) << '\n';
+            std::cerr << "warning: unzip dest restore failed: " << PlatformKit::errnoText(errno) << '\n';
         }
-        throwFileError("Cannot move the unpacked files to", destination, error);
+        PlatformKit::throwFileError("Cannot move the unpacked files to", destination, error);
     }
     if (std::rename(backup.c_str(), staging.c_str()) != 0) {
         // Left as a backup beside its destination: swept by the next install or removal.
-        std::cerr << "warning: unzip backup cleanup failed: " << std::strerror(errno) << '\n';
+        std::cerr << "warning: unzip backup cleanup failed: " << PlatformKit::errnoText(errno) << '\n';
     }
 }
 
@@ -151,16 +147,21 @@ std::string DownloadEngine::sha256Hex(const std::string& file) const
             if (errno == EINTR) {
                 continue;
             }
-            throwFileError("Cannot read", file, errno);
+            PlatformKit::throwFileError("Cannot read", file, errno);
         }
         if (count == 0) {
             break;
         }
-        EVP_DigestUpdate(context.get(), chunk.data(), static_cast<std::size_t>(count));
+        if (EVP_DigestUpdate(context.get(), chunk.data(), static_cast<std::size_t>(count)) != 1) {
+            throw PlatformKit::FileError("Cannot compute the SHA-256 digest of " + file + ".");
+        }
     }
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest.data(), &length);
+    // A failed final step leaves the buffer unset: never pass that off as a digest.
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != 32) {
+        throw PlatformKit::FileError("Cannot compute the SHA-256 digest of " + file + ".");
+    }
 
     static constexpr std::string_view hexDigits = "0123456789abcdef";
     std::string hex;
@@ -270,11 +271,11 @@ void DownloadEngine::swapIn(const std::string& staging, const std::string& desti
     if (!PlatformKit::fileExists(destination)) {
         if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0
             && ((errno != EINVAL && errno != ENOSYS) || std::rename(staging.c_str(), destination.c_str()) != 0)) {
-            throwFileError("Cannot move the unpacked files to", destination, errno);
+            PlatformKit::throwFileError("Cannot move the unpacked files to", destination, errno);
         }
     } else if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE) != 0) {
         if (errno != EINVAL && errno != ENOSYS) {
-            throwFileError("Cannot move the unpacked files to", destination, errno);
+            PlatformKit::throwFileError("Cannot move the unpacked files to", destination, errno);
         }
         swapByTwoRenames(staging, destination);
     }

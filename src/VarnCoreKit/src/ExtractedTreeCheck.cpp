@@ -3,6 +3,7 @@
 #include "VarnCoreKit/DownloadError.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/SystemError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,11 +21,6 @@ namespace {
 
 // Linux's own limit on links followed in one lookup.
 constexpr int maxLinksFollowed = 40;
-
-[[noreturn]] void throwFileError(const std::string& action, const std::string& path, int error)
-{
-    throw PlatformKit::FileError(action + " " + path + ": " + std::strerror(error));
-}
 
 std::deque<std::string> components(std::string_view path)
 {
@@ -88,7 +84,7 @@ void checkSymbolicLink(const std::string& link, const std::string& lexicalRoot, 
 {
     const auto target = readLink(link);
     if (!target) {
-        throwFileError("Cannot read the symbolic link", link, errno);
+        PlatformKit::throwFileError("Cannot read the symbolic link", link, errno);
     }
     const std::string name = PlatformKit::lastPathComponent(link);
     if (target->starts_with('/')) {
@@ -188,7 +184,7 @@ void ExtractedTreeCheck::validate(const std::string& root)
         folders.pop_back();
         DIR* listing = ::opendir(folder.c_str());
         if (listing == nullptr) {
-            throwFileError("Cannot list the unpacked folder", folder, errno);
+            PlatformKit::throwFileError("Cannot list the unpacked folder", folder, errno);
         }
         const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
         while (true) {
@@ -196,7 +192,7 @@ void ExtractedTreeCheck::validate(const std::string& root)
             const dirent* entry = ::readdir(listing);
             if (entry == nullptr) {
                 if (errno != 0) {
-                    throwFileError("Cannot list the unpacked folder", folder, errno);
+                    PlatformKit::throwFileError("Cannot list the unpacked folder", folder, errno);
                 }
                 break;
             }
@@ -210,7 +206,7 @@ void ExtractedTreeCheck::validate(const std::string& root)
             }
             struct stat info {};
             if (::lstat(path.c_str(), &info) != 0) {
-                throwFileError("Cannot inspect the unpacked item", path, errno);
+                PlatformKit::throwFileError("Cannot inspect the unpacked item", path, errno);
             }
             if (S_ISLNK(info.st_mode)) {
                 checkSymbolicLink(path, lexicalRoot, *realRoot);

@@ -1,18 +1,18 @@
 #include "VarnCoreKit/Folder.h"
 
-#include "WireDecoding.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace VarnCoreKit;
-using namespace PlatformKit::JsonField;
 
 Folder Folder::fromJson(const nlohmann::json& json)
 {
-    WireDecoding::requireObject(json, "a folder");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
     return Folder{
-        .id = WireDecoding::requiredUuid(json, "id"),
-        .name = requiredString(json, "name"),
-        .path = requiredString(json, "path"),
-        .createdAt = WireDecoding::requiredDate(json, "createdAt"),
+        .id = decoder.requiredUuid("id"),
+        .name = decoder.requiredString("name"),
+        .path = decoder.requiredString("path"),
+        .createdAt = decoder.requiredDate("createdAt"),
     };
 }
 

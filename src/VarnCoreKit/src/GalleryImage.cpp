@@ -1,15 +1,15 @@
 #include "VarnCoreKit/GalleryImage.h"
 
-#include "WireDecoding.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace VarnCoreKit;
-using namespace PlatformKit::JsonField;
 
 GalleryImage GalleryImage::fromJson(const nlohmann::json& json)
 {
-    WireDecoding::requireObject(json, "a gallery image");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
     return GalleryImage{
-        .path = requiredString(json, "path"),
-        .caption = optionalString(json, "caption"),
+        .path = decoder.requiredString("path"),
+        .caption = decoder.optionalString("caption"),
     };
 }

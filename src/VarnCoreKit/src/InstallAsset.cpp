@@ -1,20 +1,19 @@
 #include "VarnCoreKit/InstallAsset.h"
 
-#include "WireDecoding.h"
-
 #include "PlatformKit/HashCombine.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace VarnCoreKit;
-using namespace PlatformKit::JsonField;
 
 InstallAsset InstallAsset::fromJson(const nlohmann::json& json)
 {
-    WireDecoding::requireObject(json, "an install asset");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
     return InstallAsset{
-        .platform = requiredString(json, "platform"),
-        .label = requiredString(json, "label"),
-        .path = requiredString(json, "path"),
-        .download_url = optionalString(json, "download_url"),
+        .platform = decoder.requiredString("platform"),
+        .label = decoder.requiredString("label"),
+        .path = decoder.requiredString("path"),
+        .download_url = decoder.optionalString("download_url"),
     };
 }
 

@@ -6,6 +6,7 @@
 #include "StateRootKit/HostPaths.h"
 
 #include "PlatformKit/Json.h"
+#include "PlatformKit/SystemError.h"
 
 #include <cctype>
 #include <chrono>
@@ -162,8 +163,7 @@ void InstallDestination::noteInstall(const Installation& record, const std::stri
 {
     struct stat info {};
     if (::lstat(stagedTree.c_str(), &info) != 0) {
-        throw PlatformKit::FileError("Cannot inspect " + stagedTree + ": " + std::strerror(errno),
-                                     PlatformKit::FileError::kindForErrno(errno));
+        PlatformKit::throwFileError("Cannot inspect", stagedTree, errno);
     }
     PlatformKit::JsonValue note = PlatformKit::JsonValue::object();
     note["change"] = "install";
@@ -184,7 +184,7 @@ void InstallDestination::noteRemoval(const Installation& record)
 void InstallDestination::clearNote()
 {
     if (::unlink((m_key + ".pending").c_str()) != 0 && errno != ENOENT) {
-        std::cerr << "warning: cannot remove " << m_key << ".pending: " << std::strerror(errno) << '\n';
+        std::cerr << "warning: cannot remove " << m_key << ".pending: " << PlatformKit::errnoText(errno) << '\n';
     }
 }
 
@@ -203,7 +203,7 @@ void InstallDestination::recover()
             }
         }
         if (newest && std::rename(newest->path.c_str(), m_path.c_str()) != 0) {
-            std::cerr << "warning: cannot move " << newest->path << " back: " << std::strerror(errno) << '\n';
+            std::cerr << "warning: cannot move " << newest->path << " back: " << PlatformKit::errnoText(errno) << '\n';
         }
     }
 

@@ -2,18 +2,10 @@
 
 #include "VarnCoreKit/DownloadError.h"
 
-#include "LocalizedOrder.h"
-#include "WireDecoding.h"
-
 #include "PlatformKit/FileSystem.h"
-
-#include <algorithm>
-#include <filesystem>
-#include <iostream>
-#include <system_error>
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace VarnCoreKit;
-using namespace PlatformKit::JsonField;
 
 std::string Installation::id() const
 {
@@ -36,47 +28,18 @@ std::string Installation::installDirectory(const Folder& folder) const
     return PlatformKit::appendingPathComponent(PlatformKit::standardizedPath(folder.path), slug);
 }
 
-std::string Installation::launchURL(const Folder& folder) const
-{
-    const std::string directory = installDirectory(folder);
-
-    std::vector<std::string> bundles;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(directory, error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        const std::string name = entries->path().filename().string();
-        if (name.starts_with('.')) {
-            continue;
-        }
-        const std::size_t dot = name.rfind('.');
-        if (dot != std::string::npos && name.compare(dot + 1, std::string::npos, "app") == 0) {
-            bundles.push_back(name);
-        }
-    }
-    if (error) {
-        std::cerr << "warning: install directory listing failed: " << error.message() << '\n';
-        bundles.clear();
-    }
-    if (bundles.empty()) {
-        return directory;
-    }
-    const LocalizedOrder order;
-    std::stable_sort(bundles.begin(), bundles.end(),
-                     [&](const std::string& a, const std::string& b) { return order.compare(a, b) < 0; });
-    return PlatformKit::standardizedPath(PlatformKit::appendingPathComponent(directory, bundles.front()));
-}
-
 Installation Installation::fromJson(const nlohmann::json& json)
 {
-    WireDecoding::requireObject(json, "an installation");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
     return Installation{
-        .folderId = WireDecoding::requiredUuid(json, "folderId"),
-        .productId = requiredInt(json, "productId"),
-        .slug = requiredString(json, "slug"),
-        .name = requiredString(json, "name"),
-        .bundleSha256 = optionalString(json, "bundleSha256"),
-        .installedAt = WireDecoding::requiredDate(json, "installedAt"),
-        .sizeBytes = requiredInt(json, "sizeBytes"),
+        .folderId = decoder.requiredUuid("folderId"),
+        .productId = decoder.requiredInt("productId"),
+        .slug = decoder.requiredString("slug"),
+        .name = decoder.requiredString("name"),
+        .bundleSha256 = decoder.optionalString("bundleSha256"),
+        .installedAt = decoder.requiredDate("installedAt"),
+        .sizeBytes = decoder.requiredInt("sizeBytes"),
     };
 }
 

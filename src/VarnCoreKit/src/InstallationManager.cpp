@@ -9,6 +9,7 @@
 #include "TreeRemoval.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/SystemError.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -46,8 +47,7 @@ void InstallationManager::remove(const Folder& folder, std::int64_t productId)
     if (std::rename(directory.c_str(), removed.c_str()) != 0) {
         const int error = errno;
         held.clearNote();
-        throw PlatformKit::FileError("Cannot remove " + directory + ": " + std::strerror(error),
-                                     PlatformKit::FileError::kindForErrno(error));
+        PlatformKit::throwFileError("Cannot remove", directory, error);
     }
     DiskFlush::folder(parent);
     m_installations.remove(folder.id, productId);

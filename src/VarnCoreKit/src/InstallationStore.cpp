@@ -4,12 +4,16 @@
 #include "VarnCoreKit/InstalledProduct.h"
 #include "VarnCoreKit/JSONStores.h"
 
+#include "LocalizedOrder.h"
 #include "SharedStoreFile.h"
 
 #include "PlatformKit/FileSystem.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <iostream>
 #include <strings.h>
+#include <system_error>
 
 using namespace VarnCoreKit;
 
@@ -194,4 +198,34 @@ void InstallationStore::migrateLegacyLedger(const std::string& ledgerFile, const
         }
         return true;
     });
+}
+
+std::string InstallationStore::launchURL(const Installation& installation, const Folder& folder) const
+{
+    const std::string directory = installation.installDirectory(folder);
+
+    std::vector<std::string> bundles;
+    std::error_code error;
+    std::filesystem::directory_iterator entries(directory, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        if (name.starts_with('.')) {
+            continue;
+        }
+        const std::size_t dot = name.rfind('.');
+        if (dot != std::string::npos && name.compare(dot + 1, std::string::npos, "app") == 0) {
+            bundles.push_back(name);
+        }
+    }
+    if (error) {
+        std::cerr << "warning: install directory listing failed: " << error.message() << '\n';
+        bundles.clear();
+    }
+    if (bundles.empty()) {
+        return directory;
+    }
+    const LocalizedOrder order;
+    std::stable_sort(bundles.begin(), bundles.end(),
+                     [&](const std::string& a, const std::string& b) { return order.compare(a, b) < 0; });
+    return PlatformKit::standardizedPath(PlatformKit::appendingPathComponent(directory, bundles.front()));
 }

@@ -1,19 +1,19 @@
 #include "VarnCoreKit/InstalledProduct.h"
 
-#include "WireDecoding.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace VarnCoreKit;
-using namespace PlatformKit::JsonField;
 
 InstalledProduct InstalledProduct::fromJson(const nlohmann::json& json)
 {
-    WireDecoding::requireObject(json, "a ledger record");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
     return InstalledProduct{
-        .productId = requiredInt(json, "productId"),
-        .name = requiredString(json, "name"),
-        .bundleSha256 = optionalString(json, "bundleSha256"),
-        .installedAt = WireDecoding::requiredDate(json, "installedAt"),
-        .sizeBytes = requiredInt(json, "sizeBytes"),
+        .productId = decoder.requiredInt("productId"),
+        .name = decoder.requiredString("name"),
+        .bundleSha256 = decoder.optionalString("bundleSha256"),
+        .installedAt = decoder.requiredDate("installedAt"),
+        .sizeBytes = decoder.requiredInt("sizeBytes"),
     };
 }
 

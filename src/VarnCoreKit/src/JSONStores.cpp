@@ -1,6 +1,7 @@
 #include "VarnCoreKit/JSONStores.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/SystemError.h"
 
 #include <cerrno>
 #include <cmath>
@@ -38,7 +39,7 @@ JSONStores::RawLoad JSONStores::readRaw(const std::string& file)
     }
     std::ifstream stream(file, std::ios::binary);
     if (!stream) {
-        return RawLoad{LoadOutcome::failed, {}, std::string("The file couldn't be read: ") + std::strerror(errno) + "."};
+        return RawLoad{LoadOutcome::failed, {}, std::string("The file couldn't be read: ") + PlatformKit::errnoText(errno) + "."};
     }
     std::ostringstream bytes;
     bytes << stream.rdbuf();

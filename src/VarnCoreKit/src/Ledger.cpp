@@ -69,7 +69,7 @@ void Ledger::persistOrRestore(std::map<std::int64_t, InstalledProduct> before)
         if (JSONStores::loadQuietly<std::vector<InstalledProduct>>(m_file).outcome == JSONStores::LoadOutcome::failed) {
             SharedStoreFile::preserveUnreadable(m_file);
         }
-        JSONStores::persist(m_file, JsonCoding<std::vector<InstalledProduct>>::encode(records()));
+        JSONStores::persist(m_file, PlatformKit::encodeJsonArray(records()));
     } catch (...) {
         m_installed = std::move(before);
         throw;

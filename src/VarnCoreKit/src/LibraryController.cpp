@@ -11,6 +11,7 @@
 #include "TreeRemoval.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/SystemError.h"
 #include "PlatformKit/Text.h"
 
 #include <cassert>
@@ -43,7 +44,7 @@ public:
     ~DownloadedZip()
     {
         if (std::remove(m_path.c_str()) != 0) {
-            std::cerr << "warning: install zip cleanup failed: " << std::strerror(errno) << '\n';
+            std::cerr << "warning: install zip cleanup failed: " << PlatformKit::errnoText(errno) << '\n';
         }
     }
     DownloadedZip(const DownloadedZip&) = delete;
@@ -65,7 +66,9 @@ void putOldTreeBack(InstallDestination& held, const std::string& staged, const s
         if (PlatformKit::fileExists(staged)) {
             DownloadEngine::swapIn(staged, destination);
         } else if (std::rename(destination.c_str(), staged.c_str()) != 0) {
-            throw PlatformKit::FileError("Cannot move " + destination + " aside: " + std::strerror(errno));
+            const int error = errno;
+            throw PlatformKit::FileError("Cannot move " + destination + " aside: " + PlatformKit::errnoText(error),
+                                         PlatformKit::FileError::kindForErrno(error));
         }
         held.clearNote();
         TreeRemoval::removeTreeOrWarn(staged, "staging");

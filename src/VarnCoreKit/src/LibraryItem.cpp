@@ -1,23 +1,21 @@
 #include "VarnCoreKit/LibraryItem.h"
 
-#include "WireDecoding.h"
-
 #include "PlatformKit/HashCombine.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace VarnCoreKit;
-using namespace PlatformKit::JsonField;
 
 LibraryItem LibraryItem::fromJson(const nlohmann::json& json)
 {
-    WireDecoding::requireObject(json, "a library item");
-    const nlohmann::json* bundle = WireDecoding::optionalObject(json, "bundle");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
     return LibraryItem{
-        .product = LibraryProduct::fromJson(WireDecoding::requiredObject(json, "product")),
-        .bundle = bundle != nullptr ? std::optional<BundleRef>(BundleRef::fromJson(*bundle)) : std::nullopt,
-        .thumbnail_html = optionalString(json, "thumbnail_html"),
-        .hero_path = optionalString(json, "hero_path"),
-        .hero_alt = optionalString(json, "hero_alt"),
-        .access_source = optionalString(json, "access_source"),
+        .product = decoder.required("product", LibraryProduct::fromJson),
+        .bundle = decoder.optional("bundle", BundleRef::fromJson),
+        .thumbnail_html = decoder.optionalString("thumbnail_html"),
+        .hero_path = decoder.optionalString("hero_path"),
+        .hero_alt = decoder.optionalString("hero_alt"),
+        .access_source = decoder.optionalString("access_source"),
     };
 }
 

@@ -1,12 +1,10 @@
 #include "VarnCoreKit/LibraryProduct.h"
 
-#include "WireDecoding.h"
-
 #include "PlatformKit/HashCombine.h"
+#include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/Text.h"
 
 using namespace VarnCoreKit;
-using namespace PlatformKit::JsonField;
 
 std::optional<InstallAsset> LibraryProduct::preferredInstallAsset() const
 {
@@ -23,16 +21,17 @@ std::optional<InstallAsset> LibraryProduct::preferredInstallAsset() const
 
 LibraryProduct LibraryProduct::fromJson(const nlohmann::json& json)
 {
-    WireDecoding::requireObject(json, "a product");
-    const auto platforms = optionalStringArray(json, "platforms");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
+    const auto platforms = decoder.optionalStringArray("platforms");
     return LibraryProduct{
-        .id = requiredInt(json, "id"),
-        .name = requiredString(json, "name"),
-        .description = optionalString(json, "description"),
-        .runtime = optionalString(json, "runtime"),
+        .id = decoder.requiredInt("id"),
+        .name = decoder.requiredString("name"),
+        .description = decoder.optionalString("description"),
+        .runtime = decoder.optionalString("runtime"),
         .platforms = platforms.value_or(std::vector<std::string>{}),
-        .type_label = optionalString(json, "type_label"),
-        .install_assets = WireDecoding::recordArray<InstallAsset>(json, "install_assets", InstallAsset::fromJson),
+        .type_label = decoder.optionalString("type_label"),
+        .install_assets = decoder.array("install_assets", InstallAsset::fromJson),
     };
 }
 

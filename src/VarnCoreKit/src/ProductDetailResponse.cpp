@@ -1,19 +1,19 @@
 #include "VarnCoreKit/ProductDetailResponse.h"
 
-#include "WireDecoding.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace VarnCoreKit;
-using namespace PlatformKit::JsonField;
 
 ProductDetailResponse ProductDetailResponse::fromJson(const nlohmann::json& json)
 {
-    WireDecoding::requireObject(json, "the product detail");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
     return ProductDetailResponse{
-        .detail_html = optionalString(json, "detail_html"),
-        .ai_prompt_path = optionalString(json, "ai_prompt_path"),
-        .usage_path = optionalString(json, "usage_path"),
-        .architecture_path = optionalString(json, "architecture_path"),
-        .hero_path = optionalString(json, "hero_path"),
-        .gallery = WireDecoding::recordArray<GalleryImage>(json, "gallery", GalleryImage::fromJson),
+        .detail_html = decoder.optionalString("detail_html"),
+        .ai_prompt_path = decoder.optionalString("ai_prompt_path"),
+        .usage_path = decoder.optionalString("usage_path"),
+        .architecture_path = decoder.optionalString("architecture_path"),
+        .hero_path = decoder.optionalString("hero_path"),
+        .gallery = decoder.array("gallery", GalleryImage::fromJson),
     };
 }

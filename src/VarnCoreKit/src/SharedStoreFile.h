@@ -65,7 +65,7 @@ auto apply(const std::string& file, std::vector<Record>& memory, Change&& change
     }
     if (write) {
         try {
-            JSONStores::persist(file, JsonCoding<std::vector<Record>>::encode(list));
+            JSONStores::persist(file, PlatformKit::encodeJsonArray(list));
         } catch (...) {
             memory = std::move(current);
             throw;

@@ -5,6 +5,7 @@
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/SystemError.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/URLError.h"
 #include "PlatformKit/Uuid.h"
@@ -199,7 +200,7 @@ std::string VarnAPIClient::downloadBundle(std::int64_t id, std::stop_token stop)
                 const int error = errno;
                 std::remove(answer.file.c_str());
                 throw PlatformKit::FileError("Cannot move the downloaded bundle to " + bundle + ": "
-                                             + std::strerror(error));
+                                             + PlatformKit::errnoText(error));
             }
             return bundle;
         }

@@ -3,11 +3,12 @@
 #include "VessraClientKit/VessraClientError.h"
 #include "VessraClientKit/VessraJSON.h"
 
-#include "WireReader.h"
+#include "HelperDecoding.h"
 
 #include "InteropKit/HostPlatform.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/Unicode.h"
 
@@ -60,13 +61,15 @@ struct FetchPayload {
 
 FetchPayload readFetchPayload(const nlohmann::json& value)
 {
-    const WireReader reader(value);
-    return FetchPayload{
-        .credentialID = reader.requiredString("credentialID"),
-        .credentialName = reader.requiredString("credentialName"),
-        .username = reader.optionalString("username"),
-        .value = reader.requiredString("value"),
-    };
+    return decodingHelperJson([&] {
+        const PlatformKit::JsonDecoder reader(value);
+        return FetchPayload{
+            .credentialID = reader.requiredString("credentialID"),
+            .credentialName = reader.requiredString("credentialName"),
+            .username = reader.optionalString("username"),
+            .value = reader.requiredString("value"),
+        };
+    });
 }
 
 // The helper may print an envelope ({"ok": …, "result": value}) or the bare value; the
@@ -82,9 +85,12 @@ auto decodeOutput(const std::string& output, Decode decode, bool quoteOutput)
         throw VessraClientError::invalidResponse(VessraCLIClient::diagnose(error, output, quoteOutput));
     }
     try {
-        const WireReader envelope(parsed);
-        (void)envelope.optionalBool("ok");
-        return decode(envelope.requiredMember("result").value());
+        const PlatformKit::JsonDecoder envelope(parsed);
+        const nlohmann::json& result = decodingHelperJson([&]() -> const nlohmann::json& {
+            (void)envelope.optionalBool("ok");
+            return envelope.required("result").json();
+        });
+        return decode(result);
     } catch (const VessraDecodingError&) {
         // Not an envelope: read the same output as the bare value.
     }

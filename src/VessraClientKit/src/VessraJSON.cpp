@@ -1,38 +1,39 @@
 #include "VessraClientKit/VessraJSON.h"
 
-#include "WireReader.h"
+#include "HelperDecoding.h"
 
 #include "PlatformKit/Dates.h"
+#include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/Text.h"
 
 using namespace VessraClientKit;
 
 namespace {
 
-VessraTenantSummary readTenant(const WireReader& reader)
+VessraTenantSummary readTenant(const PlatformKit::JsonDecoder& reader)
 {
     return VessraTenantSummary{
         .id = reader.requiredString("id"),
         .name = reader.requiredString("name"),
         .slug = reader.requiredString("slug"),
-        .purpose = reader.defaultedString("purpose"),
-        .agentIDs = reader.defaultedStringList("agentIDs"),
-        .isActive = reader.defaultedBool("isActive", false),
-        .rootPaths = reader.defaultedStringList("rootPaths"),
+        .purpose = reader.optionalString("purpose").value_or(""),
+        .agentIDs = reader.stringArray("agentIDs"),
+        .isActive = reader.optionalBool("isActive").value_or(false),
+        .rootPaths = reader.stringArray("rootPaths"),
     };
 }
 
-VessraAgentSummary readAgent(const WireReader& reader)
+VessraAgentSummary readAgent(const PlatformKit::JsonDecoder& reader)
 {
     return VessraAgentSummary{
         .id = reader.requiredString("id"),
-        .name = reader.defaultedString("name"),
-        .executablePath = reader.defaultedString("executablePath"),
-        .enabled = reader.defaultedBool("enabled", true),
+        .name = reader.optionalString("name").value_or(""),
+        .executablePath = reader.optionalString("executablePath").value_or(""),
+        .enabled = reader.optionalBool("enabled").value_or(true),
     };
 }
 
-VessraCredentialLocator readLocator(const WireReader& reader)
+VessraCredentialLocator readLocator(const PlatformKit::JsonDecoder& reader)
 {
     return VessraCredentialLocator{
         .providerID = reader.requiredString("providerID"),
@@ -41,16 +42,16 @@ VessraCredentialLocator readLocator(const WireReader& reader)
     };
 }
 
-VessraCard readCard(const WireReader& reader)
+VessraCard readCard(const PlatformKit::JsonDecoder& reader)
 {
     VessraCard card;
     card.id = reader.requiredString("id");
-    card.name = reader.defaultedString("name");
-    card.kind = reader.defaultedString("kind");
-    card.account = reader.defaultedString("account");
-    card.host = reader.defaultedString("host");
+    card.name = reader.optionalString("name").value_or("");
+    card.kind = reader.optionalString("kind").value_or("");
+    card.account = reader.optionalString("account").value_or("");
+    card.host = reader.optionalString("host").value_or("");
     card.secretStored = reader.optionalBool("secretStored");
-    if (const std::optional<WireReader> locator = reader.optionalMember("locator")) {
+    if (const std::optional<PlatformKit::JsonDecoder> locator = reader.optional("locator")) {
         card.locator = readLocator(*locator);
     }
     if (const std::optional<std::string> owner = reader.optionalString("ownerTenantID")) {
@@ -59,12 +60,12 @@ VessraCard readCard(const WireReader& reader)
         }
     }
     card.archivedAt = reader.optionalDate("archivedAt");
-    card.managementState = reader.defaultedString("managementState");
-    card.tags = reader.defaultedStringList("tags");
+    card.managementState = reader.optionalString("managementState").value_or("");
+    card.tags = reader.stringArray("tags");
     return card;
 }
 
-VessraCredentialContext readContext(const WireReader& reader)
+VessraCredentialContext readContext(const PlatformKit::JsonDecoder& reader)
 {
     return VessraCredentialContext{
         .tenantID = reader.requiredString("tenantID"),
@@ -73,7 +74,7 @@ VessraCredentialContext readContext(const WireReader& reader)
     };
 }
 
-VessraAccessCheck readCheck(const WireReader& reader)
+VessraAccessCheck readCheck(const PlatformKit::JsonDecoder& reader)
 {
     return VessraAccessCheck{
         .credentialID = reader.requiredString("credentialID"),
@@ -86,14 +87,10 @@ VessraAccessCheck readCheck(const WireReader& reader)
     };
 }
 
-template <typename T, typename Read>
-std::vector<T> readList(const WireReader& reader, Read read)
+template <typename Read>
+auto decodeWith(const nlohmann::json& value, Read read)
 {
-    std::vector<T> records;
-    for (const WireReader& element : reader.elements()) {
-        records.push_back(read(element));
-    }
-    return records;
+    return decodingHelperJson([&] { return PlatformKit::JsonDecoder(value).as(read); });
 }
 
 PlatformKit::JsonValue stringList(const std::vector<std::string>& strings)
@@ -117,27 +114,27 @@ nlohmann::json VessraJSON::parse(std::string_view text)
     return value;
 }
 
-template <> VessraTenantSummary VessraJSON::decode(const nlohmann::json& value) { return readTenant(WireReader(value)); }
-template <> VessraAgentSummary VessraJSON::decode(const nlohmann::json& value) { return readAgent(WireReader(value)); }
-template <> VessraCredentialLocator VessraJSON::decode(const nlohmann::json& value) { return readLocator(WireReader(value)); }
-template <> VessraCard VessraJSON::decode(const nlohmann::json& value) { return readCard(WireReader(value)); }
-template <> VessraCard::Pin VessraJSON::decode(const nlohmann::json& value) { return VessraCard::Pin(WireReader(value).stringValue()); }
-template <> VessraCredentialContext VessraJSON::decode(const nlohmann::json& value) { return readContext(WireReader(value)); }
-template <> VessraAccessCheck VessraJSON::decode(const nlohmann::json& value) { return readCheck(WireReader(value)); }
+template <> VessraTenantSummary VessraJSON::decode(const nlohmann::json& value) { return decodeWith(value, readTenant); }
+template <> VessraAgentSummary VessraJSON::decode(const nlohmann::json& value) { return decodeWith(value, readAgent); }
+template <> VessraCredentialLocator VessraJSON::decode(const nlohmann::json& value) { return decodeWith(value, readLocator); }
+template <> VessraCard VessraJSON::decode(const nlohmann::json& value) { return decodeWith(value, readCard); }
+template <> VessraCard::Pin VessraJSON::decode(const nlohmann::json& value) { return VessraCard::Pin(decodeWith(value, &PlatformKit::JsonDecoder::string)); }
+template <> VessraCredentialContext VessraJSON::decode(const nlohmann::json& value) { return decodeWith(value, readContext); }
+template <> VessraAccessCheck VessraJSON::decode(const nlohmann::json& value) { return decodeWith(value, readCheck); }
 
 template <> std::vector<VessraTenantSummary> VessraJSON::decode(const nlohmann::json& value)
 {
-    return readList<VessraTenantSummary>(WireReader(value), readTenant);
+    return decodeWith(value, [](const PlatformKit::JsonDecoder& list) { return list.map(readTenant); });
 }
 
 template <> std::vector<VessraAgentSummary> VessraJSON::decode(const nlohmann::json& value)
 {
-    return readList<VessraAgentSummary>(WireReader(value), readAgent);
+    return decodeWith(value, [](const PlatformKit::JsonDecoder& list) { return list.map(readAgent); });
 }
 
 template <> std::vector<VessraCard> VessraJSON::decode(const nlohmann::json& value)
 {
-    return readList<VessraCard>(WireReader(value), readCard);
+    return decodeWith(value, [](const PlatformKit::JsonDecoder& list) { return list.map(readCard); });
 }
 
 PlatformKit::JsonValue VessraJSON::encode(const VessraTenantSummary& tenant)

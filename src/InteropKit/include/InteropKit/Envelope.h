@@ -1,12 +1,13 @@
 #pragma once
 
 #include "InteropKit/EnvelopeError.h"
-#include "InteropKit/JsonCoding.h"
 
 #include "PlatformKit/Json.h"
+#include "PlatformKit/JsonDecoder.h"
 
 #include <nlohmann/json.hpp>
 
+#include <concepts>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,11 @@
 /// value JSON cannot hold (a non-finite number).
 namespace InteropKit::Envelope {
 
-using JsonCoding::JsonEncodable;
+/// A record that writes itself as JSON (`toJson()`).
+template <class T>
+concept JsonEncodable = requires(const T& value) {
+    { value.toJson() } -> std::convertible_to<PlatformKit::JsonValue>;
+};
 
 /// The success form as a record.
 template <class T>
@@ -28,7 +33,8 @@ struct Success {
 
     [[nodiscard]] static Success fromJson(const nlohmann::json& json)
     {
-        return Success{JsonCoding::decodeMember<bool>(json, "ok"), JsonCoding::decodeMember<T>(json, "result")};
+        const PlatformKit::JsonDecoder decoder(json);
+        return Success{decoder.requiredBool("ok"), decoder.requiredValue<T>("result")};
     }
     bool operator==(const Success&) const = default;
 };

@@ -33,28 +33,20 @@ public:
 /// Throws JsonEncodeError for NaN, infinity or binary values.
 [[nodiscard]] std::string writeJson(const JsonValue& value, const JsonWriteOptions& options = {});
 
+/// Records that write themselves (`toJson()`) as a JSON array, in order.
+template <class T>
+[[nodiscard]] JsonValue encodeJsonArray(const std::vector<T>& values)
+{
+    JsonValue array = JsonValue::array();
+    for (const T& value : values) {
+        array.push_back(value.toJson());
+    }
+    return array;
+}
+
 /// Parses text strictly (no comments, no trailing commas); throws JsonDecodeError.
 [[nodiscard]] nlohmann::json parseJson(std::string_view text);
 /// Parses text; absent instead of an error.
 [[nodiscard]] std::optional<nlohmann::json> parseJsonIfValid(std::string_view text);
-
-/// Typed member access for decoding records. "required*" throw JsonDecodeError when the
-/// member is absent, null or of the wrong type. "optional*" give absent for an absent or
-/// null member and throw for a wrong type. "lenient*" give absent for anything unusable.
-namespace JsonField {
-[[nodiscard]] std::string requiredString(const nlohmann::json& object, std::string_view key);
-[[nodiscard]] std::optional<std::string> optionalString(const nlohmann::json& object, std::string_view key);
-[[nodiscard]] std::optional<std::string> lenientString(const nlohmann::json& object, std::string_view key);
-[[nodiscard]] long long requiredInt(const nlohmann::json& object, std::string_view key);
-[[nodiscard]] std::optional<long long> optionalInt(const nlohmann::json& object, std::string_view key);
-[[nodiscard]] std::optional<long long> lenientInt(const nlohmann::json& object, std::string_view key);
-[[nodiscard]] double requiredDouble(const nlohmann::json& object, std::string_view key);
-[[nodiscard]] std::optional<double> optionalDouble(const nlohmann::json& object, std::string_view key);
-[[nodiscard]] bool requiredBool(const nlohmann::json& object, std::string_view key);
-[[nodiscard]] std::optional<bool> optionalBool(const nlohmann::json& object, std::string_view key);
-[[nodiscard]] std::optional<bool> lenientBool(const nlohmann::json& object, std::string_view key);
-[[nodiscard]] std::vector<std::string> stringArray(const nlohmann::json& object, std::string_view key); ///< absent/null → empty
-[[nodiscard]] std::optional<std::vector<std::string>> optionalStringArray(const nlohmann::json& object, std::string_view key);
-}  // namespace JsonField
 
 }  // namespace PlatformKit

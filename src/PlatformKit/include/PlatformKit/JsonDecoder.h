@@ -49,6 +49,10 @@ public:
     /// Every element of the array decoded with `decode`.
     template <class Decode>
     [[nodiscard]] auto map(Decode&& decode) const;
+    /// The value as a T: a record with `T::fromJson`, a string, a boolean, a number, the
+    /// raw JSON, or a std::vector of any of these.
+    template <class T>
+    [[nodiscard]] T value() const;
 
     // Members. The value must be an object, except for the lenient ones.
     /// Present and not null.
@@ -88,6 +92,13 @@ public:
     [[nodiscard]] auto required(std::string_view key, Decode&& decode) const;
     template <class Decode>
     [[nodiscard]] auto optional(std::string_view key, Decode&& decode) const;
+    /// A member as a T (see value()): required, optional, or absent when unusable.
+    template <class T>
+    [[nodiscard]] T requiredValue(std::string_view key) const;
+    template <class T>
+    [[nodiscard]] std::optional<T> optionalValue(std::string_view key) const;
+    template <class T>
+    [[nodiscard]] std::optional<T> lenientValue(std::string_view key) const;
     /// An array member, each element decoded with `decode`; absent or null fails.
     template <class Decode>
     [[nodiscard]] auto requiredArray(std::string_view key, Decode&& decode) const;
@@ -97,6 +108,7 @@ public:
 
 private:
     [[nodiscard]] JsonPath pathWith(std::string_view key) const;
+    [[nodiscard]] JsonDecoder requiredMember(std::string_view key, JsonDecodeError::Expected expected) const;
     [[nodiscard]] const nlohmann::json* member(std::string_view key) const;
     [[nodiscard]] const nlohmann::json* lenientMember(std::string_view key) const;
     [[noreturn]] void failType(JsonDecodeError::Expected expected) const;
@@ -129,6 +141,63 @@ auto JsonDecoder::map(Decode&& decode) const
         decoded.push_back(element.as(decode));
     }
     return decoded;
+}
+
+template <class T>
+struct IsJsonList : std::false_type {};
+template <class T>
+struct IsJsonList<std::vector<T>> : std::true_type {};
+
+template <class T>
+T JsonDecoder::value() const
+{
+    if constexpr (requires(const nlohmann::json& json) { T::fromJson(json); }) {
+        return as(T::fromJson);
+    } else if constexpr (std::is_same_v<T, nlohmann::json>) {
+        return json();
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return string();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return boolean();
+    } else if constexpr (std::is_integral_v<T>) {
+        const long long number = integer();
+        if (!std::in_range<T>(number)) {
+            throw JsonDecodeError(JsonDecodeError::Kind::wrongType, m_path, JsonDecodeError::Expected::integer,
+                                  std::to_string(number));
+        }
+        return static_cast<T>(number);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return static_cast<T>(number());
+    } else {
+        static_assert(IsJsonList<T>::value, "no JSON reading for this type");
+        return map(&JsonDecoder::value<typename T::value_type>);
+    }
+}
+
+template <class T>
+T JsonDecoder::requiredValue(std::string_view key) const
+{
+    return required(key).value<T>();
+}
+
+template <class T>
+std::optional<T> JsonDecoder::optionalValue(std::string_view key) const
+{
+    return optional(key, &JsonDecoder::value<T>);
+}
+
+template <class T>
+std::optional<T> JsonDecoder::lenientValue(std::string_view key) const
+{
+    const nlohmann::json* found = lenientMember(key);
+    if (found == nullptr) {
+        return std::nullopt;
+    }
+    try {
+        return JsonDecoder(*found, pathWith(key)).value<T>();
+    } catch (const JsonDecodeError&) {
+        return std::nullopt;
+    }
 }
 
 template <class Decode>

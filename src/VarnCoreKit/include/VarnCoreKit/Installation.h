@@ -33,11 +33,6 @@ struct Installation {
     /// any file is touched.
     [[nodiscard]] std::string installDirectory(const Folder& folder) const;
 
-    /// The first non-hidden "*.app" entry of the install directory in the file browser's
-    /// order, else the install directory itself. A listing failure only warns. Throws
-    /// DownloadError for an unsafe slug.
-    [[nodiscard]] std::string launchURL(const Folder& folder) const;
-
     /// True when the name is a single path component that stays inside its folder:
     /// not empty, not "." or "..", without "/" or NUL.
     [[nodiscard]] static bool isSafeSlug(std::string_view slug);

@@ -64,6 +64,11 @@ public:
     /// (nothing appended).
     void migrateLegacyLedger(const std::string& ledgerFile, const Folder& folder);
 
+    /// What opening the installation launches: the first non-hidden "*.app" entry of its
+    /// install directory in the file browser's order, else the directory itself. Lists
+    /// the folder; a listing failure only warns. Throws DownloadError for an unsafe slug.
+    [[nodiscard]] std::string launchURL(const Installation& installation, const Folder& folder) const;
+
 private:
     const std::string m_file;
     mutable std::mutex m_mutex;

@@ -2,6 +2,7 @@
 
 #include "PlatformKit/Dates.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/JsonDecoder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,39 +11,6 @@
 #include <vector>
 
 namespace VarnCoreKit {
-
-/// How a store record type is read from and written to JSON. Records provide
-/// `static T fromJson(const nlohmann::json&)` and `PlatformKit::JsonValue toJson() const`;
-/// lists of records are JSON arrays.
-template <class T>
-struct JsonCoding {
-    static T decode(const nlohmann::json& json) { return T::fromJson(json); }
-    static PlatformKit::JsonValue encode(const T& value) { return value.toJson(); }
-};
-
-template <class T>
-struct JsonCoding<std::vector<T>> {
-    static std::vector<T> decode(const nlohmann::json& json)
-    {
-        if (!json.is_array()) {
-            throw PlatformKit::JsonDecodeError("Expected an array of records.");
-        }
-        std::vector<T> values;
-        values.reserve(json.size());
-        for (const nlohmann::json& element : json) {
-            values.push_back(JsonCoding<T>::decode(element));
-        }
-        return values;
-    }
-    static PlatformKit::JsonValue encode(const std::vector<T>& values)
-    {
-        PlatformKit::JsonValue array = PlatformKit::JsonValue::array();
-        for (const T& value : values) {
-            array.push_back(JsonCoding<T>::encode(value));
-        }
-        return array;
-    }
-};
 
 /// The one convention of the support folder's JSON files: pretty printed, sorted keys,
 /// ISO-8601 dates in whole seconds, no key for an absent value, written atomically.
@@ -75,6 +43,17 @@ struct LoadResult {
     std::string error{};
 };
 
+/// A store file's value: a record that reads itself (`T::fromJson`), or a list of them.
+template <class T>
+[[nodiscard]] T decode(const nlohmann::json& json)
+{
+    if constexpr (requires { T::fromJson(json); }) {
+        return T::fromJson(json);
+    } else {
+        return PlatformKit::JsonDecoder(json).map(T::value_type::fromJson);
+    }
+}
+
 /// Reads and parses the file; reports nothing.
 [[nodiscard]] RawLoad readRaw(const std::string& file);
 
@@ -90,7 +69,7 @@ template <class T>
         return LoadResult<T>{raw.outcome, std::nullopt, std::move(raw.error)};
     }
     try {
-        return LoadResult<T>{LoadOutcome::loaded, JsonCoding<T>::decode(raw.json), {}};
+        return LoadResult<T>{LoadOutcome::loaded, decode<T>(raw.json), {}};
     } catch (const std::exception& error) {
         return LoadResult<T>{LoadOutcome::failed, std::nullopt, error.what()};
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlatformKit/JsonDecodeError.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +22,8 @@ public:
     /// `codingPath` holds the keys down to the failure ("Index <n>" for list elements);
     /// `subject` is the missing key's name, or the expected type's name.
     VessraDecodingError(Kind kind, std::vector<std::string> codingPath, std::string subject);
+    /// The same failure as the decoder reported it, in the helper's terms.
+    [[nodiscard]] static VessraDecodingError from(const PlatformKit::JsonDecodeError& error);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] const std::vector<std::string>& codingPath() const { return m_codingPath; }
