@@ -2,6 +2,8 @@
 
 #include "AppPathsKit/JSONDateCoding.h"
 
+#include "PlatformKit/JsonDecoder.h"
+
 #include <cstdint>
 #include <string>
 
@@ -21,8 +23,11 @@ struct Note {
     }
     static Note fromJson(const nlohmann::json& json, AppPathsKit::JSONDateCoding coding)
     {
-        return {PlatformKit::JsonField::requiredString(json, "title"), PlatformKit::JsonField::requiredString(json, "link"),
-                AppPathsKit::decodeDate(json.at("createdAt"), coding)};
+        const PlatformKit::JsonDecoder decoder(json);
+        return {decoder.requiredString("title"), decoder.requiredString("link"),
+                decoder.required("createdAt", [coding](const nlohmann::json& date) {
+                    return AppPathsKit::decodeDate(date, coding);
+                })};
     }
 };
 
@@ -40,10 +45,13 @@ struct Settings {
     }
     static Settings fromJson(const nlohmann::json& json, AppPathsKit::JSONDateCoding)
     {
-        if (!json.is_object() || !json.contains("revision") || !json.at("revision").is_number_unsigned())
-            throw PlatformKit::JsonDecodeError("\"revision\" must be an unsigned integer");
-        return {json.at("revision").get<std::uint64_t>(), PlatformKit::JsonField::requiredInt(json, "counter"),
-                PlatformKit::JsonField::requiredString(json, "theme")};
+        const PlatformKit::JsonDecoder decoder(json);
+        const auto revision = decoder.required("revision", [](const nlohmann::json& value) {
+            if (!value.is_number_unsigned())
+                throw PlatformKit::JsonDecodeError("not an unsigned 64-bit revision");
+            return value.get<std::uint64_t>();
+        });
+        return {revision, decoder.requiredInt("counter"), decoder.requiredString("theme")};
     }
 };
 

@@ -1,8 +1,9 @@
 #include "StateMirrorKit/LongRunningOperationState.h"
 
+#include "PlatformKit/JsonDecoder.h"
+
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <utility>
 
 using namespace StateMirrorKit;
@@ -15,26 +16,6 @@ constexpr std::array<std::pair<LongRunningOperationStatus, std::string_view>, 4>
     {LongRunningOperationStatus::succeeded, "succeeded"},
     {LongRunningOperationStatus::failed, "failed"},
 }};
-
-// Decoding is kept to these two readers so that it can move to a path-aware decoder
-// in one place.
-std::optional<std::string> optionalText(const nlohmann::json& object, std::string_view key)
-{
-    return PlatformKit::JsonField::optionalString(object, key);
-}
-
-std::optional<std::int64_t> optionalCount(const nlohmann::json& object, std::string_view key)
-{
-    const auto found = object.find(key);
-    if (found == object.end() || found->is_null())
-        return std::nullopt;
-    // Large positive numbers parse as unsigned; beyond the signed range they do not fit.
-    if (found->is_number_unsigned() && found->get<std::uint64_t>() > std::uint64_t(INT64_MAX))
-        throw PlatformKit::JsonDecodeError("\"" + std::string(key) + "\" is out of the 64-bit range");
-    if (found->is_number_integer())
-        return found->get<std::int64_t>();
-    throw PlatformKit::JsonDecodeError("\"" + std::string(key) + "\" is not a 64-bit integer");
-}
 
 void putText(PlatformKit::JsonValue& object, const char* key, const std::optional<std::string>& value)
 {
@@ -115,23 +96,22 @@ PlatformKit::JsonValue LongRunningOperationState::toJson() const
 
 LongRunningOperationState LongRunningOperationState::fromJson(const nlohmann::json& object)
 {
-    if (!object.is_object())
-        throw PlatformKit::JsonDecodeError("an operation state must be a JSON object");
-    const std::string statusText = PlatformKit::JsonField::requiredString(object, "status");
+    const PlatformKit::JsonDecoder decoder(object);
+    const std::string statusText = decoder.requiredString("status");
     const auto status = longRunningOperationStatusFromRaw(statusText);
     if (!status)
         throw PlatformKit::JsonDecodeError("\"status\" is not one of idle, running, succeeded, failed: " + statusText);
     LongRunningOperationState state;
     state.status = *status;
-    state.operation = optionalText(object, "operation");
-    state.phase = optionalText(object, "phase");
-    state.completed = optionalCount(object, "completed");
-    state.total = optionalCount(object, "total");
-    state.unit = optionalText(object, "unit");
-    state.currentTarget = optionalText(object, "currentTarget");
-    state.startedAt = optionalText(object, "startedAt");
-    state.finishedAt = optionalText(object, "finishedAt");
-    state.message = optionalText(object, "message");
-    state.error = optionalText(object, "error");
+    state.operation = decoder.optionalString("operation");
+    state.phase = decoder.optionalString("phase");
+    state.completed = decoder.optionalInt("completed");
+    state.total = decoder.optionalInt("total");
+    state.unit = decoder.optionalString("unit");
+    state.currentTarget = decoder.optionalString("currentTarget");
+    state.startedAt = decoder.optionalString("startedAt");
+    state.finishedAt = decoder.optionalString("finishedAt");
+    state.message = decoder.optionalString("message");
+    state.error = decoder.optionalString("error");
     return state;
 }
