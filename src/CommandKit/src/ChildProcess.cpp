@@ -115,6 +115,9 @@ void routeStream(posix_spawn_file_actions_t& actions, Detail::ChildStream stream
         break;
     case Detail::ChildStream::inherited:
         break;
+    case Detail::ChildStream::sameAsOutput:
+        check(::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, target));
+        break;
     }
 }
 
@@ -159,6 +162,9 @@ Detail::LaunchedChild Detail::launchChild(const LaunchRequest& request)
         check(::posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
     routeStream(setup.actions, request.standardOutput, stdoutWrite.get(), STDOUT_FILENO);
     routeStream(setup.actions, request.standardError, stderrWrite.get(), STDERR_FILENO);
+    // A folder that cannot be entered fails the spawn with its errno, like a missing program.
+    if (request.workingDirectory)
+        check(::posix_spawn_file_actions_addchdir_np(&setup.actions, request.workingDirectory->c_str()));
 
     std::vector<std::string> argumentStrings;
     argumentStrings.reserve(request.arguments.size() + 1);

@@ -32,6 +32,7 @@ enum class ChildStream {
     pipe,        ///< a pipe whose read end the launcher returns
     nullDevice,
     inherited,   ///< this program's own stream
+    sameAsOutput,  ///< standard error only: the standard-output pipe, so both arrive merged
 };
 
 struct LaunchRequest {
@@ -41,6 +42,7 @@ struct LaunchRequest {
     ChildStream standardOutput = ChildStream::pipe;
     ChildStream standardError = ChildStream::pipe;
     bool inheritStandardInput = false;  ///< else the null device
+    std::optional<std::string> workingDirectory;  ///< absent: this program's current folder
 };
 
 /// A started child. Owns the descriptors, not the child: whoever holds it must reap `pid`.
