@@ -117,6 +117,9 @@ void routeStream(posix_spawn_file_actions_t& actions, Detail::ChildStream stream
         break;
     case Detail::ChildStream::inherited:
         break;
+    case Detail::ChildStream::sameAsOutput:
+        check(::posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, target));
+        break;
     }
 }
 
@@ -148,6 +151,8 @@ struct ForkedChildSetup {
     int standardInput;   ///< -1: inherited
     int standardOutput;  ///< -1: inherited
     int standardError;   ///< -1: inherited
+    bool errorToOutput;  ///< standard error joins standard output, wherever that goes
+    const char* workingDirectory;  ///< null: this program's current folder
     int errorReport;     ///< close-on-exec: a successful exec closes it unwritten
 };
 
@@ -179,6 +184,11 @@ struct ForkedChildSetup {
         if (sources[i] >= 0 && ::dup2(sources[i], targets[i]) < 0)
             failInChild(setup.errorReport, errno);
     }
+    if (setup.errorToOutput && ::dup2(STDOUT_FILENO, STDERR_FILENO) < 0)
+        failInChild(setup.errorReport, errno);
+    // A folder that cannot be entered fails the start with its errno, as on the spawn path.
+    if (setup.workingDirectory != nullptr && ::chdir(setup.workingDirectory) != 0)
+        failInChild(setup.errorReport, errno);
     sigset_t noSignal;
     sigemptyset(&noSignal);
     ::sigprocmask(SIG_SETMASK, &noSignal, nullptr);
@@ -203,6 +213,7 @@ pid_t forkAndExec(const Detail::LaunchRequest& request, char* const* argv, char*
         case Detail::ChildStream::nullDevice:
             return nullOutput.get();
         case Detail::ChildStream::inherited:
+        case Detail::ChildStream::sameAsOutput:
             break;
         }
         return -1;
@@ -218,6 +229,8 @@ pid_t forkAndExec(const Detail::LaunchRequest& request, char* const* argv, char*
         .standardInput = request.inheritStandardInput ? -1 : nullInput.get(),
         .standardOutput = source(request.standardOutput, stdoutWrite),
         .standardError = source(request.standardError, stderrWrite),
+        .errorToOutput = request.standardError == Detail::ChildStream::sameAsOutput,
+        .workingDirectory = request.workingDirectory ? request.workingDirectory->c_str() : nullptr,
         .errorReport = errorWrite.get(),
     };
 
@@ -302,6 +315,9 @@ Detail::LaunchedChild Detail::launchChild(const LaunchRequest& request)
         check(::posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
     routeStream(setup.actions, request.standardOutput, stdoutWrite.get(), STDOUT_FILENO);
     routeStream(setup.actions, request.standardError, stderrWrite.get(), STDERR_FILENO);
+    // A folder that cannot be entered fails the spawn with its errno, like a missing program.
+    if (request.workingDirectory)
+        check(::posix_spawn_file_actions_addchdir_np(&setup.actions, request.workingDirectory->c_str()));
 
     // posix_spawn, not posix_spawnp: the path is used as given, so a bare name resolves
     // against the current folder. glibc reports a failed exec (missing file, no execute

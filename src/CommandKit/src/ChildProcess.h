@@ -33,6 +33,7 @@ enum class ChildStream {
     pipe,        ///< a pipe whose read end the launcher returns
     nullDevice,
     inherited,   ///< this program's own stream
+    sameAsOutput,  ///< standard error only: the standard-output pipe, so both arrive merged
 };
 
 using SpawnFunction = decltype(&::posix_spawn);
@@ -48,6 +49,7 @@ struct LaunchRequest {
     /// program included; started by fork and exec, since posix_spawn cannot set that up.
     bool endsWithParent = false;
     SpawnFunction spawn = ::posix_spawn;  ///< replaced only by tests
+    std::optional<std::string> workingDirectory;  ///< absent: this program's current folder
 };
 
 /// A started child. Owns the descriptors, not the child: whoever holds it must reap `pid`.

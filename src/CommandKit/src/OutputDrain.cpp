@@ -148,8 +148,13 @@ Detail::DrainOutcome Detail::drainUntilExit(pid_t pid, int pidFd, std::span<Pipe
         std::optional<Clock::duration> wait;
         if (!exitedAt) {
             if (!terminatedAt) {
-                if ((hasDeadline && Seconds(now - start).count() >= *policy.terminateAfter) ||
-                    policy.terminateOnStop.stop_requested()) {
+                const bool deadlineReached = hasDeadline && Seconds(now - start).count() >= *policy.terminateAfter;
+                if (deadlineReached && !policy.terminateOnStop.stop_requested()) {
+                    if (policy.onDeadline)
+                        policy.onDeadline();
+                    ::kill(pid, policy.killAtDeadline ? SIGKILL : SIGTERM);
+                    terminatedAt = now;
+                } else if (deadlineReached || policy.terminateOnStop.stop_requested()) {
                     ::kill(pid, SIGTERM);
                     terminatedAt = now;
                 } else {
@@ -204,7 +209,9 @@ Detail::DrainOutcome Detail::drainUntilExit(pid_t pid, int pidFd, std::span<Pipe
                 continue;
             PipeCapture& pipe = pipes[pollPipe[k]];
             const ssize_t count = ::read(pipe.fd, buffer.data(), buffer.size());
-            if (count > 0)
+            if (count > 0 && policy.onRead)
+                policy.onRead(pollPipe[k], std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+            else if (count > 0)
                 pipe.bytes.append(buffer.data(), static_cast<std::size_t>(count));
             else if (count == 0 || (errno != EINTR && errno != EAGAIN))
                 open[pollPipe[k]] = false;  // end of file, or an error that ends this pipe

@@ -6,6 +6,7 @@
 #include <span>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace CommandKit::Detail {
@@ -25,6 +26,12 @@ struct DrainPolicy {
     double pipeGraceAfterExit = 0.4;
     /// A request (also one made before the drain starts) ends the child as the deadline does.
     std::stop_token terminateOnStop;
+    /// At the deadline SIGKILL at once instead of SIGTERM first (a stop still sends SIGTERM).
+    bool killAtDeadline = false;
+    /// Runs once when the deadline (not a stop request) is reached, before the signal.
+    std::function<void()> onDeadline = {};
+    /// When set, each read's bytes go here (pipe index, bytes) instead of into the capture.
+    std::function<void(std::size_t, std::string_view)> onRead = {};
 };
 
 struct DrainOutcome {

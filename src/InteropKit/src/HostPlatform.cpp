@@ -1,20 +1,17 @@
 #include "InteropKit/HostPlatform.h"
 
-#include "PlatformKit/Environment.h"
+#include "PlatformKit/HostToolFolders.h"
 
 using namespace InteropKit;
 
 std::string HostPlatform::cliBinPath(std::string_view name)
 {
-    std::string path(homebrewBin);
-    path += '/';
-    path += name;
-    return path;
+    return PlatformKit::HostToolFolders::cliBinPath(name);
 }
 
 std::vector<std::string> HostPlatform::standardBinPaths()
 {
-    return {std::string(homebrewBin), "/usr/local/bin", PlatformKit::homeDirectory() + "/.local/bin"};
+    return PlatformKit::HostToolFolders::standardBinPaths();
 }
 
 std::string HostPlatform::pathPrefix()

@@ -1,15 +1,17 @@
 #pragma once
 
+#include "PlatformKit/HostToolFolders.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
-/// Where tools live on this host. The folders are a contract shared with the maker's
-/// other tools, so they keep their values on every platform.
+/// Where tools live on this host; the folders themselves are PlatformKit's, so that the
+/// layers below this one use the same list.
 namespace InteropKit::HostPlatform {
 
-inline constexpr std::string_view homebrewPrefix = "/opt/homebrew";
-inline constexpr std::string_view homebrewBin = "/opt/homebrew/bin";
+inline constexpr std::string_view homebrewPrefix = PlatformKit::HostToolFolders::homebrewPrefix;
+inline constexpr std::string_view homebrewBin = PlatformKit::HostToolFolders::homebrewBin;
 
 /// The package manager's bin folder followed by "/" and the name, unchanged; the file
 /// need not exist.

@@ -2,6 +2,7 @@
 
 #include "LocalizationKit/Bundle.h"
 #include "LocalizationKit/LocalizationCatalog.h"
+#include "LocalizationKit/LocalizationKey.h"
 
 #include "PlatformKit/UserDefaults.h"
 
@@ -47,6 +48,36 @@ using CatalogProvider = std::function<std::optional<LocalizationCatalog>()>;
 /// Fills printf-style slots (%@, %d, %ld, %lld, %s, … and positional %2$@) with the
 /// values' texts as they are; "%%" is a percent sign. A slot whose number has no value,
 /// and a slot with flags, width or precision (%5d, %.2f), stays as written.
+/// The forms above for a key value (its rawValue() is the key).
+template <LocalizationKey Key>
+[[nodiscard]] std::string string(const Key& key,
+                                 const std::string& defaultsKey,
+                                 const PlatformKit::UserDefaults& userDefaults,
+                                 const Bundle& baseBundle,
+                                 const CatalogProvider& catalog = {})
+{
+    return string(std::string(rawValue(key)), defaultsKey, userDefaults, baseBundle, catalog);
+}
+template <LocalizationKey Key>
+[[nodiscard]] std::string string(const Key& key)
+{
+    return string(std::string(rawValue(key)));
+}
+template <LocalizationKey Key>
+[[nodiscard]] std::string format(const Key& key, const std::vector<std::string>& values)
+{
+    return format(std::string(rawValue(key)), values);
+}
+template <LocalizationKey Key>
+[[nodiscard]] std::string text(const Key& key,
+                               const std::string& defaultsKey,
+                               const PlatformKit::UserDefaults& userDefaults,
+                               const Bundle& baseBundle,
+                               const std::vector<std::string>& values)
+{
+    return text(std::string(rawValue(key)), defaultsKey, userDefaults, baseBundle, values);
+}
+
 [[nodiscard]] std::string substituteSlots(std::string_view templateText, const std::vector<std::string>& values);
 
 }  // namespace LocalizationKit::CLILocalization

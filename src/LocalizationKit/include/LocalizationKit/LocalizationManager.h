@@ -2,6 +2,7 @@
 
 #include "LocalizationKit/AppLanguage.h"
 #include "LocalizationKit/Bundle.h"
+#include "LocalizationKit/LocalizationKey.h"
 #include "LocalizationKit/StringsFile.h"
 
 #include "PlatformKit/UserDefaults.h"
@@ -41,6 +42,12 @@ public:
 
     /// The text of the key in the active language folder, or the key itself.
     [[nodiscard]] std::string string(const std::string& key) const;
+    /// The same for a key value (its rawValue() is the key).
+    template <LocalizationKey Key>
+    [[nodiscard]] std::string string(const Key& key) const
+    {
+        return string(std::string(rawValue(key)));
+    }
 
     [[nodiscard]] std::vector<std::string> availableLocalizations() const;
     /// The bundle's language codes without "Base", sorted.
