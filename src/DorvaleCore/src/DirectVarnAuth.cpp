@@ -6,6 +6,7 @@
 
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/URLParts.h"
 
@@ -44,18 +45,17 @@ std::optional<std::string> tokenFrom(const std::string& body)
     if (!json) {
         return std::nullopt;
     }
+    const PlatformKit::JsonDecoder top(*json);
     const auto data = json->find("data");
-    const nlohmann::json* nested = (data != json->end() && data->is_object()) ? &*data : nullptr;
+    const std::optional<PlatformKit::JsonDecoder> nested =
+        (data != json->end() && data->is_object()) ? std::optional(PlatformKit::JsonDecoder(*data)) : std::nullopt;
     for (const char* key : tokenKeys) {
-        std::optional<std::string> candidate;
-        if (const auto top = json->find(key); top != json->end() && top->is_string()) {
-            candidate = top->get<std::string>();
-        } else if (nested != nullptr) {
-            if (const auto inner = nested->find(key); inner != nested->end() && inner->is_string()) {
-                candidate = inner->get<std::string>();
-            }
+        // A top-level text, even a blank one, is this key's answer; the nested object is
+        // asked only when the top level has no text.
+        std::optional<std::string> candidate = top.lenientString(key);
+        if (!candidate && nested) {
+            candidate = nested->lenientString(key);
         }
-        // A blank top-level value ends this key's search; the nested object is not asked.
         if (candidate) {
             std::string trimmed = PlatformKit::trimWhitespaceAndNewlines(*candidate);
             if (!trimmed.empty()) {
@@ -72,12 +72,10 @@ std::optional<std::string> serverMessage(const std::string& body)
     if (!json) {
         return std::nullopt;
     }
+    const PlatformKit::JsonDecoder top(*json);
     for (const char* key : {"message", "error"}) {
-        if (const auto found = json->find(key); found != json->end() && found->is_string()) {
-            std::string text = found->get<std::string>();
-            if (!text.empty()) {
-                return text;
-            }
+        if (std::optional<std::string> text = top.lenientString(key); text && !text->empty()) {
+            return text;
         }
     }
     return std::nullopt;

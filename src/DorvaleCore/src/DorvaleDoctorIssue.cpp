@@ -1,6 +1,6 @@
 #include "DorvaleCore/DorvaleDoctorIssue.h"
 
-#include "RecordJson.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace DorvaleCore;
 
@@ -15,9 +15,9 @@ PlatformKit::JsonValue DorvaleDoctorIssue::toJson() const
 
 DorvaleDoctorIssue DorvaleDoctorIssue::fromJson(const nlohmann::json& json)
 {
-    using namespace RecordJson;
-    requireObject(json, "a doctor issue");
-    return DorvaleDoctorIssue{.id = requiredString(json, "id"),
-                              .severity = requiredString(json, "severity"),
-                              .message = requiredString(json, "message")};
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
+    return DorvaleDoctorIssue{.id = decoder.requiredString("id"),
+                              .severity = decoder.requiredString("severity"),
+                              .message = decoder.requiredString("message")};
 }

@@ -1,6 +1,6 @@
 #include "DorvaleCore/DorvaleDoctorReport.h"
 
-#include "RecordJson.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace DorvaleCore;
 
@@ -20,16 +20,12 @@ PlatformKit::JsonValue DorvaleDoctorReport::toJson() const
 
 DorvaleDoctorReport DorvaleDoctorReport::fromJson(const nlohmann::json& json)
 {
-    using namespace RecordJson;
-    requireObject(json, "a doctor report");
-    const nlohmann::json& list = required(json, "issues");
-    if (!list.is_array()) {
-        fail("issues", "expected an array");
-    }
-    DorvaleDoctorReport report{.ok = requiredBool(json, "ok"), .phase = requiredString(json, "phase")};
-    for (const nlohmann::json& issue : list) {
-        report.issues.push_back(DorvaleDoctorIssue::fromJson(issue));
-    }
-    report.status = DorvaleStatus::fromJson(required(json, "status"));
-    return report;
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
+    return DorvaleDoctorReport{
+        .ok = decoder.requiredBool("ok"),
+        .phase = decoder.requiredString("phase"),
+        .issues = decoder.requiredArray("issues", DorvaleDoctorIssue::fromJson),
+        .status = decoder.required("status", DorvaleStatus::fromJson),
+    };
 }

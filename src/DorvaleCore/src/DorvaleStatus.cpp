@@ -1,6 +1,6 @@
 #include "DorvaleCore/DorvaleStatus.h"
 
-#include "RecordJson.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace DorvaleCore;
 
@@ -22,13 +22,13 @@ PlatformKit::JsonValue DorvaleStatus::toJson() const
 
 DorvaleStatus DorvaleStatus::fromJson(const nlohmann::json& json)
 {
-    using namespace RecordJson;
-    requireObject(json, "a status");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
     return DorvaleStatus{
-        .phase = requiredString(json, "phase"),
-        .product = requiredString(json, "product"),
-        .account = VarnAccountStatus::fromJson(required(json, "account")),
-        .library = VarnLibraryStatus::fromJson(required(json, "library")),
-        .sections = requiredStrings(json, "sections"),
+        .phase = decoder.requiredString("phase"),
+        .product = decoder.requiredString("product"),
+        .account = decoder.required("account", VarnAccountStatus::fromJson),
+        .library = decoder.required("library", VarnLibraryStatus::fromJson),
+        .sections = decoder.requiredStringArray("sections"),
     };
 }

@@ -1,6 +1,6 @@
 #include "DorvaleCore/SoftwareProductRow.h"
 
-#include "RecordJson.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace DorvaleCore;
 
@@ -103,22 +103,22 @@ PlatformKit::JsonValue SoftwareProductRow::toJson() const
 
 SoftwareProductRow SoftwareProductRow::fromJson(const nlohmann::json& json)
 {
-    using namespace RecordJson;
-    requireObject(json, "a software product row");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
     return SoftwareProductRow{
-        .productId = requiredInt(json, "productId"),
-        .name = requiredString(json, "name"),
-        .summary = requiredString(json, "summary"),
-        .platforms = requiredStrings(json, "platforms"),
-        .runtime = optionalString(json, "runtime"),
-        .typeLabel = optionalString(json, "typeLabel"),
-        .heroPath = optionalString(json, "heroPath"),
-        .accessSource = optionalString(json, "accessSource"),
-        .bundleAvailable = requiredBool(json, "bundleAvailable"),
-        .status = requiredString(json, "status"),
-        .sizeBytes = optionalInt(json, "sizeBytes"),
-        .hasInstallGuide = requiredBool(json, "hasInstallGuide"),
-        .fennexZipURL = optionalString(json, "fennexZipURL"),
-        .fennexBundleID = optionalString(json, "fennexBundleID"),
+        .productId = decoder.requiredInt("productId"),
+        .name = decoder.requiredString("name"),
+        .summary = decoder.requiredString("summary"),
+        .platforms = decoder.requiredStringArray("platforms"),
+        .runtime = decoder.optionalString("runtime"),
+        .typeLabel = decoder.optionalString("typeLabel"),
+        .heroPath = decoder.optionalString("heroPath"),
+        .accessSource = decoder.optionalString("accessSource"),
+        .bundleAvailable = decoder.requiredBool("bundleAvailable"),
+        .status = decoder.requiredString("status"),
+        .sizeBytes = decoder.optionalInt("sizeBytes"),
+        .hasInstallGuide = decoder.requiredBool("hasInstallGuide"),
+        .fennexZipURL = decoder.optionalString("fennexZipURL"),
+        .fennexBundleID = decoder.optionalString("fennexBundleID"),
     };
 }

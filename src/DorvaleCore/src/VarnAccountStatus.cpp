@@ -2,7 +2,7 @@
 
 #include "DorvaleCore/VarnEndpoint.h"
 
-#include "RecordJson.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace DorvaleCore;
 
@@ -59,16 +59,19 @@ PlatformKit::JsonValue VarnAccountStatus::toJson() const
 
 VarnAccountStatus VarnAccountStatus::fromJson(const nlohmann::json& json)
 {
-    RecordJson::requireObject(json, "an account status");
-    const std::string session = RecordJson::requiredString(json, "session");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
+    const PlatformKit::JsonDecoder sessionValue = decoder.required("session");
+    const std::string session = sessionValue.string();
     const std::optional<VarnAccountSessionState> state = sessionStateFromRawValue(session);
     if (!state) {
-        RecordJson::fail("session", "data corrupted: unknown value \"" + session + "\"");
+        throw PlatformKit::JsonDecodeError(PlatformKit::JsonDecodeError::Kind::invalid, sessionValue.path(),
+                                           PlatformKit::JsonDecodeError::Expected::string, "\"" + session + "\"");
     }
     return VarnAccountStatus{
         .session = *state,
-        .accountLabel = RecordJson::optionalString(json, "accountLabel"),
-        .planLabel = RecordJson::optionalString(json, "planLabel"),
-        .signInURL = RecordJson::requiredString(json, "signInURL"),
+        .accountLabel = decoder.optionalString("accountLabel"),
+        .planLabel = decoder.optionalString("planLabel"),
+        .signInURL = decoder.requiredString("signInURL"),
     };
 }

@@ -1,9 +1,8 @@
 #include "DorvaleCore/VarnLibraryApp.h"
 
-#include "RecordJson.h"
-
 #include "LocalizationKit/CLILocalization.h"
 
+#include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/Text.h"
 
 using namespace DorvaleCore;
@@ -86,24 +85,24 @@ PlatformKit::JsonValue VarnLibraryApp::toJson() const
 
 VarnLibraryApp VarnLibraryApp::fromJson(const nlohmann::json& json)
 {
-    using namespace RecordJson;
-    requireObject(json, "a library app");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
     return VarnLibraryApp{
-        .id = requiredString(json, "id"),
-        .displayName = requiredString(json, "displayName"),
-        .bundleNames = requiredStrings(json, "bundleNames"),
-        .sourceDirectory = optionalString(json, "sourceDirectory"),
-        .version = optionalString(json, "version"),
-        .installedVersion = optionalString(json, "installedVersion"),
-        .installed = requiredBool(json, "installed"),
-        .installPath = optionalString(json, "installPath"),
-        .installable = requiredBool(json, "installable"),
-        .entitled = requiredBool(json, "entitled"),
-        .versionUpdate = requiredBool(json, "versionUpdate"),
-        .sourceStale = requiredBool(json, "sourceStale"),
-        .updateAvailable = requiredBool(json, "updateAvailable"),
-        .summary = requiredString(json, "summary"),
-        .bundleIdentifier = optionalString(json, "bundleIdentifier"),
-        .productId = optionalInt(json, "productId"),
+        .id = decoder.requiredString("id"),
+        .displayName = decoder.requiredString("displayName"),
+        .bundleNames = decoder.requiredStringArray("bundleNames"),
+        .sourceDirectory = decoder.optionalString("sourceDirectory"),
+        .version = decoder.optionalString("version"),
+        .installedVersion = decoder.optionalString("installedVersion"),
+        .installed = decoder.requiredBool("installed"),
+        .installPath = decoder.optionalString("installPath"),
+        .installable = decoder.requiredBool("installable"),
+        .entitled = decoder.requiredBool("entitled"),
+        .versionUpdate = decoder.requiredBool("versionUpdate"),
+        .sourceStale = decoder.requiredBool("sourceStale"),
+        .updateAvailable = decoder.requiredBool("updateAvailable"),
+        .summary = decoder.requiredString("summary"),
+        .bundleIdentifier = decoder.optionalString("bundleIdentifier"),
+        .productId = decoder.optionalInt("productId"),
     };
 }

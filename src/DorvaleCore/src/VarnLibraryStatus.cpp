@@ -1,6 +1,6 @@
 #include "DorvaleCore/VarnLibraryStatus.h"
 
-#include "RecordJson.h"
+#include "PlatformKit/JsonDecoder.h"
 
 #include <algorithm>
 
@@ -54,16 +54,11 @@ PlatformKit::JsonValue VarnLibraryStatus::toJson() const
 
 VarnLibraryStatus VarnLibraryStatus::fromJson(const nlohmann::json& json)
 {
-    RecordJson::requireObject(json, "a library status");
-    const nlohmann::json& list = RecordJson::required(json, "apps");
-    if (!list.is_array()) {
-        RecordJson::fail("apps", "expected an array");
-    }
-    VarnLibraryStatus status;
-    for (const nlohmann::json& app : list) {
-        status.apps.push_back(VarnLibraryApp::fromJson(app));
-    }
-    status.catalogSource = RecordJson::optionalString(json, "catalogSource").value_or("local-shell");
-    status.repoRoot = RecordJson::optionalString(json, "repoRoot");
-    return status;
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
+    return VarnLibraryStatus{
+        .apps = decoder.requiredArray("apps", VarnLibraryApp::fromJson),
+        .catalogSource = decoder.optionalString("catalogSource").value_or("local-shell"),
+        .repoRoot = decoder.optionalString("repoRoot"),
+    };
 }

@@ -1,6 +1,6 @@
 #include "DorvaleCore/VarnLifecycleResult.h"
 
-#include "RecordJson.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace DorvaleCore;
 
@@ -17,13 +17,13 @@ PlatformKit::JsonValue VarnLifecycleResult::toJson() const
 
 VarnLifecycleResult VarnLifecycleResult::fromJson(const nlohmann::json& json)
 {
-    using namespace RecordJson;
-    requireObject(json, "a lifecycle result");
+    const PlatformKit::JsonDecoder decoder(json);
+    decoder.requireObject();
     return VarnLifecycleResult{
-        .ok = requiredBool(json, "ok"),
-        .action = requiredString(json, "action"),
-        .appID = requiredString(json, "appID"),
-        .message = requiredString(json, "message"),
-        .log = requiredString(json, "log"),
+        .ok = decoder.requiredBool("ok"),
+        .action = decoder.requiredString("action"),
+        .appID = decoder.requiredString("appID"),
+        .message = decoder.requiredString("message"),
+        .log = decoder.requiredString("log"),
     };
 }
