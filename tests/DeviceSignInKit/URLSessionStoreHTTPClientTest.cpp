@@ -93,35 +93,31 @@ TEST(URLSessionStoreHTTPClientTest, StopRequestAbortsTheRequest)
 
 namespace {
 
-class FakeRunner final : public CommandKit::CommandRunning {
+/// Records what it is asked to open; fails with the set error.
+class FakeWorkspace final : public PlatformKit::Workspace {
 public:
-    using CommandRunning::run;
-    CommandKit::CommandResult run(const std::string& executable, const std::vector<std::string>& arguments,
-                                  std::optional<double> timeout, std::stop_token) override
+    void open(const std::string& target, std::optional<double> timeout) override
     {
-        executed = executable;
-        passed = arguments;
+        opened.push_back(target);
         timeLimit = timeout;
-        CommandKit::CommandResult result;
-        result.exitCode = exitCode;
-        return result;
+        if (failure) {
+            throw *failure;
+        }
     }
-    std::string executed;
-    std::vector<std::string> passed;
+    std::vector<std::string> opened;
     std::optional<double> timeLimit;
-    int exitCode = 0;
+    std::optional<PlatformKit::WorkspaceError> failure;
 };
 
 }  // namespace
 
-TEST(XdgURLOpenerTest, HandsTheURLToXdgOpen)
+TEST(XdgURLOpenerTest, HandsTheURLToTheWorkspaceAndReportsItsFailure)
 {
-    FakeRunner runner;
-    XdgURLOpener opener(runner);
+    FakeWorkspace workspace;
+    XdgURLOpener opener(workspace);
     EXPECT_TRUE(opener.open("https://store.example/device?code=1&x=y"));
-    EXPECT_EQ(runner.executed, "/usr/bin/xdg-open");
-    EXPECT_EQ(runner.passed, (std::vector<std::string>{"https://store.example/device?code=1&x=y"}));
-    EXPECT_EQ(runner.timeLimit, XdgURLOpener::timeout);
-    runner.exitCode = 4;
+    EXPECT_EQ(workspace.opened, (std::vector<std::string>{"https://store.example/device?code=1&x=y"}));
+    EXPECT_EQ(workspace.timeLimit, XdgURLOpener::timeout);
+    workspace.failure = PlatformKit::WorkspaceError(PlatformKit::WorkspaceError::Kind::failed, "u", "exit 4");
     EXPECT_FALSE(opener.open("https://store.example/device"));
 }

@@ -127,11 +127,7 @@ std::string DeviceAccountManager::login(std::string_view clientName, URLOpening&
                 throw DeviceAccountError(Kind::malformedResponse, "서버가 빈 계정 토큰을 보냈습니다. 다시 로그인하세요.");
             }
             if (!m_store.set(*token, std::string(account))) {
-                std::string message = "로그인은 승인됐지만 계정 토큰을 키체인에 저장하지 못했습니다.";
-                if (const std::optional<std::string> reason = m_store.lastError()) {
-                    message += " (" + *reason + ")";
-                }
-                throw DeviceAccountError(Kind::storageFailed, std::move(message));
+                throw DeviceAccountError::tokenNotStored(m_store.lastError());
             }
             return *token;
         }

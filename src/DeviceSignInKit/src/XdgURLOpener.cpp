@@ -2,12 +2,17 @@
 
 using namespace DeviceSignInKit;
 
-XdgURLOpener::XdgURLOpener(CommandKit::CommandRunning& runner)
-    : m_runner(runner)
+XdgURLOpener::XdgURLOpener(PlatformKit::Workspace& workspace)
+    : m_workspace(workspace)
 {
 }
 
 bool XdgURLOpener::open(const std::string& url)
 {
-    return m_runner.run(std::string(xdgOpenPath), {url}, timeout).ok();
+    try {
+        m_workspace.open(url, timeout);
+        return true;
+    } catch (const PlatformKit::WorkspaceError&) {
+        return false;
+    }
 }

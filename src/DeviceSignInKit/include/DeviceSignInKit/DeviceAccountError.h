@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -16,6 +17,10 @@ public:
     };
 
     DeviceAccountError(Kind kind, std::string message);
+
+    /// storageFailed: the store accepted the sign-in, but the token could not be kept in
+    /// the keychain (`reason`: the keychain's, when it gave one).
+    [[nodiscard]] static DeviceAccountError tokenNotStored(const std::optional<std::string>& reason);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] const std::string& message() const { return m_message; }

@@ -2,25 +2,23 @@
 
 #include "DeviceSignInKit/URLOpening.h"
 
-#include "CommandKit/CommandRunning.h"
-
-#include <string_view>
+#include "PlatformKit/Workspace.h"
 
 namespace DeviceSignInKit {
 
-/// Opens pages with the desktop's default browser through `xdg-open`.
+/// Opens pages with the desktop's default browser through the Workspace seam.
 class XdgURLOpener final : public URLOpening {
 public:
-    static constexpr std::string_view xdgOpenPath = "/usr/bin/xdg-open";
-    /// Bounds the wait for xdg-open, which may linger while the browser starts.
+    /// Bounds the wait for the desktop's opener, which may linger while the browser starts.
     static constexpr double timeout = 10;
 
-    explicit XdgURLOpener(CommandKit::CommandRunning& runner);
+    /// `workspace` must outlive the opener.
+    explicit XdgURLOpener(PlatformKit::Workspace& workspace);
 
     bool open(const std::string& url) override;
 
 private:
-    CommandKit::CommandRunning& m_runner;
+    PlatformKit::Workspace& m_workspace;
 };
 
 }  // namespace DeviceSignInKit

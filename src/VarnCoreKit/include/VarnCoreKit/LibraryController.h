@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VarnCoreKit/ContentCSSCache.h"
 #include "VarnCoreKit/DownloadEngine.h"
 #include "VarnCoreKit/Folder.h"
 #include "VarnCoreKit/InstallationStore.h"
@@ -72,12 +73,28 @@ public:
     /// Removes the installed product from the folder (InstallationManager::remove).
     void remove(const Folder& folder, std::int64_t productId);
 
+    /// Writes `<productsDir>/<id>/detail.html`, a self-contained page of the product's
+    /// detail with the store's style sheet and every referenced content asset saved next
+    /// to it; answers the page's path. Store and file errors come through unchanged
+    /// (files written so far stay); an asset path that would leave the product folder
+    /// throws DownloadError "unsafe asset path: <path>" and nothing is written for it.
+    std::string renderDetail(const LibraryItem& item, std::stop_token stop = {});
+    /// The same for the item's thumbnail mark-up as `thumb.html`; absent, with nothing
+    /// fetched or created, when the item has none.
+    std::optional<std::string> renderThumbnail(const LibraryItem& item, std::stop_token stop = {});
+
 private:
+    /// The product folder, created; its assets fetched and written.
+    std::string writeAssets(const LibraryItem& item, const std::string& markup, const std::stop_token& stop);
+    /// The store's style sheet, fetched once per controller; empty after a failed fetch.
+    [[nodiscard]] std::string contentCss(const std::stop_token& stop);
+
     std::unique_ptr<VarnAPI> m_api;
     InstallationStore& m_installations;
     const std::string m_productsDir;
     const DownloadEngine m_downloadEngine;
     const FolderFilter m_registeredFolderIds;
+    ContentCSSCache m_cssCache;
 };
 
 }  // namespace VarnCoreKit

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "DorvaleCore/SoftwareProductDetail.h"
+#include "DorvaleCore/SoftwareProductRow.h"
+#include "DorvaleCore/VarnAccountStatus.h"
+
+#include "VarnCoreKit/CredentialStore.h"
+#include "VarnCoreKit/Credentials.h"
+#include "VarnCoreKit/Folder.h"
+#include "VarnCoreKit/FolderStore.h"
+#include "VarnCoreKit/InstallationStore.h"
+#include "VarnCoreKit/LibraryController.h"
+#include "VarnCoreKit/LibraryRow.h"
+#include "VarnCoreKit/VarnAPIClient.h"
+
+#include "KeychainKit/KeychainBackend.h"
+
+#include "PlatformKit/URLSession.h"
+#include "PlatformKit/Workspace.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace DorvaleCore {
+
+/// The buyer's side of the hub, the one service both front ends call: sign-in and
+/// sign-out, the account status, the product list and detail, install, update, removal
+/// and opening. It keeps no sign-in state: every operation reads the keychain token,
+/// `credentials.env` and the environment afresh, and builds its own store client.
+///
+/// A token (pasted, or from an e-mail sign-in) is kept only once the catalogue request
+/// made with it has succeeded; a vault card is kept likewise. Keychain writes that fail
+/// are reported. Errors: SoftwareSyncError, the store client's (VarnCoreKit::APIError,
+/// PlatformKit::URLError), VarnCoreKit::VarnVaultError, DirectVarnAuth::AuthError,
+/// DeviceSignInKit::DeviceAccountError (storageFailed), the stores' file errors, and
+/// PlatformKit::WorkspaceError from opening.
+class SoftwareLibraryService final {
+public:
+    /// The vault card's secret for the store, asked before every HTTP attempt. Throws
+    /// VarnCoreKit::VarnVaultError.
+    using VaultKeyResolver = std::function<std::string(const std::string& cardID)>;
+
+    static constexpr std::string_view phaseTag = "software-sync";
+    /// Seconds the desktop may take to open an installed product.
+    static constexpr double openTimeout = 30;
+    static constexpr std::string_view defaultFolderName = "Varn Apps";
+    static constexpr int maxAttempts = 3;
+
+    /// Every reference must outlive the service. `vaultKey` absent: the vault helper found
+    /// the usual way, run through a process runner.
+    SoftwareLibraryService(VarnCoreKit::CredentialStore& credentials, VarnCoreKit::FolderStore& folders,
+                           VarnCoreKit::InstallationStore& installations, KeychainKit::KeychainBackend& keychain,
+                           PlatformKit::Workspace& workspace,
+                           PlatformKit::URLSession& session = PlatformKit::URLSession::shared(),
+                           VaultKeyResolver vaultKey = {});
+    SoftwareLibraryService(const SoftwareLibraryService&) = delete;
+    SoftwareLibraryService& operator=(const SoftwareLibraryService&) = delete;
+
+    /// The store base URL in force: a usable VARN_BASE_URL, else the production base.
+    [[nodiscard]] static std::string defaultBaseURL();
+
+    // Account and sign-in.
+
+    /// From the stored token and `credentials.env` alone; sends no request.
+    [[nodiscard]] VarnAccountStatus accountStatus() const;
+    /// A store client for one operation: the stored token as key, else the stored card's
+    /// secret. Throws SoftwareSyncError (invalidBaseURL, notSignedIn).
+    [[nodiscard]] std::unique_ptr<VarnCoreKit::LibraryController> makeController() const;
+    /// Loads the catalogue with the card's secret, then keeps the card in `credentials.env`.
+    /// A stored token stays in charge afterwards.
+    std::vector<VarnCoreKit::LibraryRow> signInWithVaultCard(const std::string& vaultCredentialID,
+                                                             std::stop_token stop = {});
+    /// Loads the catalogue with the trimmed token, then keeps it as the device token.
+    std::vector<VarnCoreKit::LibraryRow> signInWithAccountToken(const std::string& accountToken,
+                                                                std::stop_token stop = {});
+    /// DirectVarnAuth::login, then as signInWithAccountToken.
+    std::vector<VarnCoreKit::LibraryRow> signInWithEmail(const std::string& email, const std::string& password,
+                                                         std::stop_token stop = {});
+    /// Deletes the token and writes an empty card id. Throws the file error of
+    /// `credentials.env`, or DeviceAccountError when a token can still be read afterwards.
+    void signOut();
+    /// Keeps the trimmed token, or deletes it when absent or blank. Throws
+    /// DeviceAccountError (storageFailed) when the keychain refused and the old state stays.
+    void persistDeviceToken(const std::optional<std::string>& token);
+    /// Keeps the trimmed card id with the current base URL.
+    void saveCredentials(const std::string& vaultCredentialID);
+    [[nodiscard]] VarnCoreKit::Credentials loadedCredentials() const;
+    [[nodiscard]] bool hasStoredCredentials() const;
+
+    // Products.
+
+    /// The catalogue as rows, in the store's order, with install statuses.
+    [[nodiscard]] std::vector<SoftwareProductRow> softwareProducts(std::stop_token stop = {});
+    [[nodiscard]] std::vector<VarnCoreKit::LibraryRow> loadLibrary(std::stop_token stop = {});
+    [[nodiscard]] std::vector<VarnCoreKit::LibraryRow> libraryRows(std::stop_token stop = {});
+    /// The folder "Varn Apps" at ~/Applications/Varn, registered (and created) when missing.
+    VarnCoreKit::Folder ensureDefaultFolder();
+    /// Installs (or replaces) the product's store bundle in the default folder. Throws
+    /// SoftwareSyncError (productNotInLibrary) with nothing changed on disk.
+    void install(std::int64_t productId, std::stop_token stop = {});
+    void update(std::int64_t productId, std::stop_token stop = {});
+    /// Removes the product from the default folder; not installed there is no error.
+    void uninstall(std::int64_t productId);
+    /// Starts the installed product's application, or opens its folder when it holds none.
+    /// Throws SoftwareSyncError (notInstalled) or PlatformKit::WorkspaceError with the path
+    /// and the reason.
+    void openInstalled(std::int64_t productId);
+
+    // Detail.
+
+    /// The product card's picture: the item's hero, else the detail's hero or first
+    /// gallery image; absent when the detail cannot be had.
+    [[nodiscard]] std::optional<std::string> heroImageData(std::int64_t productId, std::stop_token stop = {});
+    /// The detail sheet's content; only the catalogue request and the product's presence
+    /// in it can fail it.
+    [[nodiscard]] SoftwareProductDetail loadProductDetail(std::int64_t productId, std::stop_token stop = {});
+
+private:
+    struct DetailTexts {
+        std::optional<std::string> guide;
+        std::optional<std::string> usage;
+        std::optional<std::string> architecture;
+        std::optional<std::string> prompt;
+    };
+
+    /// The one keychain read of the service.
+    [[nodiscard]] std::optional<std::string> storedDeviceToken() const;
+    [[nodiscard]] std::unique_ptr<VarnCoreKit::LibraryController> controller(const std::string& baseURL,
+                                                                             VarnCoreKit::APIKeyProvider key,
+                                                                             VarnCoreKit::FolderFilter folders) const;
+    [[nodiscard]] VarnCoreKit::FolderFilter registeredFolderIds() const;
+    [[nodiscard]] VarnCoreKit::APIKeyProvider vaultKeyProvider(std::string cardID) const;
+    std::vector<VarnCoreKit::LibraryRow> signInWithCheckedToken(const std::string& token, std::stop_token stop);
+    /// Marks releases found in the products' update feeds; today the product index is
+    /// empty, so rows come back as they are.
+    [[nodiscard]] std::vector<SoftwareProductRow> markFeedReleases(std::vector<SoftwareProductRow> rows) const;
+    [[nodiscard]] static const VarnCoreKit::LibraryRow& rowOf(const std::vector<VarnCoreKit::LibraryRow>& rows,
+                                                              std::int64_t productId);
+    [[nodiscard]] static DetailTexts loadDetailTexts(VarnCoreKit::LibraryController& controller,
+                                                     const VarnCoreKit::LibraryItem& item,
+                                                     const std::optional<VarnCoreKit::ProductDetailResponse>& detail,
+                                                     const std::stop_token& stop);
+
+    VarnCoreKit::CredentialStore& m_credentials;
+    VarnCoreKit::FolderStore& m_folders;
+    VarnCoreKit::InstallationStore& m_installations;
+    KeychainKit::KeychainBackend& m_keychain;
+    PlatformKit::Workspace& m_workspace;
+    PlatformKit::URLSession& m_session;
+    const VaultKeyResolver m_vaultKey;
+};
+
+}  // namespace DorvaleCore

@@ -1,0 +1,425 @@
+#include "DorvaleCore/SoftwareLibraryService.h"
+
+#include "DorvaleCore/DirectVarnAuth.h"
+#include "DorvaleCore/SoftwareSyncError.h"
+#include "DorvaleCore/VarnEndpoint.h"
+
+#include "VarnCoreKit/AppPaths.h"
+#include "VarnCoreKit/DownloadEngine.h"
+#include "VarnCoreKit/InstallationManager.h"
+#include "VarnCoreKit/VessraVarnAccess.h"
+
+#include "VessraClientKit/VessraCLIClient.h"
+
+#include "DeviceSignInKit/DeviceAccountError.h"
+#include "DeviceSignInKit/DeviceAccountManager.h"
+
+#include "KeychainKit/CachedKeychainStore.h"
+#include "KeychainKit/KeychainAccessible.h"
+
+#include "CommandKit/ProcessCommandRunner.h"
+
+#include "LocalizationKit/CLILocalization.h"
+
+#include "PlatformKit/Environment.h"
+#include "PlatformKit/Text.h"
+#include "PlatformKit/URLParts.h"
+
+#include <algorithm>
+#include <set>
+
+using namespace DorvaleCore;
+using DeviceSignInKit::DeviceAccountManager;
+using VarnCoreKit::LibraryController;
+using VarnCoreKit::LibraryRow;
+
+namespace {
+
+std::string resolveWithVaultHelper(const std::string& cardID)
+{
+    CommandKit::ProcessCommandRunner runner;
+    VessraClientKit::VessraCLIClient client(std::nullopt, runner, PlatformKit::currentEnvironment());
+    return VarnCoreKit::VessraVarnAccess::resolveAPIKey(cardID, std::nullopt, std::nullopt, client);
+}
+
+/// The keychain store of the token item, built for one write or deletion.
+std::unique_ptr<KeychainKit::CachedKeychainStore> tokenStore(KeychainKit::KeychainBackend& keychain)
+{
+    return std::make_unique<KeychainKit::CachedKeychainStore>(
+        keychain, std::string(DeviceAccountManager::keychainService),
+        KeychainKit::KeychainAccessible::whenUnlockedThisDeviceOnly,
+        KeychainKit::CachedKeychainStore::Seconds(DeviceAccountManager::keychainReadTimeout));
+}
+
+DeviceSignInKit::DeviceAccountError tokenNotRemoved(const std::optional<std::string>& reason)
+{
+    return DeviceSignInKit::DeviceAccountError(
+        DeviceSignInKit::DeviceAccountError::Kind::storageFailed,
+        LocalizationKit::CLILocalization::format("SoftwareLibraryService.message", {reason.value_or("")}));
+}
+
+std::string parsedBaseURL()
+{
+    std::string base = SoftwareLibraryService::defaultBaseURL();
+    if (!PlatformKit::URLParts::parse(base)) {
+        throw SoftwareSyncError::invalidBaseURL(base);
+    }
+    return base;
+}
+
+}  // namespace
+
+SoftwareLibraryService::SoftwareLibraryService(VarnCoreKit::CredentialStore& credentials,
+                                               VarnCoreKit::FolderStore& folders,
+                                               VarnCoreKit::InstallationStore& installations,
+                                               KeychainKit::KeychainBackend& keychain,
+                                               PlatformKit::Workspace& workspace, PlatformKit::URLSession& session,
+                                               VaultKeyResolver vaultKey)
+    : m_credentials(credentials)
+    , m_folders(folders)
+    , m_installations(installations)
+    , m_keychain(keychain)
+    , m_workspace(workspace)
+    , m_session(session)
+    , m_vaultKey(vaultKey ? std::move(vaultKey) : VaultKeyResolver(resolveWithVaultHelper))
+{
+}
+
+std::string SoftwareLibraryService::defaultBaseURL()
+{
+    return VarnEndpoint::resolved(PlatformKit::currentEnvironment());
+}
+
+// MARK: Account and sign-in
+
+std::optional<std::string> SoftwareLibraryService::storedDeviceToken() const
+{
+    return DeviceAccountManager::storedAccountToken(m_keychain);
+}
+
+VarnAccountStatus SoftwareLibraryService::accountStatus() const
+{
+    VarnAccountStatus status{.session = VarnAccountSessionState::signedOut, .signInURL = defaultBaseURL()};
+    if (storedDeviceToken()) {
+        status.session = VarnAccountSessionState::signedIn;
+        status.planLabel = "device-sso";
+    } else if (loadedCredentials().isReady()) {
+        status.session = VarnAccountSessionState::signedIn;
+        status.planLabel = "vault-card";
+    }
+    if (status.session == VarnAccountSessionState::signedIn) {
+        if (const auto url = PlatformKit::URLParts::parse(status.signInURL); url && url->host) {
+            status.accountLabel = url->host;
+        }
+    }
+    return status;
+}
+
+VarnCoreKit::FolderFilter SoftwareLibraryService::registeredFolderIds() const
+{
+    std::set<std::string> ids;
+    for (const VarnCoreKit::Folder& folder : m_folders.all()) {
+        ids.insert(folder.id);
+    }
+    if (ids.empty()) {
+        return std::nullopt;
+    }
+    return ids;
+}
+
+VarnCoreKit::APIKeyProvider SoftwareLibraryService::vaultKeyProvider(std::string cardID) const
+{
+    return [resolve = m_vaultKey, cardID = std::move(cardID)] { return resolve(cardID); };
+}
+
+std::unique_ptr<LibraryController> SoftwareLibraryService::controller(const std::string& baseURL,
+                                                                      VarnCoreKit::APIKeyProvider key,
+                                                                      VarnCoreKit::FolderFilter folders) const
+{
+    return std::make_unique<LibraryController>(
+        std::make_unique<VarnCoreKit::VarnAPIClient>(baseURL, m_session, maxAttempts, std::move(key)), m_installations,
+        VarnCoreKit::AppPaths::productsDir(), VarnCoreKit::DownloadEngine(), std::move(folders));
+}
+
+std::unique_ptr<LibraryController> SoftwareLibraryService::makeController() const
+{
+    const std::string base = parsedBaseURL();
+    VarnCoreKit::FolderFilter folders = registeredFolderIds();
+    if (std::optional<std::string> token = storedDeviceToken()) {
+        return controller(base, [token = *token] { return token; }, std::move(folders));
+    }
+    const std::optional<std::string> cardID = loadedCredentials().vaultCredentialID;
+    if (cardID && !cardID->empty()) {
+        return controller(base, vaultKeyProvider(*cardID), std::move(folders));
+    }
+    throw SoftwareSyncError::notSignedIn();
+}
+
+std::vector<LibraryRow> SoftwareLibraryService::signInWithVaultCard(const std::string& vaultCredentialID,
+                                                                    std::stop_token stop)
+{
+    const std::string base = defaultBaseURL();
+    const std::string cardID = PlatformKit::trimWhitespaceAndNewlines(vaultCredentialID);
+    if (cardID.empty() || !PlatformKit::URLParts::parse(base)) {
+        throw SoftwareSyncError::invalidBaseURL(base);
+    }
+    std::vector<LibraryRow> rows = controller(base, vaultKeyProvider(cardID), std::nullopt)->loadLibrary(stop);
+    m_credentials.save(cardID, base);
+    return rows;
+}
+
+std::vector<LibraryRow> SoftwareLibraryService::signInWithAccountToken(const std::string& accountToken,
+                                                                       std::stop_token stop)
+{
+    const std::string token = PlatformKit::trimWhitespaceAndNewlines(accountToken);
+    if (token.empty()) {
+        throw SoftwareSyncError::notSignedIn();
+    }
+    return signInWithCheckedToken(token, std::move(stop));
+}
+
+std::vector<LibraryRow> SoftwareLibraryService::signInWithEmail(const std::string& email, const std::string& password,
+                                                                std::stop_token stop)
+{
+    return signInWithCheckedToken(DirectVarnAuth::login(email, password, m_session, stop), stop);
+}
+
+std::vector<LibraryRow> SoftwareLibraryService::signInWithCheckedToken(const std::string& token, std::stop_token stop)
+{
+    // The store sees the token before the keychain does: a refused token never replaces
+    // the one already kept, and never turns the status signed-in.
+    std::vector<LibraryRow> rows =
+        controller(parsedBaseURL(), [token] { return token; }, registeredFolderIds())->loadLibrary(std::move(stop));
+    persistDeviceToken(token);
+    return rows;
+}
+
+void SoftwareLibraryService::persistDeviceToken(const std::optional<std::string>& token)
+{
+    const auto store = tokenStore(m_keychain);
+    const std::string account(DeviceAccountManager::account);
+    const std::string trimmed = token ? PlatformKit::trimWhitespaceAndNewlines(*token) : std::string();
+    if (!trimmed.empty()) {
+        if (!store->set(trimmed, account)) {
+            throw DeviceSignInKit::DeviceAccountError::tokenNotStored(store->lastError());
+        }
+        return;
+    }
+    if (!store->remove(account) && storedDeviceToken()) {
+        throw tokenNotRemoved(store->lastError());
+    }
+}
+
+void SoftwareLibraryService::signOut()
+{
+    const auto store = tokenStore(m_keychain);
+    const bool removed = store->remove(std::string(DeviceAccountManager::account));
+    const std::optional<std::string> reason = store->lastError();
+    m_credentials.save("", defaultBaseURL());
+    // Without a keyring nothing could have been kept, so a refused deletion only counts
+    // when the token is still there.
+    if (!removed && storedDeviceToken()) {
+        throw tokenNotRemoved(reason);
+    }
+}
+
+void SoftwareLibraryService::saveCredentials(const std::string& vaultCredentialID)
+{
+    m_credentials.save(PlatformKit::trimWhitespaceAndNewlines(vaultCredentialID), defaultBaseURL());
+}
+
+VarnCoreKit::Credentials SoftwareLibraryService::loadedCredentials() const
+{
+    return m_credentials.load();
+}
+
+bool SoftwareLibraryService::hasStoredCredentials() const
+{
+    return loadedCredentials().isReady();
+}
+
+// MARK: Products
+
+std::vector<SoftwareProductRow> SoftwareLibraryService::markFeedReleases(std::vector<SoftwareProductRow> rows) const
+{
+    return rows;
+}
+
+const LibraryRow& SoftwareLibraryService::rowOf(const std::vector<LibraryRow>& rows, std::int64_t productId)
+{
+    const auto found = std::find_if(rows.begin(), rows.end(), [productId](const LibraryRow& row) {
+        return row.id() == productId;
+    });
+    if (found == rows.end()) {
+        throw SoftwareSyncError::productNotInLibrary(productId);
+    }
+    return *found;
+}
+
+std::vector<SoftwareProductRow> SoftwareLibraryService::softwareProducts(std::stop_token stop)
+{
+    std::vector<SoftwareProductRow> rows;
+    for (const LibraryRow& row : makeController()->loadLibrary(std::move(stop))) {
+        rows.push_back(SoftwareProductRow::fromLibraryRow(row));
+    }
+    return markFeedReleases(std::move(rows));
+}
+
+std::vector<LibraryRow> SoftwareLibraryService::loadLibrary(std::stop_token stop)
+{
+    return makeController()->loadLibrary(std::move(stop));
+}
+
+std::vector<LibraryRow> SoftwareLibraryService::libraryRows(std::stop_token stop)
+{
+    return loadLibrary(std::move(stop));
+}
+
+VarnCoreKit::Folder SoftwareLibraryService::ensureDefaultFolder()
+{
+    return m_folders.ensure(std::string(defaultFolderName), VarnCoreKit::AppPaths::defaultInstallDir());
+}
+
+void SoftwareLibraryService::install(std::int64_t productId, std::stop_token stop)
+{
+    const std::vector<SoftwareProductRow> products = softwareProducts(stop);
+    if (std::none_of(products.begin(), products.end(),
+                     [productId](const SoftwareProductRow& row) { return row.productId == productId; })) {
+        throw SoftwareSyncError::productNotInLibrary(productId);
+    }
+    // Rows marked with a feed release take the feed road here once feeds are read; until
+    // then every product installs from the store bundle.
+    const std::unique_ptr<LibraryController> store = makeController();
+    const std::vector<LibraryRow> rows = store->loadLibrary(stop);
+    const LibraryRow& row = rowOf(rows, productId);
+    const VarnCoreKit::Folder folder = ensureDefaultFolder();
+    store->install(row.item, folder, std::move(stop));
+}
+
+void SoftwareLibraryService::update(std::int64_t productId, std::stop_token stop)
+{
+    install(productId, std::move(stop));
+}
+
+void SoftwareLibraryService::uninstall(std::int64_t productId)
+{
+    const VarnCoreKit::Folder folder = ensureDefaultFolder();
+    VarnCoreKit::InstallationManager(m_installations).remove(folder, productId);
+}
+
+void SoftwareLibraryService::openInstalled(std::int64_t productId)
+{
+    const VarnCoreKit::Folder folder = ensureDefaultFolder();
+    const std::optional<VarnCoreKit::Installation> installation = m_installations.installation(folder.id, productId);
+    if (!installation) {
+        throw SoftwareSyncError::notInstalled(productId);
+    }
+    const std::string target = installation->launchURL(folder);
+    try {
+        m_workspace.open(target, openTimeout);
+    } catch (const PlatformKit::WorkspaceError& error) {
+        throw PlatformKit::WorkspaceError(
+            error.kind(), error.path(), error.reason(),
+            LocalizationKit::CLILocalization::format("SoftwareLibraryService.message-2", {error.path(), error.reason()}));
+    }
+}
+
+// MARK: Detail
+
+std::optional<std::string> SoftwareLibraryService::heroImageData(std::int64_t productId, std::stop_token stop)
+{
+    const std::unique_ptr<LibraryController> store = makeController();
+    const std::vector<LibraryRow> rows = store->loadLibrary(stop);
+    const VarnCoreKit::LibraryItem& item = rowOf(rows, productId).item;
+    if (std::optional<std::string> bytes = store->heroImageData(item, stop); bytes && !bytes->empty()) {
+        return bytes;
+    }
+    VarnCoreKit::ProductDetailResponse detail;
+    try {
+        detail = store->productDetail(item, stop);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (detail.hero_path && !detail.hero_path->empty()) {
+        return store->assetImageData(item, *detail.hero_path, stop);
+    }
+    if (!detail.gallery.empty()) {
+        return store->assetImageData(item, detail.gallery.front().path, stop);
+    }
+    return std::nullopt;
+}
+
+SoftwareLibraryService::DetailTexts SoftwareLibraryService::loadDetailTexts(
+    LibraryController& store, const VarnCoreKit::LibraryItem& item,
+    const std::optional<VarnCoreKit::ProductDetailResponse>& detail, const std::stop_token& stop)
+{
+    // Each text is on its own: one that cannot be fetched stays absent.
+    const auto text = [&](const std::optional<std::string>& path) -> std::optional<std::string> {
+        if (!path) {
+            return std::nullopt;
+        }
+        try {
+            return store.assetText(item, *path, stop);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    DetailTexts texts;
+    if (const std::optional<VarnCoreKit::InstallAsset> asset = item.product.preferredInstallAsset()) {
+        texts.guide = text(asset->path);
+    }
+    if (detail) {
+        texts.usage = text(detail->usage_path);
+        texts.architecture = text(detail->architecture_path);
+        texts.prompt = text(detail->ai_prompt_path);
+    }
+    return texts;
+}
+
+SoftwareProductDetail SoftwareLibraryService::loadProductDetail(std::int64_t productId, std::stop_token stop)
+{
+    const std::unique_ptr<LibraryController> store = makeController();
+    const std::vector<LibraryRow> rows = store->loadLibrary(stop);
+    const LibraryRow& row = rowOf(rows, productId);
+    const VarnCoreKit::LibraryItem& item = row.item;
+
+    std::optional<VarnCoreKit::ProductDetailResponse> detail;
+    try {
+        detail = store->productDetail(item, stop);
+    } catch (const std::exception&) {
+        // Without a detail the sheet still shows what the catalogue gives.
+    }
+    DetailTexts texts = loadDetailTexts(*store, item, detail, stop);
+    SoftwareProductRow productRow = markFeedReleases({SoftwareProductRow::fromLibraryRow(row)}).front();
+
+    const auto picture = [&](const std::string& path) -> std::optional<std::string> {
+        try {
+            return store->assetImageData(item, path, stop);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    std::optional<std::string> hero = picture(item.hero_path.value_or(""));
+    if (!hero && detail && detail->hero_path && !detail->hero_path->empty()) {
+        hero = picture(*detail->hero_path);
+    }
+
+    std::vector<ProductGalleryItem> gallery;
+    if (detail) {
+        for (const VarnCoreKit::GalleryImage& image : detail->gallery) {
+            gallery.push_back({.path = image.path, .caption = image.caption, .imageData = picture(image.path)});
+        }
+    }
+
+    return SoftwareProductDetail{
+        .row = std::move(productRow),
+        .heroImageData = std::move(hero),
+        .copy = {.detailHtml = detail ? detail->detail_html : std::nullopt,
+                 .installGuideMarkdown = std::move(texts.guide),
+                 .usageMarkdown = std::move(texts.usage),
+                 .architectureMarkdown = std::move(texts.architecture),
+                 .installPrompt = std::move(texts.prompt),
+                 .installAssets = item.product.install_assets,
+                 .gallery = std::move(gallery)},
+    };
+}

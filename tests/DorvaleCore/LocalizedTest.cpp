@@ -1,0 +1,45 @@
+#include "LocalizationKit/Bundle.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+// The slots of a text ("%@", "%1$@", "%d" …), in order.
+std::vector<std::string> slots(const std::string& text)
+{
+    static const std::regex slot(R"(%(\d+\$)?[@dsl]+)");
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), slot); it != std::sregex_iterator(); ++it) {
+        found.push_back(it->str());
+    }
+    return found;
+}
+
+TEST(LocalizedTest, EveryKeyOfTheModuleHasKoreanAndEnglishTexts)
+{
+    const auto korean = LocalizationKit::Bundle::open(std::string(LOCALIZATION_BUNDLE_DIR) + "/ko.lproj");
+    const auto english = LocalizationKit::Bundle::open(std::string(LOCALIZATION_BUNDLE_DIR) + "/en.lproj");
+    ASSERT_TRUE(korean && english);
+    struct Key {
+        const char* name;
+        std::size_t slotCount;
+    };
+    for (const Key& key : std::vector<Key>{
+             {"section.account", 0}, {"section.apps", 0}, {"Models.return", 0}, {"action.update", 0},
+             {"Models.return-2", 1}, {"SoftwareLibraryService.return", 0}, {"SoftwareLibraryService.return-2", 1},
+             {"SoftwareLibraryService.return-3", 1}, {"SoftwareLibraryService.return-4", 2},
+             {"SoftwareLibraryService.message", 1}, {"SoftwareLibraryService.message-2", 2},
+             {"DirectVarnAuth.return", 0}}) {
+        SCOPED_TRACE(key.name);
+        for (const auto* bundle : {&*korean, &*english}) {
+            SCOPED_TRACE(bundle->path());
+            const std::string text = bundle->localizedString(key.name);
+            EXPECT_NE(text, key.name) << "the key has a text";
+            EXPECT_EQ(slots(text).size(), key.slotCount) << text;
+        }
+    }
+}
+
+}  // namespace
