@@ -3,6 +3,7 @@
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace InstallHealthKit;
 
@@ -53,8 +54,8 @@ TestHealthConfig TestHealthConfig::load(const std::string& path)
 {
     try {
         if (const auto object = readObject(path)) {
-            return {PlatformKit::JsonField::requiredBool(*object, "keepBuild"),
-                    PlatformKit::JsonField::requiredInt(*object, "timeoutSeconds")};
+            const PlatformKit::JsonDecoder decoder(*object);
+            return {decoder.requiredBool("keepBuild"), decoder.requiredInt("timeoutSeconds")};
         }
     } catch (const PlatformKit::JsonDecodeError&) {
     }
@@ -99,22 +100,11 @@ std::optional<TestHealthIndex::Snapshot> TestHealthIndex::read(const std::string
         if (!object) {
             return std::nullopt;
         }
-        Snapshot snapshot{PlatformKit::JsonField::requiredString(*object, "updatedAt"),
-                          PlatformKit::JsonField::requiredInt(*object, "ok"),
-                          PlatformKit::JsonField::requiredInt(*object, "withoutTests"),
-                          {}};
-        const auto broken = object->find("broken");
-        if (broken == object->end() || !broken->is_array()) {
-            return std::nullopt;
-        }
-        for (const auto& entry : *broken) {
-            if (!entry.is_object()) {
-                return std::nullopt;
-            }
-            snapshot.broken.push_back({PlatformKit::JsonField::requiredString(entry, "app"),
-                                       PlatformKit::JsonField::requiredString(entry, "error")});
-        }
-        return snapshot;
+        const PlatformKit::JsonDecoder decoder(*object);
+        return Snapshot{decoder.requiredString("updatedAt"), decoder.requiredInt("ok"), decoder.requiredInt("withoutTests"),
+                        decoder.requiredArray("broken", [](const PlatformKit::JsonDecoder& entry) {
+                            return BrokenApp{entry.requiredString("app"), entry.requiredString("error")};
+                        })};
     } catch (const PlatformKit::JsonDecodeError&) {
         return std::nullopt;
     }
