@@ -17,14 +17,16 @@ struct PipeCapture {
 };
 
 struct DrainPolicy {
-    /// Seconds after the start: SIGTERM then, SIGKILL from one second later on every
-    /// poll until the child is gone. Absent (or NaN): no deadline.
+    /// Seconds after the start: SIGTERM then, SIGKILL from killAfterTerminate later on
+    /// every poll until the child is gone. Absent (or NaN): no deadline.
     std::optional<double> terminateAfter;
     /// After the exit, how long the pipes may take to reach end of file. A process the
     /// child left behind may hold them open; its output after this is not waited for.
     double pipeGraceAfterExit = 0.4;
     /// A request (also one made before the drain starts) ends the child as the deadline does.
     std::stop_token terminateOnStop;
+    /// Seconds from SIGTERM to the first SIGKILL.
+    double killAfterTerminate = 1.0;
 };
 
 struct DrainOutcome {
