@@ -1,10 +1,9 @@
 #include "FreshnessKit/InstallStampLineageResolver.h"
 
-#include "CommandKit/CommandKitSync.h"
-
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
 
+#include "GitRepo.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +16,9 @@ using namespace FreshnessKit;
 using InstallStampFreshness::Lineage;
 using InstallStampFreshness::Stamp;
 using TestSupport::TempHome;
+using TestSupport::git;
 
 namespace {
-
-/// Runs git in the fixture repository; returns its trimmed output.
-std::string git(const std::string& repo, std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), {"-C", repo, "-c", "user.name=t", "-c", "user.email=t@example.com"});
-    const auto result = CommandKit::CommandKitSync::run("/usr/bin/git", arguments, 30.0);
-    EXPECT_EQ(result.exitCode, 0) << result.stderr;
-    return result.trimmedStdout();
-}
 
 std::string commit(const std::string& repo, const std::string& message)
 {

@@ -1,10 +1,9 @@
 #include "InstallHealthKit/InstallProvenance.h"
 
-#include "CommandKit/CommandKitSync.h"
-
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Sha256.h"
 
+#include "GitRepo.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +16,10 @@
 using namespace InstallHealthKit;
 using Report = InstallProvenance::Report;
 using TestSupport::TempHome;
+using TestSupport::git;
 using TestSupport::writeTestFile;
 
 namespace {
-
-std::string git(const std::string& repo, std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), {"-C", repo, "-c", "user.name=t", "-c", "user.email=t@example.com"});
-    const auto result = CommandKit::CommandKitSync::run("/usr/bin/git", arguments, 30.0);
-    EXPECT_EQ(result.exitCode, 0) << result.stderr;
-    return result.trimmedStdout();
-}
 
 PlatformKit::Sha256Digest digestOf(const std::string& bytes)
 {
