@@ -113,12 +113,14 @@ TEST_F(ProcessRunTest, EndsTheChildAtTheTimeOutOrOnAStopRequest)
         bool terminated;
         double atLeast;
         double below;
+        double killAfter = 1.0;
     } cases[] = {
         {"time-out", 0.3, Stop::none, false, SIGTERM, true, 0.3, 1.0},
         {"stop while running", std::nullopt, Stop::onceReady, false, SIGTERM, true, 0.0, 1.0},
         {"stop before the call", std::nullopt, Stop::beforeTheCall, false, SIGTERM, true, 0.0, 0.5},
         {"stop, SIGTERM ignored", std::nullopt, Stop::onceReady, true, SIGKILL, true, 1.0, 2.5},
         {"time-out, SIGTERM ignored", 0.2, Stop::none, true, SIGKILL, true, 1.2, 2.5},
+        {"time-out, SIGTERM ignored, short kill delay", 0.2, Stop::none, true, SIGKILL, true, 0.5, 1.1, 0.3},
         {"exit before the time-out", 5.0, Stop::none, false, 0, false, 0.0, 1.0},
     };
     for (const auto& testCase : cases) {
@@ -130,6 +132,7 @@ TEST_F(ProcessRunTest, EndsTheChildAtTheTimeOutOrOnAStopRequest)
             {"FAKE_TOOL_IGNORE_TERM", testCase.ignoresTerm ? "1" : "0"},
         });
         run.timeout = testCase.timeout;
+        run.killAfterTerminate = testCase.killAfter;
         std::stop_source stop;
         run.stop = stop.get_token();
         if (testCase.stop == Stop::beforeTheCall)

@@ -80,3 +80,25 @@ TEST(DatesTest, ReferenceDateIsStartOf2001)
                      referenceDateSeconds(current));
     EXPECT_GT(unixSeconds(current), 1700000000.0);
 }
+
+TEST(DatesTest, WholeSecondParsingRejectsFractions)
+{
+    EXPECT_TRUE(PlatformKit::parseISO8601WholeSeconds("2025-01-10T12:00:00Z"));
+    EXPECT_TRUE(PlatformKit::parseISO8601WholeSeconds("2025-01-10T12:00:00+09:00"));
+    EXPECT_FALSE(PlatformKit::parseISO8601WholeSeconds("2025-01-10T12:00:00.5Z"));
+    EXPECT_FALSE(PlatformKit::parseISO8601WholeSeconds("2025-01-10T12:00:00"));
+}
+
+TEST(DatesTest, CalendarDaysCountWholeDays)
+{
+    const auto start = *PlatformKit::parseISO8601("2025-01-10T12:00:00Z");
+    const struct {
+        double hours;
+        std::int64_t days;
+    } cases[] = {{0, 0}, {23, 0}, {24, 1}, {36, 1}, {71.9, 2}, {-36, -1}, {-23, 0}};
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.hours);
+        const auto end = PlatformKit::fromUnixSeconds(PlatformKit::unixSeconds(start) + testCase.hours * 3600.0);
+        EXPECT_EQ(PlatformKit::calendarDaysBetween(start, end), testCase.days);
+    }
+}

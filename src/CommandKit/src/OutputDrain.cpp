@@ -24,7 +24,6 @@ using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 
 constexpr auto pollInterval = std::chrono::milliseconds(10);
-constexpr auto killDelay = std::chrono::seconds(1);
 constexpr std::size_t readSize = 65536;
 
 // Whether the child has exited, without reaping it. ECHILD (someone else reaped it, e.g.
@@ -165,7 +164,7 @@ Detail::DrainOutcome Detail::drainUntilExit(pid_t pid, int pidFd, std::span<Pipe
                 }
             }
             if (terminatedAt) {
-                const auto killAt = *terminatedAt + killDelay;
+                const auto killAt = *terminatedAt + fromSeconds(std::max(policy.killAfterTerminate, 0.0));
                 if (now >= killAt) {
                     ::kill(pid, SIGKILL);
                     shorten(wait, pollInterval);

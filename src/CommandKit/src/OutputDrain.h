@@ -18,8 +18,8 @@ struct PipeCapture {
 };
 
 struct DrainPolicy {
-    /// Seconds after the start: SIGTERM then, SIGKILL from one second later on every
-    /// poll until the child is gone. Absent (or NaN): no deadline.
+    /// Seconds after the start: SIGTERM then, SIGKILL from killAfterTerminate later on
+    /// every poll until the child is gone. Absent (or NaN): no deadline.
     std::optional<double> terminateAfter;
     /// After the exit, how long the pipes may take to reach end of file. A process the
     /// child left behind may hold them open; its output after this is not waited for.
@@ -32,6 +32,8 @@ struct DrainPolicy {
     std::function<void()> onDeadline = {};
     /// When set, each read's bytes go here (pipe index, bytes) instead of into the capture.
     std::function<void(std::size_t, std::string_view)> onRead = {};
+    /// Seconds from SIGTERM to the first SIGKILL.
+    double killAfterTerminate = 1.0;
 };
 
 struct DrainOutcome {

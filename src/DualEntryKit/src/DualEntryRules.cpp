@@ -4,31 +4,11 @@
 #include "PackageIdentityKit/AppIdentityLocator.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/StandardStreams.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <unistd.h>
 
 using namespace DualEntryKit;
-
-namespace {
-
-/// One unbuffered write of the whole text, so nothing of it waits in a buffer at exit.
-void writeToStandardError(std::string_view text)
-{
-    while (!text.empty()) {
-        const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-}  // namespace
 
 bool DualEntryRules::isMisusedAsCLI(const DualEntryProfile& profile,
                                     const std::vector<std::string>& commandLine,
@@ -86,7 +66,7 @@ void DualEntryRules::exitIfMisusedAsCLI(const DualEntryProfile& profile,
     if (!isMisusedAsCLI(profile, commandLine, environment)) {
         return;
     }
-    writeToStandardError(misuseMessage(profile, commandLine));
+    PlatformKit::writeToStandardError(misuseMessage(profile, commandLine));
     std::exit(exitCode);
 }
 
@@ -96,7 +76,7 @@ void DualEntryRules::exitIfMisusedFromIdentity(const LocalizationKit::Bundle& bu
 {
     InstallHealthKit::StaleInstallIndex::warnIfStale(std::nullopt, commandLine, PlatformKit::currentEnvironment(),
                                                      InstallHealthKit::StaleInstallIndex::indexURL(), true,
-                                                     [](const std::string& banner) { writeToStandardError(banner); });
+                                                     InstallHealthKit::StaleInstallIndex::writeToStandardError);
     const auto profile = DualEntryProfile::loadFromPackageIdentity(bundle);
     if (!profile) {
         return;

@@ -1,7 +1,9 @@
 #include "InstallHealthKit/StaleInstallIndex.h"
 
+#include "PlatformKit/Dates.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/StandardStreams.h"
 
 #include "StateRootKit/StateRoot.h"
 
@@ -11,39 +13,107 @@ using namespace InstallHealthKit;
 
 namespace {
 
-/// The reason the index gives for the tool; absent unless the index is a well-formed
-/// object with "updatedAt" (text) and "stale" (tool → reason text).
-std::optional<std::string> staleReason(const std::string& indexPath, const std::string& tool)
+std::string encode(const StaleInstallIndex::Snapshot& snapshot)
 {
-    const auto text = PlatformKit::readFile(indexPath);
-    if (!text) {
-        return std::nullopt;
+    PlatformKit::JsonValue stale = PlatformKit::JsonValue::object();
+    for (const auto& [tool, why] : snapshot.stale) {
+        stale[tool] = why;
     }
-    const auto index = PlatformKit::parseJsonIfValid(*text);
-    if (!index || !index->is_object()) {
-        return std::nullopt;
-    }
-    const auto updatedAt = index->find("updatedAt");
-    const auto stale = index->find("stale");
-    if (updatedAt == index->end() || !updatedAt->is_string() || stale == index->end() || !stale->is_object()) {
-        return std::nullopt;
-    }
-    const bool allTexts = std::all_of(stale->begin(), stale->end(), [](const auto& reason) { return reason.is_string(); });
-    if (!allTexts) {
-        return std::nullopt;
-    }
-    const auto reason = stale->find(tool);
-    if (reason == stale->end()) {
-        return std::nullopt;
-    }
-    return reason->template get<std::string>();
+    PlatformKit::JsonValue object = PlatformKit::JsonValue::object();
+    object["updatedAt"] = snapshot.updatedAt;
+    object["stale"] = std::move(stale);
+    return PlatformKit::writeJson(object, {.pretty = false, .sortedKeys = false, .escapeSlashes = true});
 }
 
 }  // namespace
 
+std::optional<StaleInstallIndex::Snapshot> StaleInstallIndex::readSnapshot(const std::string& indexPath)
+{
+    try {
+        const auto text = PlatformKit::readFile(indexPath);
+        if (!text) {
+            return std::nullopt;
+        }
+        const auto index = PlatformKit::parseJsonIfValid(*text);
+        if (!index || !index->is_object()) {
+            return std::nullopt;
+        }
+        const auto updatedAt = index->find("updatedAt");
+        const auto stale = index->find("stale");
+        if (updatedAt == index->end() || !updatedAt->is_string() || stale == index->end() || !stale->is_object()) {
+            return std::nullopt;
+        }
+        Snapshot snapshot{updatedAt->get<std::string>(), {}};
+        for (auto entry = stale->begin(); entry != stale->end(); ++entry) {
+            if (!entry->is_string()) {
+                return std::nullopt;
+            }
+            snapshot.stale[entry.key()] = entry->get<std::string>();
+        }
+        return snapshot;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::string StaleInstallIndex::indexURL()
 {
     return StateRootKit::path(relativePath, PlatformKit::currentEnvironment(), PlatformKit::homeDirectory());
+}
+
+void StaleInstallIndex::write(const std::vector<std::pair<std::string, std::string>>& entries,
+                              const std::string& indexPath)
+{
+    Snapshot snapshot{PlatformKit::formatISO8601(PlatformKit::now()), {}};
+    for (const auto& [tool, why] : entries) {
+        snapshot.stale[tool] = why;
+    }
+    try {
+        const std::string bytes = encode(snapshot);
+        PlatformKit::createDirectories(PlatformKit::deletingLastPathComponent(indexPath));
+        PlatformKit::writeFileAtomically(indexPath, bytes);
+    } catch (const std::exception& error) {
+        PlatformKit::writeToStandardError(std::string("stale-index 쓰기 실패(색인은 캐시, 정본은 스탬프+git): ")
+                                          + error.what() + "\n");
+    }
+}
+
+void StaleInstallIndex::clear(const std::string& tool, const std::string& indexPath)
+{
+    auto snapshot = readSnapshot(indexPath);
+    if (!snapshot || snapshot->stale.erase(tool) == 0) {
+        return;
+    }
+    std::string bytes;
+    try {
+        bytes = encode(*snapshot);
+    } catch (const std::exception&) {
+        return;
+    }
+    try {
+        PlatformKit::writeFileAtomically(indexPath, bytes);
+    } catch (const std::exception& error) {
+        PlatformKit::writeToStandardError(std::string("stale-index 정리 실패(다음 doctor 가 다시 쓴다): ")
+                                          + error.what() + "\n");
+    }
+}
+
+std::optional<std::string> StaleInstallIndex::reason(const std::string& tool, const std::string& indexPath)
+{
+    const auto snapshot = readSnapshot(indexPath);
+    if (!snapshot) {
+        return std::nullopt;
+    }
+    const auto entry = snapshot->stale.find(tool);
+    if (entry == snapshot->stale.end()) {
+        return std::nullopt;
+    }
+    return entry->second;
+}
+
+void StaleInstallIndex::writeToStandardError(const std::string& text)
+{
+    PlatformKit::writeToStandardError(text);
 }
 
 void StaleInstallIndex::warnIfStale(const std::optional<std::string>& toolName,
@@ -67,13 +137,23 @@ void StaleInstallIndex::warnIfStale(const std::optional<std::string>& toolName,
         if (name.empty()) {
             return;
         }
-        const auto reason = staleReason(indexPath, name);
-        if (!reason) {
+        const auto why = reason(name, indexPath);
+        if (!why) {
             return;
         }
-        emit("⚠ " + name + ": 설치본이 소스보다 낡았습니다 — " + *reason + "\n"
+        emit("⚠ " + name + ": 설치본이 소스보다 낡았습니다 — " + *why + "\n"
              + "  이 결과는 옛 코드에서 나온 것입니다. 재설치: ordwin ship apps/<앱> release\n");
     } catch (...) {
         // A banner is advice; failing to give it must not stop the program.
     }
+}
+
+void StaleInstallBanner::printToStderr(const std::optional<std::string>& toolName,
+                                       const std::vector<std::string>& commandLine,
+                                       const PlatformKit::EnvironmentMap& environment,
+                                       const std::string& indexPath,
+                                       bool quietWhenJSON)
+{
+    StaleInstallIndex::warnIfStale(toolName, commandLine, environment, indexPath, quietWhenJSON,
+                                   StaleInstallIndex::writeToStandardError);
 }

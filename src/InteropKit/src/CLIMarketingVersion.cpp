@@ -1,16 +1,14 @@
 #include "InteropKit/CLIMarketingVersion.h"
 
+#include "MarketingVersionKit/MarketingVersion.h"
 #include "PackageIdentityKit/AppIdentityLocator.h"
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
-#include "PlatformKit/PropertyList.h"
 #include "PlatformKit/Text.h"
 
 using namespace InteropKit;
 
 namespace {
-
-constexpr const char* shortVersionKey = "CFBundleShortVersionString";
 
 // The Info.plist of the bundle whose Contents/<folderName> holds the executable.
 std::optional<std::string> bundleVersionBeside(const std::string& executable, std::string_view folderName)
@@ -50,20 +48,15 @@ std::string CLIMarketingVersion::resolve(std::string_view processPath, const std
 
 std::optional<std::string> CLIMarketingVersion::fromPlist(const std::string& path)
 {
-    const std::optional<nlohmann::json> plist = PlatformKit::readPropertyList(path);
-    if (!plist || !plist->is_object()) {
+    const auto bytes = PlatformKit::readFile(path);
+    if (!bytes) {
         return std::nullopt;
     }
-    const auto value = plist->find(shortVersionKey);
-    if (value == plist->end() || !value->is_string()) {
-        return std::nullopt;
-    }
-    std::string trimmed = PlatformKit::trimWhitespaceAndNewlines(value->get<std::string>());
-    return trimmed.empty() ? std::nullopt : std::optional<std::string>(std::move(trimmed));
+    return MarketingVersionKit::MarketingVersion::shortVersion(*bytes);
 }
 
 bool CLIMarketingVersion::isStub(std::string_view version)
 {
-    const std::string trimmed = PlatformKit::trimWhitespaceAndNewlines(version);
-    return trimmed.empty() || trimmed == "0" || trimmed.starts_with("0.");
+    return PlatformKit::trimWhitespaceAndNewlines(version).empty()
+           || MarketingVersionKit::MarketingVersion::isDevelopmentPlaceholder(version);
 }

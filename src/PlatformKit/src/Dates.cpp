@@ -1,5 +1,13 @@
 #include "PlatformKit/Dates.h"
 
+#include "PlatformKit/Unicode.h"
+
+#include <unicode/calendar.h>
+#include <unicode/gregocal.h>
+#include <unicode/timezone.h>
+
+#include <memory>
+
 #include <cmath>
 #include <cstdio>
 
@@ -149,4 +157,29 @@ std::optional<TimePoint> PlatformKit::parseISO8601(std::string_view text)
     const long long total = std::chrono::duration_cast<std::chrono::seconds>(dayStart).count() + *hour * 3600LL +
                             *minute * 60LL + *second - offsetSeconds;
     return fromUnixSeconds(static_cast<double>(total) + fraction);
+}
+
+std::optional<TimePoint> PlatformKit::parseISO8601WholeSeconds(std::string_view text)
+{
+    // The seconds field ends at index 19; a "." there starts a fraction.
+    if (text.size() > 19 && text[19] == '.') {
+        return std::nullopt;
+    }
+    return parseISO8601(text);
+}
+
+std::int64_t PlatformKit::calendarDaysBetween(TimePoint from, TimePoint to)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    icu::GregorianCalendar calendar(zone.release(), status);
+    if (U_FAILURE(status)) {
+        throw UnicodeError(std::string("calendar unavailable: ") + u_errorName(status));
+    }
+    calendar.setTime(unixSeconds(from) * 1000.0, status);
+    const int32_t days = calendar.fieldDifference(unixSeconds(to) * 1000.0, UCAL_DATE, status);
+    if (U_FAILURE(status)) {
+        throw UnicodeError(std::string("calendar difference failed: ") + u_errorName(status));
+    }
+    return days;
 }

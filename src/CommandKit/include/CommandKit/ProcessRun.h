@@ -19,9 +19,11 @@ struct Request {
     std::map<std::string, std::string> environment;  ///< the child's whole environment, as given
     bool inheritStandardInput = false;  ///< else the null device
     bool captureStandardError = true;   ///< else the child writes to this program's standard error
-    /// Seconds from the start; then SIGTERM, and SIGKILL from one second later until the
-    /// child is gone. Absent or NaN: none; 0 or less: at once.
+    /// Seconds from the start; then SIGTERM, and SIGKILL from `killAfterTerminate` later
+    /// until the child is gone. Absent or NaN: none; 0 or less: at once.
     std::optional<double> timeout;
+    /// Seconds a child may take to end after SIGTERM before it is killed.
+    double killAfterTerminate = 1.0;
     /// A stop request ends the child as the time-out does, also one made before the call.
     std::stop_token stop;
     /// Seconds the pipes may take to reach end of file after the child's exit: a process

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,5 +24,15 @@ inline constexpr double referenceDateOffset = 978307200.0;
 [[nodiscard]] std::string formatISO8601(TimePoint time);
 /// Parses "YYYY-MM-DDTHH:MM:SSZ" (also with fractional seconds or a +hh:mm offset); absent when malformed.
 [[nodiscard]] std::optional<TimePoint> parseISO8601(std::string_view text);
+
+/// The strict form of the platform's default ISO-8601 formatter: as parseISO8601 but
+/// with whole seconds only (a fraction gives absent).
+[[nodiscard]] std::optional<TimePoint> parseISO8601WholeSeconds(std::string_view text);
+
+/// Whole days from `from` to `to` in the Gregorian calendar of the local time zone (the
+/// day field of the calendar difference, so a day across a clock change is still one
+/// day); negative when `to` lies before `from`, 0 for 23 hours. Throws UnicodeError when
+/// ICU cannot make the calendar.
+[[nodiscard]] std::int64_t calendarDaysBetween(TimePoint from, TimePoint to);
 
 }  // namespace PlatformKit

@@ -1,0 +1,94 @@
+#include "InstallHealthKit/InstallLock.h"
+
+#include "PlatformKit/FileSystem.h"
+
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace InstallHealthKit;
+using TestSupport::TempHome;
+
+namespace {
+
+std::string lockFile(const std::string& cli)
+{
+    return InstallLock::lockDirectory() + "/" + cli + ".lock";
+}
+
+}  // namespace
+
+TEST(InstallLockTest, FreeLockRunsTheWorkSilentlyUnderTheLock)
+{
+    TempHome home;
+    EXPECT_EQ(InstallLock::lockDirectory(), home.file(".agent-ops/install-locks"));
+    testing::internal::CaptureStderr();
+    const int result = InstallLock::withLock("ordwin", 1.0, [] {
+        EXPECT_TRUE(InstallLock::isLocked("ordwin"));
+        return 42;
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(result, 42);
+    EXPECT_FALSE(InstallLock::isLocked("ordwin"));
+    EXPECT_TRUE(PlatformKit::fileExists(lockFile("ordwin")));  // lock files stay
+}
+
+TEST(InstallLockTest, HeldLockWarnsAfterTheWaitAndRunsTheWorkAnyway)
+{
+    TempHome home;
+    auto holder = std::make_unique<PlatformKit::FileLock>(lockFile("ordwin"), PlatformKit::FileLock::Mode::exclusive);
+    EXPECT_TRUE(InstallLock::isLocked("ordwin"));
+    bool ran = false;
+    testing::internal::CaptureStderr();
+    const auto start = std::chrono::steady_clock::now();
+    InstallLock::withLock("ordwin", 2.9, [&] { ran = true; });
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "⚠ install-lock: ordwin 락 2초 초과 — 락 없이 진행\n");
+    EXPECT_TRUE(ran);
+    EXPECT_GE(waited, std::chrono::milliseconds(2800));
+    EXPECT_LT(waited, std::chrono::seconds(6));
+    // The timed-out request is gone with the call: once the holder lets go, nobody holds it.
+    holder.reset();
+    EXPECT_FALSE(InstallLock::isLocked("ordwin"));
+}
+
+TEST(InstallLockTest, ThrowingWorkFreesTheLock)
+{
+    TempHome home;
+    EXPECT_THROW(InstallLock::withLock("ordwin", 1.0, []() -> int { throw std::runtime_error("install failed"); }),
+                 std::runtime_error);
+    EXPECT_FALSE(InstallLock::isLocked("ordwin"));
+    EXPECT_EQ(InstallLock::withLock("ordwin", 0.0, [] { return std::string("again"); }), "again");
+}
+
+TEST(InstallLockTest, UnknownToolsAndBadNamesLockNothing)
+{
+    TempHome home;
+    EXPECT_FALSE(InstallLock::isLocked("never-locked"));
+    EXPECT_FALSE(PlatformKit::fileExists(InstallLock::lockDirectory()));  // nothing created
+    for (const std::string name : {"", ".", "..", "../escape", "a/b"}) {
+        SCOPED_TRACE(name);
+        testing::internal::CaptureStderr();
+        bool ran = false;
+        InstallLock::withLock(name, 0.1, [&] { ran = true; });
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_FALSE(InstallLock::isLocked(name));
+    }
+    EXPECT_FALSE(PlatformKit::fileExists(home.file(".agent-ops/escape.lock")));
+    EXPECT_FALSE(PlatformKit::fileExists(home.file(".agent-ops/install-locks/a")));
+}
+
+TEST(InstallLockTest, UnopenableLockFileRunsTheWorkSilently)
+{
+    TempHome home;
+    TestSupport::writeTestFile(home.file(".agent-ops"), "a file where the folder should be");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(InstallLock::withLock("ordwin", 0.1, [] { return 7; }), 7);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
