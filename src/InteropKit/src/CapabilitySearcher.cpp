@@ -9,8 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <set>
-#include <tuple>
+#include <cstring>
 
 using namespace InteropKit;
 
@@ -40,8 +39,21 @@ int tierOf(std::string_view field, bool wordMatch)
     return 0;
 }
 
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool isAsciiLetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
 bool isLetterOrNumber(std::string_view character)
 {
+    if (character.size() == 1 && static_cast<unsigned char>(character[0]) < 0x80) {
+        return isAsciiLetterOrDigit(character[0]);
+    }
     const char32_t first = PlatformKit::firstCodePoint(character);
     return PlatformKit::isAlphabetic(first) || PlatformKit::hasNumericType(first);
 }
@@ -55,8 +67,53 @@ bool splitsTokens(std::string_view character)
 
 bool isSingleAsciiCharacter(const std::string& token)
 {
-    return PlatformKit::graphemeCount(token) == 1 &&
-           std::all_of(token.begin(), token.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return isAscii(token) && PlatformKit::graphemeCount(token) == 1;
+}
+
+// glibc's memmem beats a first-byte scan on long texts; the blob test runs per document.
+bool containsBytes(std::string_view text, std::string_view needle)
+{
+    return ::memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
+}
+
+// A query token as every document sees it.
+struct Entry {
+    std::string token;  // normalized
+    const std::vector<std::string>* variants;
+    double weight;
+};
+
+std::vector<Entry> prepareEntries(const std::vector<std::string>& tokens,
+                                  const std::vector<std::vector<std::string>>& variants, const std::vector<double>& scale)
+{
+    static const std::vector<std::string> none;
+    std::vector<Entry> entries;
+    for (std::size_t index = 0; index < tokens.size(); ++index) {
+        std::string token = CapabilitySearcher::normalize(tokens[index]);
+        if (token.empty() || isSingleAsciiCharacter(token)) {
+            continue;
+        }
+        entries.push_back(Entry{std::move(token), index < variants.size() ? &variants[index] : &none,
+                                index < scale.size() ? scale[index] : 1.0});
+    }
+    return entries;
+}
+
+// Whole-word test over ASCII text: every byte is a character (CR LF is one, but
+// neither byte is a letter, so the outcome is the same).
+bool containsAsciiWord(std::string_view text, std::string_view word)
+{
+    const auto letter = [&](std::size_t index) { return index < text.size() && isAsciiLetterOrDigit(text[index]); };
+    for (std::size_t position = text.find(word); position != std::string_view::npos;
+         position = text.find(word, position + 1)) {
+        const std::size_t end = position + word.size();
+        const bool startsClean = position == 0 || !letter(position - 1);
+        const bool endsClean = !letter(end) || (text[end] == 's' && !letter(end + 1));
+        if (startsClean && endsClean) {
+            return true;
+        }
+    }
+    return false;
 }
 
 double weightFor(std::size_t documentFrequency, std::size_t documentCount)
@@ -79,6 +136,9 @@ CapabilitySearcher::CapabilitySearcher(RegistryStore store) : m_store(std::move(
 
 std::string CapabilitySearcher::normalize(std::string_view text)
 {
+    if (isAscii(text)) {
+        return PlatformKit::asciiLowercased(text);  // already composed; only A-Z change
+    }
     return PlatformKit::lowercased(PlatformKit::precomposed(text));
 }
 
@@ -112,6 +172,9 @@ bool CapabilitySearcher::containsWord(std::string_view text, std::string_view wo
     std::size_t position = text.find(word);
     if (position == std::string_view::npos) {
         return false;
+    }
+    if (isAscii(text)) {
+        return containsAsciiWord(text, word);
     }
     const std::vector<std::string_view> clusters = PlatformKit::graphemeClusters(text);
     std::vector<std::size_t> starts;
@@ -187,7 +250,24 @@ CapabilitySearcher::SearchDocument CapabilitySearcher::makeDocument(const std::s
         }
         doc.blob += field.normalized;
     }
+    for (const Capabilities::Command& command : caps.commands) {
+        doc.normalizedCommands.emplace_back(normalize(command.name), normalize(command.summary));
+    }
     std::string word;
+    if (isAscii(doc.blob)) {
+        for (const char c : doc.blob) {
+            if (isAsciiLetterOrDigit(c)) {
+                word += c;
+            } else if (!word.empty()) {
+                doc.words.insert(std::move(word));
+                word.clear();
+            }
+        }
+        if (!word.empty()) {
+            doc.words.insert(std::move(word));
+        }
+        return doc;
+    }
     for (const std::string_view character : PlatformKit::graphemeClusters(doc.blob)) {
         if (isLetterOrNumber(character)) {
             word.append(character);
@@ -202,50 +282,31 @@ CapabilitySearcher::SearchDocument CapabilitySearcher::makeDocument(const std::s
     return doc;
 }
 
-std::optional<CapabilitySearcher::Evaluation> CapabilitySearcher::evaluate(
-    const SearchDocument& doc, const std::vector<std::string>& tokens,
-    const std::vector<std::vector<std::string>>& variants, const std::vector<double>& scale)
+// The evaluation of one document against tokens prepared once per search.
+static std::optional<CapabilitySearcher::Evaluation> evaluateEntries(const CapabilitySearcher::SearchDocument& doc,
+                                                                     const std::vector<Entry>& entries)
 {
-    struct Entry {
-        std::string token;
-        const std::vector<std::string>* variants;
-        double weight;
-    };
-    static const std::vector<std::string> none;
-    std::vector<Entry> entries;
-    for (std::size_t index = 0; index < tokens.size(); ++index) {
-        std::string token = normalize(tokens[index]);
-        if (token.empty() || isSingleAsciiCharacter(token)) {
-            continue;
-        }
-        entries.push_back(Entry{std::move(token), index < variants.size() ? &variants[index] : &none,
-                                index < scale.size() ? scale[index] : 1.0});
-    }
     if (entries.empty()) {
         return std::nullopt;
     }
-
-    Evaluation evaluation;
+    CapabilitySearcher::Evaluation evaluation;
     evaluation.requiredTokens = entries.size();
     std::int64_t score = 0;
     std::vector<CapabilityMatchReason> reasons;
     for (const Entry& entry : entries) {
-        const auto inText = [&](const std::string& text) {
-            return std::any_of(entry.variants->begin(), entry.variants->end(),
-                               [&](const std::string& variant) { return text.find(variant) != std::string::npos; });
-        };
-        if (!inText(doc.blob)) {
+        if (std::none_of(entry.variants->begin(), entry.variants->end(),
+                         [&](const std::string& variant) { return containsBytes(doc.blob, variant); })) {
             continue;
         }
         int bestTier = 0;
         int occurrences = 0;
-        for (const Field& field : doc.fields) {
+        for (const CapabilitySearcher::Field& field : doc.fields) {
             bool substring = false;
             bool word = false;
             for (const std::string& variant : *entry.variants) {
                 if (field.normalized.find(variant) != std::string::npos) {
                     substring = true;
-                    if (containsWord(field.normalized, variant)) {
+                    if (CapabilitySearcher::containsWord(field.normalized, variant)) {
                         word = true;
                         break;
                     }
@@ -268,17 +329,16 @@ std::optional<CapabilitySearcher::Evaluation> CapabilitySearcher::evaluate(
         return std::nullopt;
     }
 
-    std::set<std::string> matchedNames;
-    for (const Capabilities::Command& command : doc.commands) {
-        const std::string name = normalize(command.name);
-        const std::string summary = normalize(command.summary);
-        for (const Entry& entry : entries) {
-            if (std::any_of(entry.variants->begin(), entry.variants->end(), [&](const std::string& variant) {
-                    return name.find(variant) != std::string::npos || summary.find(variant) != std::string::npos;
-                })) {
-                matchedNames.insert(command.name);
-                break;
-            }
+    std::vector<const std::string*> matchedNames;
+    for (std::size_t index = 0; index < doc.commands.size(); ++index) {
+        const auto& [name, summary] = doc.normalizedCommands[index];
+        const bool matches = std::any_of(entries.begin(), entries.end(), [&](const Entry& entry) {
+            return std::any_of(entry.variants->begin(), entry.variants->end(), [&](const std::string& variant) {
+                return name.find(variant) != std::string::npos || summary.find(variant) != std::string::npos;
+            });
+        });
+        if (matches) {
+            matchedNames.push_back(&doc.commands[index].name);
         }
     }
     CapabilitySearchHit& hit = evaluation.hit;
@@ -286,18 +346,25 @@ std::optional<CapabilitySearcher::Evaluation> CapabilitySearcher::evaluate(
     hit.cli = doc.cli;
     hit.version = doc.version;
     for (const Capabilities::Command& command : doc.commands) {
-        if (matchedNames.contains(command.name)) {
+        if (std::any_of(matchedNames.begin(), matchedNames.end(),
+                        [&](const std::string* name) { return *name == command.name; })) {
             hit.matchedCommands.push_back(CapabilityMatchedCommand{command.name, command.summary, command.json});
         }
     }
-    std::set<std::tuple<std::string, std::string, std::string>> seen;
     for (CapabilityMatchReason& reason : reasons) {
-        if (seen.emplace(reason.field, reason.token, reason.snippet).second) {
+        if (std::find(hit.reasons.begin(), hit.reasons.end(), reason) == hit.reasons.end()) {
             hit.reasons.push_back(std::move(reason));
         }
     }
     hit.score = score;
     return evaluation;
+}
+
+std::optional<CapabilitySearcher::Evaluation> CapabilitySearcher::evaluate(
+    const SearchDocument& doc, const std::vector<std::string>& tokens,
+    const std::vector<std::vector<std::string>>& variants, const std::vector<double>& scale)
+{
+    return evaluateEntries(doc, prepareEntries(tokens, variants, scale));
 }
 
 bool CapabilitySearcher::ranksBefore(const CapabilitySearchHit& a, const CapabilitySearchHit& b)
@@ -401,22 +468,36 @@ CapabilitySearchResult CapabilitySearcher::search(std::string_view query) const
             weights.push_back(weightFor(frequency, appCount));
         }
 
-        std::vector<CapabilitySearchHit> full;
-        std::vector<CapabilitySearchHit> partial;
-        for (const SearchDocument& doc : *docs) {
-            if (auto evaluation = evaluate(doc, tokens, variants, weights)) {
+        // Documents are sorted by name with the ranking's collation, so at equal scores the
+        // document index orders hits as the names do, without collating again.
+        struct Ranked {
+            std::size_t index;
+            CapabilitySearchHit hit;
+        };
+        const auto before = [](const Ranked& a, const Ranked& b) {
+            return a.hit.score != b.hit.score ? a.hit.score > b.hit.score : a.index < b.index;
+        };
+        const std::vector<Entry> entries = prepareEntries(tokens, variants, weights);
+        std::vector<Ranked> full;
+        std::vector<Ranked> partial;
+        for (std::size_t index = 0; index < appCount; ++index) {
+            if (auto evaluation = evaluateEntries((*docs)[index], entries)) {
                 auto& list = evaluation->matchedTokens == evaluation->requiredTokens ? full : partial;
-                list.push_back(std::move(evaluation->hit));
+                list.push_back(Ranked{index, std::move(evaluation->hit)});
             }
         }
-        std::stable_sort(partial.begin(), partial.end(), ranksBefore);
-        if (partial.size() > partialHitLimit) {
-            partial.resize(partialHitLimit);
-        }
+        const std::size_t keep = std::min(partial.size(), partialHitLimit);
+        std::partial_sort(partial.begin(), partial.begin() + static_cast<std::ptrdiff_t>(keep), partial.end(), before);
+        partial.resize(keep);
         const bool anyFull = !full.empty();
-        std::vector<CapabilitySearchHit> hits = std::move(full);
-        hits.insert(hits.end(), std::make_move_iterator(partial.begin()), std::make_move_iterator(partial.end()));
-        std::stable_sort(hits.begin(), hits.end(), ranksBefore);
+        std::vector<Ranked> ranked = std::move(full);
+        ranked.insert(ranked.end(), std::make_move_iterator(partial.begin()), std::make_move_iterator(partial.end()));
+        std::sort(ranked.begin(), ranked.end(), before);
+        std::vector<CapabilitySearchHit> hits;
+        hits.reserve(ranked.size());
+        for (Ranked& entry : ranked) {
+            hits.push_back(std::move(entry.hit));
+        }
 
         if (anyFull) {
             const std::string message = count(hits.size()) + "개 앱 · " + count(appCount) + "앱 스캔";

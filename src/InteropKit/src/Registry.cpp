@@ -7,11 +7,12 @@ using namespace InteropKit;
 Registry Registry::fromJson(const nlohmann::json& json)
 {
     Registry registry;
-    const auto apps = JsonCoding::decodeMember<nlohmann::json>(json, "apps");
-    if (!apps.is_object()) {
+    // Looked up in place: a registry of thousands of tools is not copied to be read.
+    const auto apps = json.is_object() ? json.find("apps") : json.end();
+    if (apps == json.end() || !apps->is_object()) {
         throw PlatformKit::JsonDecodeError("key \"apps\": expected an object");
     }
-    for (const auto& [name, manifest] : apps.items()) {
+    for (const auto& [name, manifest] : apps->items()) {
         registry.apps.emplace(name, Capabilities::fromJson(manifest));
     }
     registry.updatedAt = JsonCoding::decodeMember<std::string>(json, "updatedAt");

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace InteropKit {
@@ -36,6 +37,7 @@ public:
         std::string cli;
         std::string version;
         std::vector<Capabilities::Command> commands;
+        std::vector<std::pair<std::string, std::string>> normalizedCommands;  ///< name, summary
         std::vector<Field> fields;
         std::string blob;                       ///< the normalized texts joined by "\n"
         std::unordered_set<std::string> words;  ///< the blob's runs of letters and numbers
