@@ -19,3 +19,14 @@ TEST(UuidTest, NewUuidsAreCanonicalUpperCaseAndDistinct)
     }
     EXPECT_EQ(seen.size(), 100u);
 }
+
+TEST(UuidTest, CanonicalFormAcceptsOnlyTheDashedForm)
+{
+    EXPECT_EQ(canonicalUuid("0a1b2c3d-4e5f-6789-abcd-ef0123456789"), "0A1B2C3D-4E5F-6789-ABCD-EF0123456789");
+    EXPECT_EQ(canonicalUuid(newUuidString()).has_value(), true);
+    for (const char* text : {"", "0a1b2c3d4e5f6789abcdef0123456789", "0a1b2c3d-4e5f-6789-abcd-ef012345678g",
+                             "0a1b2c3d-4e5f-6789-abcd-ef01234567890", "0a1b2c3d_4e5f-6789-abcd-ef0123456789"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(canonicalUuid(text), std::nullopt);
+    }
+}

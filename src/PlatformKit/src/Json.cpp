@@ -1,5 +1,6 @@
 #include "PlatformKit/Json.h"
 
+#include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/Text.h"
 
 #include <algorithm>
@@ -196,162 +197,6 @@ private:
     std::string m_out;
 };
 
-[[noreturn]] void fail(std::string_view key, const std::string& problem)
-{
-    throw JsonDecodeError("The value for the key \"" + std::string(key) + "\" " + problem);
-}
-
-std::string typeName(const nlohmann::json& value)
-{
-    switch (value.type()) {
-    case nlohmann::json::value_t::null:
-        return "null";
-    case nlohmann::json::value_t::boolean:
-        return "a boolean";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned:
-    case nlohmann::json::value_t::number_float:
-        return "a number";
-    case nlohmann::json::value_t::string:
-        return "a string";
-    case nlohmann::json::value_t::array:
-        return "an array";
-    case nlohmann::json::value_t::object:
-        return "an object";
-    case nlohmann::json::value_t::binary:
-        return "binary data";
-    case nlohmann::json::value_t::discarded:
-        return "nothing";
-    }
-    return "unknown";
-}
-
-[[noreturn]] void failType(std::string_view key, const char* expected, const nlohmann::json& found)
-{
-    fail(key, std::string("is ") + typeName(found) + ", not " + expected);
-}
-
-// The member, or null when absent; throws when the container is not an object.
-const nlohmann::json* member(const nlohmann::json& object, std::string_view key)
-{
-    if (!object.is_object()) {
-        throw JsonDecodeError("Expected an object holding the key \"" + std::string(key) + "\", found " +
-                              typeName(object));
-    }
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) {
-        return nullptr;
-    }
-    return &*it;
-}
-
-const nlohmann::json& requiredMember(const nlohmann::json& object, std::string_view key)
-{
-    if (const nlohmann::json* found = member(object, key)) {
-        return *found;
-    }
-    const bool present = object.contains(key);
-    fail(key, present ? "is null" : "is missing");
-}
-
-const nlohmann::json* lenientMember(const nlohmann::json& object, std::string_view key)
-{
-    if (!object.is_object()) {
-        return nullptr;
-    }
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-std::optional<long long> asInteger(const nlohmann::json& value)
-{
-    if (value.is_number_integer() && !value.is_number_unsigned()) {
-        return value.get<std::int64_t>();
-    }
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number <= static_cast<std::uint64_t>(std::numeric_limits<long long>::max())) {
-            return static_cast<long long>(number);
-        }
-        return std::nullopt;
-    }
-    if (value.is_number_float()) {
-        // An integral double such as 3.0 or 1e3 is an integer; 3.5 is not.
-        const double number = value.get<double>();
-        if (std::isfinite(number) && std::trunc(number) == number && number >= -9223372036854775808.0 &&
-            number < 9223372036854775808.0) {
-            return static_cast<long long>(number);
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::vector<std::string>> asStringArray(const nlohmann::json& value)
-{
-    if (!value.is_array()) {
-        return std::nullopt;
-    }
-    std::vector<std::string> strings;
-    strings.reserve(value.size());
-    for (const auto& element : value) {
-        if (!element.is_string()) {
-            return std::nullopt;
-        }
-        strings.push_back(element.get<std::string>());
-    }
-    return strings;
-}
-
-std::optional<std::string> asString(const nlohmann::json& value)
-{
-    return value.is_string() ? std::optional(value.get<std::string>()) : std::nullopt;
-}
-
-std::optional<double> asDouble(const nlohmann::json& value)
-{
-    return value.is_number() ? std::optional(value.get<double>()) : std::nullopt;
-}
-
-std::optional<bool> asBool(const nlohmann::json& value)
-{
-    return value.is_boolean() ? std::optional(value.get<bool>()) : std::nullopt;
-}
-
-template <typename Convert>
-auto convertOrFail(std::string_view key, const char* expected, const nlohmann::json& value, Convert convert)
-{
-    auto converted = convert(value);
-    if (!converted) {
-        failType(key, expected, value);
-    }
-    return *converted;
-}
-
-// Absent or null gives none; a value that does not convert is an error.
-template <typename Convert>
-auto optionalField(const nlohmann::json& object, std::string_view key, const char* expected, Convert convert)
-    -> decltype(convert(object))
-{
-    const nlohmann::json* value = member(object, key);
-    if (value == nullptr) {
-        return std::nullopt;
-    }
-    return convertOrFail(key, expected, *value, convert);
-}
-
-template <typename Convert>
-auto requiredField(const nlohmann::json& object, std::string_view key, const char* expected, Convert convert)
-{
-    return convertOrFail(key, expected, requiredMember(object, key), convert);
-}
-
-template <typename Convert>
-auto lenientField(const nlohmann::json& object, std::string_view key, Convert convert) -> decltype(convert(object))
-{
-    const nlohmann::json* value = lenientMember(object, key);
-    return value == nullptr ? std::nullopt : convert(*value);
-}
-
 }  // namespace
 
 std::string PlatformKit::writeJson(const JsonValue& value, const JsonWriteOptions& options)
@@ -372,7 +217,7 @@ nlohmann::json PlatformKit::parseJson(std::string_view text)
                                                            tagEnd != std::string::npos) {
             message.erase(0, tagEnd + 2);
         }
-        throw JsonDecodeError("The data is not valid JSON: " + message);
+        throw JsonDecodeError("The data is not valid JSON: " + message, JsonDecodeError::Kind::notJson);
     }
 }
 
@@ -385,68 +230,69 @@ std::optional<nlohmann::json> PlatformKit::parseJsonIfValid(std::string_view tex
     return value;
 }
 
+// Kept while callers move over to JsonDecoder.
 std::string JsonField::requiredString(const nlohmann::json& object, std::string_view key)
 {
-    return requiredField(object, key, "a string", asString);
+    return JsonDecoder(object).requiredString(key);
 }
 
 std::optional<std::string> JsonField::optionalString(const nlohmann::json& object, std::string_view key)
 {
-    return optionalField(object, key, "a string", asString);
+    return JsonDecoder(object).optionalString(key);
 }
 
 std::optional<std::string> JsonField::lenientString(const nlohmann::json& object, std::string_view key)
 {
-    return lenientField(object, key, asString);
+    return JsonDecoder(object).lenientString(key);
 }
 
 long long JsonField::requiredInt(const nlohmann::json& object, std::string_view key)
 {
-    return requiredField(object, key, "an integer in range", asInteger);
+    return JsonDecoder(object).requiredInt(key);
 }
 
 std::optional<long long> JsonField::optionalInt(const nlohmann::json& object, std::string_view key)
 {
-    return optionalField(object, key, "an integer in range", asInteger);
+    return JsonDecoder(object).optionalInt(key);
 }
 
 std::optional<long long> JsonField::lenientInt(const nlohmann::json& object, std::string_view key)
 {
-    return lenientField(object, key, asInteger);
+    return JsonDecoder(object).lenientInt(key);
 }
 
 double JsonField::requiredDouble(const nlohmann::json& object, std::string_view key)
 {
-    return requiredField(object, key, "a number", asDouble);
+    return JsonDecoder(object).requiredDouble(key);
 }
 
 std::optional<double> JsonField::optionalDouble(const nlohmann::json& object, std::string_view key)
 {
-    return optionalField(object, key, "a number", asDouble);
+    return JsonDecoder(object).optionalDouble(key);
 }
 
 bool JsonField::requiredBool(const nlohmann::json& object, std::string_view key)
 {
-    return requiredField(object, key, "a boolean", asBool);
+    return JsonDecoder(object).requiredBool(key);
 }
 
 std::optional<bool> JsonField::optionalBool(const nlohmann::json& object, std::string_view key)
 {
-    return optionalField(object, key, "a boolean", asBool);
+    return JsonDecoder(object).optionalBool(key);
 }
 
 std::optional<bool> JsonField::lenientBool(const nlohmann::json& object, std::string_view key)
 {
-    return lenientField(object, key, asBool);
+    return JsonDecoder(object).lenientBool(key);
 }
 
 std::vector<std::string> JsonField::stringArray(const nlohmann::json& object, std::string_view key)
 {
-    return optionalStringArray(object, key).value_or(std::vector<std::string>{});
+    return JsonDecoder(object).stringArray(key);
 }
 
 std::optional<std::vector<std::string>> JsonField::optionalStringArray(const nlohmann::json& object,
                                                                        std::string_view key)
 {
-    return optionalField(object, key, "an array of strings", asStringArray);
+    return JsonDecoder(object).optionalStringArray(key);
 }

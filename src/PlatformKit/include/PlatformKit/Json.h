@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlatformKit/JsonDecodeError.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -30,12 +32,6 @@ public:
 /// non-ASCII text written as UTF-8, not escaped. No trailing newline.
 /// Throws JsonEncodeError for NaN, infinity or binary values.
 [[nodiscard]] std::string writeJson(const JsonValue& value, const JsonWriteOptions& options = {});
-
-/// Input that is not JSON, or JSON of the wrong shape; what() says where.
-class JsonDecodeError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 /// Parses text strictly (no comments, no trailing commas); throws JsonDecodeError.
 [[nodiscard]] nlohmann::json parseJson(std::string_view text);
