@@ -2,9 +2,10 @@
 
 #include "InteropKit/JsonCoding.h"
 
+#include "PlatformKit/JsonDecoder.h"
+
 using namespace InteropKit;
-using JsonCoding::decodeMember;
-using JsonCoding::decodeOptionalMember;
+using PlatformKit::JsonDecoder;
 using JsonCoding::encodeList;
 
 namespace {
@@ -67,19 +68,22 @@ bool AgentCard::hasCapabilityDetail() const
 
 AgentCard AgentCard::fromJson(const nlohmann::json& json)
 {
+    const JsonDecoder decoder(json);
     AgentCard card;
-    card.specVersion = decodeMember<std::string>(json, "specVersion");
-    const std::string source = decodeMember<std::string>(json, "source");
+    card.specVersion = decoder.requiredString("specVersion");
+    const std::string source = decoder.requiredString("source");
     const auto parsed = sourceFromString(source);
     if (!parsed) {
-        throw PlatformKit::JsonDecodeError("key \"source\": unknown source \"" + source + "\"");
+        throw PlatformKit::JsonDecodeError(PlatformKit::JsonDecodeError::Kind::invalid, {std::string("source")},
+                                           PlatformKit::JsonDecodeError::Expected::string, source);
     }
     card.source = *parsed;
-    card.provider = decodeMember<Provider>(json, "provider");
-    card.capabilities = decodeOptionalMember<Capabilities>(json, "capabilities");
-    card.skills = decodeOptionalMember<std::vector<Skill>>(json, "skills");
-    card.interfaces = decodeOptionalMember<std::vector<Interface>>(json, "interfaces");
-    card.extensions = decodeOptionalMember<std::vector<Extension>>(json, "extensions");
+    card.provider = decoder.required("provider", &Provider::fromJson);
+    card.capabilities = decoder.optional("capabilities", &Capabilities::fromJson);
+    const auto list = [](auto read) { return [read](const JsonDecoder& value) { return value.map(read); }; };
+    card.skills = decoder.optional("skills", list(&Skill::fromJson));
+    card.interfaces = decoder.optional("interfaces", list(&Interface::fromJson));
+    card.extensions = decoder.optional("extensions", list(&Extension::fromJson));
     return card;
 }
 
@@ -100,8 +104,9 @@ PlatformKit::JsonValue AgentCard::toJson() const
 
 AgentCard::Provider AgentCard::Provider::fromJson(const nlohmann::json& json)
 {
-    return {decodeMember<std::string>(json, "slug"), decodeMember<std::string>(json, "name"),
-            decodeOptionalMember<std::string>(json, "version"), decodeOptionalMember<std::string>(json, "description")};
+    const JsonDecoder decoder(json);
+    return {decoder.requiredString("slug"), decoder.requiredString("name"), decoder.optionalString("version"),
+            decoder.optionalString("description")};
 }
 
 PlatformKit::JsonValue AgentCard::Provider::toJson() const
@@ -116,8 +121,9 @@ PlatformKit::JsonValue AgentCard::Provider::toJson() const
 
 AgentCard::Skill AgentCard::Skill::fromJson(const nlohmann::json& json)
 {
-    return {decodeMember<std::string>(json, "id"), decodeMember<std::string>(json, "name"),
-            decodeOptionalMember<std::string>(json, "description"), decodeOptionalMember<std::string>(json, "doc")};
+    const JsonDecoder decoder(json);
+    return {decoder.requiredString("id"), decoder.requiredString("name"), decoder.optionalString("description"),
+            decoder.optionalString("doc")};
 }
 
 PlatformKit::JsonValue AgentCard::Skill::toJson() const
@@ -132,8 +138,9 @@ PlatformKit::JsonValue AgentCard::Skill::toJson() const
 
 AgentCard::Interface AgentCard::Interface::fromJson(const nlohmann::json& json)
 {
-    return {decodeMember<std::string>(json, "protocolBinding"), decodeMember<std::string>(json, "target"),
-            decodeOptionalMember<std::string>(json, "description")};
+    const JsonDecoder decoder(json);
+    return {decoder.requiredString("protocolBinding"), decoder.requiredString("target"),
+            decoder.optionalString("description")};
 }
 
 PlatformKit::JsonValue AgentCard::Interface::toJson() const
@@ -147,8 +154,8 @@ PlatformKit::JsonValue AgentCard::Interface::toJson() const
 
 AgentCard::Extension AgentCard::Extension::fromJson(const nlohmann::json& json)
 {
-    return {decodeMember<std::string>(json, "id"), decodeOptionalMember<std::string>(json, "uri"),
-            decodeOptionalMember<std::string>(json, "description")};
+    const JsonDecoder decoder(json);
+    return {decoder.requiredString("id"), decoder.optionalString("uri"), decoder.optionalString("description")};
 }
 
 PlatformKit::JsonValue AgentCard::Extension::toJson() const

@@ -1,7 +1,6 @@
 #include "InteropKit/CLIExchangeMoney.h"
 
-#include "InteropKit/JsonCoding.h"
-
+#include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/Unicode.h"
 
@@ -11,8 +10,6 @@
 #include <utility>
 
 using namespace InteropKit;
-using JsonCoding::decodeMember;
-using JsonCoding::decodeOptionalMember;
 
 namespace {
 
@@ -69,10 +66,11 @@ std::optional<CLIExchangeMoney> CLIExchangeMoney::fromMajor(double major, std::s
 
 CLIExchangeMoney CLIExchangeMoney::fromJson(const nlohmann::json& json)
 {
+    const PlatformKit::JsonDecoder decoder(json);
     CLIExchangeMoney money;
-    money.minorUnits = decodeMember<std::int64_t>(json, "minorUnits");
-    money.currency = decodeMember<std::string>(json, "currency");
-    money.formatted = decodeOptionalMember<std::string>(json, "formatted");
+    money.minorUnits = decoder.requiredInt("minorUnits");
+    money.currency = decoder.requiredString("currency");  // as written, not upper-cased
+    money.formatted = decoder.optionalString("formatted");
     return money;
 }
 

@@ -2,13 +2,14 @@
 
 #include "InteropKit/JsonCoding.h"
 
+#include "PlatformKit/JsonDecoder.h"
+
 #include <array>
 #include <utility>
 
 using namespace InteropKit;
-using JsonCoding::decodeMember;
-using JsonCoding::decodeOptionalMember;
 using JsonCoding::encodeList;
+using PlatformKit::JsonDecoder;
 
 namespace {
 
@@ -45,8 +46,8 @@ std::optional<CapabilitySearchStatus> InteropKit::capabilitySearchStatusFromStri
 
 CapabilityMatchReason CapabilityMatchReason::fromJson(const nlohmann::json& json)
 {
-    return {decodeMember<std::string>(json, "field"), decodeMember<std::string>(json, "token"),
-            decodeMember<std::string>(json, "snippet")};
+    const JsonDecoder decoder(json);
+    return {decoder.requiredString("field"), decoder.requiredString("token"), decoder.requiredString("snippet")};
 }
 
 PlatformKit::JsonValue CapabilityMatchReason::toJson() const
@@ -60,8 +61,8 @@ PlatformKit::JsonValue CapabilityMatchReason::toJson() const
 
 CapabilityMatchedCommand CapabilityMatchedCommand::fromJson(const nlohmann::json& json)
 {
-    return {decodeMember<std::string>(json, "name"), decodeMember<std::string>(json, "summary"),
-            decodeMember<bool>(json, "json")};
+    const JsonDecoder decoder(json);
+    return {decoder.requiredString("name"), decoder.requiredString("summary"), decoder.requiredBool("json")};
 }
 
 PlatformKit::JsonValue CapabilityMatchedCommand::toJson() const
@@ -75,12 +76,13 @@ PlatformKit::JsonValue CapabilityMatchedCommand::toJson() const
 
 CapabilitySearchHit CapabilitySearchHit::fromJson(const nlohmann::json& json)
 {
-    return {decodeMember<std::string>(json, "name"),
-            decodeMember<std::string>(json, "cli"),
-            decodeMember<std::string>(json, "version"),
-            decodeMember<std::vector<CapabilityMatchedCommand>>(json, "matchedCommands"),
-            decodeMember<std::vector<CapabilityMatchReason>>(json, "reasons"),
-            decodeMember<std::int64_t>(json, "score")};
+    const JsonDecoder decoder(json);
+    return {decoder.requiredString("name"),
+            decoder.requiredString("cli"),
+            decoder.requiredString("version"),
+            decoder.requiredArray("matchedCommands", &CapabilityMatchedCommand::fromJson),
+            decoder.requiredArray("reasons", &CapabilityMatchReason::fromJson),
+            decoder.requiredInt("score")};
 }
 
 PlatformKit::JsonValue CapabilitySearchHit::toJson() const
@@ -112,19 +114,19 @@ CapabilitySearchResult::CapabilitySearchResult(CapabilitySearchStatus status, st
 
 CapabilitySearchResult CapabilitySearchResult::fromJson(const nlohmann::json& json)
 {
-    const std::string statusName = decodeMember<std::string>(json, "status");
+    const JsonDecoder decoder(json);
+    const std::string statusName = decoder.requiredString("status");
     const auto status = capabilitySearchStatusFromString(statusName);
     if (!status) {
-        throw PlatformKit::JsonDecodeError("key \"status\": unknown status \"" + statusName + "\"");
+        throw PlatformKit::JsonDecodeError(PlatformKit::JsonDecodeError::Kind::invalid, {std::string("status")},
+                                           PlatformKit::JsonDecodeError::Expected::string, statusName);
     }
-    return CapabilitySearchResult(*status, decodeMember<std::string>(json, "message"),
-                                  decodeMember<std::string>(json, "query"),
-                                  decodeMember<std::vector<std::string>>(json, "tokens"),
-                                  decodeMember<std::vector<CapabilitySearchHit>>(json, "hits"),
-                                  decodeMember<std::int64_t>(json, "scannedApps"),
-                                  decodeMember<double>(json, "durationMs"),
-                                  Registry{decodeMember<std::string>(json, "registryPath"),
-                                           decodeOptionalMember<double>(json, "registryMTime")});
+    return CapabilitySearchResult(*status, decoder.requiredString("message"), decoder.requiredString("query"),
+                                  decoder.requiredStringArray("tokens"),
+                                  decoder.requiredArray("hits", &CapabilitySearchHit::fromJson),
+                                  decoder.requiredInt("scannedApps"), decoder.requiredDouble("durationMs"),
+                                  Registry{decoder.requiredString("registryPath"),
+                                           decoder.optionalDouble("registryMTime")});
 }
 
 PlatformKit::JsonValue CapabilitySearchResult::toJson() const

@@ -1,21 +1,19 @@
 #include "InteropKit/Registry.h"
 
-#include "InteropKit/JsonCoding.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace InteropKit;
 
 Registry Registry::fromJson(const nlohmann::json& json)
 {
-    Registry registry;
+    const PlatformKit::JsonDecoder decoder(json);
     // Looked up in place: a registry of thousands of tools is not copied to be read.
-    const auto apps = json.is_object() ? json.find("apps") : json.end();
-    if (apps == json.end() || !apps->is_object()) {
-        throw PlatformKit::JsonDecodeError("key \"apps\": expected an object");
+    const PlatformKit::JsonDecoder apps = decoder.requiredObject("apps");
+    Registry registry;
+    for (const auto& [name, manifest] : apps.json().items()) {
+        registry.apps.emplace(name, apps.required(name, &Capabilities::fromJson));
     }
-    for (const auto& [name, manifest] : apps->items()) {
-        registry.apps.emplace(name, Capabilities::fromJson(manifest));
-    }
-    registry.updatedAt = JsonCoding::decodeMember<std::string>(json, "updatedAt");
+    registry.updatedAt = decoder.requiredString("updatedAt");
     return registry;
 }
 

@@ -1,10 +1,9 @@
 #include "InteropKit/SubscriptionExchange.h"
 
-#include "InteropKit/JsonCoding.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace InteropKit;
-using JsonCoding::decodeMember;
-using JsonCoding::decodeOptionalMember;
+using PlatformKit::JsonDecoder;
 
 namespace {
 
@@ -15,12 +14,13 @@ void putOptional(PlatformKit::JsonValue& object, const char* key, const std::opt
     }
 }
 
-CLIExchangePeriod decodePeriod(const nlohmann::json& json)
+CLIExchangePeriod decodePeriod(const JsonDecoder& decoder)
 {
-    const std::string text = decodeMember<std::string>(json, "period");
+    const std::string text = decoder.requiredString("period");
     const auto period = cliExchangePeriodFromString(text);
     if (!period) {
-        throw PlatformKit::JsonDecodeError("key \"period\": unknown period \"" + text + "\"");
+        throw PlatformKit::JsonDecodeError(PlatformKit::JsonDecodeError::Kind::invalid, {std::string("period")},
+                                           PlatformKit::JsonDecodeError::Expected::string, text);
     }
     return *period;
 }
@@ -29,7 +29,8 @@ CLIExchangePeriod decodePeriod(const nlohmann::json& json)
 
 CLIExchangeSource CLIExchangeSource::fromJson(const nlohmann::json& json)
 {
-    return {decodeMember<std::string>(json, "app"), decodeMember<std::string>(json, "externalId")};
+    const JsonDecoder decoder(json);
+    return {decoder.requiredString("app"), decoder.requiredString("externalId")};
 }
 
 PlatformKit::JsonValue CLIExchangeSource::toJson() const
@@ -42,8 +43,9 @@ PlatformKit::JsonValue CLIExchangeSource::toJson() const
 
 CLIExchangeIdentity CLIExchangeIdentity::fromJson(const nlohmann::json& json)
 {
-    return {decodeOptionalMember<std::string>(json, "signedInAs"), decodeOptionalMember<std::string>(json, "pays"),
-            decodeOptionalMember<std::string>(json, "entitles")};
+    const JsonDecoder decoder(json);
+    decoder.requireObject();
+    return {decoder.optionalString("signedInAs"), decoder.optionalString("pays"), decoder.optionalString("entitles")};
 }
 
 PlatformKit::JsonValue CLIExchangeIdentity::toJson() const
@@ -57,20 +59,21 @@ PlatformKit::JsonValue CLIExchangeIdentity::toJson() const
 
 SubscriptionExchange SubscriptionExchange::fromJson(const nlohmann::json& json)
 {
+    const JsonDecoder decoder(json);
     SubscriptionExchange subscription;
-    subscription.name = decodeMember<std::string>(json, "name");
-    subscription.plan = decodeOptionalMember<std::string>(json, "plan");
-    subscription.amount = decodeMember<CLIExchangeMoney>(json, "amount");
-    subscription.period = decodePeriod(json);
-    subscription.status = decodeOptionalMember<std::string>(json, "status");
-    subscription.nextBillingDate = decodeOptionalMember<std::string>(json, "nextBillingDate");
-    subscription.promoEndsOn = decodeOptionalMember<std::string>(json, "promoEndsOn");
-    subscription.regularAmount = decodeOptionalMember<CLIExchangeMoney>(json, "regularAmount");
-    subscription.tenantId = decodeOptionalMember<std::string>(json, "tenantId");
-    subscription.viewpoint = decodeOptionalMember<std::string>(json, "viewpoint");
-    subscription.source = decodeOptionalMember<CLIExchangeSource>(json, "source");
-    subscription.identity = decodeOptionalMember<CLIExchangeIdentity>(json, "identity");
-    subscription.note = decodeOptionalMember<std::string>(json, "note");
+    subscription.name = decoder.requiredString("name");
+    subscription.plan = decoder.optionalString("plan");
+    subscription.amount = decoder.required("amount", &CLIExchangeMoney::fromJson);
+    subscription.period = decodePeriod(decoder);
+    subscription.status = decoder.optionalString("status");
+    subscription.nextBillingDate = decoder.optionalString("nextBillingDate");
+    subscription.promoEndsOn = decoder.optionalString("promoEndsOn");
+    subscription.regularAmount = decoder.optional("regularAmount", &CLIExchangeMoney::fromJson);
+    subscription.tenantId = decoder.optionalString("tenantId");
+    subscription.viewpoint = decoder.optionalString("viewpoint");
+    subscription.source = decoder.optional("source", &CLIExchangeSource::fromJson);
+    subscription.identity = decoder.optional("identity", &CLIExchangeIdentity::fromJson);
+    subscription.note = decoder.optionalString("note");
     return subscription;
 }
 
@@ -101,8 +104,9 @@ PlatformKit::JsonValue SubscriptionExchange::toJson() const
 
 TenantExchange TenantExchange::fromJson(const nlohmann::json& json)
 {
-    return {decodeMember<std::string>(json, "id"), decodeMember<std::string>(json, "displayName"),
-            decodeMember<std::string>(json, "owner"), decodeMember<std::string>(json, "slug")};
+    const JsonDecoder decoder(json);
+    return {decoder.requiredString("id"), decoder.requiredString("displayName"), decoder.requiredString("owner"),
+            decoder.requiredString("slug")};
 }
 
 PlatformKit::JsonValue TenantExchange::toJson() const

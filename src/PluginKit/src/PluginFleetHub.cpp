@@ -4,9 +4,10 @@
 
 #include "InteropKit/JsonCoding.h"
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace PluginKit;
-using InteropKit::JsonCoding::decodeMember;
+using PlatformKit::JsonDecoder;
 
 namespace {
 
@@ -64,23 +65,18 @@ PluginFleetHub::TenantHubSummary PluginFleetHub::collectSummary(const PluginExec
 
 PluginFleetHub::PluginStatusCard PluginFleetHub::PluginStatusCard::fromJson(const nlohmann::json& json)
 {
-    const auto state = decodeMember<nlohmann::json>(json, "fastState");
-    if (!state.is_object()) {
-        throw PlatformKit::JsonDecodeError("key \"fastState\": expected an object");
-    }
+    const JsonDecoder decoder(json);
     PluginStatusCard card;
-    card.pluginId = decodeMember<std::string>(json, "pluginId");
-    card.name = decodeMember<std::string>(json, "name");
-    card.version = decodeMember<std::string>(json, "version");
-    card.isHealthy = decodeMember<bool>(json, "isHealthy");
-    for (const auto& [key, value] : state.items()) {
-        if (!value.is_string()) {
-            throw PlatformKit::JsonDecodeError("key \"fastState." + key + "\": expected a string");
-        }
-        card.fastState[key] = value.get<std::string>();
+    card.pluginId = decoder.requiredString("pluginId");
+    card.name = decoder.requiredString("name");
+    card.version = decoder.requiredString("version");
+    card.isHealthy = decoder.requiredBool("isHealthy");
+    const JsonDecoder state = decoder.requiredObject("fastState");
+    for (const auto& [key, value] : state.json().items()) {
+        card.fastState[key] = state.requiredString(key);
     }
-    card.actions = decodeMember<std::vector<std::string>>(json, "actions");
-    card.dependencies = decodeMember<std::vector<std::string>>(json, "dependencies");
+    card.actions = decoder.requiredStringArray("actions");
+    card.dependencies = decoder.requiredStringArray("dependencies");
     return card;
 }
 
@@ -99,9 +95,9 @@ PlatformKit::JsonValue PluginFleetHub::PluginStatusCard::toJson() const
 
 PluginFleetHub::TenantHubSummary PluginFleetHub::TenantHubSummary::fromJson(const nlohmann::json& json)
 {
-    return {decodeMember<std::string>(json, "tenantId"), decodeMember<std::int64_t>(json, "totalPlugins"),
-            decodeMember<std::int64_t>(json, "healthyCount"),
-            decodeMember<std::vector<PluginStatusCard>>(json, "cards")};
+    const JsonDecoder decoder(json);
+    return {decoder.requiredString("tenantId"), decoder.requiredInt("totalPlugins"), decoder.requiredInt("healthyCount"),
+            decoder.requiredArray("cards", &PluginStatusCard::fromJson)};
 }
 
 PlatformKit::JsonValue PluginFleetHub::TenantHubSummary::toJson() const
