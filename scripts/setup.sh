@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-declarative-dev qt6-qpa-plugins
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
-  unzip zip git zsh procps dbus gnome-keyring xdg-utils fonts-noto-cjk
+  unzip zip git zsh procps dbus gnome-keyring xdg-utils fonts-noto-cjk tzdata
 )
 
 missing=()

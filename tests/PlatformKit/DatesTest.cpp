@@ -1,5 +1,7 @@
 #include "PlatformKit/Dates.h"
 
+#include "TempHome.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,4 +103,25 @@ TEST(DatesTest, CalendarDaysCountWholeDays)
         const auto end = PlatformKit::fromUnixSeconds(PlatformKit::unixSeconds(start) + testCase.hours * 3600.0);
         EXPECT_EQ(PlatformKit::calendarDaysBetween(start, end), testCase.days);
     }
+}
+
+TEST(DatesTest, FormatsTheLocalDayInTheProcessTimeZone)
+{
+    TestSupport::TempHome home;
+    // 2026-03-28T23:30:00Z is already the next day in Seoul and still the same in New York.
+    const TimePoint time = fromUnixSeconds(1774740600);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"UTC", "2026-03-28"},
+        {"Asia/Seoul", "2026-03-29"},
+        {"America/New_York", "2026-03-28"},
+    };
+    for (const auto& [zone, day] : cases) {
+        SCOPED_TRACE(zone);
+        home.setEnv("TZ", zone);
+        EXPECT_EQ(formatLocalDay(time), day);
+    }
+    home.setEnv("TZ", "UTC");
+    EXPECT_EQ(formatLocalDay(fromUnixSeconds(-1)), "1969-12-31");
+    EXPECT_EQ(formatLocalDay(fromUnixSeconds(std::nan(""))), std::nullopt);
+    EXPECT_EQ(formatLocalDay(fromUnixSeconds(1e300)), std::nullopt);
 }

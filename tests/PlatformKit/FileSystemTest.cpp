@@ -410,3 +410,27 @@ TEST(FileSystemTest, PathComponentHelpers)
         EXPECT_EQ(appendingPathComponent(join.base, join.component), join.expected);
     }
 }
+
+TEST(FileSystemTest, FileStampTellsAReplacedFileApart)
+{
+    TestSupport::TempHome home;
+    const std::string path = home.file("stamped.json");
+    EXPECT_EQ(fileStamp(path), std::nullopt);
+
+    writeFileAtomically(path, "12345");
+    const auto first = fileStamp(path);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->size, 5);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(first->inode, info.st_ino);
+    EXPECT_DOUBLE_EQ(first->modificationTime,
+                     static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9);
+
+    // Same size, possibly the same tick: the atomic replacement still shows.
+    writeFileAtomically(path, "54321");
+    const auto second = fileStamp(path);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(second->inode, first->inode);
+    EXPECT_NE(second, first);
+}

@@ -6,10 +6,10 @@
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
-#include <memory>
-
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 
 using namespace PlatformKit;
 
@@ -182,4 +182,24 @@ std::int64_t PlatformKit::calendarDaysBetween(TimePoint from, TimePoint to)
         throw UnicodeError(std::string("calendar difference failed: ") + u_errorName(status));
     }
     return days;
+}
+
+std::optional<std::string> PlatformKit::formatLocalDay(TimePoint time)
+{
+    const double seconds = std::floor(unixSeconds(time));
+    // time_t is 64-bit here; years beyond ±2^31 overflow struct tm, so stay well inside.
+    constexpr double limit = 6.7e16;
+    if (!std::isfinite(seconds) || seconds > limit || seconds < -limit) {
+        return std::nullopt;
+    }
+    const auto whole = static_cast<std::time_t>(seconds);
+    ::tzset();  // a changed TZ counts from the next call on
+    std::tm local{};
+    if (::localtime_r(&whole, &local) == nullptr) {
+        return std::nullopt;
+    }
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02d", static_cast<long long>(local.tm_year) + 1900,
+                  local.tm_mon + 1, local.tm_mday);
+    return std::string(buffer);
 }

@@ -469,3 +469,13 @@ std::string PlatformKit::appendingPathComponent(std::string_view base, std::stri
     }
     return result;
 }
+
+std::optional<FileStamp> PlatformKit::fileStamp(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return FileStamp{static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9,
+                     info.st_ino, info.st_size};
+}

@@ -36,3 +36,12 @@ inline constexpr double referenceDateOffset = 978307200.0;
 [[nodiscard]] std::int64_t calendarDaysBetween(TimePoint from, TimePoint to);
 
 }  // namespace PlatformKit
+
+namespace PlatformKit {
+
+/// The day of the time as "yyyy-MM-dd" on the Gregorian calendar in the process's time
+/// zone (TZ, else the system's); absent when the time lies outside what the C library's
+/// calendar can hold or is not a number.
+[[nodiscard]] std::optional<std::string> formatLocalDay(TimePoint time);
+
+}  // namespace PlatformKit

@@ -94,3 +94,20 @@ private:
 [[nodiscard]] std::string appendingPathComponent(std::string_view base, std::string_view component);
 
 }  // namespace PlatformKit
+
+namespace PlatformKit {
+
+/// What a change check needs of a file (links followed): a rewrite that replaces the file
+/// changes the inode even when it lands in the same timestamp tick.
+struct FileStamp {
+    double modificationTime = 0;  ///< seconds since 1970-01-01 UTC, with the fraction
+    ino_t inode = 0;
+    off_t size = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+/// The file's stamp; absent when it does not exist or cannot be examined.
+[[nodiscard]] std::optional<FileStamp> fileStamp(const std::string& path);
+
+}  // namespace PlatformKit
