@@ -1,12 +1,11 @@
 #include "InteropKit/AgentCard.h"
 
-#include "InteropKit/JsonCoding.h"
 
+#include "PlatformKit/Json.h"
 #include "PlatformKit/JsonDecoder.h"
 
 using namespace InteropKit;
 using PlatformKit::JsonDecoder;
-using JsonCoding::encodeList;
 
 namespace {
 
@@ -21,7 +20,7 @@ template <class T>
 void putOptionalList(PlatformKit::JsonValue& object, const char* key, const std::optional<std::vector<T>>& list)
 {
     if (list) {
-        object[key] = encodeList(*list);
+        object[key] = PlatformKit::encodeJsonArray(*list);
     }
 }
 

@@ -1,14 +1,13 @@
 #include "InteropKit/CapabilitySearchResult.h"
 
-#include "InteropKit/JsonCoding.h"
 
+#include "PlatformKit/Json.h"
 #include "PlatformKit/JsonDecoder.h"
 
 #include <array>
 #include <utility>
 
 using namespace InteropKit;
-using JsonCoding::encodeList;
 using PlatformKit::JsonDecoder;
 
 namespace {
@@ -91,8 +90,8 @@ PlatformKit::JsonValue CapabilitySearchHit::toJson() const
     object["name"] = name;
     object["cli"] = cli;
     object["version"] = version;
-    object["matchedCommands"] = encodeList(matchedCommands);
-    object["reasons"] = encodeList(reasons);
+    object["matchedCommands"] = PlatformKit::encodeJsonArray(matchedCommands);
+    object["reasons"] = PlatformKit::encodeJsonArray(reasons);
     object["score"] = score;
     return object;
 }
@@ -136,7 +135,7 @@ PlatformKit::JsonValue CapabilitySearchResult::toJson() const
     object["message"] = message;
     object["query"] = query;
     object["tokens"] = tokens;
-    object["hits"] = encodeList(hits);
+    object["hits"] = PlatformKit::encodeJsonArray(hits);
     object["scannedApps"] = scannedApps;
     object["durationMs"] = durationMs;
     object["registryPath"] = registryPath;

@@ -2,8 +2,8 @@
 
 #include "PluginKit/CLIProcessPluginAdapter.h"
 
-#include "InteropKit/JsonCoding.h"
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/Json.h"
 #include "PlatformKit/JsonDecoder.h"
 
 using namespace PluginKit;
@@ -106,6 +106,6 @@ PlatformKit::JsonValue PluginFleetHub::TenantHubSummary::toJson() const
     object["tenantId"] = tenantId;
     object["totalPlugins"] = totalPlugins;
     object["healthyCount"] = healthyCount;
-    object["cards"] = InteropKit::JsonCoding::encodeList(cards);
+    object["cards"] = PlatformKit::encodeJsonArray(cards);
     return object;
 }
