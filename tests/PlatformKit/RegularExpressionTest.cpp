@@ -27,4 +27,20 @@ TEST(RegularExpressionTest, CaseSensitiveAndBadPatternsRefused)
     EXPECT_THROW(RegularExpression("(unclosed"), RegexError);
 }
 
+TEST(RegularExpressionTest, FirstCaptureGroupIsAbsentForEveryFailure)
+{
+    EXPECT_EQ(PlatformKit::firstCaptureGroup("a(b+)c", "xxabbbcabc"), "bbb");
+    EXPECT_EQ(PlatformKit::firstCaptureGroup("설치 (\\S+)", "앞 설치 번들.app 뒤"), "번들.app");
+    EXPECT_EQ(PlatformKit::firstCaptureGroup("a(b+)c", "ac"), std::nullopt);
+    EXPECT_EQ(PlatformKit::firstCaptureGroup("a(b)?c", "ac"), std::nullopt);  // the group took no part
+    EXPECT_EQ(PlatformKit::firstCaptureGroup("abc", "abc"), std::nullopt);    // no group at all
+    EXPECT_EQ(PlatformKit::firstCaptureGroup("(a", "a"), std::nullopt);       // does not compile
+}
+
+TEST(RegularExpressionTest, LimitStopsTheSearch)
+{
+    EXPECT_EQ(RegularExpression("a").matches("aaaa", 2).size(), 2u);
+    EXPECT_EQ(RegularExpression("a").matches("aaaa").size(), 4u);
+}
+
 }  // namespace

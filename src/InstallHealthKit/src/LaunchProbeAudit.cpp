@@ -1,6 +1,6 @@
 #include "InstallHealthKit/LaunchProbeAudit.h"
 
-#include "PlatformKit/Regex.h"
+#include "PlatformKit/RegularExpression.h"
 
 #include <algorithm>
 

@@ -52,7 +52,7 @@ RegularExpression::RegularExpression(std::string_view pattern)
 
 RegularExpression::~RegularExpression() = default;
 
-std::vector<RegexMatch> RegularExpression::matches(std::string_view text) const
+std::vector<RegexMatch> RegularExpression::matches(std::string_view text, std::size_t limit) const
 {
     if (text.size() > INT_MAX) {
         throw UnicodeError("text too long for a regular expression");
@@ -70,7 +70,7 @@ std::vector<RegexMatch> RegularExpression::matches(std::string_view text) const
     check(status, "groups");
 
     std::vector<RegexMatch> found;
-    while (uregex_findNext(regex.get(), &status)) {
+    while (found.size() < limit && uregex_findNext(regex.get(), &status)) {
         check(status, "search");
         RegexMatch match;
         for (int32_t group = 0; group <= groupCount; ++group) {
@@ -97,4 +97,18 @@ std::string RegularExpression::groupText(std::string_view text, const RegexMatch
         return {};
     }
     return std::string(text.substr(match.groups[group]->offset, match.groups[group]->length));
+}
+
+std::optional<std::string> PlatformKit::firstCaptureGroup(std::string_view pattern, std::string_view text)
+{
+    try {
+        const RegularExpression regex(pattern);
+        const std::vector<RegexMatch> found = regex.matches(text, 1);
+        if (found.empty() || found.front().groups.size() < 2 || !found.front().groups[1]) {
+            return std::nullopt;
+        }
+        return RegularExpression::groupText(text, found.front(), 1);
+    } catch (const RegexError&) {
+        return std::nullopt;
+    }
 }

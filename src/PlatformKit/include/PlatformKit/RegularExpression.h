@@ -40,9 +40,10 @@ public:
     RegularExpression(const RegularExpression&) = delete;
     RegularExpression& operator=(const RegularExpression&) = delete;
 
-    /// All non-overlapping matches, left to right. Throws UnicodeError when ICU fails
-    /// (a text of 2 GiB or more).
-    [[nodiscard]] std::vector<RegexMatch> matches(std::string_view text) const;
+    /// All non-overlapping matches, left to right (at most `limit` of them). Throws
+    /// UnicodeError when ICU fails (a text of 2 GiB or more).
+    [[nodiscard]] std::vector<RegexMatch> matches(std::string_view text,
+                                                  std::size_t limit = static_cast<std::size_t>(-1)) const;
 
     /// The text of a group of a match; empty when the group took no part.
     [[nodiscard]] static std::string groupText(std::string_view text, const RegexMatch& match, std::size_t group);
@@ -51,5 +52,9 @@ private:
     struct Compiled;
     std::unique_ptr<Compiled> m_compiled;
 };
+
+/// Capture group 1 of the pattern's first match in the text; absent when nothing matches,
+/// the group took no part, or the pattern does not compile.
+[[nodiscard]] std::optional<std::string> firstCaptureGroup(std::string_view pattern, std::string_view text);
 
 }  // namespace PlatformKit
