@@ -18,6 +18,9 @@ ProcessRun::Outcome ProcessRun::run(const Request& request)
     const Detail::LaunchedChild child = Detail::launchChild(launch);
     std::array<Detail::PipeCapture, 2> pipes{{{child.stdoutFd.get(), {}}, {child.stderrFd.get(), {}}}};
     const Detail::DrainOutcome drained = Detail::drainUntilExit(
-        child.pid, child.pidFd.get(), pipes, {request.timeout, request.pipeGraceAfterExit, request.stop, request.killAfterTerminate});
+        child.pid, child.pidFd.get(), pipes, {.terminateAfter = request.timeout,
+                                                   .pipeGraceAfterExit = request.pipeGraceAfterExit,
+                                                   .terminateOnStop = request.stop,
+                                                   .killAfterTerminate = request.killAfterTerminate});
     return {std::move(pipes[0].bytes), std::move(pipes[1].bytes), drained.exitCode, drained.terminated};
 }
