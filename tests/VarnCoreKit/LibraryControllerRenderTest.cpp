@@ -90,7 +90,11 @@ TEST_F(LibraryControllerRenderTest, UnsafeAssetPathWritesNothingOutside)
         (void)controller().renderDetail(item());
         FAIL() << "refused";
     } catch (const DownloadError& error) {
+        EXPECT_EQ(error.kind(), DownloadError::Kind::unsafeAssetPath);
         EXPECT_EQ(error.message(), "unsafe asset path: ../../escape.png");
+    }
+    for (const auto& request : server.requests()) {
+        EXPECT_EQ(request.path.find("escape"), std::string::npos) << "the store was asked for " << request.path;
     }
     EXPECT_EQ(PlatformKit::readFile(productsDir + "/5/ok.png"), "OK") << "assets written before stay";
     EXPECT_FALSE(PlatformKit::fileExists(productsDir + "/escape.png"));

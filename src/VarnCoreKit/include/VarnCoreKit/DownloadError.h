@@ -23,6 +23,9 @@ public:
         unsafeLink,           ///< a symbolic link that is absolute or leads out of the tree
         linkLoop,             ///< a symbolic link that never resolves
         unsafeExtractedPath,  ///< an unpacked item outside the unpacked tree
+        unsafeAssetPath,      ///< a product page's asset would be saved outside its folder
+        updateTargetMissing,  ///< an installation to update names a folder that is gone
+        noUpdateTargets,      ///< nothing to update
     };
 
     DownloadError(const std::string& message, Kind kind) : std::runtime_error(message), m_kind(kind) {}
