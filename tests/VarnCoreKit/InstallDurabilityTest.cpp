@@ -135,7 +135,14 @@ protected:
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name == "installations.json" || name.ends_with(".lock")) << "left over: " << name;
         }
-        EXPECT_TRUE(fs::is_empty(home.file("tmp"))) << "a bundle left in the temporary folder";
+        // A kill while the bundle is still downloading leaves the download's own file: it
+        // cannot be told from another install's download yet, so it goes once a day old.
+        for (const auto& entry : fs::directory_iterator(home.file("tmp"))) {
+            const std::string name = entry.path().filename().string();
+            const bool download = (name.starts_with("CFNetworkDownload_") && name.ends_with(".tmp"))
+                                  || (name.starts_with("varn-bundle-") && name.ends_with(".zip"));
+            EXPECT_TRUE(download) << "left in the temporary folder: " << name;
+        }
     }
 };
 
