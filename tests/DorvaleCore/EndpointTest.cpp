@@ -1,7 +1,7 @@
 #include "DorvaleCore/DorvaleDeveloperGate.h"
 #include "DorvaleCore/VarnEndpoint.h"
 
-#include "PlatformKit/URLParts.h"
+#include "PlatformKit/URL.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,14 @@ TEST(VarnEndpointTest, ProductionValuesAreHttpsHostsWithoutPath)
 {
     for (const std::string_view url : {VarnEndpoint::production(), VarnEndpoint::softwareStore()}) {
         SCOPED_TRACE(url);
-        const auto parts = PlatformKit::URLParts::parse(url);
+        const auto parts = PlatformKit::URL::parse(url);
         ASSERT_TRUE(parts);
-        EXPECT_EQ(parts->scheme, "https");
-        EXPECT_TRUE(parts->path.empty());
+        EXPECT_EQ(parts->scheme(), "https");
+        EXPECT_EQ(parts->path(), "/");
+        EXPECT_FALSE(url.ends_with("/"));
     }
-    EXPECT_EQ(PlatformKit::URLParts::parse(VarnEndpoint::production())->host, std::string(VarnEndpoint::productionHost()));
-    EXPECT_EQ(PlatformKit::URLParts::parse(VarnEndpoint::softwareStore())->host,
+    EXPECT_EQ(PlatformKit::URL::parse(VarnEndpoint::production())->host(), std::string(VarnEndpoint::productionHost()));
+    EXPECT_EQ(PlatformKit::URL::parse(VarnEndpoint::softwareStore())->host(),
               std::string(VarnEndpoint::softwareStoreHost()));
 }
 

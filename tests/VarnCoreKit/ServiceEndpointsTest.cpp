@@ -2,7 +2,7 @@
 
 #include "TempHome.h"
 
-#include "PlatformKit/URLParts.h"
+#include "PlatformKit/URL.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ TEST(ServiceEndpointsTest, CandidatesAndLoopbackHostPerProcess)
 TEST(ServiceEndpointsTest, RemoteBaseIsReadOnEveryUse)
 {
     const std::string production(ServiceEndpoints::productionBaseURLString());
-    EXPECT_EQ(PlatformKit::URLParts::parse(production)->scheme, "https");
+    EXPECT_EQ(PlatformKit::URL::parse(production)->scheme(), "https");
     TestSupport::TempHome home;
     home.setEnv("VARN_BASE_URL", "");
     EXPECT_EQ(ServiceEndpoints::defaultRemoteBaseURLString(), production);

@@ -8,7 +8,7 @@
 #include "PlatformKit/Json.h"
 #include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/Text.h"
-#include "PlatformKit/URLParts.h"
+#include "PlatformKit/URL.h"
 
 #include <array>
 #include <optional>
@@ -119,7 +119,7 @@ std::string DirectVarnAuth::login(const std::string& email, const std::string& p
         throw AuthError::rejected(missingInput);
     }
     const std::string base = VarnEndpoint::resolved(PlatformKit::currentEnvironment());
-    const std::optional<PlatformKit::URLParts> baseURL = PlatformKit::URLParts::parse(base);
+    const std::optional<PlatformKit::URL> baseURL = PlatformKit::URL::parse(base);
     if (!baseURL) {
         throw AuthError::invalidEndpoint();
     }
@@ -134,7 +134,7 @@ std::string DirectVarnAuth::login(const std::string& email, const std::string& p
         }
         PlatformKit::URLRequest request{
             .method = "POST",
-            .url = baseURL->appendingPath(endpoint.path),
+            .url = baseURL->appendingPath(endpoint.path).text(),
             .headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}},
             .body = PlatformKit::writeJson(body, {.pretty = false, .sortedKeys = false, .escapeSlashes = false}),
             .timeout = 30,

@@ -23,7 +23,7 @@
 
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/Text.h"
-#include "PlatformKit/URLParts.h"
+#include "PlatformKit/URL.h"
 
 #include <algorithm>
 #include <set>
@@ -61,7 +61,7 @@ DeviceSignInKit::DeviceAccountError tokenNotRemoved(const std::optional<std::str
 std::string parsedBaseURL()
 {
     std::string base = SoftwareLibraryService::defaultBaseURL();
-    if (!PlatformKit::URLParts::parse(base)) {
+    if (!PlatformKit::URL::parse(base)) {
         throw SoftwareSyncError::invalidBaseURL(base);
     }
     return base;
@@ -108,8 +108,8 @@ VarnAccountStatus SoftwareLibraryService::accountStatus() const
         status.planLabel = "vault-card";
     }
     if (status.session == VarnAccountSessionState::signedIn) {
-        if (const auto url = PlatformKit::URLParts::parse(status.signInURL); url && url->host) {
-            status.accountLabel = url->host;
+        if (const auto url = PlatformKit::URL::parse(status.signInURL); url && !url->host().empty()) {
+            status.accountLabel = url->host();
         }
     }
     return status;
@@ -160,7 +160,7 @@ std::vector<LibraryRow> SoftwareLibraryService::signInWithVaultCard(const std::s
 {
     const std::string base = defaultBaseURL();
     const std::string cardID = PlatformKit::trimWhitespaceAndNewlines(vaultCredentialID);
-    if (cardID.empty() || !PlatformKit::URLParts::parse(base)) {
+    if (cardID.empty() || !PlatformKit::URL::parse(base)) {
         throw SoftwareSyncError::invalidBaseURL(base);
     }
     std::vector<LibraryRow> rows = controller(base, vaultKeyProvider(cardID), std::nullopt)->loadLibrary(stop);
@@ -314,7 +314,7 @@ void SoftwareLibraryService::openInstalled(std::int64_t productId)
     if (!installation) {
         throw SoftwareSyncError::notInstalled(productId);
     }
-    const std::string target = installation->launchURL(folder);
+    const std::string target = m_installations.launchURL(*installation, folder);
     try {
         m_workspace.open(target, openTimeout);
     } catch (const PlatformKit::WorkspaceError& error) {

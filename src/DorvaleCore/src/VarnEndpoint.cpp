@@ -1,7 +1,7 @@
 #include "DorvaleCore/VarnEndpoint.h"
 
 #include "PlatformKit/Text.h"
-#include "PlatformKit/URLParts.h"
+#include "PlatformKit/URL.h"
 
 using namespace DorvaleCore;
 
@@ -39,8 +39,8 @@ std::optional<std::string> VarnEndpoint::override(const PlatformKit::Environment
     if (!value) {
         return std::nullopt;
     }
-    const std::optional<PlatformKit::URLParts> url = PlatformKit::URLParts::parse(*value);
-    if (!url || (url->scheme != "https" && url->scheme != "http") || !url->host || url->host->empty()) {
+    const std::optional<PlatformKit::URL> url = PlatformKit::URL::parse(*value);
+    if (!url || (url->scheme() != "https" && url->scheme() != "http") || url->host().empty()) {
         return std::nullopt;
     }
     return value;

@@ -1,7 +1,7 @@
 #include "VarnCoreKit/ServiceEndpoints.h"
 
 #include "PlatformKit/Environment.h"
-#include "PlatformKit/URLParts.h"
+#include "PlatformKit/URL.h"
 
 #include <algorithm>
 #include <optional>
@@ -12,8 +12,7 @@ namespace {
 
 bool isURL(const std::string& text)
 {
-    const std::optional<PlatformKit::URLParts> url = PlatformKit::URLParts::parse(text);
-    return url && !url->scheme.empty();
+    return PlatformKit::URL::parse(text).has_value();
 }
 
 }  // namespace
@@ -46,8 +45,8 @@ const std::vector<std::string>& ServiceEndpoints::defaultLocalWebURLs()
             // A host that makes no valid address (blanks, an empty value) must not stop the
             // program: that address is left out.
             std::string url = "http://" + loopbackHost() + ":" + std::to_string(port);
-            const std::optional<PlatformKit::URLParts> parts = PlatformKit::URLParts::parse(url);
-            if (parts && parts->host && !parts->host->empty()) {
+            const std::optional<PlatformKit::URL> parts = PlatformKit::URL::parse(url);
+            if (parts && !parts->host().empty()) {
                 built.push_back(std::move(url));
             }
         }

@@ -23,6 +23,8 @@ public:
         unsafeLink,           ///< a symbolic link that is absolute or leads out of the tree
         linkLoop,             ///< a symbolic link that never resolves
         unsafeExtractedPath,  ///< an unpacked item outside the unpacked tree
+        noUpdateTargets,      ///< an update plan with nothing to update
+        updateFolderMissing,  ///< an installation whose install folder is no longer known
     };
 
     DownloadError(const std::string& message, Kind kind) : std::runtime_error(message), m_kind(kind) {}
