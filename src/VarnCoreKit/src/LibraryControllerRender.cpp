@@ -32,12 +32,13 @@ std::string LibraryController::writeAssets(const LibraryItem& item, const std::s
         PlatformKit::appendingPathComponent(m_productsDir, std::to_string(item.id())));
     PlatformKit::createDirectories(folder);
     for (const std::string& path : DetailRenderer::extractAssetPaths(markup)) {
-        const std::string bytes = m_api->contentAsset(item.id(), path, stop);
-        // The path comes from the store's mark-up: it must not reach outside the folder.
+        // The path comes from the store's mark-up: it must not reach outside the folder,
+        // and is refused before it is asked for.
         const std::string target = PlatformKit::standardizedPath(folder + "/" + path);
         if (!PathContainment::isStrictlyInside(target, folder)) {
             throw DownloadError("unsafe asset path: " + path, DownloadError::Kind::unsafeEntry);
         }
+        const std::string bytes = m_api->contentAsset(item.id(), path, stop);
         PlatformKit::createDirectories(PlatformKit::deletingLastPathComponent(target));
         PlatformKit::writeFileAtomically(target, bytes);
     }
