@@ -39,6 +39,19 @@ TEST(URLTest, ReadsSchemeHostAndPortAsTheTransferWill)
     }
 }
 
+TEST(URLTest, PathIsTheResolvedPathWithoutQuery)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://cdn.example/dev/apps/a/appcast.xml?x=/dev/apps/#/dev/apps/", "/dev/apps/a/appcast.xml"},
+        {"https://cdn.example", "/"},
+        {"http://127.0.0.1/a/../b/%2F", "/b/%2F"},
+    };
+    for (const auto& [text, path] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(URL::parse(text)->path(), path);
+    }
+}
+
 TEST(URLTest, RefusesWhatIsNotAnAbsoluteURL)
 {
     using std::string_literals::operator""s;

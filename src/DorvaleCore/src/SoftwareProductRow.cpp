@@ -1,5 +1,8 @@
 #include "DorvaleCore/SoftwareProductRow.h"
 
+#include "DorvaleCore/CatalogShelfPolicyReader.h"
+#include "DorvaleCore/ProductRuntimeKind.h"
+
 #include "PlatformKit/JsonDecoder.h"
 
 using namespace DorvaleCore;
@@ -121,4 +124,15 @@ SoftwareProductRow SoftwareProductRow::fromJson(const nlohmann::json& json)
         .fennexZipURL = decoder.optionalString("fennexZipURL"),
         .fennexBundleID = decoder.optionalString("fennexBundleID"),
     };
+}
+
+bool SoftwareProductRow::consumerShelfEligible() const
+{
+    // The policy file is not read for a row that cannot be installed anyway.
+    return bundleAvailable && CatalogShelfPolicyReader::isSellable(runtime, productId);
+}
+
+std::string SoftwareProductRow::runtimeLabelKO() const
+{
+    return ProductRuntime::labelKO(ProductRuntime::classify(runtime));
 }

@@ -101,6 +101,11 @@ std::string URL::host() const
     return host;
 }
 
+std::string URL::path() const
+{
+    return part(m_handle.get(), CURLUPART_PATH).value_or("/");
+}
+
 std::optional<int> URL::port() const
 {
     const std::optional<std::string> port = part(m_handle.get(), CURLUPART_PORT);

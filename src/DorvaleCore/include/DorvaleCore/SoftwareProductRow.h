@@ -41,6 +41,11 @@ struct SoftwareProductRow {
     [[nodiscard]] bool canUninstall() const { return installed(); }
     [[nodiscard]] bool canOpen() const { return installed(); }
 
+    /// On the consumer shelf: an available bundle and the shelf policy's yes.
+    [[nodiscard]] bool consumerShelfEligible() const;
+    /// The display label of the runtime's kind.
+    [[nodiscard]] std::string runtimeLabelKO() const;
+
     /// Runtime, platforms (", ") and access source, those present and not empty, joined
     /// with " · ".
     [[nodiscard]] std::string requirementsLine() const;

@@ -29,6 +29,8 @@ public:
     /// ("file:///x").
     [[nodiscard]] std::string host() const;
     [[nodiscard]] std::optional<int> port() const;  ///< absent when the URL names none
+    /// The path as sent, still percent-encoded; "/" when the URL names none.
+    [[nodiscard]] std::string path() const;
     /// The whole URL as libcurl will send it.
     [[nodiscard]] std::string text() const;
 
