@@ -314,7 +314,7 @@ void SoftwareLibraryService::openInstalled(std::int64_t productId)
     if (!installation) {
         throw SoftwareSyncError::notInstalled(productId);
     }
-    const std::string target = installation->launchURL(folder);
+    const std::string target = m_installations.launchURL(*installation, folder);
     try {
         m_workspace.open(target, openTimeout);
     } catch (const PlatformKit::WorkspaceError& error) {

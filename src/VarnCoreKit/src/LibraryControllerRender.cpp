@@ -36,7 +36,7 @@ std::string LibraryController::writeAssets(const LibraryItem& item, const std::s
         // The path comes from the store's mark-up: it must not reach outside the folder.
         const std::string target = PlatformKit::standardizedPath(folder + "/" + path);
         if (!PathContainment::isStrictlyInside(target, folder)) {
-            throw DownloadError("unsafe asset path: " + path);
+            throw DownloadError("unsafe asset path: " + path, DownloadError::Kind::outsideFolder);
         }
         PlatformKit::createDirectories(PlatformKit::deletingLastPathComponent(target));
         PlatformKit::writeFileAtomically(target, bytes);
