@@ -31,7 +31,8 @@ TEST(LocalizedTest, EveryKeyOfTheModuleHasKoreanAndEnglishTexts)
              {"Models.return-2", 1}, {"SoftwareLibraryService.return", 0}, {"SoftwareLibraryService.return-2", 1},
              {"SoftwareLibraryService.return-3", 1}, {"SoftwareLibraryService.return-4", 2},
              {"SoftwareLibraryService.message", 1}, {"SoftwareLibraryService.message-2", 2},
-             {"DirectVarnAuth.return", 0}}) {
+             {"DirectVarnAuth.return", 0}, {"LibraryCatalog.fputs", 2},
+             {"FleetFreshnessDelegate.string", 1}, {"FleetFreshnessDelegate.string-2", 2}}) {
         SCOPED_TRACE(key.name);
         for (const auto* bundle : {&*korean, &*english}) {
             SCOPED_TRACE(bundle->path());
