@@ -39,7 +39,8 @@ TEST(LocalizedTest, EveryKeyOfTheModuleHasKoreanAndEnglishTexts)
              {"ProductRuntimeKind.message", 0}, {"ProductRuntimeKind.label", 0}, {"ProductRuntimeKind.string-4", 1},
              {"ProductRuntimeKind.string-5", 1}, {"ProductRuntimeKind.string-6", 2}, {"ProductRuntimeKind.string-7", 1},
              {"ProductRuntimeKind.string-9", 1}, {"ProductRuntimeKind.string-12", 1},
-             {"ProductRuntimeKind.string-10", 1}, {"ProductRuntimeKind.string-13", 0}}) {
+             {"ProductRuntimeKind.string-10", 1}, {"ProductRuntimeKind.string-13", 0},
+             {"LibraryCatalog.fputs", 2}, {"FleetFreshnessDelegate.string", 1}, {"FleetFreshnessDelegate.string-2", 2}}) {
         SCOPED_TRACE(key.name);
         for (const auto* bundle : {&*korean, &*english}) {
             SCOPED_TRACE(bundle->path());
