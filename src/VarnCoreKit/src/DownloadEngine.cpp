@@ -11,6 +11,7 @@
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/UniqueFd.h"
 #include "PlatformKit/Uuid.h"
 
 #include <openssl/evp.h>
@@ -40,23 +41,14 @@ struct DigestContextDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
-class ReadDescriptor final {
-public:
-    explicit ReadDescriptor(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        if (m_fd < 0) {
-            PlatformKit::throwFileError("Cannot read", path, errno);
-        }
+PlatformKit::UniqueFd openForReading(const std::string& path)
+{
+    PlatformKit::UniqueFd descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!descriptor.valid()) {
+        PlatformKit::throwFileError("Cannot read", path, errno);
     }
-    ~ReadDescriptor() { ::close(m_fd); }
-    ReadDescriptor(const ReadDescriptor&) = delete;
-    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-
-    [[nodiscard]] int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+    return descriptor;
+}
 
 bool isUnsafeEntry(std::string_view entry)
 {
@@ -133,7 +125,7 @@ bool saysEmpty(const CommandKit::CommandResult& listing)
 
 std::string DownloadEngine::sha256Hex(const std::string& file) const
 {
-    const ReadDescriptor descriptor(file);
+    const PlatformKit::UniqueFd descriptor = openForReading(file);
     ::posix_fadvise(descriptor.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     const std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
