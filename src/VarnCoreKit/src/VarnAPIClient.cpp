@@ -51,7 +51,7 @@ void waitBeforeRetry(double seconds, const std::stop_token& stop)
 
 std::string bodyText(const std::string& bytes)
 {
-    return PlatformKit::decodeUtf8Lossy(bytes) == bytes ? bytes : std::string();
+    return PlatformKit::isValidUtf8(bytes) ? bytes : std::string();
 }
 
 bool isHTTPSuccess(int status)
