@@ -61,8 +61,7 @@ std::string absolute(std::string_view path)
 
 bool isInside(const std::string& path, const std::string& root)
 {
-    return path == root || (path.size() > root.size() && path.starts_with(root)
-                            && (root == "/" || path[root.size()] == '/'));
+    return path == root || PlatformKit::isStrictlyInside(path, root);
 }
 
 std::optional<std::string> readLink(const std::string& path)
