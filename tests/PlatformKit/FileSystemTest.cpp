@@ -434,3 +434,30 @@ TEST(FileSystemTest, FileStampTellsAReplacedFileApart)
     EXPECT_NE(second->inode, first->inode);
     EXPECT_NE(second, first);
 }
+
+TEST(FileSystemTest, StrictContainmentNeedsTheFolderAndOneSlash)
+{
+    struct Case {
+        std::string path;
+        std::string folder;
+        bool inside;
+    };
+    const std::vector<Case> cases = {
+        {"/a/b", "/a", true},
+        {"/a/b/c", "/a", true},
+        {"/a", "/a", false},          // the folder itself
+        {"/a/", "/a", false},
+        {"/ab", "/a", false},         // a sibling sharing the prefix
+        {"/a-other/x", "/a", false},
+        {"/b/a/x", "/a", false},
+        {"/x", "/", true},            // the root already ends in "/"
+        {"/", "/", false},
+        {"/x", "", false},            // no folder contains anything
+        {"a/b", "a", true},
+        {"/A/b", "/a", false},        // case counts
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.path + " in " + testCase.folder);
+        EXPECT_EQ(isStrictlyInside(testCase.path, testCase.folder), testCase.inside);
+    }
+}

@@ -91,6 +91,25 @@ TEST(TextTest, LossyDecodingReplacesEachMaximalSubpart)
     }
 }
 
+TEST(TextTest, ValidUtf8IsExactlyWhatLossyDecodingKeeps)
+{
+    for (const auto& testCase : lossyCases) {
+        SCOPED_TRACE(testing::PrintToString(testCase.input));
+        EXPECT_EQ(isValidUtf8(testCase.input), testCase.input == testCase.expected);
+    }
+    // The edges of the well-formed ranges, and U+FFFD itself, are valid.
+    for (const std::string& valid : {std::string(), std::string("\x7F"), std::string("\xC2\x80"), std::string("\xDF\xBF"),
+                                     std::string("\xE0\xA0\x80"), std::string("\xED\x9F\xBF"), std::string("\xEE\x80\x80"),
+                                     std::string("\xF0\x90\x80\x80"), std::string("\xF4\x8F\xBF\xBF"), fffd}) {
+        SCOPED_TRACE(testing::PrintToString(valid));
+        EXPECT_TRUE(isValidUtf8(valid));
+        EXPECT_FALSE(isValidUtf8(valid + "\x80"));
+        if (valid.size() > 1) {
+            EXPECT_FALSE(isValidUtf8(valid.substr(0, valid.size() - 1))) << "cut off";
+        }
+    }
+}
+
 TEST(TextTest, StreamDecoderMatchesWholeDecodingForAnyChunking)
 {
     for (const auto& testCase : lossyCases) {

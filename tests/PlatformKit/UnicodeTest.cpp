@@ -1,5 +1,7 @@
 #include "PlatformKit/Unicode.h"
 
+#include "PlatformKit/LocalizedOrder.h"
+
 #include "TextCases.h"
 
 #include <gtest/gtest.h>
@@ -160,4 +162,33 @@ TEST(UnicodeTest, GraphemePrefixCountsCharactersNotCodePointsOrBytes)
     EXPECT_EQ(graphemePrefix(repeated(flag, 130), 120), repeated(flag, 120));
     EXPECT_EQ(graphemePrefix("e\xCC\x81" "bc", 1), "e\xCC\x81");
     EXPECT_EQ(graphemePrefix(repeated("\xED\x95\x9C", 5), 2), repeated("\xED\x95\x9C", 2));
+}
+
+TEST(UnicodeTest, LocalizedOrderIgnoresCaseAndComparesDigitRunsByValue)
+{
+    struct Case {
+        const char* locale;
+        std::string a;
+        std::string b;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"en_US_POSIX", "file2", "file10", -1},
+        {"en_US_POSIX", "File 9.png", "file 10.png", -1},
+        {"en_US_POSIX", "v1.10", "v1.9", 1},
+        {"en_US_POSIX", "007", "7", 0},                    // the value counts, not the zeros
+        {"en_US_POSIX", "apple", "APPLE", 0},
+        {"en_US_POSIX", "apple", "Banana", -1},            // not capitals first
+        {"en_US_POSIX", "resume", "r\xC3\xA9sum\xC3\xA9", -1},  // accents still count
+        {"en_US_POSIX", "\xC3\xA4pple", "zebra", -1},
+        {"sv", "\xC3\xA4pple", "zebra", 1},              // the user's language decides
+        {"en_US_POSIX", "", "a", -1},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(std::string(testCase.locale) + ": " + testCase.a + " vs " + testCase.b);
+        const ScopedLocale locale(testCase.locale);
+        const LocalizedOrder order;
+        EXPECT_EQ(sign(order.compare(testCase.a, testCase.b)), testCase.expected);
+        EXPECT_EQ(sign(order.compare(testCase.b, testCase.a)), -testCase.expected);
+    }
 }

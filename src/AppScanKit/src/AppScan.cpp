@@ -1,5 +1,6 @@
 #include "AppScanKit/AppScan.h"
 
+#include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/PropertyList.h"
 
@@ -73,12 +74,8 @@ static std::optional<std::string> firstClimb(const std::vector<std::string>& can
 // Argument 0 as the program was started; "." when there is none.
 static std::string programFolder()
 {
-    const std::optional<std::string> commandLine = PlatformKit::readFile("/proc/self/cmdline");
-    if (!commandLine || commandLine->empty()) {
-        return ".";
-    }
-    const std::string argument0 = commandLine->substr(0, commandLine->find('\0'));
-    return PlatformKit::deletingLastPathComponent(argument0);
+    const std::string argument0 = PlatformKit::processFirstArgument();
+    return argument0.empty() ? "." : PlatformKit::deletingLastPathComponent(argument0);
 }
 
 bool AppScan::isMonorepoRoot(const std::string& folder)

@@ -19,27 +19,6 @@ extern char** environ;
 
 using namespace CommandKit;
 
-Detail::UniqueFd& Detail::UniqueFd::operator=(UniqueFd&& other) noexcept
-{
-    if (this != &other)
-        reset(other.release());
-    return *this;
-}
-
-int Detail::UniqueFd::release()
-{
-    const int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-void Detail::UniqueFd::reset(int fd)
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-}
-
 std::string Detail::errorText(int errorNumber)
 {
     return PlatformKit::errnoText(errorNumber);
@@ -94,7 +73,7 @@ void check(int error)
 
 // Close-on-exec on both ends, so that a child started at the same time by another thread
 // never inherits our pipes and holds them open.
-void openPipe(Detail::UniqueFd& readEnd, Detail::UniqueFd& writeEnd)
+void openPipe(PlatformKit::UniqueFd& readEnd, PlatformKit::UniqueFd& writeEnd)
 {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -133,12 +112,12 @@ std::vector<char*> nullTerminated(std::vector<std::string>& strings)
     return pointers;
 }
 
-Detail::UniqueFd openNullDevice(int flags)
+PlatformKit::UniqueFd openNullDevice(int flags)
 {
     const int fd = ::open("/dev/null", flags | O_CLOEXEC);
     if (fd < 0)
         throw LaunchError(errno);
-    return Detail::UniqueFd(fd);
+    return PlatformKit::UniqueFd(fd);
 }
 
 // What the forked child needs, all made before the fork: after it, the child may only
@@ -199,8 +178,8 @@ struct ForkedChildSetup {
 pid_t forkAndExec(const Detail::LaunchRequest& request, char* const* argv, char* const* envp, int stdoutWrite,
                   int stderrWrite)
 {
-    Detail::UniqueFd nullInput;
-    Detail::UniqueFd nullOutput;
+    PlatformKit::UniqueFd nullInput;
+    PlatformKit::UniqueFd nullOutput;
     if (!request.inheritStandardInput)
         nullInput = openNullDevice(O_RDONLY);
     if (request.standardOutput == Detail::ChildStream::nullDevice
@@ -218,8 +197,8 @@ pid_t forkAndExec(const Detail::LaunchRequest& request, char* const* argv, char*
         }
         return -1;
     };
-    Detail::UniqueFd errorRead;
-    Detail::UniqueFd errorWrite;
+    PlatformKit::UniqueFd errorRead;
+    PlatformKit::UniqueFd errorWrite;
     openPipe(errorRead, errorWrite);
     const ForkedChildSetup setup{
         .executable = request.executable.c_str(),
@@ -269,8 +248,8 @@ Detail::LaunchedChild Detail::launchChild(const LaunchRequest& request)
     ignoreSigpipeOnce();
 
     LaunchedChild child;
-    UniqueFd stdoutWrite;
-    UniqueFd stderrWrite;
+    PlatformKit::UniqueFd stdoutWrite;
+    PlatformKit::UniqueFd stderrWrite;
     if (request.standardOutput == ChildStream::pipe)
         openPipe(child.stdoutFd, stdoutWrite);
     if (request.standardError == ChildStream::pipe)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlatformKit/UniqueFd.h"
+
 #include <map>
 #include <optional>
 #include <spawn.h>
@@ -8,25 +10,6 @@
 #include <sys/types.h>
 
 namespace CommandKit::Detail {
-
-/// An owned file descriptor, closed on destruction (close errors are ignored).
-class UniqueFd final {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    [[nodiscard]] int get() const { return m_fd; }
-    int release();
-    void reset(int fd = -1);
-
-private:
-    int m_fd = -1;
-};
 
 /// Where one of the child's output streams goes.
 enum class ChildStream {
@@ -55,9 +38,9 @@ struct LaunchRequest {
 /// A started child. Owns the descriptors, not the child: whoever holds it must reap `pid`.
 struct LaunchedChild {
     pid_t pid = -1;
-    UniqueFd pidFd;     ///< -1 when the kernel offers no pidfd
-    UniqueFd stdoutFd;  ///< read ends; -1 unless the stream is ChildStream::pipe
-    UniqueFd stderrFd;
+    PlatformKit::UniqueFd pidFd;     ///< -1 when the kernel offers no pidfd
+    PlatformKit::UniqueFd stdoutFd;  ///< read ends; -1 unless the stream is ChildStream::pipe
+    PlatformKit::UniqueFd stderrFd;
 };
 
 /// Starts the child with posix_spawn (fork and exec when it ends with its parent). Throws

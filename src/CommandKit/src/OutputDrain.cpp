@@ -2,6 +2,8 @@
 
 #include "ChildProcess.h"
 
+#include "PlatformKit/UniqueFd.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -105,7 +107,7 @@ private:
         }
     };
 
-    Detail::UniqueFd m_fd;
+    PlatformKit::UniqueFd m_fd;
     std::optional<std::stop_callback<Notify>> m_onStop;
 };
 

@@ -6,12 +6,12 @@
 #include "CommandKit/LaunchError.h"
 #include "CommandKit/ToolchainEnvironment.h"
 
+#include "PlatformKit/Sleep.h"
 #include "PlatformKit/Text.h"
 
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <mutex>
 
@@ -98,11 +98,7 @@ CommandResult ProcessCommandRunner::run(const std::string& executable, const std
     if (attempt.mayRetry) {
         // The process table or a resource was momentarily full. The pause ends early on
         // a stop request; the second attempt is made all the same and ended at once.
-        std::mutex pauseLock;
-        std::condition_variable_any pause;
-        std::unique_lock lock(pauseLock);
-        pause.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; });
-        lock.unlock();
+        (void)PlatformKit::interruptibleSleep(std::chrono::milliseconds(100), stop);
         attempt = runProcess(executable, arguments, timeout, m_options.endsWithParent, state, m_spawn);
     }
     return std::move(attempt.result);

@@ -7,12 +7,12 @@
 
 #include "PlatformKit/Json.h"
 #include "PlatformKit/JsonDecoder.h"
+#include "PlatformKit/Sleep.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/URL.h"
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <utility>
 
 using namespace DeviceSignInKit;
@@ -245,9 +245,5 @@ std::optional<std::string> DeviceAccountManager::accountToken()
 
 bool DeviceAccountManager::interruptibleSleep(double seconds, std::stop_token stop)
 {
-    std::mutex mutex;
-    std::condition_variable_any wakeUp;
-    std::unique_lock lock(mutex);
-    (void)wakeUp.wait_for(lock, stop, std::chrono::duration<double>(seconds), [] { return false; });
-    return !stop.stop_requested();
+    return PlatformKit::interruptibleSleep(std::chrono::duration<double>(seconds), stop);
 }

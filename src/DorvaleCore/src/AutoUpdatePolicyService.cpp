@@ -1,6 +1,6 @@
 #include "DorvaleCore/AutoUpdatePolicyService.h"
 
-#include "LocalizedOrder.h"
+#include "PlatformKit/LocalizedOrder.h"
 
 #include "PlatformKit/UserDefaults.h"
 
@@ -77,7 +77,7 @@ std::vector<AutoUpdateAppPolicy> AutoUpdatePolicyService::snapshot(const std::ve
         policy.checkIntervalHours = readIntervalHours(domain);
         policies.push_back(std::move(policy));
     }
-    const VarnCoreKit::LocalizedOrder order;
+    const PlatformKit::LocalizedOrder order;
     std::stable_sort(policies.begin(), policies.end(), [&](const AutoUpdateAppPolicy& a, const AutoUpdateAppPolicy& b) {
         return order.compare(a.displayName, b.displayName) < 0;
     });

@@ -2,16 +2,17 @@
 
 #include "AppScanKit/AppScan.h"
 
+#include "PlatformKit/FileStatus.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/PropertyList.h"
 #include "PlatformKit/Text.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 
 using namespace FreshnessKit;
@@ -22,15 +23,16 @@ constexpr std::int64_t smallestTimeStampBuild = 1'000'000'000;
 constexpr std::int64_t graceSeconds = 60;
 
 /// Raises `latest` to the newest file time under `path`. The link's own status is
-/// taken (lstat): a symbolic link counts with its own time and is never followed.
+/// taken: a symbolic link counts with its own time and is never followed.
 void walk(const std::string& path, std::int64_t& latest)
 {
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) {
+    const std::optional<PlatformKit::FileStatus> status = PlatformKit::linkStatus(path);
+    if (!status) {
         return;
     }
-    if (!S_ISDIR(status.st_mode)) {
-        latest = std::max<std::int64_t>(latest, status.st_mtim.tv_sec);
+    if (status->type != PlatformKit::FileType::directory) {
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(status->modificationTime.time_since_epoch());
+        latest = std::max<std::int64_t>(latest, seconds.count());
         return;
     }
     std::vector<std::string> names;

@@ -2,6 +2,8 @@
 
 #include "MarketingVersionKit/FennexAppcast.h"
 
+#include "PlatformKit/XmlEventReader.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,16 +15,17 @@ namespace MarketingVersionKit {
 /// a version or a build. Element names are compared as written, prefix included;
 /// character data inside CDATA sections is not collected; external entities are never
 /// loaded.
-class FeedParser final {
+class FeedParser final : public PlatformKit::XmlEventHandler {
 public:
     /// The releases of the feed in document order; absent when the feed is not
     /// well-formed XML.
     [[nodiscard]] static std::optional<std::vector<FennexAppcast::Release>> parse(std::string_view feed);
 
-    void startElement(std::string_view name, const char** attributes);
-    void endElement(std::string_view name);
-    void characters(std::string_view text);
-    void setInCdata(bool inCdata) { m_inCdata = inCdata; }
+    void startElement(std::string_view name, const std::vector<PlatformKit::XmlAttribute>& attributes) override;
+    void endElement(std::string_view name) override;
+    void characters(std::string_view text) override;
+    void cdataSectionStarted() override { m_inCdata = true; }
+    void cdataSectionEnded() override { m_inCdata = false; }
 
 private:
     std::vector<FennexAppcast::Release> m_items;

@@ -1,5 +1,6 @@
 #include "PlatformKit/Environment.h"
 
+#include "PlatformKit/FileStatus.h"
 #include "PlatformKit/FileSystem.h"
 
 #include <cerrno>
@@ -85,17 +86,7 @@ std::optional<std::string> PlatformKit::homeDirectoryOfUser(const std::string& u
 
 std::string PlatformKit::currentExecutablePath()
 {
-    std::vector<char> buffer(4096);
-    while (true) {
-        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) {
-            return {};
-        }
-        if (static_cast<std::size_t>(length) < buffer.size()) {
-            return std::string(buffer.data(), static_cast<std::size_t>(length));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    return symbolicLinkDestination("/proc/self/exe").value_or(std::string());
 }
 
 std::string PlatformKit::processFirstArgument()

@@ -2,6 +2,7 @@
 
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/UniqueFd.h"
 
 #include <algorithm>
 #include <array>
@@ -20,32 +21,6 @@
 using namespace PlatformKit;
 
 namespace {
-
-// Owns a descriptor so that every early exit closes it.
-class Descriptor final {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    [[nodiscard]] int get() const { return m_fd; }
-    /// Closes now and reports the error of close(), which can be the first sign of a failed write.
-    int close()
-    {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result == 0 ? 0 : errno;
-    }
-
-private:
-    int m_fd;
-};
 
 std::vector<std::string_view> splitComponents(std::string_view path)
 {
@@ -167,7 +142,7 @@ void PlatformKit::writeFileAtomically(const std::string& path, std::string_view 
         throwFileError("Cannot create a temporary file for", path, EEXIST);
     }
 
-    Descriptor descriptor(fd);
+    UniqueFd descriptor(fd);
     try {
         writeAll(descriptor.get(), bytes, path);
         if (finalMode && ::fchmod(descriptor.get(), *finalMode) != 0) {
@@ -198,7 +173,7 @@ std::optional<std::string> PlatformKit::readFileIfExists(const std::string& path
         }
         throwFileError("Cannot read", path, errno);
     }
-    Descriptor descriptor(fd);
+    UniqueFd descriptor(fd);
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         throwFileError("Cannot read", path, errno);
@@ -478,4 +453,12 @@ std::optional<FileStamp> PlatformKit::fileStamp(const std::string& path)
     }
     return FileStamp{static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9,
                      info.st_ino, info.st_size};
+}
+
+bool PlatformKit::isStrictlyInside(std::string_view path, std::string_view folder)
+{
+    // The root is the one standardized folder that already ends in "/".
+    const std::size_t prefixLength = folder.ends_with('/') ? folder.size() : folder.size() + 1;
+    return !folder.empty() && path.size() > prefixLength && path.starts_with(folder)
+        && path[prefixLength - 1] == '/';
 }

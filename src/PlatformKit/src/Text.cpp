@@ -152,6 +152,19 @@ std::string PlatformKit::decodeUtf8Lossy(std::string_view bytes)
     return out;
 }
 
+bool PlatformKit::isValidUtf8(std::string_view bytes)
+{
+    std::size_t position = 0;
+    while (position < bytes.size()) {
+        const Scalar scalar = decodeAt(bytes, position);
+        if (!scalar.codePoint) {
+            return false;
+        }
+        position += scalar.length;
+    }
+    return true;
+}
+
 std::string Utf8StreamDecoder::feed(std::string_view bytes)
 {
     m_pending.append(bytes);

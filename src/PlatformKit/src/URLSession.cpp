@@ -3,6 +3,7 @@
 #include "CurlURLHandle.h"
 
 #include "PlatformKit/Environment.h"
+#include "PlatformKit/SystemError.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/URLError.h"
 
@@ -424,7 +425,7 @@ private:
             curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
             if (result == CURLE_WRITE_ERROR && m_sink.writeError != 0) {
                 throw URLError(URLError::cannotWriteToFile,
-                               std::string("The download could not be written: ") + std::strerror(m_sink.writeError));
+                               std::string("The download could not be written: ") + PlatformKit::errnoText(m_sink.writeError));
             }
             throw mapCurlError(result, osErrno, m_errorText);
         }
@@ -489,7 +490,7 @@ DownloadResponse URLSession::download(const URLRequest& request, std::stop_token
     const int fd = ::mkostemps(pathTemplate.data(), 4, O_CLOEXEC);
     if (fd < 0) {
         throw URLError(URLError::cannotCreateFile,
-                       std::string("The download file could not be created: ") + std::strerror(errno));
+                       std::string("The download file could not be created: ") + PlatformKit::errnoText(errno));
     }
     Sink sink;
     sink.fd = fd;
@@ -505,7 +506,7 @@ DownloadResponse URLSession::download(const URLRequest& request, std::stop_token
         const int error = errno;
         ::unlink(pathTemplate.c_str());
         throw URLError(URLError::cannotWriteToFile,
-                       std::string("The download could not be written: ") + std::strerror(error));
+                       std::string("The download could not be written: ") + PlatformKit::errnoText(error));
     }
     DownloadResponse response{.file = pathTemplate, .response = std::nullopt};
     if (http.statusCode > 0) {

@@ -40,11 +40,6 @@ CommandKit::ProcessRun::Outcome runTool(const std::string& executable, std::vect
     });
 }
 
-bool isValidUtf8(const std::string& bytes)
-{
-    return PlatformKit::decodeUtf8Lossy(bytes) == bytes;
-}
-
 // The platform's text of a value: a string is itself, anything else its JSON.
 std::string describe(const nlohmann::json& value)
 {
@@ -65,7 +60,7 @@ PluginValueMap interpretOutput(const std::string& output)
     if (std::optional<nlohmann::json> json = PlatformKit::parseJsonIfValid(output); json && json->is_object()) {
         return std::move(json->get_ref<nlohmann::json::object_t&>());
     }
-    const std::string text = isValidUtf8(output) ? PlatformKit::trimWhitespaceAndNewlines(output) : std::string();
+    const std::string text = PlatformKit::isValidUtf8(output) ? PlatformKit::trimWhitespaceAndNewlines(output) : std::string();
     return PluginValueMap{{"status", "ok"}, {"rawOutput", text}};
 }
 
@@ -147,7 +142,7 @@ PluginValueMap CLIProcessPluginAdapter::execute(const std::string& action, const
         throw PluginError::executionFailed(m_id, std::string("프로세스 실행 실패: ") + error.what());
     }
     if (run.exitCode != 0) {
-        const std::string standardError = isValidUtf8(run.standardError) ? run.standardError : std::string();
+        const std::string standardError = PlatformKit::isValidUtf8(run.standardError) ? run.standardError : std::string();
         throw PluginError::executionFailed(m_id, "Exit " + std::to_string(run.exitCode) + ": " + standardError);
     }
     return interpretOutput(run.standardOutput);

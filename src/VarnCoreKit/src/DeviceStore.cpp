@@ -2,12 +2,11 @@
 
 #include "VarnCoreKit/JSONStores.h"
 
+#include "PlatformKit/FileStatus.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Uuid.h"
 
-#include <array>
 #include <iostream>
-#include <unistd.h>
 
 using namespace VarnCoreKit;
 
@@ -15,11 +14,7 @@ namespace {
 
 std::string computerName()
 {
-    std::array<char, 256> buffer{};
-    if (::gethostname(buffer.data(), buffer.size() - 1) != 0) {
-        return {};
-    }
-    return std::string(buffer.data());
+    return PlatformKit::hostName();
 }
 
 }  // namespace

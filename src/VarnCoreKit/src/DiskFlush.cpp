@@ -2,6 +2,7 @@
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,11 +16,8 @@ namespace {
 template <class Flush>
 void flushThrough(const std::string& path, const char* action, Flush&& flush)
 {
-    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int error = fd < 0 ? errno : (flush(fd) == 0 ? 0 : errno);
-    if (fd >= 0) {
-        ::close(fd);
-    }
+    const PlatformKit::UniqueFd folder(::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int error = !folder.valid() ? errno : (flush(folder.get()) == 0 ? 0 : errno);
     if (error != 0) {
         PlatformKit::throwFileError(action, path, error);
     }

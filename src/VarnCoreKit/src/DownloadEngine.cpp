@@ -10,10 +10,10 @@
 #include "CommandKit/ProcessCommandRunner.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/Sha256.h"
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/UniqueFd.h"
 #include "PlatformKit/Uuid.h"
-
-#include <openssl/evp.h>
 
 #include <array>
 #include <cctype>
@@ -26,6 +26,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unistd.h>
 #include <vector>
 
@@ -36,27 +37,14 @@ namespace {
 constexpr const char* unzipTool = "/usr/bin/unzip";
 constexpr std::size_t digestChunkSize = 1 << 20;
 
-struct DigestContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-class ReadDescriptor final {
-public:
-    explicit ReadDescriptor(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        if (m_fd < 0) {
-            PlatformKit::throwFileError("Cannot read", path, errno);
-        }
+PlatformKit::UniqueFd openForReading(const std::string& path)
+{
+    PlatformKit::UniqueFd descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!descriptor.valid()) {
+        PlatformKit::throwFileError("Cannot read", path, errno);
     }
-    ~ReadDescriptor() { ::close(m_fd); }
-    ReadDescriptor(const ReadDescriptor&) = delete;
-    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-
-    [[nodiscard]] int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
+    return descriptor;
+}
 
 bool isUnsafeEntry(std::string_view entry)
 {
@@ -133,44 +121,29 @@ bool saysEmpty(const CommandKit::CommandResult& listing)
 
 std::string DownloadEngine::sha256Hex(const std::string& file) const
 {
-    const ReadDescriptor descriptor(file);
+    const PlatformKit::UniqueFd descriptor = openForReading(file);
     ::posix_fadvise(descriptor.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-
-    const std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-        throw PlatformKit::FileError("Cannot compute the SHA-256 digest of " + file + ".");
-    }
-    std::vector<unsigned char> chunk(digestChunkSize);
-    while (true) {
-        const ssize_t count = ::read(descriptor.get(), chunk.data(), chunk.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
+    try {
+        PlatformKit::Sha256 hasher;
+        std::vector<std::uint8_t> chunk(digestChunkSize);
+        while (true) {
+            const ssize_t count = ::read(descriptor.get(), chunk.data(), chunk.size());
+            if (count < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                PlatformKit::throwFileError("Cannot read", file, errno);
             }
-            PlatformKit::throwFileError("Cannot read", file, errno);
+            if (count == 0) {
+                break;
+            }
+            hasher.update(std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(count)));
         }
-        if (count == 0) {
-            break;
-        }
-        if (EVP_DigestUpdate(context.get(), chunk.data(), static_cast<std::size_t>(count)) != 1) {
-            throw PlatformKit::FileError("Cannot compute the SHA-256 digest of " + file + ".");
-        }
-    }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    // A failed final step leaves the buffer unset: never pass that off as a digest.
-    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1 || length != 32) {
+        return PlatformKit::hexLowercase(hasher.finish());
+    } catch (const PlatformKit::CryptoError&) {
+        // A failed digest step is never passed off as a digest.
         throw PlatformKit::FileError("Cannot compute the SHA-256 digest of " + file + ".");
     }
-
-    static constexpr std::string_view hexDigits = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += hexDigits[digest[i] >> 4];
-        hex += hexDigits[digest[i] & 0x0f];
-    }
-    return hex;
 }
 
 double DownloadEngine::unpackTimeout(std::uint64_t unpackedBytes)

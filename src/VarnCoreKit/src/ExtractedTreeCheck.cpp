@@ -2,6 +2,7 @@
 
 #include "VarnCoreKit/DownloadError.h"
 
+#include "PlatformKit/FileStatus.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/SystemError.h"
 
@@ -11,8 +12,6 @@
 #include <dirent.h>
 #include <filesystem>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace VarnCoreKit;
@@ -61,28 +60,12 @@ std::string absolute(std::string_view path)
 
 bool isInside(const std::string& path, const std::string& root)
 {
-    return path == root || (path.size() > root.size() && path.starts_with(root)
-                            && (root == "/" || path[root.size()] == '/'));
-}
-
-std::optional<std::string> readLink(const std::string& path)
-{
-    std::vector<char> buffer(256);
-    while (true) {
-        const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (length < 0) {
-            return std::nullopt;
-        }
-        if (static_cast<std::size_t>(length) < buffer.size()) {
-            return std::string(buffer.data(), static_cast<std::size_t>(length));
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    return path == root || PlatformKit::isStrictlyInside(path, root);
 }
 
 void checkSymbolicLink(const std::string& link, const std::string& lexicalRoot, const std::string& realRoot)
 {
-    const auto target = readLink(link);
+    const auto target = PlatformKit::symbolicLinkDestination(link);
     if (!target) {
         PlatformKit::throwFileError("Cannot read the symbolic link", link, errno);
     }
@@ -145,18 +128,15 @@ std::optional<std::string> ExtractedTreeCheck::resolvedLikeKernel(std::string_vi
         }
         resolved.push_back(std::move(part));
         const std::string current = join(resolved);
-        struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0) {
-            // Taken as a plain folder: a ".." after it may come back to existing links.
-            continue;
-        }
-        if (!S_ISLNK(info.st_mode)) {
+        const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(current);
+        // Missing: taken as a plain folder, a ".." after it may come back to existing links.
+        if (!info || info->type != PlatformKit::FileType::symbolicLink) {
             continue;
         }
         if (--linksLeft < 0) {
             return std::nullopt;
         }
-        const auto target = readLink(current);
+        const auto target = PlatformKit::symbolicLinkDestination(current);
         if (!target) {
             return std::nullopt;
         }
@@ -204,13 +184,10 @@ void ExtractedTreeCheck::validate(const std::string& root)
             if (!isInside(lexicallyStandardized(path), lexicalRoot)) {
                 throw DownloadError("unsafe extracted path: " + path, DownloadError::Kind::unsafeExtractedPath);
             }
-            struct stat info {};
-            if (::lstat(path.c_str(), &info) != 0) {
-                PlatformKit::throwFileError("Cannot inspect the unpacked item", path, errno);
-            }
-            if (S_ISLNK(info.st_mode)) {
+            const PlatformKit::FileStatus info = PlatformKit::requireLinkStatus(path, "Cannot inspect the unpacked item");
+            if (info.type == PlatformKit::FileType::symbolicLink) {
                 checkSymbolicLink(path, lexicalRoot, *realRoot);
-            } else if (S_ISDIR(info.st_mode)) {
+            } else if (info.type == PlatformKit::FileType::directory) {
                 folders.push_back(path);
             }
         }

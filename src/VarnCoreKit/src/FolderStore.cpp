@@ -6,12 +6,12 @@
 #include "Localized.h"
 #include "SharedStoreFile.h"
 
+#include "PlatformKit/FileStatus.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/Uuid.h"
 
 #include <algorithm>
-#include <unistd.h>
 
 using namespace VarnCoreKit;
 
@@ -50,7 +50,7 @@ Folder FolderStore::add(const std::string& name, const std::string& path)
     if (!PlatformKit::isDirectory(standardized)) {
         throw FolderError(FolderError::Kind::notADirectory, Localized::format("Folder.message", {standardized}));
     }
-    if (::access(standardized.c_str(), W_OK) != 0) {
+    if (!PlatformKit::isWritable(standardized)) {
         throw FolderError(FolderError::Kind::notWritable, Localized::format("Folder.message-2", {standardized}));
     }
     return addStandardized(name, standardized, false);
@@ -66,7 +66,7 @@ Folder FolderStore::ensure(const std::string& name, const std::string& path)
         }
     }
     PlatformKit::createDirectories(standardized);
-    if (::access(standardized.c_str(), W_OK) != 0) {
+    if (!PlatformKit::isWritable(standardized)) {
         throw FolderError(FolderError::Kind::notWritable, Localized::format("Folder.message-2", {standardized}));
     }
     // The other program may have registered it meanwhile: answer its folder then.

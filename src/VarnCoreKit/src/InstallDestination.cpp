@@ -5,6 +5,7 @@
 
 #include "StateRootKit/HostPaths.h"
 
+#include "PlatformKit/FileStatus.h"
 #include "PlatformKit/Json.h"
 #include "PlatformKit/SystemError.h"
 
@@ -17,7 +18,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,7 +31,7 @@ constexpr auto staleAge = std::chrono::hours(24);
 struct Entry {
     std::string name;
     std::string path;
-    struct stat info;
+    PlatformKit::FileStatus info;
 };
 
 // The folder's entries as they are, links not followed; none when it cannot be listed.
@@ -47,9 +47,9 @@ std::vector<Entry> entriesOf(const std::string& folder)
         if (name == "." || name == "..") {
             continue;
         }
-        Entry item{.name = name, .path = PlatformKit::appendingPathComponent(folder, name), .info = {}};
-        if (::lstat(item.path.c_str(), &item.info) == 0) {
-            entries.push_back(std::move(item));
+        std::string path = PlatformKit::appendingPathComponent(folder, name);
+        if (const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(path)) {
+            entries.push_back(Entry{.name = name, .path = std::move(path), .info = *info});
         }
     }
     return entries;
@@ -58,8 +58,8 @@ std::vector<Entry> entriesOf(const std::string& folder)
 // The bytes below a path, links counted as themselves.
 std::uint64_t sizeOf(const Entry& entry)
 {
-    std::uint64_t bytes = static_cast<std::uint64_t>(entry.info.st_size);
-    if (S_ISDIR(entry.info.st_mode)) {
+    std::uint64_t bytes = entry.info.size;
+    if (entry.info.type == PlatformKit::FileType::directory) {
         for (const Entry& inner : entriesOf(entry.path)) {
             bytes += sizeOf(inner);
         }
@@ -67,9 +67,9 @@ std::uint64_t sizeOf(const Entry& entry)
     return bytes;
 }
 
-bool isOlderThan(const struct stat& info, std::chrono::hours age)
+bool isOlderThan(const PlatformKit::FileStatus& info, std::chrono::hours age)
 {
-    const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
+    const auto modified = std::chrono::floor<std::chrono::seconds>(info.modificationTime);
     return std::chrono::system_clock::now() - modified > age;
 }
 
@@ -161,14 +161,11 @@ std::string InstallDestination::bundleName() const
 
 void InstallDestination::noteInstall(const Installation& record, const std::string& stagedTree)
 {
-    struct stat info {};
-    if (::lstat(stagedTree.c_str(), &info) != 0) {
-        PlatformKit::throwFileError("Cannot inspect", stagedTree, errno);
-    }
+    const PlatformKit::FileStatus info = PlatformKit::requireLinkStatus(stagedTree, "Cannot inspect");
     PlatformKit::JsonValue note = PlatformKit::JsonValue::object();
     note["change"] = "install";
-    note["device"] = static_cast<std::uint64_t>(info.st_dev);
-    note["inode"] = static_cast<std::uint64_t>(info.st_ino);
+    note["device"] = info.device;
+    note["inode"] = info.inode;
     note["installation"] = record.toJson();
     PlatformKit::writeFileAtomically(m_key + ".pending", note.dump(), 0600);
 }
@@ -198,7 +195,9 @@ void InstallDestination::recover()
         std::optional<Entry> newest;
         for (Entry& entry : entriesOf(parent)) {
             if (LeftoverNames::isBackupOf(entry.name, name)
-                && (!newest || entry.info.st_ctim.tv_sec > newest->info.st_ctim.tv_sec)) {
+                && (!newest
+                    || std::chrono::floor<std::chrono::seconds>(entry.info.statusChangeTime)
+                           > std::chrono::floor<std::chrono::seconds>(newest->info.statusChangeTime))) {
                 newest = std::move(entry);
             }
         }
@@ -223,10 +222,10 @@ void InstallDestination::recover()
     }
     if (record && record->folderId == m_folderId && record->slug == m_slug) {
         const std::string change = note->value("change", "");
-        struct stat info {};
-        const bool present = ::lstat(m_path.c_str(), &info) == 0;
-        if (change == "install" && present && note->value("device", std::uint64_t{0}) == info.st_dev
-            && note->value("inode", std::uint64_t{0}) == info.st_ino) {
+        const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(m_path);
+        const bool present = info.has_value();
+        if (change == "install" && present && note->value("device", std::uint64_t{0}) == info->device
+            && note->value("inode", std::uint64_t{0}) == info->inode) {
             m_store.record(*record);
         } else if (change == "remove" && !present) {
             m_store.remove(record->folderId, record->productId);
@@ -246,7 +245,7 @@ void InstallDestination::sweep()
     }
 
     for (const Entry& entry : entriesOf(StateRootKit::HostPaths::temporaryDirectory())) {
-        if (!S_ISREG(entry.info.st_mode)) {
+        if (entry.info.type != PlatformKit::FileType::regular) {
             continue;
         }
         if (entry.name == bundleName()
@@ -259,7 +258,7 @@ void InstallDestination::sweep()
     const std::string support = PlatformKit::deletingLastPathComponent(m_store.file());
     const PlatformKit::FileLock storeLock(m_store.file() + ".lock", PlatformKit::FileLock::Mode::exclusive);
     for (const Entry& entry : entriesOf(support)) {
-        if (S_ISREG(entry.info.st_mode)
+        if (entry.info.type == PlatformKit::FileType::regular
             && (isTemporaryCopyOf(entry.name, m_store.file()) || isTemporaryCopyOf(entry.name, m_key + ".pending"))) {
             sweep.remove(entry);
         }

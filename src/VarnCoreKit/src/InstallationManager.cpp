@@ -5,7 +5,6 @@
 #include "DiskFlush.h"
 #include "InstallDestination.h"
 #include "LeftoverNames.h"
-#include "PathContainment.h"
 #include "TreeRemoval.h"
 
 #include "PlatformKit/FileSystem.h"
@@ -26,7 +25,7 @@ void InstallationManager::remove(const Folder& folder, std::int64_t productId)
     }
     // Throws for a slug that would name the folder itself or leave it.
     const std::string directory = installation->installDirectory(folder);
-    if (!PathContainment::isStrictlyInside(directory, PlatformKit::standardizedPath(folder.path))) {
+    if (!PlatformKit::isStrictlyInside(directory, PlatformKit::standardizedPath(folder.path))) {
         throw DownloadError("install directory outside its folder: " + directory, DownloadError::Kind::outsideFolder);
     }
 

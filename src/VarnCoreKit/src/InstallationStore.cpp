@@ -4,10 +4,10 @@
 #include "VarnCoreKit/InstalledProduct.h"
 #include "VarnCoreKit/JSONStores.h"
 
-#include "LocalizedOrder.h"
 #include "SharedStoreFile.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/LocalizedOrder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -224,7 +224,7 @@ std::string InstallationStore::launchURL(const Installation& installation, const
     if (bundles.empty()) {
         return directory;
     }
-    const LocalizedOrder order;
+    const PlatformKit::LocalizedOrder order;
     std::stable_sort(bundles.begin(), bundles.end(),
                      [&](const std::string& a, const std::string& b) { return order.compare(a, b) < 0; });
     return PlatformKit::standardizedPath(PlatformKit::appendingPathComponent(directory, bundles.front()));

@@ -1,6 +1,6 @@
 #include "VarnCoreKit/InstalledAppGroup.h"
 
-#include "LocalizedOrder.h"
+#include "PlatformKit/LocalizedOrder.h"
 
 #include <algorithm>
 #include <map>
@@ -33,7 +33,7 @@ std::vector<InstalledAppGroup> InstalledAppGroup::make(const std::vector<Install
         groups.push_back(InstalledAppGroup{.productId = productId, .name = members.front().name, .installations = members});
     }
 
-    const LocalizedOrder order;
+    const PlatformKit::LocalizedOrder order;
     std::stable_sort(groups.begin(), groups.end(), [&](const InstalledAppGroup& a, const InstalledAppGroup& b) {
         const int byName = order.compare(a.name, b.name);
         if (byName != 0) {

@@ -7,7 +7,6 @@
 
 #include "InstallDestination.h"
 #include "Localized.h"
-#include "PathContainment.h"
 #include "TreeRemoval.h"
 
 #include "PlatformKit/FileSystem.h"
@@ -115,7 +114,7 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
     const std::string folderPath = PlatformKit::standardizedPath(folder.path);
     // Joined, not standardized again: no link on the way may lead the install elsewhere.
     const std::string destination = PlatformKit::appendingPathComponent(folderPath, slug);
-    if (!PathContainment::isStrictlyInside(destination, folderPath)) {
+    if (!PlatformKit::isStrictlyInside(destination, folderPath)) {
         throw refusal("LibraryController.message-2", DownloadError::Kind::outsideFolder, productId);
     }
 

@@ -5,6 +5,7 @@
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/Sleep.h"
 #include "PlatformKit/SystemError.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/URLError.h"
@@ -12,10 +13,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -45,18 +44,14 @@ bool isRetryableTransportError(int code)
 // Waits between attempts; a stop request ends the wait and the operation.
 void waitBeforeRetry(double seconds, const std::stop_token& stop)
 {
-    std::mutex mutex;
-    std::condition_variable_any wake;
-    std::unique_lock lock(mutex);
-    wake.wait_for(lock, stop, std::chrono::duration<double>(seconds), [] { return false; });
-    if (stop.stop_requested()) {
+    if (!PlatformKit::interruptibleSleep(std::chrono::duration<double>(seconds), stop)) {
         throw URLError(URLError::cancelled, "cancelled");
     }
 }
 
 std::string bodyText(const std::string& bytes)
 {
-    return PlatformKit::decodeUtf8Lossy(bytes) == bytes ? bytes : std::string();
+    return PlatformKit::isValidUtf8(bytes) ? bytes : std::string();
 }
 
 bool isHTTPSuccess(int status)

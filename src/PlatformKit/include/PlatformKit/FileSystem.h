@@ -93,6 +93,11 @@ private:
 /// Joins with exactly one "/" between the parts.
 [[nodiscard]] std::string appendingPathComponent(std::string_view base, std::string_view component);
 
+/// True when the standardized `path` lies below the standardized `folder`: it begins with
+/// the folder's path and one "/", so neither the folder itself nor a sibling such as
+/// "<folder>-other" counts. Purely textual: links are not followed.
+[[nodiscard]] bool isStrictlyInside(std::string_view path, std::string_view folder);
+
 }  // namespace PlatformKit
 
 namespace PlatformKit {

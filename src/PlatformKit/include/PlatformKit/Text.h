@@ -19,6 +19,11 @@ namespace PlatformKit {
 /// rule, as the platform's decoder does); valid bytes around it stay.
 [[nodiscard]] std::string decodeUtf8Lossy(std::string_view bytes);
 
+/// True when the bytes are well-formed UTF-8 throughout (no overlong forms, surrogates,
+/// values above U+10FFFF or cut-off sequences), i.e. decodeUtf8Lossy would keep them as
+/// they are.
+[[nodiscard]] bool isValidUtf8(std::string_view bytes);
+
 /// Incremental form of decodeUtf8Lossy for data that arrives in chunks: a character
 /// whose bytes are split between two chunks is decoded whole.
 class Utf8StreamDecoder final {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-namespace VarnCoreKit {
+namespace PlatformKit {
 
 /// The file browser's order of names: letters compared without regard to case, runs of
 /// digits by their numeric value, in the user's locale (ICU collation).
@@ -22,4 +22,4 @@ private:
     std::unique_ptr<Collation> m_collation;
 };
 
-}  // namespace VarnCoreKit
+}  // namespace PlatformKit

@@ -1,10 +1,10 @@
-#include "LocalizedOrder.h"
+#include "PlatformKit/LocalizedOrder.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-using namespace VarnCoreKit;
+using namespace PlatformKit;
 
 struct LocalizedOrder::Collation {
     std::unique_ptr<icu::Collator> collator;
