@@ -5,8 +5,6 @@
 #include "VarnCoreKit/DownloadError.h"
 #include "VarnCoreKit/LibraryRenderChrome.h"
 
-#include "PathContainment.h"
-
 #include "PlatformKit/FileSystem.h"
 
 #include <iostream>
@@ -35,7 +33,7 @@ std::string LibraryController::writeAssets(const LibraryItem& item, const std::s
         // The path comes from the store's mark-up: it must not reach outside the folder,
         // judged before anything is asked of the store.
         const std::string target = PlatformKit::standardizedPath(folder + "/" + path);
-        if (!PathContainment::isStrictlyInside(target, folder)) {
+        if (!PlatformKit::isStrictlyInside(target, folder)) {
             throw DownloadError("unsafe asset path: " + path, DownloadError::Kind::unsafeAssetPath);
         }
         const std::string bytes = m_api->contentAsset(item.id(), path, stop);
