@@ -51,7 +51,14 @@ TEST(LocalizedTest, EveryKeyOfTheModuleHasKoreanAndEnglishTexts)
              {"AppLifecycleService.message-14", 1}, {"AppLifecycleService.message-15", 1},
              {"AppLifecycleService.message-16", 0}, {"AppLifecycleService.message-17", 0},
              {"AppLifecycleService.label", 0}, {"AppLifecycleService.label-2", 0}, {"AppLifecycleService.label-3", 0},
-             {"AppLifecycleService.string", 1}, {"AppLifecycleService.string-2", 1}, {"AppLifecycleService.fputs", 2}}) {
+             {"AppLifecycleService.string", 1}, {"AppLifecycleService.string-2", 1}, {"AppLifecycleService.fputs", 2},
+             {"PreShipValidation.title", 1}, {"PreShipValidation.title-2", 0}, {"PreShipValidation.title-3", 0},
+             {"PreShipValidation.title-4", 0}, {"PreShipValidation.title-5", 0}, {"PreShipValidation.title-6", 0},
+             {"PreShipValidation.message", 0}, {"PreShipValidation.label", 0}, {"PreShipValidation.message-2", 0},
+             {"PreShipValidation.message-3", 0}, {"PreShipValidation.message-4", 0},
+             {"PreShipValidation.message-5", 0}, {"PreShipValidation.message-6", 0},
+             {"PreShipValidation.message-8", 0}, {"PreShipValidation.message-9", 0},
+             {"PreShipValidation.label-2", 0}, {"PreShipValidation.detail", 0}, {"PreShipValidation.string", 1}}) {
         SCOPED_TRACE(key.name);
         for (const auto* bundle : {&*korean, &*english}) {
             SCOPED_TRACE(bundle->path());
