@@ -82,6 +82,13 @@ TEST(FennexAppcastTest, PicksTheNewestReleaseOfTheFeed)
         {"the last enclosure wins",
          feed({item(R"(<fennex:version>8</fennex:version><enclosure url="a" length="1"/><enclosure url="b"/>)")}),
          Release{"", "8", "b", std::nullopt}},
+        {"the enclosure's signature",
+         feed({item(R"(<fennex:version>8</fennex:version><enclosure url="u" fennex:edSignature="c2ln"/>)")}),
+         Release{"", "8", "u", std::nullopt, "c2ln"}},
+        {"only the last enclosure's signature, and none when empty",
+         feed({item(R"(<fennex:version>8</fennex:version><enclosure url="a" fennex:edSignature="c2ln"/>)"
+                    R"(<enclosure url="b" fennex:edSignature=""/>)")}),
+         Release{"", "8", "b", std::nullopt, std::nullopt}},
         {"an enclosure outside any item is ignored",
          feed({R"(<enclosure url="stray" length="1"/>)", item("<fennex:version>8</fennex:version>")}),
          Release{"", "8", std::nullopt, std::nullopt}},
