@@ -40,7 +40,20 @@ TEST(LocalizedTest, EveryKeyOfTheModuleHasKoreanAndEnglishTexts)
              {"ProductRuntimeKind.string-5", 1}, {"ProductRuntimeKind.string-6", 2}, {"ProductRuntimeKind.string-7", 1},
              {"ProductRuntimeKind.string-9", 1}, {"ProductRuntimeKind.string-12", 1},
              {"ProductRuntimeKind.string-10", 1}, {"ProductRuntimeKind.string-13", 0},
-             {"LibraryCatalog.fputs", 2}, {"FleetFreshnessDelegate.string", 1}, {"FleetFreshnessDelegate.string-2", 2}}) {
+             {"LibraryCatalog.fputs", 2}, {"FleetFreshnessDelegate.string", 1}, {"FleetFreshnessDelegate.string-2", 2},
+             {"common.required", 0}, {"common.recommended", 0}, {"DorvaleService.message", 2},
+             {"DorvaleService.message-2", 0}, {"DorvaleService.message-3", 1}, {"DorvaleService.message-4", 0},
+             {"DorvaleService.message-5", 0}, {"DorvaleService.message-6", 1}, {"DorvaleService.message-7", 3},
+             {"DorvaleService.message-8", 2}, {"DorvaleService.message-9", 0}, {"DorvaleService.message-10", 0},
+             {"DorvaleService.message-11", 0}, {"DorvaleService.message-12", 0}, {"DorvaleService.message-13", 0},
+             {"BuyerOnboardingPlaybook.title", 0}, {"BuyerOnboardingPlaybook.title-2", 0},
+             {"BuyerOnboardingPlaybook.title-3", 0}, {"BuyerOnboardingPlaybook.title-4", 0},
+             {"BuyerOnboardingPlaybook.title-5", 0}, {"BuyerOnboardingPlaybook.title-6", 0},
+             {"BuyerOnboardingPlaybook.title-7", 0}, {"BuyerOnboardingPlaybook.string", 1},
+             {"BuyerOnboardingPlaybook.string-2", 1}, {"BuyerOnboardingPlaybook.string-3", 2},
+             {"BuyerOnboardingPlaybook.string-4", 1}, {"SupportInquiryService.title", 1},
+             {"SupportInquiryService.string", 2}, {"SupportInquiryService.return", 0},
+             {"SupportInquiryService.return-2", 0}}) {
         SCOPED_TRACE(key.name);
         for (const auto* bundle : {&*korean, &*english}) {
             SCOPED_TRACE(bundle->path());
