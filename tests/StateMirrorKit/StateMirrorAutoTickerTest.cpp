@@ -44,15 +44,21 @@ TEST_F(StateMirrorAutoTickerTest, PublishesAtCreationAndOnEveryTickThroughTheDis
 {
     std::atomic<int> snapshots = 0;
     std::atomic<int> dispatched = 0;
+    // Ticks wait until the creation checks are done, however early the timer fires.
+    std::atomic<bool> released = false;
     StateMirrorAutoTicker ticker(
         "ticker", 0.01,
         [&]() -> std::optional<ReflectedValue> { return reflect(Counter{++snapshots}); },
         [&](const StateMirrorAutoTicker::Tick& tick) {
+            while (!released) {
+                std::this_thread::sleep_for(1ms);
+            }
             ++dispatched;
             tick();
         });
     EXPECT_EQ(StateMirror::read("ticker").state["value"], 1) << "published once on creation";
-    EXPECT_EQ(dispatched.load(), 0) << "the first publication does not go through the dispatcher";
+    EXPECT_EQ(snapshots.load(), 1);
+    released = true;
     ASSERT_TRUE(eventually([&] { return dispatched.load() >= 2; }));
     ASSERT_TRUE(eventually([&] { return StateMirror::read("ticker").state["value"].get<int>() >= 3; }));
     EXPECT_TRUE(ticker.isRunning());
