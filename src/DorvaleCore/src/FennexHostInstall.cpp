@@ -20,13 +20,24 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <string_view>
 #include <system_error>
 
 using namespace DorvaleCore;
 
 namespace {
 
-constexpr const char* temporaryPrefix = "host-fennex-";
+constexpr std::string_view temporaryPrefix = "host-fennex-";
+
+/// <lead>host-fennex-<UUID><suffix>
+std::string temporaryName(std::string_view lead, std::string_view suffix)
+{
+    std::string name(lead);
+    name += temporaryPrefix;
+    name += PlatformKit::newUuidString();
+    name += suffix;
+    return name;
+}
 
 void removeOrWarn(const std::string& path)
 {
@@ -84,7 +95,7 @@ void FennexHostInstall::apply(const FennexHostOutdated::Finding& finding) const
                                              VarnCoreKit::DownloadError::Kind::badStatus);
         }
         const std::string named = PlatformKit::appendingPathComponent(
-            PlatformKit::deletingLastPathComponent(zip), temporaryPrefix + PlatformKit::newUuidString() + ".zip");
+            PlatformKit::deletingLastPathComponent(zip), temporaryName("", ".zip"));
         if (std::rename(zip.c_str(), named.c_str()) != 0) {
             PlatformKit::throwFileError("Cannot move the download to", named, errno);
         }
@@ -95,7 +106,7 @@ void FennexHostInstall::apply(const FennexHostOutdated::Finding& finding) const
     }
 
     const std::string work = PlatformKit::appendingPathComponent(StateRootKit::HostPaths::temporaryDirectory(),
-                                                                 temporaryPrefix + PlatformKit::newUuidString());
+                                                                 temporaryName("", ""));
     std::exception_ptr failure;
     try {
         if (publicKey) {
@@ -146,8 +157,8 @@ void FennexHostInstall::replaceInstalledApp(const std::string& destination, cons
     }
     // Beside the destination, so the swap is a rename on one file system wherever the
     // archive was unpacked.
-    const std::string staged = PlatformKit::appendingPathComponent(
-        PlatformKit::deletingLastPathComponent(destination), "." + std::string(temporaryPrefix) + PlatformKit::newUuidString());
+    const std::string staged = PlatformKit::appendingPathComponent(PlatformKit::deletingLastPathComponent(destination),
+                                                                   temporaryName(".", ""));
     PlatformKit::copyTree(*found, staged);
     try {
         VarnCoreKit::DownloadEngine::swapIn(staged, destination);
