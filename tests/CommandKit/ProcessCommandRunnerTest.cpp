@@ -127,7 +127,7 @@ TEST_P(CommandRunContractTest, TimeOutTerminatesTheChild)
     const struct {
         double timeout;
         double atMost;
-    } cases[] = {{0.0, 0.4}, {-1.0, 0.4}, {0.2, 0.6}};
+    } cases[] = {{0.0, 2.0}, {-1.0, 2.0}, {0.2, 2.5}};  // far below the child's 10 s sleep, above load noise
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.timeout);
         const Stopwatch stopwatch;

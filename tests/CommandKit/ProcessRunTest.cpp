@@ -178,3 +178,31 @@ TEST_F(ProcessRunTest, LaunchFailureThrowsThePlatformsError)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProcessRunTest, RunToolGivesThisProgramsEnvironmentAndEndsAtTheTimeOut)
+{
+    fake("PRINT_ENV", "TOOL_SETTING,FAKE_TOOL_STDERR");
+    fake("STDERR", "complaint");
+    fake("EXIT", "3");
+    home.setEnv("TOOL_SETTING", "from this program");
+    const auto outcome = ProcessRun::runTool(fakeTool, {}, 10);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(*outcome, (ProcessRun::Outcome{"TOOL_SETTING=from this program\nFAKE_TOOL_STDERR=complaint\n", "complaint",
+                                             3, false}));
+
+    fake("PRINT_ENV", std::nullopt);
+    fake("STDERR", std::nullopt);
+    fake("EXIT", std::nullopt);
+    fake("SLEEP", "10");
+    const Stopwatch stopwatch;
+    const auto slow = ProcessRun::runTool(fakeTool, {}, 0.2);
+    ASSERT_TRUE(slow.has_value());
+    EXPECT_TRUE(slow->terminated);
+    EXPECT_LT(stopwatch.seconds(), 5.0);
+
+    EXPECT_EQ(ProcessRun::runTool(home.file("absent"), {}, 1), std::nullopt) << "cannot start: absent, no throw";
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -464,6 +465,47 @@ TEST_F(URLSessionTest, DownloadsToANewTemporaryFileAndLeavesNothingOnFailure)
     try {
         (void)session.download(URLRequest{.url = server.baseURL() + "/bundle"});
         ADD_FAILURE() << "downloaded without a temporary folder";
+    } catch (const URLError& error) {
+        EXPECT_EQ(error.code(), URLError::cannotCreateFile);
+    }
+}
+
+TEST_F(URLSessionTest, DownloadsToAGivenNameReplacingWhatIsThereWithoutFollowingLinks)
+{
+    server.reply("GET", "/bundle", ScriptedReply{.status = 200, .body = "fresh"});
+    const std::string file = home.file("tmp/varn-install-F-7-tool.zip");
+    const std::string elsewhere = home.file("elsewhere");
+
+    struct Case {
+        std::string name;
+        std::function<void()> before;
+    };
+    const std::vector<Case> cases = {
+        {"no file there", [] {}},
+        {"a partial file there", [&] { std::ofstream(file) << "partial from a killed download, longer"; }},
+        {"a link there", [&] {
+             std::ofstream(elsewhere) << "not ours";
+             fs::create_symlink(elsewhere, file);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.before();
+        const DownloadResponse downloaded = session.download(URLRequest{.url = server.baseURL() + "/bundle"}, file);
+        EXPECT_EQ(downloaded.file, file);
+        EXPECT_FALSE(fs::is_symlink(file));
+        EXPECT_EQ(fileContents(file), "fresh");
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+        fs::remove(file);
+    }
+    EXPECT_EQ(fileContents(elsewhere), "not ours") << "the link's target is untouched";
+
+    std::ofstream(file) << "partial";
+    EXPECT_THROW((void)session.download(URLRequest{.url = "http://store.example/bundle"}, file), URLError);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << "a failure leaves nothing at the name";
+    try {
+        (void)session.download(URLRequest{.url = server.baseURL() + "/bundle"}, home.file("missing/bundle.zip"));
+        ADD_FAILURE() << "downloaded into a missing folder";
     } catch (const URLError& error) {
         EXPECT_EQ(error.code(), URLError::cannotCreateFile);
     }

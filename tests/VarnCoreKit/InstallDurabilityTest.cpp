@@ -15,6 +15,8 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 #include <sys/wait.h>
@@ -31,26 +33,34 @@ namespace {
 constexpr const char* folderId = "AAAAAAAA-0000-4000-8000-000000000001";
 constexpr std::int64_t productId = 7;
 
-// The store's side of an install without a network: the bundle is copied into the
-// temporary folder under the name the store client gives it.
+// The store's side of an install without a network: the bundle is written in two halves
+// to the file the install names, with a moment between them to be killed in.
 class CopyingAPI final : public VarnAPI {
 public:
-    explicit CopyingAPI(std::string zip) : m_zip(std::move(zip)) {}
+    explicit CopyingAPI(std::string zip, std::function<void()> halfway = {})
+        : m_zip(std::move(zip))
+        , m_halfway(std::move(halfway))
+    {
+    }
 
     std::vector<LibraryItem> library(std::stop_token) override { return {}; }
     ProductDetailResponse productDetail(std::int64_t, std::stop_token) override { return {}; }
     std::string contentAsset(std::int64_t, const std::string&, std::stop_token) override { return {}; }
     std::string productContentCss(std::stop_token) override { return {}; }
-    std::string downloadBundle(std::int64_t id, std::stop_token) override
+    void downloadBundle(std::int64_t, const std::string& file, std::stop_token) override
     {
-        const std::string copy = PlatformKit::environmentValue("TMPDIR").value() + "/varn-bundle-" + std::to_string(id)
-            + "-" + PlatformKit::newUuidString() + ".zip";
-        fs::copy_file(m_zip, copy);
-        return copy;
+        const std::string bytes = PlatformKit::readFile(m_zip).value();
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2)).flush();
+        if (m_halfway) {
+            m_halfway();
+        }
+        out.write(bytes.data() + bytes.size() / 2, static_cast<std::streamsize>(bytes.size() - bytes.size() / 2));
     }
 
 private:
     std::string m_zip;
+    std::function<void()> m_halfway;
 };
 
 // One of two bundles of the product, with its digest and the tree it unpacks to.
@@ -104,9 +114,11 @@ protected:
         return item;
     }
 
-    void install(InstallationStore& store, const Bundle& bundle, DownloadEngine engine = DownloadEngine())
+    void install(InstallationStore& store, const Bundle& bundle, DownloadEngine engine = DownloadEngine(),
+                 std::function<void()> halfwayThroughTheDownload = {})
     {
-        LibraryController(std::make_unique<CopyingAPI>(bundle.zip), store, home.file("products"), std::move(engine))
+        LibraryController(std::make_unique<CopyingAPI>(bundle.zip, std::move(halfwayThroughTheDownload)), store,
+                          home.file("products"), std::move(engine))
             .install(item(bundle), folder);
     }
 
@@ -135,13 +147,8 @@ protected:
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name == "installations.json" || name.ends_with(".lock")) << "left over: " << name;
         }
-        // A kill while the bundle is still downloading leaves the download's own file: it
-        // cannot be told from another install's download yet, so it goes once a day old.
         for (const auto& entry : fs::directory_iterator(home.file("tmp"))) {
-            const std::string name = entry.path().filename().string();
-            const bool download = (name.starts_with("CFNetworkDownload_") && name.ends_with(".tmp"))
-                                  || (name.starts_with("varn-bundle-") && name.ends_with(".zip"));
-            EXPECT_TRUE(download) << "left in the temporary folder: " << name;
+            ADD_FAILURE() << "left in the temporary folder: " << entry.path().filename().string();
         }
     }
 };
@@ -149,8 +156,9 @@ protected:
 // Where a killed install is stopped.
 struct KillPoint {
     std::string name;
-    std::optional<InstallStep> step;  ///< absent: at a random moment after the start
-    bool holdThere;                   ///< killed while it waits at the step, not some time after
+    std::optional<InstallStep> step;  ///< absent: in the download, or at a random moment after the start
+    bool inDownload;                  ///< halfway through writing the downloaded bundle
+    bool holdThere;                   ///< killed while it waits there, not some time after
     int maxDelayMs;
 };
 
@@ -161,10 +169,11 @@ TEST_F(InstallDurabilityTest, KilledInstallsLeaveOneWholeTreeThatTheRecordNames)
         install(store, first);
     }
     const std::vector<KillPoint> points = {
-        {"during unpacking", InstallStep::unpacking, false, 40},
-        {"right after the swap", InstallStep::swapped, true, 0},
-        {"during the old tree's deletion", InstallStep::removingOldTree, false, 4},
-        {"at a random moment", std::nullopt, false, 200},
+        {"during the download", std::nullopt, true, true, 0},
+        {"during unpacking", InstallStep::unpacking, false, false, 40},
+        {"right after the swap", InstallStep::swapped, false, true, 0},
+        {"during the old tree's deletion", InstallStep::removingOldTree, false, false, 4},
+        {"at a random moment", std::nullopt, false, false, 200},
     };
     std::mt19937 random(20261214);
     const Bundle* installed = &first;
@@ -178,26 +187,33 @@ TEST_F(InstallDurabilityTest, KilledInstallsLeaveOneWholeTreeThatTheRecordNames)
             ASSERT_GE(child, 0);
             if (child == 0) {
                 ::close(report[0]);
+                const auto reached = [&] {
+                    const char byte = 1;
+                    [[maybe_unused]] const ssize_t written = ::write(report[1], &byte, 1);
+                    while (point.holdThere) {
+                        ::pause();
+                    }
+                };
                 DownloadEngine engine;
                 engine.setStepHook([&](InstallStep step) {
                     if (point.step && step == *point.step) {
-                        const char byte = 1;
-                        [[maybe_unused]] const ssize_t written = ::write(report[1], &byte, 1);
-                        while (point.holdThere) {
-                            ::pause();
-                        }
+                        reached();
                     }
                 });
                 try {
                     InstallationStore store(storeFile);
-                    install(store, next, engine);
+                    install(store, next, engine, [&] {
+                        if (point.inDownload) {
+                            reached();
+                        }
+                    });
                 } catch (...) {
                     ::_exit(1);
                 }
                 ::_exit(0);
             }
             ::close(report[1]);
-            if (point.step) {
+            if (point.step || point.inDownload) {
                 char byte = 0;
                 ASSERT_EQ(::read(report[0], &byte, 1), 1) << "the install ended before the step";
             }
@@ -212,6 +228,10 @@ TEST_F(InstallDurabilityTest, KilledInstallsLeaveOneWholeTreeThatTheRecordNames)
             // Right after the kill the destination is already one whole tree.
             const std::string tree = treeSnapshot(destination);
             ASSERT_TRUE(tree == first.tree || tree == second.tree) << "a torn or missing tree";
+            if (point.inDownload) {
+                ASSERT_TRUE(fs::exists(home.file("tmp/varn-install-" + std::string(folderId) + "-7-tool.zip")))
+                    << "the kill left a partial download under the destination's name";
+            }
 
             // The next install of the destination puts the record right and sweeps, even
             // one refused after the download.

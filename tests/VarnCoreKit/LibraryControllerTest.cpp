@@ -18,7 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace VarnCoreKit;
 using TestSupport::ScriptedReply;
@@ -407,6 +412,47 @@ TEST_F(LibraryControllerTest, MovesATreeMovedAsideBackEvenWhenTheInstallIsRefuse
 
     EXPECT_THROW(controller().install(storeItem(9, "Tool", available(std::string(64, '0'))), folder), DownloadError);
     EXPECT_EQ(treeSnapshot(folder.path), "9-tool=dir\n9-tool/a.txt=file:old\n");
+    EXPECT_TRUE(tmpIsEmpty());
+}
+
+TEST_F(LibraryControllerTest, AnInstallKilledMidDownloadLeavesOneFileTheNextInstallSweeps)
+{
+    const std::vector<ZipEntry> entries = {{"a.txt", "new"}};
+    const std::string digest = serveBundle(9, entries);
+    const std::string zip = home.file("zips/9-1.zip");
+    // The first answer is slow enough for the install to be killed while it waits.
+    server.reply("GET", "/api/products/9/bundle",
+                 {ScriptedReply{.body = PlatformKit::readFile(zip).value(), .contentType = "application/zip",
+                                .delay = std::chrono::milliseconds(1500)},
+                  ScriptedReply{.body = PlatformKit::readFile(zip).value(), .contentType = "application/zip"}});
+    const LibraryItem item = storeItem(9, "Tool", available(digest));
+    const std::string partial = home.file("tmp/varn-install-" + std::string(folderA) + "-9-tool.zip");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            controller().install(item, folder);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.requests("/api/products/9/bundle").empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the install ended before the kill";
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(home.file("tmp"))) {
+        left.push_back(entry.path().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{partial}) << "the download is under the destination's name";
+
+    controller().install(item, folder);
+    EXPECT_EQ(treeSnapshot(folder.path + "/9-tool"), "a.txt=file:new\n");
     EXPECT_TRUE(tmpIsEmpty());
 }
 

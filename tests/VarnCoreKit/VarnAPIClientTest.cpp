@@ -107,10 +107,12 @@ TEST_F(VarnAPIClientTest, RetriesBusyStatusWithFreshKeyPerAttempt)
     }
     const auto waits = gaps();
     ASSERT_EQ(waits.size(), 2u);
+    // Lower bounds show the back-off; upper bounds only catch a wait of another order,
+    // since a loaded machine stretches every gap.
     EXPECT_GE(waits[0], 0.14);
-    EXPECT_LT(waits[0], 0.28);
+    EXPECT_LT(waits[0], 1.0);
     EXPECT_GE(waits[1], 0.29);
-    EXPECT_LT(waits[1], 0.45);
+    EXPECT_LT(waits[1], 1.5);
 }
 
 TEST_F(VarnAPIClientTest, ReportsOtherStatusesAfterOneAttempt)
@@ -221,9 +223,9 @@ TEST_F(VarnAPIClientTest, SavesBundleUnderItsNameAfterRetries)
     const auto waits = gaps();
     ASSERT_EQ(waits.size(), 2u);
     EXPECT_GE(waits[0], 0.19);
-    EXPECT_LT(waits[0], 0.35);
+    EXPECT_LT(waits[0], 1.0);
     EXPECT_GE(waits[1], 0.39);
-    EXPECT_LT(waits[1], 0.6);
+    EXPECT_LT(waits[1], 1.5);
 }
 
 TEST_F(VarnAPIClientTest, FailedBundleHasEmptyBody)

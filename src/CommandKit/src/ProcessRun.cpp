@@ -3,6 +3,10 @@
 #include "ChildProcess.h"
 #include "OutputDrain.h"
 
+#include "CommandKit/LaunchError.h"
+
+#include "PlatformKit/Environment.h"
+
 #include <array>
 
 using namespace CommandKit;
@@ -23,4 +27,19 @@ ProcessRun::Outcome ProcessRun::run(const Request& request)
                                                    .terminateOnStop = request.stop,
                                                    .killAfterTerminate = request.killAfterTerminate});
     return {std::move(pipes[0].bytes), std::move(pipes[1].bytes), drained.exitCode, drained.terminated};
+}
+
+std::optional<ProcessRun::Outcome> ProcessRun::runTool(const std::string& executable,
+                                                       const std::vector<std::string>& arguments, double timeout)
+{
+    Request request;
+    request.executable = executable;
+    request.arguments = arguments;
+    request.environment = PlatformKit::currentEnvironment();
+    request.timeout = timeout;
+    try {
+        return run(request);
+    } catch (const LaunchError&) {
+        return std::nullopt;
+    }
 }

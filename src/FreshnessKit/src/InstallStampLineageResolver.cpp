@@ -1,6 +1,5 @@
 #include "FreshnessKit/InstallStampLineageResolver.h"
 
-#include "CommandKit/LaunchError.h"
 #include "CommandKit/ProcessRun.h"
 
 #include "PlatformKit/Environment.h"
@@ -29,17 +28,11 @@ struct GitRun {
 
 GitRun git(const std::string& gitPath, const std::vector<std::string>& arguments)
 {
-    CommandKit::ProcessRun::Request request;
-    request.executable = gitPath;
-    request.arguments = arguments;
-    request.environment = PlatformKit::currentEnvironment();
-    request.timeout = gitDeadlineSeconds;
-    try {
-        const auto outcome = CommandKit::ProcessRun::run(request);
-        return {true, outcome.terminated, outcome.exitCode, PlatformKit::decodeUtf8Lossy(outcome.standardOutput)};
-    } catch (const CommandKit::LaunchError&) {
+    const auto outcome = CommandKit::ProcessRun::runTool(gitPath, arguments, gitDeadlineSeconds);
+    if (!outcome) {
         return {};
     }
+    return {true, outcome->terminated, outcome->exitCode, PlatformKit::decodeUtf8Lossy(outcome->standardOutput)};
 }
 
 std::optional<Lineage> readCache(const std::string& commit, double cacheTTL, PlatformKit::TimePoint now)

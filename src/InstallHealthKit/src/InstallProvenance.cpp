@@ -1,6 +1,5 @@
 #include "InstallHealthKit/InstallProvenance.h"
 
-#include "CommandKit/LaunchError.h"
 #include "CommandKit/ProcessRun.h"
 
 #include "PlatformKit/Environment.h"
@@ -45,17 +44,8 @@ std::optional<std::string> textMember(const nlohmann::json& object, const char* 
 /// a failing git prints nothing, which skips the stamp.
 std::string gitOutput(const std::string& gitPath, const std::vector<std::string>& arguments)
 {
-    CommandKit::ProcessRun::Request request;
-    request.executable = gitPath;
-    request.arguments = arguments;
-    request.environment = PlatformKit::currentEnvironment();
-    request.timeout = gitDeadlineSeconds;
-    try {
-        const auto outcome = CommandKit::ProcessRun::run(request);
-        return PlatformKit::trimWhitespaceAndNewlines(PlatformKit::decodeUtf8Lossy(outcome.standardOutput));
-    } catch (const CommandKit::LaunchError&) {
-        return "";
-    }
+    const auto outcome = CommandKit::ProcessRun::runTool(gitPath, arguments, gitDeadlineSeconds);
+    return outcome ? PlatformKit::trimWhitespaceAndNewlines(PlatformKit::decodeUtf8Lossy(outcome->standardOutput)) : "";
 }
 
 std::optional<std::string> lastCaller(const std::string& cli)

@@ -618,13 +618,35 @@ std::vector<DataResult> URLSession::dataAll(const std::vector<URLRequest>& reque
 
 DownloadResponse URLSession::download(const URLRequest& request, std::stop_token stop) const
 {
-    const double timeout = std::min(request.timeout, m_configuration.timeoutLimit.value_or(request.timeout));
     std::string pathTemplate = temporaryFolder() + "/CFNetworkDownload_XXXXXX.tmp";
     const int fd = ::mkostemps(pathTemplate.data(), 4, O_CLOEXEC);
     if (fd < 0) {
         throw URLError(URLError::cannotCreateFile,
                        std::string("The download file could not be created: ") + PlatformKit::errnoText(errno));
     }
+    return downloadInto(request, fd, pathTemplate, std::move(stop));
+}
+
+DownloadResponse URLSession::download(const URLRequest& request, const std::string& file, std::stop_token stop) const
+{
+    // The name is known in advance, so whatever holds it now goes, and a link put there
+    // (the temporary folder may be shared) is never written through.
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+        throw URLError(URLError::cannotCreateFile, "The download file could not be created: " + file + ": "
+                                                       + PlatformKit::errnoText(errno));
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw URLError(URLError::cannotCreateFile, "The download file could not be created: " + file + ": "
+                                                       + PlatformKit::errnoText(errno));
+    }
+    return downloadInto(request, fd, file, std::move(stop));
+}
+
+DownloadResponse URLSession::downloadInto(const URLRequest& request, int fd, const std::string& file,
+                                          std::stop_token stop) const
+{
+    const double timeout = std::min(request.timeout, m_configuration.timeoutLimit.value_or(request.timeout));
     Sink sink;
     sink.fd = fd;
     HTTPURLResponse http;
@@ -632,16 +654,16 @@ DownloadResponse URLSession::download(const URLRequest& request, std::stop_token
         http = runAlone(request, timeout, sink, stop);
     } catch (...) {
         ::close(fd);
-        ::unlink(pathTemplate.c_str());
+        ::unlink(file.c_str());
         throw;
     }
     if (::close(fd) != 0) {
         const int error = errno;
-        ::unlink(pathTemplate.c_str());
+        ::unlink(file.c_str());
         throw URLError(URLError::cannotWriteToFile,
                        std::string("The download could not be written: ") + PlatformKit::errnoText(error));
     }
-    DownloadResponse response{.file = pathTemplate, .response = std::nullopt};
+    DownloadResponse response{.file = file, .response = std::nullopt};
     if (http.statusCode > 0) {
         response.response = http;
     }

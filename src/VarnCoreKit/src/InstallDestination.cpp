@@ -98,14 +98,16 @@ bool isTemporaryCopyOf(std::string_view name, const std::string& file)
     return hasSuffixOf(name, "." + PlatformKit::lastPathComponent(file) + ".tmp-", 10, "", isAlphanumeric);
 }
 
-// A partial download of PlatformKit::URLSession.
+// A partial download of PlatformKit::URLSession under a name it chose itself, as earlier
+// versions of the installer downloaded.
 bool isPartialDownload(std::string_view name)
 {
     return hasSuffixOf(name, "CFNetworkDownload_", 6, ".tmp", isAlphanumeric);
 }
 
 // A downloaded bundle: "varn-bundle-<id>-<UUID>.zip" from the store client, or the name
-// an install gives it while it holds its destination.
+// an install downloads into while it holds its destination. Another destination's is
+// swept by that destination's next install, or here once a day old.
 bool isDownloadedBundle(std::string_view name)
 {
     return (name.starts_with("varn-bundle-") || name.starts_with("varn-install-")) && name.ends_with(".zip");
@@ -154,9 +156,10 @@ InstallDestination::InstallDestination(InstallationStore& store, const Folder& f
     sweep();
 }
 
-std::string InstallDestination::bundleName() const
+std::string InstallDestination::bundlePath() const
 {
-    return "varn-install-" + m_folderId + "-" + m_slug + ".zip";
+    return PlatformKit::appendingPathComponent(StateRootKit::HostPaths::temporaryDirectory(),
+                                               "varn-install-" + m_folderId + "-" + m_slug + ".zip");
 }
 
 void InstallDestination::noteInstall(const Installation& record, const std::string& stagedTree)
@@ -244,12 +247,15 @@ void InstallDestination::sweep()
         }
     }
 
+    // Our own bundle's name goes at once (a link put there goes, its target stays); the
+    // names no destination holds only once a day old.
+    const std::string bundle = PlatformKit::lastPathComponent(bundlePath());
     for (const Entry& entry : entriesOf(StateRootKit::HostPaths::temporaryDirectory())) {
-        if (entry.info.type != PlatformKit::FileType::regular) {
-            continue;
-        }
-        if (entry.name == bundleName()
-            || ((isDownloadedBundle(entry.name) || isPartialDownload(entry.name)) && isOlderThan(entry.info, staleAge))) {
+        const PlatformKit::FileType type = entry.info.type;
+        if ((entry.name == bundle && (type == PlatformKit::FileType::regular || type == PlatformKit::FileType::symbolicLink))
+            || (type == PlatformKit::FileType::regular
+                && (isDownloadedBundle(entry.name) || isPartialDownload(entry.name))
+                && isOlderThan(entry.info, staleAge))) {
             sweep.remove(entry);
         }
     }

@@ -26,9 +26,10 @@ public:
     InstallDestination& operator=(const InstallDestination&) = delete;
 
     [[nodiscard]] const std::string& path() const { return m_path; }
-    /// The name the downloaded bundle takes while this destination is held, so a killed
-    /// install's bundle can be told from another destination's.
-    [[nodiscard]] std::string bundleName() const;
+    /// Where this destination's bundle is downloaded, from its first byte, while the
+    /// destination is held: "varn-install-<folder id>-<slug>.zip" in the temporary folder,
+    /// so what a killed install was downloading is found and swept by the next one.
+    [[nodiscard]] std::string bundlePath() const;
 
     /// Notes that the record is to become `record` once the staged tree is in the
     /// destination's place. Throws PlatformKit::FileError.

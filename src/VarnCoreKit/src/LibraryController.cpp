@@ -28,22 +28,15 @@ DownloadError refusal(const char* key, DownloadError::Kind kind, std::int64_t pr
     return DownloadError(Localized::format(key, {std::to_string(productId)}), kind);
 }
 
-// Deletes the downloaded bundle when the install ends, however it ends. Renamed in its
-// folder to the held destination's name, so a killed install's bundle is found again.
+// Deletes the downloaded bundle when the install ends, however it ends.
 class DownloadedZip final {
 public:
-    DownloadedZip(std::string path, const std::string& name) : m_path(std::move(path))
-    {
-        const std::string renamed =
-            PlatformKit::appendingPathComponent(PlatformKit::deletingLastPathComponent(m_path), name);
-        if (std::rename(m_path.c_str(), renamed.c_str()) == 0) {
-            m_path = renamed;
-        }
-    }
+    explicit DownloadedZip(std::string path) : m_path(std::move(path)) {}
     ~DownloadedZip()
     {
-        if (std::remove(m_path.c_str()) != 0) {
-            std::cerr << "warning: install zip cleanup failed: " << PlatformKit::errnoText(errno) << '\n';
+        if (std::remove(m_path.c_str()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            std::cerr << "warning: install zip cleanup failed: " << PlatformKit::errnoText(error) << '\n';
         }
     }
     DownloadedZip(const DownloadedZip&) = delete;
@@ -120,7 +113,8 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
 
     PlatformKit::createDirectories(folderPath);
     InstallDestination held(m_installations, folder, slug, destination);
-    const DownloadedZip zip(m_api->downloadBundle(productId, std::move(stop)), held.bundleName());
+    const DownloadedZip zip(held.bundlePath());
+    m_api->downloadBundle(productId, zip.path(), std::move(stop));
 
     // Required: a bundle the catalogue gives no digest for is never unpacked.
     const std::string expected = PlatformKit::asciiLowercased(bundle.sha256.value_or(""));

@@ -3,18 +3,13 @@
 #include "VarnCoreKit/APIError.h"
 #include "VarnCoreKit/LibraryResponse.h"
 
-#include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
 #include "PlatformKit/Sleep.h"
-#include "PlatformKit/SystemError.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/URLError.h"
-#include "PlatformKit/Uuid.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -175,29 +170,20 @@ std::string VarnAPIClient::productContentCss(std::stop_token stop)
     return PlatformKit::decodeUtf8Lossy(send("api/product-content.css", std::move(stop)));
 }
 
-std::string VarnAPIClient::downloadBundle(std::int64_t id, std::stop_token stop)
+void VarnAPIClient::downloadBundle(std::int64_t id, const std::string& file, std::stop_token stop)
 {
     const std::string url = requestURL("api/products/" + std::to_string(id) + "/bundle");
-    return withRetries<std::string>(bundleRetryStep, false, stop, [&](int attempt) -> std::optional<std::string> {
-        const PlatformKit::DownloadResponse answer = m_session.download(makeRequest(url), stop);
+    withRetries<bool>(bundleRetryStep, false, stop, [&](int attempt) -> std::optional<bool> {
+        const PlatformKit::DownloadResponse answer = m_session.download(makeRequest(url), file, stop);
         const int status = answer.response ? answer.response->statusCode : -1;
         if (!answer.response || !isHTTPSuccess(status)) {
-            std::remove(answer.file.c_str());  // the body of a failed attempt is of no use
+            std::remove(file.c_str());  // the body of a failed attempt is of no use
         }
         if (!answer.response) {
             throw APIError(-1, bundleNotHTTPText);
         }
         if (isHTTPSuccess(status)) {
-            const std::string folder = PlatformKit::deletingLastPathComponent(answer.file);
-            const std::string bundle = PlatformKit::appendingPathComponent(
-                folder, "varn-bundle-" + std::to_string(id) + "-" + PlatformKit::newUuidString() + ".zip");
-            if (std::rename(answer.file.c_str(), bundle.c_str()) != 0) {
-                const int error = errno;
-                std::remove(answer.file.c_str());
-                throw PlatformKit::FileError("Cannot move the downloaded bundle to " + bundle + ": "
-                                             + PlatformKit::errnoText(error));
-            }
-            return bundle;
+            return true;
         }
         if (isRetryableStatus(status) && attempt < m_maxAttempts) {
             return std::nullopt;

@@ -46,4 +46,10 @@ struct Outcome {
 /// Throws LaunchError when the child cannot be started.
 [[nodiscard]] Outcome run(const Request& request);
 
+/// A run of a command-line tool (git, say) with this program's environment as it is, no
+/// standard input, both outputs captured, ended `timeout` seconds from the start. Absent
+/// when the tool cannot be started.
+[[nodiscard]] std::optional<Outcome> runTool(const std::string& executable, const std::vector<std::string>& arguments,
+                                             double timeout);
+
 }  // namespace CommandKit::ProcessRun

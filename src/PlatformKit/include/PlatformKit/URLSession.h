@@ -103,7 +103,17 @@ public:
     /// The body written to a new temporary file. Throws URLError (nothing left on disk).
     [[nodiscard]] DownloadResponse download(const URLRequest& request, std::stop_token stop = {}) const;
 
+    /// The body written to `file`, made anew: whatever is at that name first goes (a
+    /// symbolic link there is removed, never written through). Throws URLError
+    /// (cannotCreateFile when the name cannot be taken); after a failure nothing is left
+    /// at that name.
+    [[nodiscard]] DownloadResponse download(const URLRequest& request, const std::string& file,
+                                            std::stop_token stop = {}) const;
+
 private:
+    [[nodiscard]] DownloadResponse downloadInto(const URLRequest& request, int fd, const std::string& file,
+                                                std::stop_token stop) const;
+
     Configuration m_configuration;
 };
 

@@ -24,9 +24,15 @@ public:
     virtual std::string contentAsset(std::int64_t id, const std::string& path, std::stop_token stop) = 0;
     /// GET api/product-content.css as text.
     virtual std::string productContentCss(std::stop_token stop) = 0;
-    /// GET api/products/<id>/bundle into "varn-bundle-<id>-<UUID>.zip" in the temporary
-    /// folder; answers its path. The caller owns and deletes the file.
-    virtual std::string downloadBundle(std::int64_t id, std::stop_token stop) = 0;
+    /// GET api/products/<id>/bundle into `file`, written there from the first byte (an
+    /// install names it after its destination, so a killed download is found again).
+    /// Whatever was at that name is replaced; after a failure nothing is left there. The
+    /// caller owns and deletes the file.
+    virtual void downloadBundle(std::int64_t id, const std::string& file, std::stop_token stop) = 0;
+
+    /// GET api/products/<id>/bundle into a new "varn-bundle-<id>-<UUID>.zip" in the
+    /// temporary folder; answers its path. The caller owns and deletes the file.
+    std::string downloadBundle(std::int64_t id, std::stop_token stop);
 
     std::vector<LibraryItem> library() { return library(std::stop_token{}); }
     ProductDetailResponse productDetail(std::int64_t id) { return productDetail(id, std::stop_token{}); }

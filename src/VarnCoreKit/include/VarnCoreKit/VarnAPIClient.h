@@ -38,7 +38,7 @@ public:
     /// any request.
     std::string contentAsset(std::int64_t id, const std::string& path, std::stop_token stop) override;
     std::string productContentCss(std::stop_token stop) override;
-    std::string downloadBundle(std::int64_t id, std::stop_token stop) override;
+    void downloadBundle(std::int64_t id, const std::string& file, std::stop_token stop) override;
 
     /// The asset path with everything outside the URL-path character set percent-encoded
     /// ("/" kept as the segment separator).
