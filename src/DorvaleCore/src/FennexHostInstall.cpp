@@ -9,7 +9,7 @@
 
 #include "PlatformKit/Ed25519.h"
 #include "PlatformKit/FileSystem.h"
-#include "PlatformKit/FileTree.h"
+#include "PlatformKit/FileOperations.h"
 #include "PlatformKit/SystemError.h"
 #include "PlatformKit/URL.h"
 #include "PlatformKit/URLError.h"
@@ -159,7 +159,7 @@ void FennexHostInstall::replaceInstalledApp(const std::string& destination, cons
     // archive was unpacked.
     const std::string staged = PlatformKit::appendingPathComponent(PlatformKit::deletingLastPathComponent(destination),
                                                                    temporaryName(".", ""));
-    PlatformKit::copyTree(*found, staged);
+    PlatformKit::copyItem(*found, staged);
     try {
         VarnCoreKit::DownloadEngine::swapIn(staged, destination);
     } catch (...) {
