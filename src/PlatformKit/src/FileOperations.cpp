@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 using namespace PlatformKit;
@@ -21,36 +22,39 @@ namespace {
     throw FileError(what + ": " + errnoText(error.value()), FileError::kindForErrno(error.value()));
 }
 
-void copyTree(const fs::path& from, const fs::path& to)
+void copyTree(const std::string& from, const std::string& to)
 {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(from, error);
-    if (error) {
-        throwFor("Cannot copy " + from.string(), error);
+    struct stat status {};
+    if (::lstat(from.c_str(), &status) != 0) {
+        throwFileError("Cannot copy", from, errno);
     }
-    if (fs::is_symlink(status)) {
+    const mode_t permissions = status.st_mode & 07777;
+    std::error_code error;
+    if (S_ISLNK(status.st_mode)) {
         fs::copy_symlink(from, to, error);
-    } else if (fs::is_directory(status)) {
-        // Made with the source's mode so the copy opens up like the original.
-        if (!fs::create_directory(to, from, error) && !error) {
-            error = std::make_error_code(std::errc::file_exists);
+    } else if (S_ISDIR(status.st_mode)) {
+        // Writable for us until its entries are in, then the source's own bits.
+        if (::mkdir(to.c_str(), 0700) != 0) {
+            throwFileError("Cannot create the folder", to, errno);
         }
-        if (!error) {
-            fs::directory_iterator it(from, error);
-            for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-                copyTree(it->path(), to / it->path().filename());
-            }
-            if (error) {
-                throwFor("Cannot copy " + from.string(), error);
-            }
+        for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            copyTree(appendingPathComponent(from, name), appendingPathComponent(to, name));
         }
-    } else if (fs::is_regular_file(status)) {
+        if (error) {
+            throwFor("Cannot copy " + from, error);
+        }
+    } else if (S_ISREG(status.st_mode)) {
         fs::copy_file(from, to, fs::copy_options::none, error);
     } else {
-        throw FileError("Cannot copy " + from.string() + ": not a file, folder or link");
+        throw FileError("Cannot copy " + from + ": not a file, folder or link");
     }
     if (error) {
-        throwFor("Cannot copy " + from.string() + " to " + to.string(), error);
+        throwFor("Cannot copy " + from + " to " + to, error);
+    }
+    // copy_file gives the permission bits but not the set-id ones.
+    if (!S_ISLNK(status.st_mode) && ::chmod(to.c_str(), permissions) != 0) {
+        throwFileError("Cannot set the permissions of", to, errno);
     }
 }
 
@@ -69,7 +73,13 @@ void PlatformKit::copyItem(const std::string& from, const std::string& to)
     if (fileExists(to)) {
         throwFileError("Cannot copy to", to, EEXIST);
     }
-    copyTree(from, to);
+    try {
+        copyTree(from, to);
+    } catch (...) {
+        std::error_code ignored;
+        removeTree(to, ignored);
+        throw;
+    }
 }
 
 void PlatformKit::removeItem(const std::string& path)
@@ -78,10 +88,30 @@ void PlatformKit::removeItem(const std::string& path)
         throwFileError("Cannot remove", path, ENOENT);
     }
     std::error_code error;
-    fs::remove_all(path, error);
+    removeTree(path, error);
     if (error) {
         throwFor("Cannot remove " + path, error);
     }
+}
+
+void PlatformKit::removeTree(const std::string& path, std::error_code& error)
+{
+    error.clear();
+    fs::remove_all(path, error);
+    if (!error) {
+        return;
+    }
+    std::error_code ignored;
+    if (fs::is_symlink(fs::symlink_status(path, ignored))) {
+        return;  // the walk below would open up the folders of the link's target
+    }
+    for (fs::recursive_directory_iterator it(path, ignored), end; !ignored && it != end; it.increment(ignored)) {
+        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+    }
+    error.clear();
+    fs::remove_all(path, error);
 }
 
 void PlatformKit::trashItem(const std::string& path)

@@ -5,7 +5,7 @@
 #include "StateRootKit/HostPaths.h"
 
 #include "PlatformKit/FileStatus.h"
-#include "PlatformKit/FileTree.h"
+#include "PlatformKit/FileOperations.h"
 #include "PlatformKit/Json.h"
 #include "PlatformKit/SystemError.h"
 

@@ -1,6 +1,6 @@
 #include "TreeRemoval.h"
 
-#include "PlatformKit/FileTree.h"
+#include "PlatformKit/FileOperations.h"
 
 #include <iostream>
 #include <system_error>
