@@ -37,8 +37,7 @@ std::string DorvaleCoreTest::feedPath(const std::string& bundleID)
     return "/" + InteropKit::FennexCDNFeed::appcastObjectKey(bundleID);
 }
 
-std::vector<PlatformKit::DataResult> LoopbackCDNFetcher::data(const std::vector<std::string>& urls,
-                                                              std::stop_token stop) const
+std::vector<PlatformKit::DataResult> LoopbackCDNFetcher::dataAll(const std::vector<std::string>& urls) const
 {
     const std::string cdn(InteropKit::FennexCDNFeed::defaultBaseURL);
     std::vector<std::string> rebased;
@@ -46,7 +45,7 @@ std::vector<PlatformKit::DataResult> LoopbackCDNFetcher::data(const std::vector<
         asked.push_back(url);
         rebased.push_back(url.starts_with(cdn + "/") ? m_base + url.substr(cdn.size()) : url);
     }
-    return DorvaleCore::NativeFennexReceive::URLSessionFetcher(m_session).data(rebased, std::move(stop));
+    return DorvaleCore::NativeFennexReceive::URLSessionFetcher(m_session).dataAll(rebased);
 }
 
 void DorvaleCoreTest::writeMonorepoApp(const std::string& root, const std::string& folder, std::int64_t productId,

@@ -34,8 +34,7 @@ public:
     {
     }
 
-    [[nodiscard]] std::vector<PlatformKit::DataResult> data(const std::vector<std::string>& urls,
-                                                            std::stop_token stop) const override;
+    [[nodiscard]] std::vector<PlatformKit::DataResult> dataAll(const std::vector<std::string>& urls) const override;
 
     mutable std::vector<std::string> asked;
 

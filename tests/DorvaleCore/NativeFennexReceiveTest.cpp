@@ -145,8 +145,7 @@ TEST_F(NativeFennexReceiveTest, RowsKeepTheirOrderWhenFeedsAnswerInReverse)
 // Every fetch fails.
 class FailingFetcher final : public NativeFennexReceive::AppcastFetching {
 public:
-    [[nodiscard]] std::vector<PlatformKit::DataResult> data(const std::vector<std::string>& urls,
-                                                            std::stop_token) const override
+    [[nodiscard]] std::vector<PlatformKit::DataResult> dataAll(const std::vector<std::string>& urls) const override
     {
         calls += urls.size();
         return std::vector<PlatformKit::DataResult>(

@@ -29,7 +29,7 @@ with zipfile.ZipFile(path, "w", method) as archive:
             info.external_attr = (0o40755 << 16) | 0x10
             archive.writestr(info, "")
         else:
-            info.external_attr = 0o100644 << 16
+            info.external_attr = (0o100000 | entry["mode"]) << 16
             archive.writestr(info, entry["contents"])
 )";
 
@@ -42,6 +42,7 @@ void TestSupport::makeZip(const std::string& path, const std::vector<ZipEntry>& 
         PlatformKit::JsonValue item = PlatformKit::JsonValue::object();
         item["name"] = entry.name;
         item["contents"] = entry.contents;
+        item["mode"] = entry.mode;
         if (entry.symlinkTarget) {
             item["target"] = *entry.symlinkTarget;
         }

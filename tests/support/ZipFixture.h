@@ -11,6 +11,7 @@ struct ZipEntry {
     std::string name{};
     std::string contents{};
     std::optional<std::string> symlinkTarget{};  ///< makes the entry a symbolic link
+    int mode = 0644;  ///< a file's permission bits
 };
 
 /// Writes a zip with exactly these entry names (python3's zipfile, so names such as

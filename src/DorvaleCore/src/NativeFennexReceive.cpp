@@ -48,7 +48,7 @@ std::optional<NativeFennexReceive::Hit> NativeFennexReceive::hit(
 
 std::vector<SoftwareProductRow> NativeFennexReceive::apply(std::vector<SoftwareProductRow> rows,
                                                            const std::map<std::int64_t, std::string>& bundleIDs,
-                                                           const AppcastFetching& fetcher, std::stop_token stop)
+                                                           const AppcastFetching& fetcher)
 {
     struct Candidate {
         std::int64_t productId;
@@ -73,7 +73,7 @@ std::vector<SoftwareProductRow> NativeFennexReceive::apply(std::vector<SoftwareP
         return rows;
     }
 
-    const std::vector<PlatformKit::DataResult> fetched = fetcher.data(urls, std::move(stop));
+    const std::vector<PlatformKit::DataResult> fetched = fetcher.dataAll(urls);
     std::map<std::int64_t, Hit> hits;
     for (std::size_t index = 0; index < candidates.size() && index < fetched.size(); ++index) {
         const std::optional<PlatformKit::DataResponse>& answer = fetched[index].response;

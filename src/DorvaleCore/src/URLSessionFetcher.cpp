@@ -2,13 +2,17 @@
 
 using namespace DorvaleCore;
 
-std::vector<PlatformKit::DataResult> NativeFennexReceive::URLSessionFetcher::data(const std::vector<std::string>& urls,
-                                                                                  std::stop_token stop) const
+std::vector<PlatformKit::DataResult>
+NativeFennexReceive::URLSessionFetcher::dataAll(const std::vector<std::string>& urls) const
 {
     std::vector<PlatformKit::URLRequest> requests;
     requests.reserve(urls.size());
     for (const std::string& url : urls) {
-        requests.push_back(PlatformKit::URLRequest{.url = url, .timeout = requestTimeout});
+        PlatformKit::URLRequest request;
+        request.url = url;
+        request.timeout = timeoutSeconds;
+        request.resourceTimeout = timeoutSeconds;
+        requests.push_back(std::move(request));
     }
-    return m_session.dataAll(requests, std::move(stop));
+    return m_session.dataAll(requests);
 }

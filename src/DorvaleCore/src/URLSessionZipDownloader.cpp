@@ -2,7 +2,9 @@
 
 using namespace DorvaleCore;
 
-PlatformKit::DownloadResponse URLSessionZipDownloader::download(const std::string& url, std::stop_token stop) const
+PlatformKit::DownloadResponse URLSessionZipDownloader::download(const std::string& url) const
 {
-    return m_session.download(PlatformKit::URLRequest{.url = url}, std::move(stop));
+    PlatformKit::URLRequest request;
+    request.url = url;
+    return m_session.download(request);
 }

@@ -2,19 +2,19 @@
 
 #include "PlatformKit/URLSession.h"
 
-#include <stop_token>
 #include <string>
 
 namespace DorvaleCore {
 
-/// Downloads a release zip from the update CDN, without an authorization header.
+/// Downloads a release zip. Zips are public: no request carries an Authorization header.
 class FennexZipDownloading {
 public:
     virtual ~FennexZipDownloading() = default;
 
-    /// The body in a new temporary file, the caller's to delete, and the response
-    /// whatever its status. Throws the transport's error, leaving no file.
-    [[nodiscard]] virtual PlatformKit::DownloadResponse download(const std::string& url, std::stop_token stop) const = 0;
+    /// The body stored in a new temporary file, which the caller removes, and the
+    /// response. Throws what the transfer throws (PlatformKit::URLError); then nothing
+    /// is left on disk.
+    [[nodiscard]] virtual PlatformKit::DownloadResponse download(const std::string& url) const = 0;
 };
 
 }  // namespace DorvaleCore

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +44,6 @@ inline constexpr int httpFirstError = 300;
 /// without any such row no request is made.
 [[nodiscard]] std::vector<SoftwareProductRow> apply(std::vector<SoftwareProductRow> rows,
                                                     const std::map<std::int64_t, std::string>& bundleIDs,
-                                                    const AppcastFetching& fetcher, std::stop_token stop = {});
+                                                    const AppcastFetching& fetcher);
 
 }  // namespace DorvaleCore::NativeFennexReceive

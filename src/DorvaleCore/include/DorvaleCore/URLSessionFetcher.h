@@ -6,20 +6,18 @@
 
 namespace DorvaleCore::NativeFennexReceive {
 
-/// Feeds over the URL session: plain GETs without extra headers, each bounded by a
-/// 6-second time-out, all sent at once.
+/// Feeds over the URL session: each request gives up after 6 seconds; nothing is cached.
 class URLSessionFetcher final : public AppcastFetching {
 public:
-    static constexpr double requestTimeout = 6;
+    static constexpr double timeoutSeconds = 6;
 
     /// The session must outlive the fetcher.
     explicit URLSessionFetcher(const PlatformKit::URLSession& session = PlatformKit::URLSession::shared())
-        : m_session(session)
-    {
-    }
+        : m_session(session) {}
+    URLSessionFetcher(const URLSessionFetcher&) = delete;
+    URLSessionFetcher& operator=(const URLSessionFetcher&) = delete;
 
-    [[nodiscard]] std::vector<PlatformKit::DataResult> data(const std::vector<std::string>& urls,
-                                                            std::stop_token stop) const override;
+    [[nodiscard]] std::vector<PlatformKit::DataResult> dataAll(const std::vector<std::string>& urls) const override;
 
 private:
     const PlatformKit::URLSession& m_session;

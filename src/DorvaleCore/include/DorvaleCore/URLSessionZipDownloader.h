@@ -11,11 +11,11 @@ class URLSessionZipDownloader final : public FennexZipDownloading {
 public:
     /// The session must outlive the downloader.
     explicit URLSessionZipDownloader(const PlatformKit::URLSession& session = PlatformKit::URLSession::shared())
-        : m_session(session)
-    {
-    }
+        : m_session(session) {}
+    URLSessionZipDownloader(const URLSessionZipDownloader&) = delete;
+    URLSessionZipDownloader& operator=(const URLSessionZipDownloader&) = delete;
 
-    [[nodiscard]] PlatformKit::DownloadResponse download(const std::string& url, std::stop_token stop) const override;
+    [[nodiscard]] PlatformKit::DownloadResponse download(const std::string& url) const override;
 
 private:
     const PlatformKit::URLSession& m_session;
