@@ -97,6 +97,13 @@ public:
 private:
     void work()
     {
+        // A new thread's first allocations set up its share of the allocator, which under
+        // load takes long enough to show in a burst; done here, reserveWorkers() leaves
+        // nothing of it for the connections.
+        {
+            const std::string warmUp(std::size_t{1} << 20, ' ');
+            (void)warmUp;
+        }
         std::unique_lock lock(m_lock);
         ++m_running;
         m_started.notify_all();
