@@ -206,6 +206,8 @@ TEST(FennexHostOutdatedTest, ScanHasEveryFeedInFlightAtOnce)
                                               .body = appcastOf("2", "2.0", "https://cdn.example/" + name + ".zip")};
         });
     }
+    // Its own thread start-up would otherwise hold the server's first burst back.
+    server.reserveWorkers(count);
     const PlatformKit::URLSession session;
     const auto findings = FennexHostOutdated::scan(apps, NativeFennexReceive::URLSessionFetcher(session));
     ASSERT_EQ(findings.size(), static_cast<std::size_t>(count));

@@ -31,7 +31,8 @@ ServiceTest::ServiceTest()
                       throw VarnCoreKit::VarnVaultError("Vessra에서 자격을 받지 못했습니다.");
                   }
                   return *vaultSecret;
-              })
+              },
+              DorvaleCore::FeedSeams{.fetcher = &cdn})
 {
     home.setEnv("VARN_BASE_URL", server.baseURL());
     std::filesystem::create_directories(home.file("tmp"));

@@ -2,6 +2,8 @@
 
 #include "DorvaleCore/SoftwareLibraryService.h"
 
+#include "FeedFixture.h"
+
 #include "VarnCoreKit/AppPaths.h"
 #include "VarnCoreKit/CredentialStore.h"
 #include "VarnCoreKit/FolderStore.h"
@@ -34,7 +36,8 @@ public:
 };
 
 /// A service over the support folder of a temporary home, the loopback store (as
-/// VARN_BASE_URL), the memory keychain, a fake workspace and a fake vault.
+/// VARN_BASE_URL, and as the update CDN through the feed fetcher), the memory keychain,
+/// a fake workspace and a fake vault.
 class ServiceTest : public ::testing::Test {
 protected:
     ServiceTest();
@@ -62,6 +65,7 @@ protected:
     VarnCoreKit::InstallationStore installations{VarnCoreKit::AppPaths::installationsFile()};
     std::vector<std::string> vaultAsked;
     std::optional<std::string> vaultSecret = "vault-secret";
+    LoopbackCDNFetcher cdn{server.baseURL(), session};
     DorvaleCore::SoftwareLibraryService service;
 
 private:

@@ -80,13 +80,17 @@ TEST(SoftwareProductRowTest, RequirementsLineAndMarking)
     EXPECT_EQ(SoftwareProductRow{}.requirementsLine(), "");
 
     const SoftwareProductRow row{.productId = 1, .bundleAvailable = false, .status = "installed", .sizeBytes = 50};
-    const SoftwareProductRow kept = row.markingFennexAvailable("net.x", "https://cdn/x.zip", std::nullopt);
+    const SoftwareProductRow kept = row.markingFennexAvailable(
+        {.productId = 9, .bundleID = "net.x", .zipURL = "https://cdn/x.zip", .edSignature = "c2ln"});
     EXPECT_TRUE(kept.bundleAvailable);
+    EXPECT_EQ(kept.productId, 1) << "the hit's product id is not compared or copied";
     EXPECT_EQ(kept.sizeBytes, 50);
     EXPECT_EQ(kept.fennexZipURL, "https://cdn/x.zip");
     EXPECT_EQ(kept.fennexBundleID, "net.x");
+    EXPECT_EQ(kept.fennexEdSignature, "c2ln");
     EXPECT_EQ(kept.status, "installed");
-    EXPECT_EQ(row.markingFennexAvailable("net.x", "u", 70).sizeBytes, 70);
+    EXPECT_FALSE(kept.toJson().contains("fennexEdSignature")) << "the signature stays in memory";
+    EXPECT_EQ(row.markingFennexAvailable({.bundleID = "net.x", .zipURL = "u", .sizeBytes = 70}).sizeBytes, 70);
 }
 
 TEST(SoftwareProductRowTest, JsonReadingAndWriting)

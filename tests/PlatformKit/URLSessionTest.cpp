@@ -391,6 +391,7 @@ TEST_F(URLSessionTest, BatchHasEveryRequestInFlightAtOnce)
         }
         return ScriptedReply{.body = arrived >= count ? request.query : "partial"};
     });
+    server.reserveWorkers(count / 2);  // half of them started ahead, the rest as they come
     std::vector<URLRequest> requests;
     for (std::size_t index = 0; index < count; ++index) {
         requests.push_back(URLRequest{.url = server.baseURL() + "/gate?" + std::to_string(index), .timeout = 30});

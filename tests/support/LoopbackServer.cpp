@@ -57,11 +57,20 @@ void apply(const ScriptedReply& reply, httplib::Response& response)
 // Serves every connection at once: a worker is added whenever no idle one is left, so
 // hundreds of slow replies overlap instead of queueing behind a fixed pool. Workers stay
 // for the next connection until the server stops.
-class ElasticPool final : public httplib::TaskQueue {
+class ElasticPool final {
 public:
-    ~ElasticPool() override { shutdown(); }
+    ~ElasticPool() { shutdown(); }
 
-    void enqueue(std::function<void()> task) override
+    // Starts workers until there are `count`, and waits until they have all started.
+    void reserve(std::size_t count)
+    {
+        std::unique_lock lock(m_lock);
+        while (m_workers.size() < count)
+            m_workers.emplace_back([this] { work(); });
+        m_started.wait(lock, [&] { return m_running >= count || m_stopping; });
+    }
+
+    void enqueue(std::function<void()> task)
     {
         const std::lock_guard guard(m_lock);
         m_tasks.push_back(std::move(task));
@@ -72,7 +81,7 @@ public:
         }
     }
 
-    void shutdown() override
+    void shutdown()
     {
         {
             const std::lock_guard guard(m_lock);
@@ -88,7 +97,16 @@ public:
 private:
     void work()
     {
+        // A new thread's first allocations set up its share of the allocator, which under
+        // load takes long enough to show in a burst; done here, reserveWorkers() leaves
+        // nothing of it for the connections.
+        {
+            const std::string warmUp(std::size_t{1} << 20, ' ');
+            (void)warmUp;
+        }
         std::unique_lock lock(m_lock);
+        ++m_running;
+        m_started.notify_all();
         while (true) {
             ++m_idle;
             m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
@@ -105,10 +123,23 @@ private:
 
     std::mutex m_lock;
     std::condition_variable m_wake;
+    std::condition_variable m_started;  // a worker has started, for reserve()
+    std::size_t m_running = 0;
     std::deque<std::function<void()>> m_tasks;
     std::size_t m_idle = 0;
     bool m_stopping = false;
     std::vector<std::thread> m_workers;  // joined by shutdown(), which the server calls as it stops
+};
+
+// What the library owns and deletes: hands every connection to the server's own pool.
+class PoolQueue final : public httplib::TaskQueue {
+public:
+    explicit PoolQueue(ElasticPool& pool) : m_pool(pool) {}
+    void enqueue(std::function<void()> task) override { m_pool.enqueue(std::move(task)); }
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    ElasticPool& m_pool;
 };
 
 }  // namespace
@@ -162,6 +193,7 @@ struct LoopbackServer::Impl {
         apply(reply, response);
     }
 
+    ElasticPool pool;  // outlives the server, which hands it connections
     httplib::Server server;
     std::thread thread;
     int port = 0;
@@ -187,7 +219,7 @@ LoopbackServer::LoopbackServer()
     // One request per connection: a client that keeps its connection open would
     // otherwise hold the server's shutdown for the keep-alive time-out.
     impl.server.set_keep_alive_max_count(1);
-    impl.server.new_task_queue = [] { return new ElasticPool; };
+    impl.server.new_task_queue = [&impl] { return new PoolQueue(impl.pool); };
     int listening = -1;
     impl.server.set_socket_options([&listening](int socket) {
         httplib::default_socket_options(socket);
@@ -219,6 +251,11 @@ LoopbackServer::~LoopbackServer()
     m_impl->server.stop();
     if (m_impl->thread.joinable())
         m_impl->thread.join();
+}
+
+void LoopbackServer::reserveWorkers(std::size_t count)
+{
+    m_impl->pool.reserve(count);
 }
 
 int LoopbackServer::port() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +46,11 @@ public:
     ~LoopbackServer();  ///< stops the server and joins its thread
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    /// Starts workers until `count` connections can be served at once without starting
+    /// a thread, and waits until they are ready: a burst measured from then on is not held
+    /// up by the server's own start-up.
+    void reserveWorkers(std::size_t count);
 
     [[nodiscard]] int port() const;
     /// "http://127.0.0.1:<port>" (no trailing slash).

@@ -1,5 +1,6 @@
 #include "DorvaleCore/FennexHostInstall.h"
 
+#include "DorvaleCore/FennexPublicKey.h"
 #include "DorvaleCore/SoftwareSyncError.h"
 
 #include "VarnCoreKit/DownloadError.h"
@@ -48,21 +49,6 @@ void removeOrWarn(const std::string& path)
     }
 }
 
-/// The installed application's update key: present once the Info.plist has the key at
-/// all, so a key of the wrong type is refused as unusable rather than skipped.
-std::optional<std::string> declaredPublicKey(const std::string& appPath)
-{
-    const auto info = AppScanKit::AppScan::infoPlist(appPath + "/Contents/Info.plist");
-    if (!info) {
-        return std::nullopt;
-    }
-    const auto key = info->find("FXPublicEDKey");
-    if (key == info->end()) {
-        return std::nullopt;
-    }
-    return key->is_string() ? key->get<std::string>() : std::string();
-}
-
 bool namesBundle(const std::string& bundlePath, const std::string& bundleID)
 {
     const auto identifier = AppScanKit::AppScan::string("CFBundleIdentifier", bundlePath + "/Contents/Info.plist");
@@ -84,7 +70,7 @@ void FennexHostInstall::apply(const FennexHostOutdated::Finding& finding) const
         throw VarnCoreKit::DownloadError("Fennex zip must come over https: " + url,
                                          VarnCoreKit::DownloadError::Kind::insecureURL);
     }
-    const std::optional<std::string> publicKey = declaredPublicKey(finding.appPath);
+    const std::optional<std::string> publicKey = FennexPublicKey::declaredBy(finding.appPath);
 
     const PlatformKit::DownloadResponse download = m_downloader.download(url);
     std::string zip = download.file;

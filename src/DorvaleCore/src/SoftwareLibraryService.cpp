@@ -1,6 +1,9 @@
 #include "DorvaleCore/SoftwareLibraryService.h"
 
 #include "DorvaleCore/DirectVarnAuth.h"
+#include "DorvaleCore/NativeFennexInstall.h"
+#include "DorvaleCore/NativeFennexReceive.h"
+#include "DorvaleCore/ProductBundleIndex.h"
 #include "DorvaleCore/SoftwareSyncError.h"
 #include "DorvaleCore/VarnEndpoint.h"
 
@@ -22,6 +25,7 @@
 #include "LocalizationKit/CLILocalization.h"
 
 #include "PlatformKit/Environment.h"
+#include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/URL.h"
 
@@ -74,7 +78,7 @@ SoftwareLibraryService::SoftwareLibraryService(VarnCoreKit::CredentialStore& cre
                                                VarnCoreKit::InstallationStore& installations,
                                                KeychainKit::KeychainBackend& keychain,
                                                PlatformKit::Workspace& workspace, PlatformKit::URLSession& session,
-                                               VaultKeyResolver vaultKey)
+                                               VaultKeyResolver vaultKey, FeedSeams feeds)
     : m_credentials(credentials)
     , m_folders(folders)
     , m_installations(installations)
@@ -82,6 +86,8 @@ SoftwareLibraryService::SoftwareLibraryService(VarnCoreKit::CredentialStore& cre
     , m_workspace(workspace)
     , m_session(session)
     , m_vaultKey(vaultKey ? std::move(vaultKey) : VaultKeyResolver(resolveWithVaultHelper))
+    , m_fetcher(feeds.fetcher != nullptr ? *feeds.fetcher : m_sessionFetcher)
+    , m_zipDownloader(feeds.zipDownloader != nullptr ? *feeds.zipDownloader : m_sessionZipDownloader)
 {
 }
 
@@ -242,7 +248,7 @@ bool SoftwareLibraryService::hasStoredCredentials() const
 
 std::vector<SoftwareProductRow> SoftwareLibraryService::markFeedReleases(std::vector<SoftwareProductRow> rows) const
 {
-    return rows;
+    return NativeFennexReceive::apply(std::move(rows), ProductBundleIndex::current(), m_fetcher);
 }
 
 const LibraryRow& SoftwareLibraryService::rowOf(const std::vector<LibraryRow>& rows, std::int64_t productId)
@@ -283,12 +289,18 @@ VarnCoreKit::Folder SoftwareLibraryService::ensureDefaultFolder()
 void SoftwareLibraryService::install(std::int64_t productId, std::stop_token stop)
 {
     const std::vector<SoftwareProductRow> products = softwareProducts(stop);
-    if (std::none_of(products.begin(), products.end(),
-                     [productId](const SoftwareProductRow& row) { return row.productId == productId; })) {
+    const auto product = std::find_if(products.begin(), products.end(),
+                                      [productId](const SoftwareProductRow& row) { return row.productId == productId; });
+    if (product == products.end()) {
         throw SoftwareSyncError::productNotInLibrary(productId);
     }
-    // Rows marked with a feed release take the feed road here once feeds are read; until
-    // then every product installs from the store bundle.
+    if (product->fennexZipURL && PlatformKit::URL::parse(*product->fennexZipURL)) {
+        const VarnCoreKit::Folder folder = ensureDefaultFolder();
+        const VarnCoreKit::DownloadEngine engine;
+        NativeFennexInstall(engine, m_zipDownloader)
+            .run(*product, *product->fennexZipURL, folder, m_installations);
+        return;
+    }
     const std::unique_ptr<LibraryController> store = makeController();
     const std::vector<LibraryRow> rows = store->loadLibrary(stop);
     const LibraryRow& row = rowOf(rows, productId);
@@ -322,6 +334,44 @@ void SoftwareLibraryService::openInstalled(std::int64_t productId)
             error.kind(), error.path(), error.reason(),
             LocalizationKit::CLILocalization::format("SoftwareLibraryService.message-2", {error.path(), error.reason()}));
     }
+}
+
+SoftwareLibraryService::OpenGuidance SoftwareLibraryService::openInstalledWithGuidance(
+    std::int64_t productId, const std::optional<std::string>& runtime)
+{
+    const VarnCoreKit::Folder folder = ensureDefaultFolder();
+    const std::optional<VarnCoreKit::Installation> installation = m_installations.installation(folder.id, productId);
+    if (!installation) {
+        throw SoftwareSyncError::notInstalled(productId);
+    }
+    OpenGuidance guidance{.productId = productId,
+                          .launchPath = m_installations.launchURL(*installation, folder),
+                          .installPath = PlatformKit::standardizedPath(installation->installDirectory(folder))};
+    try {
+        m_workspace.open(guidance.launchPath, openTimeout);
+    } catch (const PlatformKit::WorkspaceError& error) {
+        guidance.openFailure =
+            LocalizationKit::CLILocalization::format("SoftwareLibraryService.message-2", {error.path(), error.reason()});
+    }
+
+    const ProductRuntimeKind declared = ProductRuntime::classify(runtime);
+    guidance.openedApplication = guidance.launchPath.ends_with(".app");
+    if (guidance.openedApplication) {
+        guidance.runtimeKind = ProductRuntimeKind::nativeApp;
+    } else {
+        guidance.runtimeKind = declared;
+        // Only a runtime that says nothing specific gives way to what the folder holds.
+        const bool vague = !runtime || runtime->empty() || declared == ProductRuntimeKind::nativeApp
+            || declared == ProductRuntimeKind::other;
+        if (vague) {
+            if (const ProductRuntimeKind found = ProductRuntime::classifyInstallDirectory(guidance.installPath);
+                found != ProductRuntimeKind::other) {
+                guidance.runtimeKind = found;
+            }
+        }
+    }
+    guidance.nextSteps = ProductRuntime::nextSteps(guidance.runtimeKind, guidance.installPath);
+    return guidance;
 }
 
 // MARK: Detail

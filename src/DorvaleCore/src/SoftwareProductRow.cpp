@@ -66,15 +66,15 @@ std::string SoftwareProductRow::requirementsLine() const
     return line;
 }
 
-SoftwareProductRow SoftwareProductRow::markingFennexAvailable(std::string bundleID, std::string zipURL,
-                                                              std::optional<std::int64_t> size) const
+SoftwareProductRow SoftwareProductRow::markingFennexAvailable(const NativeFennexReceive::Hit& hit) const
 {
     SoftwareProductRow marked = *this;
     marked.bundleAvailable = true;
-    marked.fennexZipURL = std::move(zipURL);
-    marked.fennexBundleID = std::move(bundleID);
-    if (size) {
-        marked.sizeBytes = size;
+    marked.fennexZipURL = hit.zipURL;
+    marked.fennexBundleID = hit.bundleID;
+    marked.fennexEdSignature = hit.edSignature;
+    if (hit.sizeBytes) {
+        marked.sizeBytes = hit.sizeBytes;
     }
     return marked;
 }

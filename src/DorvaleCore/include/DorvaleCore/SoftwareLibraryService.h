@@ -1,7 +1,13 @@
 #pragma once
 
+#include "DorvaleCore/AppcastFetching.h"
+#include "DorvaleCore/FeedSeams.h"
+#include "DorvaleCore/FennexZipDownloading.h"
+#include "DorvaleCore/ProductRuntimeKind.h"
 #include "DorvaleCore/SoftwareProductDetail.h"
 #include "DorvaleCore/SoftwareProductRow.h"
+#include "DorvaleCore/URLSessionFetcher.h"
+#include "DorvaleCore/URLSessionZipDownloader.h"
 #include "DorvaleCore/VarnAccountStatus.h"
 
 #include "VarnCoreKit/CredentialStore.h"
@@ -52,13 +58,28 @@ public:
     static constexpr std::string_view defaultFolderName = "Varn Apps";
     static constexpr int maxAttempts = 3;
 
-    /// Every reference must outlive the service. `vaultKey` absent: the vault helper found
-    /// the usual way, run through a process runner.
+    /// What opening with guidance did, and what the buyer does next.
+    struct OpenGuidance {
+        std::int64_t productId = 0;
+        std::string launchPath{};   ///< what was opened
+        std::string installPath{};  ///< the product's install directory
+        bool openedApplication = false;
+        ProductRuntimeKind runtimeKind = ProductRuntimeKind::other;
+        std::vector<std::string> nextSteps{};
+        /// Why the desktop could not open it; absent when it did. The guidance holds
+        /// either way, so a front end can warn and still show the steps.
+        std::optional<std::string> openFailure{};
+
+        bool operator==(const OpenGuidance&) const = default;
+    };
+
+    /// Every reference and seam must outlive the service. `vaultKey` absent: the vault
+    /// helper found the usual way, run through a process runner.
     SoftwareLibraryService(VarnCoreKit::CredentialStore& credentials, VarnCoreKit::FolderStore& folders,
                            VarnCoreKit::InstallationStore& installations, KeychainKit::KeychainBackend& keychain,
                            PlatformKit::Workspace& workspace,
                            PlatformKit::URLSession& session = PlatformKit::URLSession::shared(),
-                           VaultKeyResolver vaultKey = {});
+                           VaultKeyResolver vaultKey = {}, FeedSeams feeds = {});
     SoftwareLibraryService(const SoftwareLibraryService&) = delete;
     SoftwareLibraryService& operator=(const SoftwareLibraryService&) = delete;
 
@@ -95,13 +116,15 @@ public:
 
     // Products.
 
-    /// The catalogue as rows, in the store's order, with install statuses.
+    /// The catalogue as rows, in the store's order, with install statuses; native
+    /// products without a store bundle are marked with the zip their update feed offers.
     [[nodiscard]] std::vector<SoftwareProductRow> softwareProducts(std::stop_token stop = {});
     [[nodiscard]] std::vector<VarnCoreKit::LibraryRow> loadLibrary(std::stop_token stop = {});
     [[nodiscard]] std::vector<VarnCoreKit::LibraryRow> libraryRows(std::stop_token stop = {});
     /// The folder "Varn Apps" at ~/Applications/Varn, registered (and created) when missing.
     VarnCoreKit::Folder ensureDefaultFolder();
-    /// Installs (or replaces) the product's store bundle in the default folder. Throws
+    /// Installs (or replaces) the product in the default folder: from its feed's zip when
+    /// the list marked one (NativeFennexInstall), else from the store bundle. Throws
     /// SoftwareSyncError (productNotInLibrary) with nothing changed on disk.
     void install(std::int64_t productId, std::stop_token stop = {});
     void update(std::int64_t productId, std::stop_token stop = {});
@@ -111,6 +134,12 @@ public:
     /// Throws SoftwareSyncError (notInstalled) or PlatformKit::WorkspaceError with the path
     /// and the reason.
     void openInstalled(std::int64_t productId);
+    /// Opens as openInstalled, then says what kind of product it is (an application
+    /// bundle is always a native app; otherwise the runtime text, or for a native or
+    /// unknown runtime the installed folder's content) and the next steps. A failed open
+    /// is carried in the result, not thrown. Throws SoftwareSyncError (notInstalled).
+    [[nodiscard]] OpenGuidance openInstalledWithGuidance(std::int64_t productId,
+                                                         const std::optional<std::string>& runtime);
 
     // Detail.
 
@@ -137,8 +166,9 @@ private:
     [[nodiscard]] VarnCoreKit::FolderFilter registeredFolderIds() const;
     [[nodiscard]] VarnCoreKit::APIKeyProvider vaultKeyProvider(std::string cardID) const;
     std::vector<VarnCoreKit::LibraryRow> signInWithCheckedToken(const std::string& token, std::stop_token stop);
-    /// Marks releases found in the products' update feeds; today the product index is
-    /// empty, so rows come back as they are.
+    /// Marks releases found in the products' update feeds, by the product index in force.
+    /// Feeds are fetched all at once and each gives up within seconds, so they take no
+    /// stop request.
     [[nodiscard]] std::vector<SoftwareProductRow> markFeedReleases(std::vector<SoftwareProductRow> rows) const;
     [[nodiscard]] static const VarnCoreKit::LibraryRow& rowOf(const std::vector<VarnCoreKit::LibraryRow>& rows,
                                                               std::int64_t productId);
@@ -154,6 +184,10 @@ private:
     PlatformKit::Workspace& m_workspace;
     PlatformKit::URLSession& m_session;
     const VaultKeyResolver m_vaultKey;
+    const NativeFennexReceive::URLSessionFetcher m_sessionFetcher{m_session};
+    const URLSessionZipDownloader m_sessionZipDownloader{m_session};
+    const NativeFennexReceive::AppcastFetching& m_fetcher;
+    const FennexZipDownloading& m_zipDownloader;
 };
 
 }  // namespace DorvaleCore

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DorvaleCore/NativeFennexHit.h"
+
 #include "VarnCoreKit/LibraryRow.h"
 
 #include "PlatformKit/Json.h"
@@ -30,6 +32,8 @@ struct SoftwareProductRow {
     bool hasInstallGuide = false;
     std::optional<std::string> fennexZipURL{};    ///< zip of a release found in the update feed
     std::optional<std::string> fennexBundleID{};  ///< bundle whose feed offered it
+    /// The feed's base64 Ed25519 signature of that zip; in memory only, never in JSON.
+    std::optional<std::string> fennexEdSignature{};
 
     /// The store's row with its install status; no feed release.
     [[nodiscard]] static SoftwareProductRow fromLibraryRow(const VarnCoreKit::LibraryRow& row);
@@ -51,9 +55,9 @@ struct SoftwareProductRow {
     [[nodiscard]] std::string requirementsLine() const;
 
     /// A copy marked with a release found in an update feed: installable, with the feed's
-    /// zip and bundle id, and the feed's size when it gives one.
-    [[nodiscard]] SoftwareProductRow markingFennexAvailable(std::string bundleID, std::string zipURL,
-                                                            std::optional<std::int64_t> sizeBytes) const;
+    /// zip, bundle id and signature, and the feed's size when it gives one. The install
+    /// status stays.
+    [[nodiscard]] SoftwareProductRow markingFennexAvailable(const NativeFennexReceive::Hit& hit) const;
 
     /// Absent optional fields are left out.
     [[nodiscard]] PlatformKit::JsonValue toJson() const;
