@@ -6,7 +6,7 @@
 
 #include "PlatformKit/Ed25519.h"
 #include "PlatformKit/FileSystem.h"
-#include "PlatformKit/FileTree.h"
+#include "PlatformKit/FileOperations.h"
 
 #include <cmath>
 #include <filesystem>
