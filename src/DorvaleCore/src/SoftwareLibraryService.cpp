@@ -324,6 +324,37 @@ void SoftwareLibraryService::openInstalled(std::int64_t productId)
     }
 }
 
+OpenGuidance SoftwareLibraryService::openInstalledWithGuidance(std::int64_t productId,
+                                                              const std::optional<std::string>& runtime)
+{
+    const VarnCoreKit::Folder folder = ensureDefaultFolder();
+    const std::optional<VarnCoreKit::Installation> installation = m_installations.installation(folder.id, productId);
+    if (!installation) {
+        throw SoftwareSyncError::notInstalled(productId);
+    }
+    OpenGuidance guidance;
+    guidance.productId = productId;
+    guidance.installPath = installation->installDirectory(folder);
+    guidance.launchPath = m_installations.launchURL(*installation, folder);
+    guidance.openedApplication = guidance.launchPath.ends_with(".app");
+    openInstalled(productId);
+    if (guidance.openedApplication) {
+        guidance.runtimeKind = ProductRuntimeKind::nativeApp;
+    } else {
+        guidance.runtimeKind = ProductRuntime::classify(runtime);
+        const bool vague = !runtime || runtime->empty() || guidance.runtimeKind == ProductRuntimeKind::nativeApp ||
+                           guidance.runtimeKind == ProductRuntimeKind::other;
+        if (vague) {
+            if (const ProductRuntimeKind fromFolder = ProductRuntime::classifyInstallDirectory(guidance.installPath);
+                fromFolder != ProductRuntimeKind::other) {
+                guidance.runtimeKind = fromFolder;
+            }
+        }
+    }
+    guidance.nextSteps = ProductRuntime::nextSteps(guidance.runtimeKind, guidance.installPath);
+    return guidance;
+}
+
 // MARK: Detail
 
 std::optional<std::string> SoftwareLibraryService::heroImageData(std::int64_t productId, std::stop_token stop)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DorvaleCore/OpenGuidance.h"
 #include "DorvaleCore/SoftwareProductDetail.h"
 #include "DorvaleCore/SoftwareProductRow.h"
 #include "DorvaleCore/VarnAccountStatus.h"
@@ -111,6 +112,11 @@ public:
     /// Throws SoftwareSyncError (notInstalled) or PlatformKit::WorkspaceError with the path
     /// and the reason.
     void openInstalled(std::int64_t productId);
+    /// openInstalled, then what was opened and the next steps for the product's kind: an
+    /// application bundle is a native application; otherwise the kind of `runtime`, or of
+    /// the install folder's contents when the runtime is absent, empty, a native
+    /// application or "other" and the folder tells more. Throws as openInstalled.
+    OpenGuidance openInstalledWithGuidance(std::int64_t productId, const std::optional<std::string>& runtime);
 
     // Detail.
 
