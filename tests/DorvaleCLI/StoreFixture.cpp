@@ -67,7 +67,7 @@ std::string StoreToolTest::serveProduct(std::int64_t id, const std::string& name
     server.reply("GET", "/api/products/" + std::to_string(id) + "/bundle",
                  TestSupport::ScriptedReply{.body = bytes, .contentType = "application/zip"});
     const std::string runtimeField = runtime.empty() ? "" : R"(,"runtime":")" + runtime + R"(")";
-    return R"({"product":{"id":)" + std::to_string(id) + R"(,"name":")" + name + R"(","summary":"About )" + name +
+    return R"({"product":{"id":)" + std::to_string(id) + R"(,"name":")" + name + R"(","description":"About )" + name +
            R"(","platforms":["mac"])" + runtimeField + R"(},"bundle":{"available":true,"sha256":")" +
            PlatformKit::hexLowercase(PlatformKit::sha256OfFile(zip).value()) + R"(","size":)" + std::to_string(bytes.size()) + "}}";
 }
@@ -75,7 +75,7 @@ std::string StoreToolTest::serveProduct(std::int64_t id, const std::string& name
 std::string StoreToolTest::itemWithoutBundle(std::int64_t id, const std::string& name, const std::string& summary,
                                              const std::string& runtime)
 {
-    return R"({"product":{"id":)" + std::to_string(id) + R"(,"name":")" + name + R"(","summary":")" + summary +
+    return R"({"product":{"id":)" + std::to_string(id) + R"(,"name":")" + name + R"(","description":")" + summary +
            R"(","platforms":[],"runtime":")" + runtime + R"("},"bundle":{"available":false}})";
 }
 

@@ -74,7 +74,7 @@ ToolTest::ToolTest()
         {"HOME", home.path()},
         {"PATH", "/usr/bin:/bin"},
         {"TMPDIR", home.file("tmp")},
-        {"LANG", "C"},
+        {"LANG", "en_US.UTF-8"},
         {"TARKO_APP_STATE_ROOT", home.path()},
         {"XDG_CONFIG_HOME", home.file(".config")},
         {"XDG_DATA_HOME", home.file(".local/share")},

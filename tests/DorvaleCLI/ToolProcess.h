@@ -39,7 +39,7 @@ struct ToolCase {
 
 /// Runs the built `dorvale` as a real process in a temporary home: HOME, TMPDIR and the
 /// state variables point into it, the developer switch and the store address are unset,
-/// the language is C, and the session bus is one that does not exist, so no test reaches
+/// the language is English, and the session bus is one that does not exist, so no test reaches
 /// the user's keyring.
 class ToolTest : public ::testing::Test {
 protected:
