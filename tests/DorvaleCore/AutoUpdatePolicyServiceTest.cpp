@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -154,4 +155,19 @@ TEST(AutoUpdatePolicyServiceTest, RefusesUnsafeIdsAndReportsEveryFailedWrite)
     EXPECT_EQ(PlatformKit::readFile(broken), "not a property list");
     // The failures did not stop the app after them, installed or not.
     EXPECT_EQ(stored("b.fine", AutoUpdatePolicyService::checksKey), false);
+
+    // A domain that cannot be written at all (its folder is a file) is reported too.
+    TestSupport::writeTestFile(home.file("not-a-folder"), "x");
+    const AutoUpdatePolicyService blocked(home.file("not-a-folder"));
+    for (const auto& write : {std::function<void()>([&] { blocked.setAutomaticChecks("b.fine", true); }),
+                              std::function<void()>([&] { blocked.setCheckIntervalHours("b.fine", 5); })}) {
+        try {
+            write();
+            ADD_FAILURE() << "no failure reported";
+        } catch (const AutoUpdatePolicyError& error) {
+            EXPECT_EQ(error.kind(), AutoUpdatePolicyError::Kind::writeFailed);
+            EXPECT_NE(std::string(error.what()).find("b.fine"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(PlatformKit::readFile(home.file("not-a-folder")), "x");
 }

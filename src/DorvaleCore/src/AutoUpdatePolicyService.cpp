@@ -1,7 +1,6 @@
 #include "DorvaleCore/AutoUpdatePolicyService.h"
 
 #include "PlatformKit/LocalizedOrder.h"
-
 #include "PlatformKit/UserDefaults.h"
 
 #include <algorithm>

@@ -3,6 +3,8 @@
 #include "DorvaleCore/AutoUpdateAppPolicy.h"
 #include "DorvaleCore/VarnLibraryApp.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>

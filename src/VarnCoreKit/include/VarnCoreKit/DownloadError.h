@@ -26,6 +26,9 @@ public:
         unsafeAssetPath,      ///< a product page's asset would be saved outside its folder
         updateTargetMissing,  ///< an installation to update names a folder that is gone
         noUpdateTargets,      ///< nothing to update
+        insecureURL,          ///< a zip address that is neither https nor plain http to a loopback host
+        badStatus,            ///< the zip's server answered outside 200-299
+        bundleNotInArchive,   ///< the zip holds no application with the expected bundle id
     };
 
     DownloadError(const std::string& message, Kind kind) : std::runtime_error(message), m_kind(kind) {}

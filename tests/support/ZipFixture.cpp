@@ -29,19 +29,20 @@ with zipfile.ZipFile(path, "w", method) as archive:
             info.external_attr = (0o40755 << 16) | 0x10
             archive.writestr(info, "")
         else:
-            info.external_attr = 0o100644 << 16
+            info.external_attr = (0o100000 | entry["mode"]) << 16
             archive.writestr(info, entry["contents"])
 )";
 
 }  // namespace
 
-void VarnCoreKitTest::makeZip(const std::string& path, const std::vector<ZipEntry>& entries, bool stored)
+void TestSupport::makeZip(const std::string& path, const std::vector<ZipEntry>& entries, bool stored)
 {
     PlatformKit::JsonValue list = PlatformKit::JsonValue::array();
     for (const ZipEntry& entry : entries) {
         PlatformKit::JsonValue item = PlatformKit::JsonValue::object();
         item["name"] = entry.name;
         item["contents"] = entry.contents;
+        item["mode"] = entry.mode;
         if (entry.symlinkTarget) {
             item["target"] = *entry.symlinkTarget;
         }
@@ -54,7 +55,7 @@ void VarnCoreKitTest::makeZip(const std::string& path, const std::vector<ZipEntr
     ASSERT_TRUE(result.ok()) << result.stderr;
 }
 
-std::string VarnCoreKitTest::treeSnapshot(const std::string& root)
+std::string TestSupport::treeSnapshot(const std::string& root)
 {
     namespace fs = std::filesystem;
     if (!fs::exists(fs::symlink_status(root))) {

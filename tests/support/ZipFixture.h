@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
-namespace VarnCoreKitTest {
+namespace TestSupport {
 
 /// One entry of a zip made for a test.
 struct ZipEntry {
     std::string name{};
     std::string contents{};
     std::optional<std::string> symlinkTarget{};  ///< makes the entry a symbolic link
+    int mode = 0644;  ///< a file's permission bits
 };
 
 /// Writes a zip with exactly these entry names (python3's zipfile, so names such as
@@ -20,4 +21,4 @@ void makeZip(const std::string& path, const std::vector<ZipEntry>& entries, bool
 /// Every file and folder below `root` with its kind and contents, for comparing trees.
 [[nodiscard]] std::string treeSnapshot(const std::string& root);
 
-}  // namespace VarnCoreKitTest
+}  // namespace TestSupport

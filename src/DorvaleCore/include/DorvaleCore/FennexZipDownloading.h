@@ -1,0 +1,20 @@
+#pragma once
+
+#include "PlatformKit/URLSession.h"
+
+#include <string>
+
+namespace DorvaleCore {
+
+/// Downloads a release zip. Zips are public: no request carries an Authorization header.
+class FennexZipDownloading {
+public:
+    virtual ~FennexZipDownloading() = default;
+
+    /// The body stored in a new temporary file, which the caller removes, and the
+    /// response. Throws what the transfer throws (PlatformKit::URLError); then nothing
+    /// is left on disk.
+    [[nodiscard]] virtual PlatformKit::DownloadResponse download(const std::string& url) const = 0;
+};
+
+}  // namespace DorvaleCore

@@ -1,0 +1,301 @@
+#include "DorvaleCore/FennexHostInstall.h"
+
+#include "DorvaleCore/SoftwareSyncError.h"
+#include "DorvaleCore/URLSessionZipDownloader.h"
+
+#include "HostAppFixture.h"
+#include "LoopbackServer.h"
+#include "TempHome.h"
+#include "ZipFixture.h"
+
+#include "VarnCoreKit/DownloadError.h"
+
+#include "PlatformKit/FileSystem.h"
+#include "PlatformKit/URLError.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace DorvaleCore;
+using namespace DorvaleCoreTest;
+using TestSupport::ZipEntry;
+using VarnCoreKit::DownloadError;
+
+namespace {
+
+constexpr const char* viewerID = "net.kelvane.viewer";
+
+/// Answers a file it writes itself, with no HTTP response, as a transfer of another
+/// scheme would.
+class NonHTTPDownloader final : public FennexZipDownloading {
+public:
+    explicit NonHTTPDownloader(std::string folder) : m_folder(std::move(folder)) {}
+    [[nodiscard]] PlatformKit::DownloadResponse download(const std::string&) const override
+    {
+        const std::string file = m_folder + "/download.tmp";
+        TestSupport::writeTestFile(file, "zip");
+        return {.file = file, .response = std::nullopt};
+    }
+
+private:
+    std::string m_folder;
+};
+
+class FennexHostInstallTest : public ::testing::Test {
+protected:
+    FennexHostInstallTest()
+    {
+        home.setEnv("TMPDIR", temporary);
+        PlatformKit::createDirectories(temporary);
+        PlatformKit::createDirectories(applications);
+    }
+
+    /// The bundle's entries under `prefix` ("" or "release/"): Info.plist, an executable
+    /// and a link to it.
+    static std::vector<ZipEntry> bundleEntries(const std::string& prefix, const std::string& bundleID,
+                                               const std::string& build)
+    {
+        return {
+            {prefix + "Viewer.app/Contents/Info.plist", plistText(bundleID, build)},
+            {prefix + "Viewer.app/Contents/MacOS/Viewer", "new binary " + build, std::nullopt, 0755},
+            {prefix + "Viewer.app/Contents/Current", "", "MacOS/Viewer"},
+        };
+    }
+
+    static std::string plistText(const std::string& bundleID, const std::string& build)
+    {
+        return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+               "<key>CFBundleIdentifier</key><string>" + bundleID + "</string>"
+               "<key>CFBundleVersion</key><string>" + build + "</string></dict></plist>";
+    }
+
+    /// Serves a zip of the entries at the path; answers its URL.
+    std::string serveZip(const std::string& path, const std::vector<ZipEntry>& entries)
+    {
+        const std::string zip = home.file("zips" + path);
+        PlatformKit::createDirectories(PlatformKit::deletingLastPathComponent(zip));
+        TestSupport::makeZip(zip, entries);
+        server.reply("GET", path, {.body = *PlatformKit::readFile(zip), .contentType = "application/zip"});
+        return server.baseURL() + path;
+    }
+
+    /// The installed Viewer.app of build 1, with a file the new build does not have.
+    std::string installOldViewer()
+    {
+        const std::string app = writeHostApp(applications, "Viewer.app", hostAppInfo(viewerID, "1"));
+        TestSupport::writeTestFile(app + "/Contents/MacOS/Viewer", "old binary", 0755);
+        TestSupport::writeTestFile(app + "/Contents/Resources/old-only", "old");
+        return app;
+    }
+
+    [[nodiscard]] FennexHostOutdated::Finding finding(const std::string& url) const
+    {
+        return {"Viewer.app", viewerID, applications + "/Viewer.app", "1", "2", "2.0", url};
+    }
+
+    /// Everything the runs left in the temporary folder and beside the applications.
+    [[nodiscard]] std::vector<std::string> leftovers() const
+    {
+        std::vector<std::string> found;
+        for (const std::string& folder : {temporary, applications}) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                const std::string name = entry.path().filename().string();
+                if (name != "Viewer.app") {
+                    found.push_back(name);
+                }
+            }
+        }
+        return found;
+    }
+
+    TestSupport::TempHome home;
+    const std::string temporary = home.file("tmp");
+    const std::string applications = home.file("Applications");
+    TestSupport::LoopbackServer server;
+    const PlatformKit::URLSession session;
+    const URLSessionZipDownloader downloader{session};
+    const VarnCoreKit::DownloadEngine engine;
+    const FennexHostInstall install{engine, downloader};
+};
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode;
+}
+
+}  // namespace
+
+TEST_F(FennexHostInstallTest, ReplacesTheAppWithTheBundleFromTheZip)
+{
+    const std::string app = installOldViewer();
+    const std::string url = serveZip("/viewer-2.zip", bundleEntries("release/", viewerID, "2"));
+
+    install.apply(finding(url));
+
+    EXPECT_EQ(PlatformKit::readFile(app + "/Contents/MacOS/Viewer"), "new binary 2");
+    EXPECT_EQ(modeOf(app + "/Contents/MacOS/Viewer") & 0777, 0755U);
+    EXPECT_TRUE(S_ISLNK(modeOf(app + "/Contents/Current")));
+    EXPECT_EQ(std::filesystem::read_symlink(app + "/Contents/Current"), "MacOS/Viewer");
+    EXPECT_FALSE(PlatformKit::fileExists(app + "/Contents/Resources/old-only"));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    ASSERT_EQ(server.requests("/viewer-2.zip").size(), 1U);
+    EXPECT_EQ(server.requests("/viewer-2.zip")[0].headers.count("authorization"), 0U);
+}
+
+TEST_F(FennexHostInstallTest, CopiesTheAppIntoPlaceWhenItWasDeleted)
+{
+    const std::string url = serveZip("/viewer-2.zip", bundleEntries("", viewerID, "2"));
+    install.apply(finding(url));
+    EXPECT_EQ(PlatformKit::readFile(applications + "/Viewer.app/Contents/MacOS/Viewer"), "new binary 2");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(FennexHostInstallTest, FindsOnlyRealBundlesOutsideOtherBundles)
+{
+    const std::string root = home.file("unpacked");
+    writeHostApp(root + "/release", "Viewer.app", hostAppInfo(viewerID, "2"));
+    writeHostApp(root + "/nested/Outer.app/Contents/Helpers", "Inner.app", hostAppInfo("net.kelvane.inner", "2"));
+    writeHostApp(root + "/.hidden", "Hidden.app", hostAppInfo("net.kelvane.hidden", "2"));
+    writeHostApp(home.file("elsewhere"), "Linked.app", hostAppInfo("net.kelvane.linked", "2"));
+    std::filesystem::create_symlink(home.file("elsewhere/Linked.app"), root + "/Linked.app");
+    std::filesystem::create_symlink(home.file("elsewhere"), root + "/folder-link");
+
+    const struct {
+        const char* bundleID;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {viewerID, root + "/release/Viewer.app"},
+        {"net.kelvane.hidden", root + "/.hidden/Hidden.app"},
+        {"net.kelvane.inner", std::nullopt},   // inside another bundle
+        {"net.kelvane.linked", std::nullopt},  // only reached through links
+        {"net.kelvane.VIEWER", std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.bundleID);
+        EXPECT_EQ(FennexHostInstall::findApp(root, testCase.bundleID), testCase.expected);
+    }
+    EXPECT_EQ(FennexHostInstall::findApp(home.file("missing"), viewerID), std::nullopt);
+}
+
+TEST_F(FennexHostInstallTest, EveryFailureLeavesTheOldAppAndNoTemporaryItem)
+{
+    const std::string app = installOldViewer();
+    const std::string before = TestSupport::treeSnapshot(app);
+    const std::string wrongID = serveZip("/wrong.zip", bundleEntries("", "net.kelvane.other", "2"));
+    const std::string escaping = serveZip("/escaping.zip", {{"../evil", "x"}, {"Viewer.app/Contents/Info.plist", "x"}});
+    const std::string notZip = server.baseURL() + "/not-a-zip.zip";
+    server.reply("GET", "/not-a-zip.zip", {.body = "plain text"});
+    const std::string missing = server.baseURL() + "/missing.zip";
+
+    using Check = std::function<void(const std::exception&)>;
+    const auto downloadError = [](DownloadError::Kind kind, std::optional<std::string> text = std::nullopt) -> Check {
+        return [=](const std::exception& error) {
+            const auto* download = dynamic_cast<const DownloadError*>(&error);
+            ASSERT_NE(download, nullptr) << error.what();
+            EXPECT_EQ(download->kind(), kind);
+            if (text) {
+                EXPECT_EQ(download->what(), *text);
+            }
+        };
+    };
+    const auto invalidBaseURL = [](const std::string& text) -> Check {
+        return [=](const std::exception& error) {
+            const auto* sync = dynamic_cast<const SoftwareSyncError*>(&error);
+            ASSERT_NE(sync, nullptr) << error.what();
+            EXPECT_EQ(sync->kind(), SoftwareSyncError::Kind::invalidBaseURL);
+            EXPECT_EQ(sync->text(), text);
+        };
+    };
+    const struct {
+        const char* name;
+        std::string url;
+        Check check;
+        bool requested;
+    } cases[] = {
+        {"empty URL", "", invalidBaseURL(""), false},
+        {"not a URL", "viewer.zip", invalidBaseURL("viewer.zip"), false},
+        {"plain http to another machine", "http://cdn.example/viewer.zip",
+         downloadError(DownloadError::Kind::insecureURL), false},
+        {"not a web address", "ftp://127.0.0.1/viewer.zip", downloadError(DownloadError::Kind::insecureURL), false},
+        {"404", missing, downloadError(DownloadError::Kind::badStatus, "Fennex zip HTTP 404 " + missing), true},
+        {"wrong bundle id", wrongID,
+         downloadError(DownloadError::Kind::bundleNotInArchive, "zip 안에 net.kelvane.viewer 번들이 없다"), true},
+        {"escaping entry", escaping, downloadError(DownloadError::Kind::unsafeEntry), true},
+        {"not a zip", notZip, downloadError(DownloadError::Kind::listingFailed), true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::size_t requestsBefore = server.requests().size();
+        try {
+            install.apply(finding(testCase.url));
+            ADD_FAILURE() << "applied";
+        } catch (const std::exception& error) {
+            testCase.check(error);
+        }
+        EXPECT_EQ(server.requests().size() > requestsBefore, testCase.requested);
+        EXPECT_EQ(TestSupport::treeSnapshot(app), before);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+
+    // A response that is not HTTP counts as status 0; its file goes too.
+    const NonHTTPDownloader nonHTTP(temporary);
+    try {
+        FennexHostInstall(engine, nonHTTP).apply(finding("https://cdn.example/viewer.zip"));
+        ADD_FAILURE() << "applied";
+    } catch (const DownloadError& error) {
+        EXPECT_STREQ(error.what(), "Fennex zip HTTP 0 https://cdn.example/viewer.zip");
+    }
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    // The downloader's own failure passes on unchanged.
+    const std::string closed = "http://127.0.0.1:9/viewer.zip";  // the discard port: nothing listens
+    EXPECT_THROW(install.apply(finding(closed)), PlatformKit::URLError);
+    EXPECT_EQ(TestSupport::treeSnapshot(app), before);
+}
+
+TEST_F(FennexHostInstallTest, WorksWhenTheTemporaryFolderIsOnAnotherFileSystem)
+{
+    struct stat shm {};
+    struct stat apps {};
+    if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0 ||
+        ::stat(applications.c_str(), &apps) != 0 || shm.st_dev == apps.st_dev) {
+        GTEST_SKIP() << "no second writable file system";
+    }
+    const std::string otherTemporary = "/dev/shm/dorvale-host-" + std::to_string(::getpid());
+    PlatformKit::createDirectories(otherTemporary);
+    home.setEnv("TMPDIR", otherTemporary);
+    const std::string app = installOldViewer();
+    install.apply(finding(serveZip("/viewer-2.zip", bundleEntries("", viewerID, "2"))));
+    EXPECT_EQ(PlatformKit::readFile(app + "/Contents/MacOS/Viewer"), "new binary 2");
+    EXPECT_TRUE(std::filesystem::is_empty(otherTemporary));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    std::filesystem::remove_all(otherTemporary);
+}
+
+TEST_F(FennexHostInstallTest, ARunningAppKeepsRunningWhileItIsReplaced)
+{
+    const std::string app = installOldViewer();
+    std::filesystem::copy_file("/bin/sleep", app + "/Contents/MacOS/Viewer",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string executable = app + "/Contents/MacOS/Viewer";
+    char* const arguments[] = {const_cast<char*>("Viewer"), const_cast<char*>("30"), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, arguments, environ), 0);
+
+    install.apply(finding(serveZip("/viewer-2.zip", bundleEntries("", viewerID, "2"))));
+
+    EXPECT_EQ(PlatformKit::readFile(executable), "new binary 2");
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the running app was stopped";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+}
