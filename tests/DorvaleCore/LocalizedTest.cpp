@@ -58,7 +58,20 @@ TEST(LocalizedTest, EveryKeyOfTheModuleHasKoreanAndEnglishTexts)
              {"PreShipValidation.message-3", 0}, {"PreShipValidation.message-4", 0},
              {"PreShipValidation.message-5", 0}, {"PreShipValidation.message-6", 0},
              {"PreShipValidation.message-8", 0}, {"PreShipValidation.message-9", 0},
-             {"PreShipValidation.label-2", 0}, {"PreShipValidation.detail", 0}, {"PreShipValidation.string", 1}}) {
+             {"PreShipValidation.label-2", 0}, {"PreShipValidation.detail", 0}, {"PreShipValidation.string", 1},
+             {"common.required", 0}, {"common.recommended", 0}, {"DorvaleService.message", 2},
+             {"DorvaleService.message-2", 0}, {"DorvaleService.message-3", 1}, {"DorvaleService.message-4", 0},
+             {"DorvaleService.message-5", 0}, {"DorvaleService.message-6", 1}, {"DorvaleService.message-7", 3},
+             {"DorvaleService.message-8", 2}, {"DorvaleService.message-9", 0}, {"DorvaleService.message-10", 0},
+             {"DorvaleService.message-11", 0}, {"DorvaleService.message-12", 0}, {"DorvaleService.message-13", 0},
+             {"BuyerOnboardingPlaybook.title", 0}, {"BuyerOnboardingPlaybook.title-2", 0},
+             {"BuyerOnboardingPlaybook.title-3", 0}, {"BuyerOnboardingPlaybook.title-4", 0},
+             {"BuyerOnboardingPlaybook.title-5", 0}, {"BuyerOnboardingPlaybook.title-6", 0},
+             {"BuyerOnboardingPlaybook.title-7", 0}, {"BuyerOnboardingPlaybook.string", 1},
+             {"BuyerOnboardingPlaybook.string-2", 1}, {"BuyerOnboardingPlaybook.string-3", 2},
+             {"BuyerOnboardingPlaybook.string-4", 1}, {"SupportInquiryService.title", 1},
+             {"SupportInquiryService.string", 2}, {"SupportInquiryService.return", 0},
+             {"SupportInquiryService.return-2", 0}}) {
         SCOPED_TRACE(key.name);
         for (const auto* bundle : {&*korean, &*english}) {
             SCOPED_TRACE(bundle->path());
