@@ -1,9 +1,8 @@
 #include "VarnCoreKit/CatalogCachePruner.h"
 
-#include "TreeRemoval.h"
-
 #include "PlatformKit/FileStatus.h"
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/FileTree.h"
 #include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/SymbolicLink.h"
 #include "PlatformKit/SystemError.h"
@@ -115,7 +114,7 @@ CatalogCachePruner::Report CatalogCachePruner::prune(const std::set<std::int64_t
             continue;
         }
         std::error_code error;
-        TreeRemoval::removeTree(path, error);
+        PlatformKit::removeTree(path, error);
         if (error) {
             report.failedProductIDs.push_back(folder.id);
             report.failureMessage = "Cannot remove " + path + ": " + PlatformKit::errnoText(error.value());
