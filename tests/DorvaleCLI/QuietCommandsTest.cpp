@@ -37,7 +37,8 @@ TEST_F(QuietCommandsTest, CommandsWithoutTheStoreOpenNoConnection)
         env[name] = proxy.baseURL();
     }
     const std::vector<std::vector<std::string>> commands = {
-        {"help"}, {"version"}, {"account"}, {"account", "--json"}, {"software", "uninstall", "7"}, {"account", "sign-out"},
+        {"help"},     {"version"},  {"account"}, {"account", "--json"}, {"software", "uninstall", "7"},
+        {"capabilities"}, {"guide"}, {"support", "submit", "--slug", "x", "--text", "y"}, {"account", "sign-out"},
     };
     for (const auto& arguments : commands) {
         SCOPED_TRACE(joined(arguments));
@@ -52,7 +53,8 @@ TEST_F(QuietCommandsTest, QuickAnswersLeaveACorruptStoreUnread)
 {
     TestSupport::writeTestFile(home.file("Library/Application Support/Varn/folders.json"), "{corrupt");
     const std::vector<std::string> before = supportTree();
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{"help"}, {"version"}, {"-h"}, {"open"}}) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"help"}, {"version"}, {"-h"}, {"open"}, {"capabilities"}, {"guide"}, {"support", "submit", "--slug", "x", "--text", "y"}}) {
         SCOPED_TRACE(joined(arguments));
         const ToolRun result = run(arguments);
         EXPECT_EQ(result.err.find("warning"), std::string::npos) << result.err;

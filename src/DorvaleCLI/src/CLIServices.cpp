@@ -4,7 +4,10 @@
 
 #include "KeychainKit/SecretServiceBackend.h"
 
+#include "CommandKit/ProcessCommandRunner.h"
 #include "CommandKit/ProcessWorkspace.h"
+
+#include "DorvaleCore/DorvalePaths.h"
 
 using namespace DorvaleCLI;
 
@@ -29,4 +32,15 @@ DorvaleCore::SoftwareLibraryService& CLIServices::software()
                                                                            KeychainKit::SecretServiceBackend::shared(), workspace());
     }
     return *m_software;
+}
+
+DorvaleCore::AppLifecycleService& CLIServices::lifecycle()
+{
+    if (!m_lifecycle) {
+        m_runner = std::make_unique<CommandKit::ProcessCommandRunner>();
+        m_lifecycle = std::make_unique<DorvaleCore::AppLifecycleService>(
+            *m_runner, DorvaleCore::LibraryCatalog(),
+            [](const std::string& name) { return DorvaleCore::DorvalePaths::lookupCLI(name); }, workspace());
+    }
+    return *m_lifecycle;
 }

@@ -2,11 +2,18 @@
 
 #include "DorvaleCLI/Commands.h"
 #include "DorvaleCLI/CommandExit.h"
+#include "DorvaleCLI/FennexHostCLI.h"
 #include "DorvaleCLI/Front.h"
 #include "DorvaleCLI/Output.h"
 #include "DorvaleCLI/Usage.h"
 
 #include "DorvaleCore/DorvaleDeveloperGate.h"
+#include "DorvaleCore/DorvalePaths.h"
+#include "DorvaleCore/FennexHostInstall.h"
+#include "DorvaleCore/URLSessionFetcher.h"
+#include "DorvaleCore/URLSessionZipDownloader.h"
+
+#include "VarnCoreKit/DownloadEngine.h"
 
 #include <functional>
 #include <map>
@@ -24,12 +31,33 @@ void requireDeveloperTools(const std::string& command)
     }
 }
 
+void runSoftware(const std::vector<std::string>& rest, CLIServices& services)
+{
+    const DorvaleCore::NativeFennexReceive::URLSessionFetcher fetcher;
+    const DorvaleCore::URLSessionZipDownloader downloader;
+    const VarnCoreKit::DownloadEngine engine;
+    const DorvaleCore::FennexHostInstall install(engine, downloader);
+    const FennexHostCLI host(std::string(DorvaleCore::DorvalePaths::applicationsDirectory), fetcher,
+                             [&install](const DorvaleCore::FennexHostOutdated::Finding& finding) { install.apply(finding); });
+    if (!host.handle(rest, services)) {
+        Commands::runSoftware(rest, services);
+    }
+}
+
 const std::map<std::string, Handler>& handlers()
 {
     static const std::map<std::string, Handler> table = {
         {"account", Commands::runAccount},
-        {"software", Commands::runSoftware},
+        {"software", runSoftware},
         {"open", Commands::runOpen},
+        {"guide", Commands::runGuide},
+        {"onboarding", Commands::runGuide},
+        {"support", Commands::runSupport},
+        {"inquiry", Commands::runSupport},
+        {"capabilities", Commands::runCapabilities},
+        {"fleet", Commands::runFleet},
+        {"apps", Commands::runFleet},
+        {"validate", Commands::runValidate},
     };
     return table;
 }

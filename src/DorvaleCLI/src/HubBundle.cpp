@@ -4,7 +4,8 @@
 
 #include "CommandKit/ProcessWorkspace.h"
 
-#include <algorithm>
+#include "PlatformKit/ApplicationBundles.h"
+
 #include <filesystem>
 
 using namespace DorvaleCLI;
@@ -43,20 +44,5 @@ std::optional<std::string> HubBundle::locate(const std::string& bundleID, const 
     if (const auto own = enclosingBundle(executablePath); own && fits(*own, bundleID)) {
         return own;
     }
-    for (const std::string& root : roots) {
-        std::vector<std::string> bundles;
-        std::error_code error;
-        for (std::filesystem::directory_iterator entry(root, error), end; !error && entry != end; entry.increment(error)) {
-            if (entry->path().extension() == ".app") {
-                bundles.push_back(entry->path().string());
-            }
-        }
-        std::sort(bundles.begin(), bundles.end());
-        for (const std::string& bundle : bundles) {
-            if (fits(bundle, bundleID)) {
-                return bundle;
-            }
-        }
-    }
-    return std::nullopt;
+    return PlatformKit::applicationBundleWithIdentifier(bundleID, roots);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DorvaleCore/AppLifecycleService.h"
 #include "DorvaleCore/SoftwareLibraryService.h"
 
 #include "VarnCoreKit/CredentialStore.h"
@@ -7,6 +8,8 @@
 #include "VarnCoreKit/InstallationStore.h"
 
 #include "KeychainKit/KeychainBackend.h"
+
+#include "CommandKit/CommandRunning.h"
 
 #include "PlatformKit/Workspace.h"
 
@@ -29,6 +32,8 @@ public:
     /// The buyer's library service over the support folder's three stores, the
     /// keychain and the desktop opener; reads folders.json and installations.json.
     [[nodiscard]] DorvaleCore::SoftwareLibraryService& software();
+    /// The developer fleet's lifecycle service over the default catalogue.
+    [[nodiscard]] DorvaleCore::AppLifecycleService& lifecycle();
 
 private:
     std::unique_ptr<PlatformKit::Workspace> m_workspace;
@@ -36,6 +41,8 @@ private:
     std::unique_ptr<VarnCoreKit::FolderStore> m_folders;
     std::unique_ptr<VarnCoreKit::InstallationStore> m_installations;
     std::unique_ptr<DorvaleCore::SoftwareLibraryService> m_software;
+    std::unique_ptr<CommandKit::CommandRunning> m_runner;
+    std::unique_ptr<DorvaleCore::AppLifecycleService> m_lifecycle;
 };
 
 }  // namespace DorvaleCLI

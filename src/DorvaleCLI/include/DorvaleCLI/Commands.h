@@ -20,6 +20,19 @@ void runSoftwareShow(const std::vector<std::string>& arguments, CLIServices& ser
 void runSoftwareLifecycle(const std::string& subcommand, const std::vector<std::string>& arguments,
                           CLIServices& services);
 
+/// `guide` / `onboarding`: the buyer's onboarding steps.
+void runGuide(const std::vector<std::string>& rest, CLIServices& services);
+/// `support submit|ask …`: files a support inquiry in the shared feedback folder.
+void runSupport(const std::vector<std::string>& rest, CLIServices& services);
+/// `capabilities`: the tool's capability manifest as one compact JSON line.
+void runCapabilities(const std::vector<std::string>& rest, CLIServices& services);
+
+/// `fleet …` (developer only): list the fleet, act on one app, or hand the stale-only
+/// update to the build tool (the process then ends with the build tool's status).
+void runFleet(const std::vector<std::string>& rest, CLIServices& services);
+/// `validate [--json]`, `validate install-deps` (developer only).
+void runValidate(const std::vector<std::string>& rest, CLIServices& services);
+
 /// `open` (the hub application) and `open sign-in` (the store's sign-in page).
 void runOpen(const std::vector<std::string>& rest, CLIServices& services);
 

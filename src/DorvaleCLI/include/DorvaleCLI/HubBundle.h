@@ -5,8 +5,8 @@
 #include <vector>
 
 /// Finds an application bundle by its identifier, the way `open -b` does here: first
-/// the bundle that holds the running tool, then the application bundles directly in
-/// each application root. Only bundles whose executable can be started count.
+/// the bundle that holds the running tool, when its executable can be started, then
+/// PlatformKit's lookup in the application roots.
 namespace DorvaleCLI::HubBundle {
 
 /// The bundle "<…>.app" that holds the executable (in Contents/Helpers or Contents/MacOS);
