@@ -18,10 +18,13 @@ if(DORVALE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# dorvale_add_tests(<Module> SOURCES ... LIBRARIES ...)
-# One test executable per module, discovered by CTest.
+# dorvale_add_tests(<Module> SOURCES ... LIBRARIES ... [TIMEOUT <seconds>])
+# One test executable per module, discovered by CTest. TIMEOUT (default 120) is per test.
 function(dorvale_add_tests module)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   set(target ${module}Tests)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} Dorvale::TestSupport GTest::gtest GTest::gtest_main dorvale_warnings)
@@ -29,5 +32,5 @@ function(dorvale_add_tests module)
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     FAKE_TOOL_PATH="$<TARGET_FILE:fake_tool>")
   add_dependencies(${target} fake_tool)
-  gtest_discover_tests(${target} TEST_PREFIX "${module}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${target} TEST_PREFIX "${module}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()

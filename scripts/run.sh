@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the optimized program and runs it.
-# Arguments go to the command-line tool, e.g. scripts/run.sh software list
+# Installs what is missing, builds the optimized program and runs the command-line tool
+# with the given arguments, e.g. scripts/run.sh software list
+# Standard output carries only the tool's output (set-up and build messages go to
+# standard error); the script ends with the tool's exit status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DDORVALE_BUILD_TESTS=OFF >/dev/null
-cmake --build build/release -j"$(nproc)"
-bundle="$PWD/build/release/Dorvale.app"
-cli="$bundle/Contents/Helpers/dorvale"
-if [ -x "$cli" ]; then
-  exec "$cli" "$@"
-fi
-echo "Built the application bundle: $bundle"
+bash scripts/setup.sh >&2
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DDORVALE_BUILD_TESTS=OFF >&2
+cmake --build build/release -j"$(nproc)" >&2
+exec "$PWD/build/release/Dorvale.app/Contents/Helpers/dorvale" "$@"

@@ -99,6 +99,16 @@ TEST_F(ProcessRunTest, RoutesStandardInputAndErrorAsAsked)
     const std::string inputPath = std::filesystem::canonical(home.file("input")).string();
     EXPECT_EQ(inherited, (ProcessRun::Outcome{"stdin=" + inputPath + "\n", "", 4, false}));
     EXPECT_EQ(contents(home.file("error")), "to stderr");
+
+    ProcessRun::Request sharing = request(environment);
+    sharing.captureStandardOutput = false;
+    ProcessRun::Outcome shared;
+    {
+        const RedirectedDescriptor output(STDOUT_FILENO, home.file("output"), O_WRONLY | O_CREAT | O_TRUNC);
+        shared = ProcessRun::run(sharing);
+    }
+    EXPECT_EQ(shared, (ProcessRun::Outcome{"", "to stderr", 4, false}));
+    EXPECT_EQ(contents(home.file("output")), "stdin=/dev/null\n");
 }
 
 TEST_F(ProcessRunTest, EndsTheChildAtTheTimeOutOrOnAStopRequest)

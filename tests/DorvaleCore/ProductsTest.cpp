@@ -75,6 +75,54 @@ TEST_F(ProductsTest, SignInListInstallOpenUninstallSignOut)
     EXPECT_THROW((void)service.softwareProducts(), SoftwareSyncError);
 }
 
+TEST_F(ProductsTest, OpenWithGuidanceNamesWhatWasOpenedAndTheKind)
+{
+    const std::string appDigest =
+        serveBundle(7, {{"Tool.app/Contents/Info.plist", "plist"}, {"Tool.app/Contents/MacOS/tool", "bin"}});
+    const std::string skillDigest = serveBundle(8, {{"SKILL.md", "# skill"}});
+    serveCatalogue(item(7, "Tool", appDigest) + "," + item(8, "Plain Kit", skillDigest));
+    (void)service.signInWithAccountToken("tok");
+    service.install(7);
+    service.install(8);
+    const std::string folder = VarnCoreKit::AppPaths::defaultInstallDir();
+
+    struct Case {
+        std::int64_t id;
+        std::optional<std::string> runtime;
+        std::string launchPath;
+        bool application;
+        ProductRuntimeKind kind;
+    };
+    const std::vector<Case> cases = {
+        // A bundle is a native application whatever the store says.
+        {7, "python cli", folder + "/7-tool/Tool.app", true, ProductRuntimeKind::nativeApp},
+        // A vague or absent runtime yields to what the folder holds.
+        {8, std::nullopt, folder + "/8-plain-kit", false, ProductRuntimeKind::agentSkill},
+        {8, "", folder + "/8-plain-kit", false, ProductRuntimeKind::agentSkill},
+        {8, "something else", folder + "/8-plain-kit", false, ProductRuntimeKind::agentSkill},
+        // A definite runtime stands.
+        {8, "web-app", folder + "/8-plain-kit", false, ProductRuntimeKind::webApp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.runtime.value_or("(none)"));
+        workspace.opened.clear();
+        const SoftwareLibraryService::OpenGuidance guidance = service.openInstalledWithGuidance(c.id, c.runtime);
+        EXPECT_EQ(workspace.opened, std::vector<std::string>{c.launchPath});
+        EXPECT_EQ(guidance.productId, c.id);
+        EXPECT_EQ(guidance.launchPath, c.launchPath);
+        EXPECT_EQ(guidance.installPath, folder + "/" + std::to_string(c.id) + (c.id == 7 ? "-tool" : "-plain-kit"));
+        EXPECT_EQ(guidance.openedApplication, c.application);
+        EXPECT_EQ(guidance.runtimeKind, c.kind);
+        EXPECT_EQ(guidance.nextSteps, ProductRuntime::nextSteps(c.kind, guidance.installPath));
+        EXPECT_FALSE(guidance.nextSteps.empty());
+    }
+    EXPECT_THROW((void)service.openInstalledWithGuidance(99, std::nullopt), SoftwareSyncError);
+    workspace.failure = PlatformKit::WorkspaceError(PlatformKit::WorkspaceError::Kind::failed, "x", "refused");
+    const SoftwareLibraryService::OpenGuidance failed = service.openInstalledWithGuidance(7, std::nullopt);
+    EXPECT_TRUE(failed.openFailure.has_value()) << "a failed open is no success";
+    EXPECT_FALSE(failed.nextSteps.empty()) << "the steps still come";
+}
+
 TEST_F(ProductsTest, ProductNotInLibraryChangesNothingOnDisk)
 {
     keepToken("tok");

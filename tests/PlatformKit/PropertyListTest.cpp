@@ -92,3 +92,23 @@ TEST(PropertyListTest, ValueWithNullIsRefusedAndNothingWritten)
     EXPECT_THROW(writePropertyList(path, nlohmann::json{{"list", {1, nullptr}}}), FileError);
     EXPECT_EQ(readPropertyList(path), (nlohmann::json{{"kept", 1}}));
 }
+
+TEST(PropertyListTest, ReadsOneTextKeyInBothFormats)
+{
+    TestSupport::TempHome home;
+    const nlohmann::json value = {{"app.language", "ko"}, {"count", 3}, {"nested", {{"app.language", "en"}}}};
+    for (const auto format : {PropertyListFormat::xml, PropertyListFormat::binary}) {
+        SCOPED_TRACE(format == PropertyListFormat::xml ? "xml" : "binary");
+        const std::string path = home.file(format == PropertyListFormat::xml ? "x.plist" : "b.plist");
+        writePropertyList(path, value, format);
+        EXPECT_EQ(readPropertyListText(path, "app.language"), "ko");
+        EXPECT_EQ(readPropertyListText(path, "count"), std::nullopt) << "a number is no text";
+        EXPECT_EQ(readPropertyListText(path, "absent"), std::nullopt);
+    }
+    writePropertyList(home.file("list.plist"), nlohmann::json::array({"app.language", "ko"}));
+    EXPECT_EQ(readPropertyListText(home.file("list.plist"), "app.language"), std::nullopt);
+    TestSupport::writeTestFile(home.file("junk.plist"), "not a plist");
+    EXPECT_EQ(readPropertyListText(home.file("junk.plist"), "app.language"), std::nullopt);
+    EXPECT_EQ(readPropertyListText(home.file("missing.plist"), "app.language"), std::nullopt);
+    EXPECT_EQ(readPropertyListText(home.path(), "app.language"), std::nullopt) << "a folder";
+}

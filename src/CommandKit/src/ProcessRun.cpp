@@ -17,6 +17,7 @@ ProcessRun::Outcome ProcessRun::run(const Request& request)
     launch.executable = request.executable;
     launch.arguments = request.arguments;
     launch.environment = request.environment;
+    launch.standardOutput = request.captureStandardOutput ? Detail::ChildStream::pipe : Detail::ChildStream::inherited;
     launch.standardError = request.captureStandardError ? Detail::ChildStream::pipe : Detail::ChildStream::inherited;
     launch.inheritStandardInput = request.inheritStandardInput;
     const Detail::LaunchedChild child = Detail::launchChild(launch);

@@ -3,6 +3,7 @@
 #include "PlatformKit/FileOperations.h"
 #include "PlatformKit/FileStatus.h"
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/FileTree.h"
 #include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/SymbolicLink.h"
 #include "PlatformKit/SystemError.h"

@@ -18,6 +18,7 @@ struct Request {
     std::vector<std::string> arguments;
     std::map<std::string, std::string> environment;  ///< the child's whole environment, as given
     bool inheritStandardInput = false;  ///< else the null device
+    bool captureStandardOutput = true;  ///< else the child writes to this program's standard output
     bool captureStandardError = true;   ///< else the child writes to this program's standard error
     /// Seconds from the start; then SIGTERM, and SIGKILL from `killAfterTerminate` later
     /// until the child is gone. Absent or NaN: none; 0 or less: at once.
@@ -33,7 +34,7 @@ struct Request {
 };
 
 struct Outcome {
-    std::string standardOutput;  ///< bytes as read
+    std::string standardOutput;  ///< bytes as read; empty when not captured
     std::string standardError;   ///< bytes as read; empty when not captured
     std::int32_t exitCode = 0;   ///< exit status, the signal number, or -1 when it is unknown
     bool terminated = false;     ///< the time-out or a stop request signalled the child

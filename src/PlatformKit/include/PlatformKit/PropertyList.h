@@ -16,6 +16,11 @@ enum class PropertyListFormat { xml, binary };
 [[nodiscard]] std::optional<nlohmann::json> readPropertyList(const std::string& path);
 /// Parses property-list bytes (XML or binary); absent when they are not a property list.
 [[nodiscard]] std::optional<nlohmann::json> parsePropertyList(const std::string& bytes);
+/// The text of one top-level key of a property-list file (XML or binary), read without
+/// converting anything else; absent when the file is missing or no dictionary, or the
+/// value is no text. Defined apart from the other readers so that a program can read a
+/// setting without loading the date library.
+[[nodiscard]] std::optional<std::string> readPropertyListText(const std::string& path, const std::string& key);
 /// Writes atomically; throws FileError, also for a value that holds null (nothing is written then).
 void writePropertyList(const std::string& path, const nlohmann::json& value, PropertyListFormat format = PropertyListFormat::xml);
 

@@ -1,0 +1,96 @@
+// The entry as a real process: help, version, misuse, the developer gate and the
+// localized note under the usage text.
+
+#include "ToolProcess.h"
+
+#include "DorvaleCore/DorvaleDeveloperGate.h"
+
+#include "PlatformKit/PropertyList.h"
+
+using namespace DorvaleCLITest;
+
+namespace {
+
+class EntryTest : public ToolTest {};
+
+std::string usage() { return usageText() + englishNote(); }
+
+std::string hintLine(const std::string& command)
+{
+    return "error: " + command + ": " + std::string(DorvaleCore::DorvaleDeveloperGate::deniedHint) + "\n";
+}
+
+}  // namespace
+
+TEST_F(EntryTest, HelpVersionAndMisuseAnswerExactly)
+{
+    expectCases({
+        {{}, helpBanner() + usage(), "", 0},
+        {{"help"}, helpBanner() + usage(), "", 0},
+        {{"help", "--json"}, helpBanner() + usage(), "", 0},
+        {{"-h"}, usage(), "", 0},
+        {{"--help"}, usage(), "", 0},
+        {{"status", "--help"}, usage(), "", 0},
+        {{"support", "submit", "-h"}, usage(), "", 0},
+        {{"nonsense", "--help"}, usage(), "", 0},
+        {{"validate", "-h"}, usage(), "", 0},
+        {{"--bogus", "--help"}, usage(), "error: unknown option: --bogus\n", 64},
+        {{"-x"}, usage(), "error: unknown option: -x\n", 64},
+        {{"Status"}, usage(), "error: unknown command: Status\n", 64},
+        {{"HELP"}, usage(), "error: unknown command: HELP\n", 64},
+        {{"version"}, "dorvale hub-ia-v1\n", "", 0},
+        {{"-V"}, "dorvale hub-ia-v1\n", "", 0},
+        {{"--version"}, "dorvale hub-ia-v1\n", "", 0},
+        {{"version", "extra"}, "dorvale hub-ia-v1\n", "", 0},
+        {{"version", "--json"}, usage(), "error: unknown option(s): --json\n", 64},
+        {{"version", "-", "x", "--"}, usage(), "error: unknown option(s): -, --\n", 64},
+        {{"apps"}, usage(), hintLine("fleet"), 64},
+        {{"fleet", "list"}, usage(), hintLine("fleet"), 64},
+        {{"validate", "--json"}, usage(), hintLine("validate"), 64},
+        {{"open", "elsewhere"}, usage(), "error: open | open sign-in\n", 64},
+        {{"open", "--json"}, usage(), "error: unknown option(s): --json\n", 64},
+    });
+}
+
+TEST_F(EntryTest, DeveloperSwitchAddsTheSectionInAnyLetterCase)
+{
+    for (const std::string value : {"1", "true", "YES", "On", "tRuE"}) {
+        SCOPED_TRACE(value);
+        env["VARN_DEV"] = value;
+        EXPECT_EQ(run({"-h"}).out, usageText() + developerSection());
+    }
+    for (const std::string value : {"0", "no", "", " 1", "enabled"}) {
+        SCOPED_TRACE(value);
+        env["VARN_DEV"] = value;
+        EXPECT_EQ(run({"-h"}).out, usage());
+    }
+}
+
+TEST_F(EntryTest, NoteFollowsTheLanguageSettingThenTheEnvironment)
+{
+    const std::string preferences = home.file("Library/Preferences/net.kelvane.dorvale.plist");
+    struct Case {
+        const char* setting;  // nullptr: no preferences file
+        const char* lang;
+        std::string note;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "C", englishNote()},
+        {nullptr, "ko_KR.UTF-8", koreanNote()},
+        {"ko", "C", koreanNote()},
+        {"en", "ko_KR.UTF-8", englishNote()},
+        {"system", "ko_KR.UTF-8", koreanNote()},
+        {"fr", "C", englishNote()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting ? c.setting : "(none)") + " / " + c.lang);
+        std::filesystem::remove(preferences);
+        if (c.setting) {
+            PlatformKit::writePropertyList(preferences, {{"app.language", c.setting}}, PlatformKit::PropertyListFormat::binary);
+        }
+        env["LANG"] = c.lang;
+        const ToolRun result = run({"--help"});
+        EXPECT_EQ(result.out, usageText() + c.note);
+        EXPECT_EQ(result.status, 0);
+    }
+}

@@ -1,0 +1,127 @@
+// guide, support and capabilities against the built tool.
+
+#include "ToolProcess.h"
+
+#include "PlatformKit/FileSystem.h"
+#include "PlatformKit/Json.h"
+
+#include <filesystem>
+
+using namespace DorvaleCLITest;
+
+namespace {
+
+class GuideSupportTest : public ToolTest {
+protected:
+    [[nodiscard]] std::vector<std::string> feedbackFiles() const
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(home.file(".kavrel/feedback"), error), end; !error && entry != end;
+             entry.increment(error)) {
+            names.push_back(entry->path().filename().string());
+        }
+        return names;
+    }
+};
+
+const std::string usage = usageText() + englishNote();
+
+}  // namespace
+
+TEST_F(GuideSupportTest, SupportUsageErrors)
+{
+    expectCases({
+        {{"support"}, usage, "error: support submit --text …\n", 64},
+        {{"support", "file"}, usage,
+         "error: support submit --slug S --text T | --product-id N --name N --text T [--consult]\n", 64},
+        {{"support", "submit", "--slug"}, usage, "error: --slug 값\n", 64},
+        {{"support", "submit", "--text", "t", "word"}, usage, "error: unknown option word\n", 64},
+        {{"support", "submit", "--text", "hi"}, usage, "error: --slug 또는 --product-id 필요\n", 64},
+        {{"support", "submit", "--slug", "x", "--text", ""}, usage, "error: support submit --text …\n", 64},
+        {{"inquiry", "ask"}, usage, "error: support submit --text …\n", 64},
+    });
+    EXPECT_TRUE(feedbackFiles().empty());
+}
+
+TEST_F(GuideSupportTest, SupportFilesTheSlugOrTheProductForm)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string slug;
+    };
+    const std::vector<Case> cases = {
+        {{"inquiry", "ask", "--slug", "x", "--text", "y"}, "x"},
+        {{"support", "submit", "--slug", "x", "--product-id", "12", "--text", "t"}, "product-12-12"},
+        {{"support", "submit", "--product-id", "abc", "--slug", "x", "--text", "t"}, "x"},
+        {{"support", "submit", "--product-id", "12", "--name", "Tool Kit", "--text", "t"}, "tool-kit-12"},
+    };
+    std::size_t filed = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(joined(c.arguments));
+        const ToolRun result = run(c.arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(result.out.starts_with("ok feedback ")) << result.out;
+        EXPECT_TRUE(result.out.ends_with(" slug=" + c.slug + "\n  inbox: helvik inbox\n")) << result.out;
+        EXPECT_EQ(feedbackFiles().size(), ++filed);
+    }
+    const ToolRun json = run({"support", "submit", "--slug", "x", "--text", "y", "--json"});
+    EXPECT_EQ(json.status, 0);
+    const nlohmann::json record = PlatformKit::parseJson(json.out);
+    EXPECT_EQ(record.at("slug"), "x");
+    EXPECT_EQ(record.at("supportDeskOpened"), false);
+    EXPECT_FALSE(record.contains("consultRoomID"));
+    EXPECT_TRUE(PlatformKit::fileExists(home.file(".kavrel/feedback/" + record.at("feedbackID").get<std::string>() + ".json")));
+
+    const ToolRun blank = run({"support", "submit", "--slug", "x", "--text", "  \n "});
+    EXPECT_EQ(blank.status, 1);
+    EXPECT_EQ(blank.out, "");
+    EXPECT_TRUE(blank.err.starts_with("error: ")) << blank.err;
+    EXPECT_EQ(feedbackFiles().size(), filed + 1) << "a text of blanks writes nothing";
+}
+
+TEST_F(GuideSupportTest, GuideIsTheSameUnderBothWordsAndSwitches)
+{
+    const ToolRun guide = run({"guide"});
+    EXPECT_EQ(guide.status, 0);
+    EXPECT_TRUE(guide.out.ends_with("\n\n"));
+    EXPECT_GT(guide.out.size(), 200u);
+    EXPECT_EQ(run({"onboarding"}).out, guide.out);
+    env["VARN_DEV"] = "1";
+    EXPECT_EQ(run({"guide"}).out, guide.out);
+
+    const ToolRun json = run({"onboarding", "--json"});
+    EXPECT_EQ(json.status, 0);
+    const nlohmann::json steps = PlatformKit::parseJson(json.out);
+    ASSERT_EQ(steps.size(), 7u);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : steps[0].items()) {
+        keys.push_back(key);
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"actions", "doneWhen", "id", "summary", "title"}));
+    expectCases({{{"guide", "--all"}, usageText() + developerSection(), "error: unknown option(s): --all\n", 64}});
+}
+
+TEST_F(GuideSupportTest, CapabilitiesIsOneCompactEnvelopeLine)
+{
+    const ToolRun result = run({"capabilities"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_TRUE(result.out.starts_with("{\"ok\":true,\"result\":{")) << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
+    const nlohmann::json manifest = PlatformKit::parseJson(result.out).at("result");
+    EXPECT_EQ(manifest.at("name"), "dorvale");
+    EXPECT_EQ(manifest.at("version"), "hub-ia-v1");
+    EXPECT_EQ(manifest.at("cli"), "/opt/homebrew/bin/dorvale");
+    EXPECT_EQ(manifest.at("commands").size(), 16u);
+    EXPECT_EQ(manifest.at("commands")[8], (nlohmann::json{{"name", "apps"}, {"summary", "fleet 별칭 (VARN_DEV=1)"}, {"json", true}}));
+    ASSERT_EQ(manifest.at("state").size(), 4u);
+    EXPECT_EQ(manifest.at("state")[0].at("path"), "~/Library/Application Support/net.kelvane.dorvale/app.sqlite");
+    EXPECT_EQ(manifest.at("health").at("command"), "/opt/homebrew/bin/dorvale status --json");
+    EXPECT_FALSE(manifest.at("depends").empty());
+    EXPECT_NE(result.out.find("\\/opt\\/homebrew\\/bin\\/dorvale"), std::string::npos) << "slashes escaped";
+
+    env["VARN_DEV"] = "1";
+    EXPECT_EQ(run({"capabilities"}).out, result.out);
+    env.erase("VARN_DEV");
+    expectCases({{{"capabilities", "--json"}, usage, "error: unknown option(s): --json\n", 64}});
+}
