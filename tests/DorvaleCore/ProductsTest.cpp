@@ -79,7 +79,7 @@ TEST_F(ProductsTest, ProductNotInLibraryChangesNothingOnDisk)
 {
     keepToken("tok");
     serveCatalogue(item(7, "Tool", "aa"));
-    const std::string before = VarnCoreKitTest::treeSnapshot(home.path());
+    const std::string before = TestSupport::treeSnapshot(home.path());
     try {
         service.install(99);
         FAIL();
@@ -87,7 +87,7 @@ TEST_F(ProductsTest, ProductNotInLibraryChangesNothingOnDisk)
         EXPECT_EQ(error.kind(), SoftwareSyncError::Kind::productNotInLibrary);
         EXPECT_EQ(error.productId(), 99);
     }
-    EXPECT_EQ(VarnCoreKitTest::treeSnapshot(home.path()), before);
+    EXPECT_EQ(TestSupport::treeSnapshot(home.path()), before);
     EXPECT_TRUE(server.requests("/api/products/99/bundle").empty());
 }
 

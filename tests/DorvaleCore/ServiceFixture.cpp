@@ -86,11 +86,11 @@ std::string ServiceTest::serveBundle(std::int64_t productId,
 {
     const std::string zip = home.file("zips/" + std::to_string(productId) + "-" + std::to_string(++m_zips) + ".zip");
     std::filesystem::create_directories(std::filesystem::path(zip).parent_path());
-    std::vector<VarnCoreKitTest::ZipEntry> zipEntries;
+    std::vector<TestSupport::ZipEntry> zipEntries;
     for (const auto& [name, contents] : entries) {
         zipEntries.push_back({.name = name, .contents = contents});
     }
-    VarnCoreKitTest::makeZip(zip, zipEntries);
+    TestSupport::makeZip(zip, zipEntries);
     server.reply("GET", "/api/products/" + std::to_string(productId) + "/bundle",
                  TestSupport::ScriptedReply{.body = PlatformKit::readFile(zip).value(), .contentType = "application/zip"});
     return VarnCoreKit::DownloadEngine().sha256Hex(zip);

@@ -95,6 +95,7 @@ TEST(EnvironmentTest, UserHomeComesFromPasswordDatabase)
     const passwd* own = getpwuid(getuid());
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(homeDirectoryOfUser(own->pw_name), std::string(own->pw_dir));
+    EXPECT_EQ(homeDirectoryOfCurrentUser(), std::string(own->pw_dir));  // HOME plays no part
     EXPECT_EQ(homeDirectoryOfUser("no-such-user-dorvale"), std::nullopt);
     EXPECT_EQ(homeDirectoryOfUser(""), std::nullopt);
 }

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 using namespace PlatformKit;
 using TestSupport::ScriptedReply;
@@ -326,6 +328,100 @@ TEST_F(URLSessionTest, StopRequestCancels)
     stopped.request_stop();
     EXPECT_EQ(failureCode(URLRequest{.url = server.baseURL() + "/other"}, stopped.get_token()), URLError::cancelled);
     EXPECT_TRUE(server.requests("/other").empty()) << "a request stopped before it starts is not sent";
+}
+
+// The URLError code a batch result failed with; 0 when it has a response.
+int batchFailureCode(const DataResult& result)
+{
+    try {
+        (void)result.value();
+    } catch (const URLError& error) {
+        return error.code();
+    }
+    return 0;
+}
+
+TEST_F(URLSessionTest, BatchAnswersEachRequestInOrderAndFailsEachAlone)
+{
+    server.reply("GET", "/a", ScriptedReply{.body = "alpha"});
+    server.reply("GET", "/gone", ScriptedReply{.status = 404, .body = "no"});
+    server.reply("GET", "/from", ScriptedReply{.status = 302, .headers = {{"Location", "/a"}}});
+    server.reply("GET", "/slow", ScriptedReply{.body = "late", .delay = std::chrono::milliseconds(400)});
+    const std::vector<URLRequest> requests{
+        URLRequest{.url = server.baseURL() + "/slow"},
+        URLRequest{.url = server.baseURL() + "/a"},
+        URLRequest{.url = "not a url"},
+        URLRequest{.url = server.baseURL() + "/gone"},
+        URLRequest{.url = "http://127.0.0.1:1/refused"},
+        URLRequest{.url = server.baseURL() + "/from"},
+        URLRequest{.url = "http://store.example/plain"},
+        URLRequest{.url = server.baseURL() + "/slow", .timeout = 0.1},
+    };
+    const std::vector<DataResult> results = session.dataAll(requests);
+    ASSERT_EQ(results.size(), requests.size());
+    const auto answered = [&](std::size_t index, int status, const std::string& body, const std::string& path) {
+        SCOPED_TRACE(requests[index].url);
+        ASSERT_TRUE(results[index].response);
+        EXPECT_EQ(results[index].value(),
+                  (DataResponse{.body = body, .response = HTTPURLResponse{status, server.baseURL() + path}}));
+    };
+    answered(0, 200, "late", "/slow");
+    answered(1, 200, "alpha", "/a");
+    EXPECT_EQ(batchFailureCode(results[2]), URLError::badURL);
+    answered(3, 404, "no", "/gone");
+    EXPECT_EQ(batchFailureCode(results[4]), URLError::cannotConnectToHost);
+    answered(5, 200, "alpha", "/a");
+    EXPECT_EQ(batchFailureCode(results[6]), URLError::appTransportSecurityRequiresSecureConnection);
+    EXPECT_EQ(batchFailureCode(results[7]), URLError::timedOut);
+    EXPECT_TRUE(session.dataAll({}).empty());
+}
+
+TEST_F(URLSessionTest, BatchHasEveryRequestInFlightAtOnce)
+{
+    // Each reply waits until every request of the batch has arrived, so the batch only
+    // succeeds when all of them are in flight together.
+    constexpr std::size_t count = 60;
+    std::atomic<std::size_t> arrived = 0;
+    server.handle("GET", "/gate", [&arrived](const TestSupport::RecordedRequest& request) {
+        ++arrived;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (arrived < count && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ScriptedReply{.body = arrived >= count ? request.query : "partial"};
+    });
+    std::vector<URLRequest> requests;
+    for (std::size_t index = 0; index < count; ++index) {
+        requests.push_back(URLRequest{.url = server.baseURL() + "/gate?" + std::to_string(index), .timeout = 30});
+    }
+    const std::vector<DataResult> results = session.dataAll(requests);
+    for (std::size_t index = 0; index < count; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(results[index].value().body, std::to_string(index));
+    }
+}
+
+TEST_F(URLSessionTest, StoppingABatchCancelsWhatIsUnfinished)
+{
+    server.reply("GET", "/quick", ScriptedReply{.body = "done"});
+    server.reply("GET", "/slow", ScriptedReply{.delay = std::chrono::milliseconds(3000)});
+    std::stop_source stopper;
+    std::jthread canceller([&] {
+        while (server.requests("/slow").size() < 2 || server.requests("/quick").empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the quick answer is in by now
+        stopper.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const std::vector<DataResult> results = session.dataAll(
+        {URLRequest{.url = server.baseURL() + "/slow"}, URLRequest{.url = server.baseURL() + "/quick"},
+         URLRequest{.url = server.baseURL() + "/slow"}},
+        stopper.get_token());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+    EXPECT_EQ(batchFailureCode(results[0]), URLError::cancelled);
+    EXPECT_EQ(results[1].value().body, "done");
+    EXPECT_EQ(batchFailureCode(results[2]), URLError::cancelled);
 }
 
 TEST_F(URLSessionTest, DownloadsToANewTemporaryFileAndLeavesNothingOnFailure)

@@ -15,9 +15,9 @@
 #include <fstream>
 
 using namespace VarnCoreKit;
-using VarnCoreKitTest::makeZip;
-using VarnCoreKitTest::treeSnapshot;
-using VarnCoreKitTest::ZipEntry;
+using TestSupport::makeZip;
+using TestSupport::treeSnapshot;
+using TestSupport::ZipEntry;
 namespace fs = std::filesystem;
 
 namespace {

@@ -21,9 +21,9 @@
 #include <unistd.h>
 
 using namespace VarnCoreKit;
-using VarnCoreKitTest::makeZip;
-using VarnCoreKitTest::treeSnapshot;
-using VarnCoreKitTest::ZipEntry;
+using TestSupport::makeZip;
+using TestSupport::treeSnapshot;
+using TestSupport::ZipEntry;
 namespace fs = std::filesystem;
 
 namespace {

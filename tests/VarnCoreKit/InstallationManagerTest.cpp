@@ -19,7 +19,7 @@
 
 using namespace VarnCoreKit;
 using VarnCoreKitTest::ImmutableFolder;
-using VarnCoreKitTest::treeSnapshot;
+using TestSupport::treeSnapshot;
 namespace fs = std::filesystem;
 
 namespace {

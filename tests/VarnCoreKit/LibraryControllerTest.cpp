@@ -22,9 +22,9 @@
 
 using namespace VarnCoreKit;
 using TestSupport::ScriptedReply;
-using VarnCoreKitTest::ZipEntry;
-using VarnCoreKitTest::makeZip;
-using VarnCoreKitTest::treeSnapshot;
+using TestSupport::ZipEntry;
+using TestSupport::makeZip;
+using TestSupport::treeSnapshot;
 namespace fs = std::filesystem;
 
 namespace {

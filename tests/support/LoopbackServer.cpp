@@ -2,7 +2,10 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <cctype>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -50,6 +53,63 @@ void apply(const ScriptedReply& reply, httplib::Response& response)
     else
         response.set_content(reply.body, reply.contentType.c_str());
 }
+
+// Serves every connection at once: a worker is added whenever no idle one is left, so
+// hundreds of slow replies overlap instead of queueing behind a fixed pool. Workers stay
+// for the next connection until the server stops.
+class ElasticPool final : public httplib::TaskQueue {
+public:
+    ~ElasticPool() override { shutdown(); }
+
+    void enqueue(std::function<void()> task) override
+    {
+        const std::lock_guard guard(m_lock);
+        m_tasks.push_back(std::move(task));
+        if (m_tasks.size() > m_idle) {
+            m_workers.emplace_back([this] { work(); });
+        } else {
+            m_wake.notify_one();
+        }
+    }
+
+    void shutdown() override
+    {
+        {
+            const std::lock_guard guard(m_lock);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& worker : m_workers) {
+            if (worker.joinable())
+                worker.join();
+        }
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_lock);
+        while (true) {
+            ++m_idle;
+            m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+            --m_idle;
+            if (m_tasks.empty())
+                return;  // stopping, nothing left to serve
+            std::function<void()> task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    std::size_t m_idle = 0;
+    bool m_stopping = false;
+    std::vector<std::thread> m_workers;  // joined by shutdown(), which the server calls as it stops
+};
 
 }  // namespace
 
@@ -127,10 +187,20 @@ LoopbackServer::LoopbackServer()
     // One request per connection: a client that keeps its connection open would
     // otherwise hold the server's shutdown for the keep-alive time-out.
     impl.server.set_keep_alive_max_count(1);
+    impl.server.new_task_queue = [] { return new ElasticPool; };
+    int listening = -1;
+    impl.server.set_socket_options([&listening](int socket) {
+        httplib::default_socket_options(socket);
+        listening = socket;
+    });
 
     impl.port = impl.server.bind_to_any_port("127.0.0.1");
     if (impl.port <= 0)
         throw std::runtime_error("LoopbackServer: cannot bind 127.0.0.1");
+    // The library listens with a backlog of 5; hundreds of clients connecting at once
+    // would see their connections dropped and retried a second later.
+    if (::listen(listening, SOMAXCONN) != 0)
+        throw std::runtime_error("LoopbackServer: cannot widen the listen backlog");
     impl.thread = std::thread([&impl] { impl.server.listen_after_bind(); });
     // The socket already listens; wait for the accept loop so that stop() finds it.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);

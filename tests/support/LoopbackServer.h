@@ -37,7 +37,8 @@ struct ScriptedReply {
 /// a handler that throws answers 500. Every request is recorded on arrival, before any
 /// delay. Methods: GET, HEAD (scripted as "HEAD"), POST, PUT, PATCH, DELETE, OPTIONS.
 /// Each connection serves one request ("Connection: close"), so stopping never waits
-/// for an idle client.
+/// for an idle client. Every connection is served at once (hundreds of delayed replies
+/// overlap), so tests can measure concurrent clients.
 class LoopbackServer final {
 public:
     LoopbackServer();

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace TestSupport;
 
@@ -122,6 +126,30 @@ TEST(LoopbackServerTest, RequestIsRecordedBeforeItIsAnswered)
     });
     EXPECT_EQ(send(server.port(), "GET", "/seen").body, "1");
     EXPECT_EQ(send(server.port(), "GET", "/seen").body, "2");
+}
+
+TEST(LoopbackServerTest, ServesTwoHundredConnectionsAtOnce)
+{
+    // Each reply waits until every request has arrived: a server that served fewer at
+    // once would never see them all and answer "partial".
+    constexpr std::size_t clients = 200;
+    LoopbackServer server;
+    std::atomic<std::size_t> arrived = 0;
+    server.handle("GET", "/gate", [&arrived](const RecordedRequest&) {
+        ++arrived;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (arrived < clients) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return ScriptedReply{.body = "partial"};
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ScriptedReply{.body = "all"};
+    });
+    std::vector<std::future<Response>> replies;
+    for (std::size_t i = 0; i < clients; ++i)
+        replies.push_back(std::async(std::launch::async, [&server] { return send(server.port(), "GET", "/gate"); }));
+    for (std::future<Response>& reply : replies)
+        EXPECT_EQ(reply.get().body, "all");
 }
 
 }  // namespace

@@ -117,3 +117,43 @@ std::string Bundle::localizedString(const std::string& key) const
     const auto found = table.find(key);
     return found == table.end() ? key : found->second;
 }
+
+nlohmann::json Bundle::infoDictionary() const
+{
+    const std::string contents = PlatformKit::appendingPathComponent(m_path, "Contents");
+    const std::string plist = PlatformKit::appendingPathComponent(
+        PlatformKit::isDirectory(contents) ? contents : m_path, "Info.plist");
+    auto info = PlatformKit::readPropertyList(plist);
+    if (!info || !info->is_object()) {
+        return nlohmann::json::object();
+    }
+    return std::move(*info);
+}
+
+std::optional<nlohmann::json> Bundle::infoValue(const std::string& key) const
+{
+    const nlohmann::json info = infoDictionary();
+    const auto found = info.find(key);
+    if (found == info.end()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+std::optional<std::string> Bundle::infoString(const std::string& key) const
+{
+    const auto value = infoValue(key);
+    if (!value || !value->is_string()) {
+        return std::nullopt;
+    }
+    return value->get<std::string>();
+}
+
+std::optional<std::string> Bundle::bundleIdentifier() const
+{
+    auto identifier = infoString("CFBundleIdentifier");
+    if (identifier && identifier->empty()) {
+        return std::nullopt;
+    }
+    return identifier;
+}

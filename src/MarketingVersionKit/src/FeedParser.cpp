@@ -22,11 +22,14 @@ void FeedParser::startElement(std::string_view name, const std::vector<PlatformK
         m_build.clear();
         m_enclosureURL.clear();
         m_enclosureLength.reset();
+        m_enclosureSignature.reset();
     }
     if (m_inItem && name == "enclosure") {
         m_enclosureURL = PlatformKit::xmlAttributeValue(attributes, "url").value_or("");
         const std::optional<std::string_view> length = PlatformKit::xmlAttributeValue(attributes, "length");
         m_enclosureLength = length ? PlatformKit::parseDecimalInt64(*length) : std::nullopt;
+        const std::optional<std::string_view> signature = PlatformKit::xmlAttributeValue(attributes, "fennex:edSignature");
+        m_enclosureSignature = signature && !signature->empty() ? std::optional<std::string>(*signature) : std::nullopt;
     }
 }
 
@@ -46,6 +49,7 @@ void FeedParser::endElement(std::string_view name)
                     m_build,
                     m_enclosureURL.empty() ? std::nullopt : std::optional<std::string>(m_enclosureURL),
                     m_enclosureLength,
+                    m_enclosureSignature,
                 });
             }
         }

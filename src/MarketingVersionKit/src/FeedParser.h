@@ -35,6 +35,7 @@ private:
     std::string m_build;
     std::string m_enclosureURL;
     std::optional<std::int64_t> m_enclosureLength;
+    std::optional<std::string> m_enclosureSignature;
     std::string m_cur;  // character data since the last element start or end
 };
 

@@ -1,26 +1,9 @@
 #include "MarketingVersionKit/FennexAppcast.h"
 
 #include "FeedParser.h"
-
-#include "PlatformKit/Text.h"
+#include "MarketingVersionKit/BuildNumber.h"
 
 using namespace MarketingVersionKit;
-
-namespace {
-
-/// Compares builds only. UTF-8 byte order is the order of Unicode scalar values;
-/// builds are ASCII in practice, so no normalisation is done first.
-bool isNewer(const FennexAppcast::Release& candidate, const FennexAppcast::Release& best)
-{
-    const auto candidateNumber = PlatformKit::parseDecimalInt64(candidate.build);
-    const auto bestNumber = PlatformKit::parseDecimalInt64(best.build);
-    if (candidateNumber && bestNumber) {
-        return *candidateNumber > *bestNumber;
-    }
-    return best.build < candidate.build;
-}
-
-}  // namespace
 
 std::optional<FennexAppcast::Release> FennexAppcast::newest(std::string_view feed)
 {
@@ -38,7 +21,7 @@ std::optional<FennexAppcast::Release> FennexAppcast::newest(const std::vector<Re
     }
     const Release* best = &releases.front();
     for (const auto& release : releases) {
-        if (isNewer(release, *best)) {
+        if (BuildNumber::isNewer(release.build, best->build)) {
             best = &release;
         }
     }

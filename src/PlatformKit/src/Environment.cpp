@@ -67,11 +67,15 @@ std::string PlatformKit::homeDirectory()
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return home;
     }
+    return homeDirectoryOfCurrentUser().value_or("/");
+}
+
+std::optional<std::string> PlatformKit::homeDirectoryOfCurrentUser()
+{
     const uid_t user = getuid();
     return passwordHome([user](passwd* entry, char* buffer, std::size_t size, passwd** found) {
-               return getpwuid_r(user, entry, buffer, size, found);
-           })
-        .value_or("/");
+        return getpwuid_r(user, entry, buffer, size, found);
+    });
 }
 
 std::optional<std::string> PlatformKit::homeDirectoryOfUser(const std::string& userName)

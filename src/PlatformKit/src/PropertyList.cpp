@@ -1,5 +1,6 @@
 #include "PlatformKit/PropertyList.h"
 
+#include "PlatformKit/Base64.h"
 #include "PlatformKit/Dates.h"
 #include "PlatformKit/FileSystem.h"
 
@@ -23,34 +24,6 @@ struct CFreeDeleter {
     void operator()(char* buffer) const { std::free(buffer); }
 };
 using CBuffer = std::unique_ptr<char, CFreeDeleter>;
-
-std::string base64Encode(std::string_view bytes)
-{
-    static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const std::uint32_t group = (static_cast<std::uint8_t>(bytes[i]) << 16) |
-                                    (static_cast<std::uint8_t>(bytes[i + 1]) << 8) |
-                                    static_cast<std::uint8_t>(bytes[i + 2]);
-        out += alphabet[(group >> 18) & 0x3F];
-        out += alphabet[(group >> 12) & 0x3F];
-        out += alphabet[(group >> 6) & 0x3F];
-        out += alphabet[group & 0x3F];
-    }
-    if (const std::size_t rest = bytes.size() - i; rest > 0) {
-        std::uint32_t group = static_cast<std::uint8_t>(bytes[i]) << 16;
-        if (rest == 2) {
-            group |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
-        }
-        out += alphabet[(group >> 18) & 0x3F];
-        out += alphabet[(group >> 12) & 0x3F];
-        out += rest == 2 ? alphabet[(group >> 6) & 0x3F] : '=';
-        out += '=';
-    }
-    return out;
-}
 
 nlohmann::json toJson(plist_t node)
 {

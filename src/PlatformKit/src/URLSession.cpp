@@ -310,134 +310,226 @@ void configure(CURL* easy, const Hop& hop, curl_slist* headers, long timeoutMill
     setOption(easy, CURLOPT_NOPROGRESS, 0L);
 }
 
-// Keeps an easy handle in a multi handle for one hop.
-class Attachment final {
+// One whole exchange: the request and the redirects it follows, one hop at a time, on
+// an easy handle that a multi handle drives. Many run on one multi handle at once.
+class Transfer final {
 public:
-    Attachment(CURLM* multi, CURL* easy) : m_multi(multi), m_easy(easy)
-    {
-        if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-            failToStart("the transfer could not be queued");
-        }
-    }
-    ~Attachment() { curl_multi_remove_handle(m_multi, m_easy); }
-    Attachment(const Attachment&) = delete;
-    Attachment& operator=(const Attachment&) = delete;
-
-private:
-    CURLM* m_multi;
-    CURL* m_easy;
-};
-
-// The whole exchange: the request and the redirects it follows.
-class Exchange final {
-public:
-    Exchange(const URLRequest& request, double timeout, Sink& sink, std::stop_token stop)
-        : m_request(request), m_timeout(timeout), m_sink(sink), m_stop(std::move(stop))
+    Transfer(const URLRequest& request, double timeout, Sink& sink) : m_request(request), m_timeout(timeout), m_sink(sink)
     {
     }
+    ~Transfer() { detach(); }
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
 
-    HTTPURLResponse run()
+    // Judges the URL and starts the first hop in `multi`. Throws URLError.
+    void begin(CURLM* multi)
     {
-        initializeCurlOnce();
-        const URL origin = URLSession::loadableURL(m_request.url);
-        throwIfStopped();
-        const std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-        const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-        if (!easy || !multi) {
+        m_origin.emplace(URLSession::loadableURL(m_request.url));
+        m_easy.reset(curl_easy_init());
+        if (!m_easy) {
             failToStart("out of memory");
         }
-        m_sink.easy = easy.get();
+        m_sink.easy = m_easy.get();
         m_sink.followsRedirects = m_request.followsRedirects;
-
-        Hop hop{.url = origin, .method = m_request.method, .body = m_request.body};
-        for (int redirects = 0;; ++redirects) {
-            transfer(hop, origin, easy.get(), multi.get());
-            long status = 0;
-            curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
-            if (!isFollowedRedirect(easy.get(), m_request.followsRedirects)) {
-                char* effectiveURL = nullptr;
-                curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &effectiveURL);
-                return HTTPURLResponse{.statusCode = static_cast<int>(status),
-                                       .url = effectiveURL != nullptr ? effectiveURL : hop.url.text()};
-            }
-            if (redirects == maximumRedirects) {
-                throw URLError(URLError::httpTooManyRedirects, "Too many HTTP redirects.");
-            }
-            // libcurl resolves the Location against the hop's URL; one it cannot read is
-            // handed over as it was, and judged a bad URL.
-            char* target = nullptr;
-            curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &target);
-            hop = hop.redirected(judgedRedirect(origin, target != nullptr ? target : ""), status);
-            throwIfStopped();
-        }
+        m_hop.emplace(Hop{.url = *m_origin, .method = m_request.method, .body = m_request.body});
+        startHop(multi);
     }
 
-private:
-    static constexpr int maximumRedirects = 16;
+    [[nodiscard]] CURL* easy() const { return m_easy.get(); }
 
-    void throwIfStopped() const
+    // The running hop has ended with `result`: true when the exchange is over (response()
+    // holds the answer), false when it went on to a redirect. Throws the exchange's failure.
+    bool hopEnded(CURLcode result)
     {
-        if (m_stop.stop_requested()) {
-            throw URLError(URLError::cancelled, "cancelled");
-        }
-    }
-
-    // Runs one hop to its end on the calling thread, watching the stop token, the idle
-    // time-out and the whole exchange's limit.
-    void transfer(const Hop& hop, const URL& origin, CURL* easy, CURLM* multi)
-    {
-        const HeaderList headers = headerLines(m_request, hop, origin);
-        m_errorText[0] = '\0';
-        configure(easy, hop, headers.get(), static_cast<long>(std::max(1.0, m_timeout * 1000.0)), m_sink, m_errorText);
-        m_sink.startHop();
-        const Attachment attached(multi, easy);
-        const auto idleLimit = std::chrono::duration<double>(m_timeout);
-        int running = 1;
-        while (true) {
-            if (curl_multi_perform(multi, &running) != CURLM_OK) {
-                throw URLError(URLError::unknown, "URL loading failed.");
-            }
-            if (running == 0) {
-                break;
-            }
-            throwIfStopped();
-            const auto now = SteadyClock::now();
-            const bool pastDeadline = m_request.resourceTimeout
-                && now - m_started > std::chrono::duration<double>(*m_request.resourceTimeout);
-            if (now - m_sink.lastActivity > idleLimit || pastDeadline) {
-                throw URLError(URLError::timedOut, "The request timed out.");
-            }
-            curl_multi_poll(multi, nullptr, 0, pollIntervalMilliseconds, nullptr);
-        }
-
-        CURLcode result = CURLE_OK;
-        int queued = 0;
-        while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE) {
-                result = message->data.result;
-            }
-        }
+        CURLM* const multi = m_multi;
+        detach();
         if (m_sink.failure) {
             std::rethrow_exception(m_sink.failure);
         }
         if (result != CURLE_OK) {
             long osErrno = 0;
-            curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
+            curl_easy_getinfo(m_easy.get(), CURLINFO_OS_ERRNO, &osErrno);
             if (result == CURLE_WRITE_ERROR && m_sink.writeError != 0) {
                 throw URLError(URLError::cannotWriteToFile,
                                std::string("The download could not be written: ") + PlatformKit::errnoText(m_sink.writeError));
             }
             throw mapCurlError(result, osErrno, m_errorText);
         }
+        long status = 0;
+        curl_easy_getinfo(m_easy.get(), CURLINFO_RESPONSE_CODE, &status);
+        if (!isFollowedRedirect(m_easy.get(), m_request.followsRedirects)) {
+            char* effectiveURL = nullptr;
+            curl_easy_getinfo(m_easy.get(), CURLINFO_EFFECTIVE_URL, &effectiveURL);
+            m_response = HTTPURLResponse{.statusCode = static_cast<int>(status),
+                                         .url = effectiveURL != nullptr ? effectiveURL : m_hop->url.text()};
+            return true;
+        }
+        if (m_redirects == maximumRedirects) {
+            throw URLError(URLError::httpTooManyRedirects, "Too many HTTP redirects.");
+        }
+        ++m_redirects;
+        // libcurl resolves the Location against the hop's URL; one it cannot read is
+        // handed over as it was, and judged a bad URL.
+        char* target = nullptr;
+        curl_easy_getinfo(m_easy.get(), CURLINFO_REDIRECT_URL, &target);
+        Hop next = m_hop->redirected(judgedRedirect(*m_origin, target != nullptr ? target : ""), status);
+        m_hop.emplace(std::move(next));
+        startHop(multi);
+        return false;
+    }
+
+    // Throws URLError::timedOut when the hop has been idle too long or the whole exchange
+    // has run past its limit.
+    void checkTime(SteadyClock::time_point now) const
+    {
+        const bool pastDeadline = m_request.resourceTimeout
+            && now - m_started > std::chrono::duration<double>(*m_request.resourceTimeout);
+        if (now - m_sink.lastActivity > std::chrono::duration<double>(m_timeout) || pastDeadline) {
+            throw URLError(URLError::timedOut, "The request timed out.");
+        }
+    }
+
+    // Takes the easy handle out of its multi handle; the transfer stops where it is.
+    void detach()
+    {
+        if (m_multi != nullptr) {
+            curl_multi_remove_handle(m_multi, m_easy.get());
+            m_multi = nullptr;
+        }
+    }
+
+    [[nodiscard]] const HTTPURLResponse& response() const { return m_response; }
+
+private:
+    static constexpr int maximumRedirects = 16;
+
+    void startHop(CURLM* multi)
+    {
+        m_headers = headerLines(m_request, *m_hop, *m_origin);
+        m_errorText[0] = '\0';
+        configure(m_easy.get(), *m_hop, m_headers.get(), static_cast<long>(std::max(1.0, m_timeout * 1000.0)), m_sink,
+                  m_errorText);
+        m_sink.startHop();
+        if (curl_multi_add_handle(multi, m_easy.get()) != CURLM_OK) {
+            failToStart("the transfer could not be queued");
+        }
+        m_multi = multi;
     }
 
     const URLRequest& m_request;
     const double m_timeout;
     Sink& m_sink;
-    const std::stop_token m_stop;
     const SteadyClock::time_point m_started = SteadyClock::now();
+    std::optional<URL> m_origin{};
+    std::optional<Hop> m_hop{};
+    int m_redirects = 0;
+    std::unique_ptr<CURL, EasyDeleter> m_easy{};
+    HeaderList m_headers{};     // the running hop's; outlives its attachment
+    CURLM* m_multi = nullptr;   // the multi handle the running hop is in
+    HTTPURLResponse m_response{};
     char m_errorText[CURL_ERROR_SIZE] = {};  // outlives the easy handle that writes to it
 };
+
+// A transfer and how it ended: its response, or the failure it would throw.
+struct Running {
+    Transfer* transfer = nullptr;
+    std::exception_ptr failure{};
+    bool ended = false;
+};
+
+// Drives every transfer on one multi handle on the calling thread, watching the stop
+// token and each transfer's time-outs, until each has its response or its failure.
+void runTogether(std::vector<Running>& transfers, const std::stop_token& stop)
+{
+    const auto end = [](Running& running, std::exception_ptr failure) {
+        running.transfer->detach();
+        running.failure = std::move(failure);
+        running.ended = true;
+    };
+    const std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    for (Running& running : transfers) {
+        try {
+            if (!multi) {
+                failToStart("out of memory");
+            }
+            running.transfer->begin(multi.get());
+        } catch (...) {
+            end(running, std::current_exception());
+        }
+    }
+    const auto unfinished = [&] {
+        return std::any_of(transfers.begin(), transfers.end(), [](const Running& running) { return !running.ended; });
+    };
+    while (unfinished()) {
+        if (stop.stop_requested()) {
+            for (Running& running : transfers) {
+                if (!running.ended) {
+                    end(running, std::make_exception_ptr(URLError(URLError::cancelled, "cancelled")));
+                }
+            }
+            break;
+        }
+        int active = 0;
+        if (curl_multi_perform(multi.get(), &active) != CURLM_OK) {
+            for (Running& running : transfers) {
+                if (!running.ended) {
+                    end(running, std::make_exception_ptr(URLError(URLError::unknown, "URL loading failed.")));
+                }
+            }
+            break;
+        }
+        // Read all messages first: ending a hop takes its handle out of the multi handle,
+        // and a redirect puts it back.
+        std::vector<std::pair<CURL*, CURLcode>> done;
+        int queued = 0;
+        while (const CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            if (message->msg == CURLMSG_DONE) {
+                done.emplace_back(message->easy_handle, message->data.result);
+            }
+        }
+        for (const auto& [easy, result] : done) {
+            const auto found = std::find_if(transfers.begin(), transfers.end(), [easy = easy](const Running& running) {
+                return !running.ended && running.transfer->easy() == easy;
+            });
+            if (found == transfers.end()) {
+                continue;
+            }
+            try {
+                if (found->transfer->hopEnded(result)) {
+                    found->ended = true;
+                }
+            } catch (...) {
+                end(*found, std::current_exception());
+            }
+        }
+        const auto now = SteadyClock::now();
+        for (Running& running : transfers) {
+            if (running.ended) {
+                continue;
+            }
+            try {
+                running.transfer->checkTime(now);
+            } catch (...) {
+                end(running, std::current_exception());
+            }
+        }
+        if (unfinished()) {
+            curl_multi_poll(multi.get(), nullptr, 0, pollIntervalMilliseconds, nullptr);
+        }
+    }
+}
+
+// One exchange on its own: its response, or its failure thrown.
+HTTPURLResponse runAlone(const URLRequest& request, double timeout, Sink& sink, const std::stop_token& stop)
+{
+    Transfer transfer(request, timeout, sink);
+    std::vector<Running> transfers{Running{.transfer = &transfer}};
+    runTogether(transfers, stop);
+    if (transfers.front().failure) {
+        std::rethrow_exception(transfers.front().failure);
+    }
+    return transfer.response();
+}
 
 }  // namespace
 
@@ -476,11 +568,52 @@ DataResponse URLSession::data(const URLRequest& request, std::stop_token stop) c
     DataResponse response;
     Sink sink;
     sink.memory = &response.body;
-    const HTTPURLResponse http = Exchange(request, timeout, sink, std::move(stop)).run();
+    const HTTPURLResponse http = runAlone(request, timeout, sink, stop);
     if (http.statusCode > 0) {
         response.response = http;
     }
     return response;
+}
+
+const DataResponse& DataResult::value() const
+{
+    if (!response) {
+        std::rethrow_exception(failure ? failure : std::make_exception_ptr(URLError(URLError::unknown, "no response")));
+    }
+    return *response;
+}
+
+std::vector<DataResult> URLSession::dataAll(const std::vector<URLRequest>& requests, std::stop_token stop) const
+{
+    // Sized once: the sinks point at the bodies and libcurl at the sinks.
+    std::vector<std::string> bodies(requests.size());
+    std::vector<Sink> sinks(requests.size());
+    std::vector<std::unique_ptr<Transfer>> owned;
+    std::vector<Running> transfers;
+    owned.reserve(requests.size());
+    transfers.reserve(requests.size());
+    for (std::size_t index = 0; index < requests.size(); ++index) {
+        const URLRequest& request = requests[index];
+        sinks[index].memory = &bodies[index];
+        owned.push_back(std::make_unique<Transfer>(
+            request, std::min(request.timeout, m_configuration.timeoutLimit.value_or(request.timeout)), sinks[index]));
+        transfers.push_back(Running{.transfer = owned.back().get()});
+    }
+    runTogether(transfers, stop);
+
+    std::vector<DataResult> results(requests.size());
+    for (std::size_t index = 0; index < requests.size(); ++index) {
+        if (transfers[index].failure) {
+            results[index].failure = transfers[index].failure;
+            continue;
+        }
+        DataResponse& response = results[index].response.emplace();
+        response.body = std::move(bodies[index]);
+        if (const HTTPURLResponse& http = owned[index]->response(); http.statusCode > 0) {
+            response.response = http;
+        }
+    }
+    return results;
 }
 
 DownloadResponse URLSession::download(const URLRequest& request, std::stop_token stop) const
@@ -496,7 +629,7 @@ DownloadResponse URLSession::download(const URLRequest& request, std::stop_token
     sink.fd = fd;
     HTTPURLResponse http;
     try {
-        http = Exchange(request, timeout, sink, std::move(stop)).run();
+        http = runAlone(request, timeout, sink, stop);
     } catch (...) {
         ::close(fd);
         ::unlink(pathTemplate.c_str());

@@ -1,11 +1,11 @@
 #include "InstallDestination.h"
 
 #include "LeftoverNames.h"
-#include "TreeRemoval.h"
 
 #include "StateRootKit/HostPaths.h"
 
 #include "PlatformKit/FileStatus.h"
+#include "PlatformKit/FileTree.h"
 #include "PlatformKit/Json.h"
 #include "PlatformKit/SystemError.h"
 
@@ -117,7 +117,7 @@ public:
     {
         const std::uint64_t bytes = sizeOf(entry);
         std::error_code error;
-        TreeRemoval::removeTree(entry.path, error);
+        PlatformKit::removeTree(entry.path, error);
         if (error) {
             std::cerr << "warning: cannot remove the leftover " << entry.path << ": " << error.message() << '\n';
             return;

@@ -2,6 +2,8 @@
 
 #include "LocalizationKit/StringsFile.h"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +49,17 @@ public:
 
     /// The text of the key in `localizedTable`, or the key itself.
     [[nodiscard]] std::string localizedString(const std::string& key) const;
+
+    /// The bundle's information dictionary (Contents/Info.plist of an application,
+    /// Info.plist of a flat bundle), read anew on every call; an empty object when it is
+    /// missing or not a dictionary.
+    [[nodiscard]] nlohmann::json infoDictionary() const;
+    /// One value of the information dictionary; absent when the key is missing.
+    [[nodiscard]] std::optional<nlohmann::json> infoValue(const std::string& key) const;
+    /// One text value of the information dictionary; absent when missing or not a text.
+    [[nodiscard]] std::optional<std::string> infoString(const std::string& key) const;
+    /// CFBundleIdentifier when it is a non-empty text; absent otherwise.
+    [[nodiscard]] std::optional<std::string> bundleIdentifier() const;
 
     bool operator==(const Bundle& other) const { return m_path == other.m_path; }
 

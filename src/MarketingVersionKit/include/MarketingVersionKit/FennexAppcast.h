@@ -13,10 +13,12 @@ namespace MarketingVersionKit::FennexAppcast {
 
 /// One release of the feed.
 struct Release {
-    std::string shortVersion;  ///< trimmed text of "fennex:shortVersionString"; "" when none
-    std::string build;         ///< trimmed text of "fennex:version"; "" when none
-    std::optional<std::string> enclosureURL;    ///< `url` of the item's last enclosure, when not empty
-    std::optional<std::int64_t> enclosureLength;  ///< its `length`, when it reads as a decimal integer
+    std::string shortVersion{};  ///< trimmed text of "fennex:shortVersionString"; "" when none
+    std::string build{};         ///< trimmed text of "fennex:version"; "" when none
+    std::optional<std::string> enclosureURL{};  ///< `url` of the item's last enclosure, when not empty
+    std::optional<std::int64_t> enclosureLength{};  ///< its `length`, when it reads as a decimal integer
+    /// Its "fennex:edSignature" (base64 Ed25519 signature of the zip), when not empty.
+    std::optional<std::string> edSignature{};
 
     bool operator==(const Release&) const = default;
 };
@@ -27,8 +29,8 @@ struct Release {
 /// carry a version.
 [[nodiscard]] std::optional<Release> newest(std::string_view feed);
 
-/// The newest of the releases: by build, numerically when both builds are decimal
-/// integers, else by text order; among equal builds the first one.
+/// The newest of the releases by build (BuildNumber::isNewer); among equal builds the
+/// first one.
 [[nodiscard]] std::optional<Release> newest(const std::vector<Release>& releases);
 
 }  // namespace MarketingVersionKit::FennexAppcast

@@ -17,6 +17,10 @@ using EnvironmentMap = std::map<std::string, std::string>;
 /// The user's home folder: HOME when set and not empty, else the password database.
 [[nodiscard]] std::string homeDirectory();
 
+/// The home folder that the password database gives the current user id, whatever HOME
+/// says; absent when there is no entry or it names no folder.
+[[nodiscard]] std::optional<std::string> homeDirectoryOfCurrentUser();
+
 /// The home folder that the password database gives the named user; absent when there
 /// is no such user or the entry names no folder.
 [[nodiscard]] std::optional<std::string> homeDirectoryOfUser(const std::string& userName);

@@ -2,6 +2,7 @@
 
 #include "PlatformKit/URL.h"
 
+#include <exception>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -44,6 +45,17 @@ struct DataResponse {
     bool operator==(const DataResponse&) const = default;
 };
 
+/// The outcome of one request of a batch: its response, or the failure it ended with.
+struct DataResult {
+    std::optional<DataResponse> response{};  ///< absent when the request failed
+    std::exception_ptr failure{};           ///< then what data() would have thrown
+
+    /// The response; rethrows the failure.
+    [[nodiscard]] const DataResponse& value() const;
+
+    bool operator==(const DataResult&) const = default;
+};
+
 struct DownloadResponse {
     std::string file{};  ///< a new file in the temporary folder, the caller's to delete
     std::optional<HTTPURLResponse> response{};
@@ -79,6 +91,14 @@ public:
 
     /// The whole body. Throws URLError; a stop request ends it with URLError::cancelled.
     [[nodiscard]] DataResponse data(const URLRequest& request, std::stop_token stop = {}) const;
+
+    /// Every request at once, all in flight together on the calling thread (one libcurl
+    /// multi handle, not a thread each), so a batch takes about as long as its slowest
+    /// request. Returns when each has ended, in request order; each one fails alone, with
+    /// what data() would throw for it. A stop request ends the unfinished ones with
+    /// URLError::cancelled.
+    [[nodiscard]] std::vector<DataResult> dataAll(const std::vector<URLRequest>& requests,
+                                                  std::stop_token stop = {}) const;
 
     /// The body written to a new temporary file. Throws URLError (nothing left on disk).
     [[nodiscard]] DownloadResponse download(const URLRequest& request, std::stop_token stop = {}) const;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace VarnCoreKitTest {
+namespace TestSupport {
 
 /// One entry of a zip made for a test.
 struct ZipEntry {
@@ -20,4 +20,4 @@ void makeZip(const std::string& path, const std::vector<ZipEntry>& entries, bool
 /// Every file and folder below `root` with its kind and contents, for comparing trees.
 [[nodiscard]] std::string treeSnapshot(const std::string& root);
 
-}  // namespace VarnCoreKitTest
+}  // namespace TestSupport

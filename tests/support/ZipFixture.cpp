@@ -35,7 +35,7 @@ with zipfile.ZipFile(path, "w", method) as archive:
 
 }  // namespace
 
-void VarnCoreKitTest::makeZip(const std::string& path, const std::vector<ZipEntry>& entries, bool stored)
+void TestSupport::makeZip(const std::string& path, const std::vector<ZipEntry>& entries, bool stored)
 {
     PlatformKit::JsonValue list = PlatformKit::JsonValue::array();
     for (const ZipEntry& entry : entries) {
@@ -54,7 +54,7 @@ void VarnCoreKitTest::makeZip(const std::string& path, const std::vector<ZipEntr
     ASSERT_TRUE(result.ok()) << result.stderr;
 }
 
-std::string VarnCoreKitTest::treeSnapshot(const std::string& root)
+std::string TestSupport::treeSnapshot(const std::string& root)
 {
     namespace fs = std::filesystem;
     if (!fs::exists(fs::symlink_status(root))) {

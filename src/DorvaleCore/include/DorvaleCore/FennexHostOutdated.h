@@ -1,0 +1,74 @@
+#pragma once
+
+#include "DorvaleCore/AppcastFetching.h"
+
+#include "PlatformKit/Json.h"
+#include "PlatformKit/URLSession.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The maker's applications in an applications folder whose update feed publishes a newer
+/// build. Only reads; FennexHostInstall replaces an application.
+namespace DorvaleCore::FennexHostOutdated {
+
+/// The bundle-id prefix of every application of the maker.
+inline constexpr std::string_view ownedBundlePrefix = "net.kelvane.";
+
+/// One candidate application.
+struct Hint {
+    std::string name{};            ///< the folder entry, ".app" included
+    std::string bundleID{};        ///< CFBundleIdentifier
+    std::string appPath{};         ///< the folder joined with `name`
+    std::string installedBuild{};  ///< CFBundleVersion; "" when absent
+    std::string feedURL{};         ///< FXFeedURL trimmed, else the CDN feed of the bundle id
+
+    bool operator==(const Hint&) const = default;
+};
+
+/// One application with a newer published build.
+struct Finding {
+    std::string name{};
+    std::string bundleID{};
+    std::string appPath{};
+    std::string installedBuild{};
+    std::string publishedBuild{};
+    std::string publishedShort{};
+    std::string enclosureURL{};  ///< the release's zip; never empty, https (http to a loopback host)
+    /// The release's fennex:edSignature; kept in memory only (not in the JSON form).
+    std::optional<std::string> edSignature{};
+
+    /// The seven text keys, all written.
+    [[nodiscard]] PlatformKit::JsonValue toJson() const;
+    /// All seven keys required as text. Throws PlatformKit::JsonDecodeError.
+    [[nodiscard]] static Finding fromJson(const nlohmann::json& json);
+
+    bool operator==(const Finding&) const = default;
+};
+
+/// The ".app" entries of the folder (not recursive) in plain text order of their names,
+/// whose Info.plist is a dictionary, that are not iPhone or iPad applications, and whose
+/// bundle id begins with `ownedPrefix` (case-sensitive). Empty when the folder cannot be
+/// listed; never fails.
+[[nodiscard]] std::vector<Hint> hints(const std::string& applicationsFolder, std::string_view ownedPrefix);
+
+/// The finding of one feed's answer: a 2xx HTTP response, a newest release with a
+/// loadable enclosure URL (https, or plain http to a loopback host) and a build newer
+/// than the installed one; absent otherwise.
+[[nodiscard]] std::optional<Finding> evaluate(const Hint& hint, std::string_view appcast,
+                                              const std::optional<PlatformKit::HTTPURLResponse>& response);
+
+/// MarketingVersionKit::BuildNumber::isNewer.
+[[nodiscard]] bool publishedIsNewer(std::string_view published, std::string_view installed);
+
+/// The findings of every owned application of the folder, every feed fetched at once,
+/// sorted by name. A feed that cannot be fetched or offers nothing newer is dropped
+/// without a message; never fails.
+[[nodiscard]] std::vector<Finding> scan(const std::string& applicationsFolder,
+                                        const NativeFennexReceive::AppcastFetching& fetcher);
+
+}  // namespace DorvaleCore::FennexHostOutdated

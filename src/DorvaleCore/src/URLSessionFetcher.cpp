@@ -1,0 +1,18 @@
+#include "DorvaleCore/URLSessionFetcher.h"
+
+using namespace DorvaleCore;
+
+std::vector<PlatformKit::DataResult>
+NativeFennexReceive::URLSessionFetcher::dataAll(const std::vector<std::string>& urls) const
+{
+    std::vector<PlatformKit::URLRequest> requests;
+    requests.reserve(urls.size());
+    for (const std::string& url : urls) {
+        PlatformKit::URLRequest request;
+        request.url = url;
+        request.timeout = timeoutSeconds;
+        request.resourceTimeout = timeoutSeconds;
+        requests.push_back(std::move(request));
+    }
+    return m_session.dataAll(requests);
+}

@@ -1,0 +1,149 @@
+#include "FennexUpdateKit/FennexUpdater.h"
+
+#include "MarketingVersionKit/BuildNumber.h"
+
+#include "LocalizationKit/Bundle.h"
+
+#include "PlatformKit/Ed25519.h"
+#include "PlatformKit/FileSystem.h"
+#include "PlatformKit/FileTree.h"
+
+#include <cmath>
+#include <filesystem>
+
+using namespace FennexUpdateKit;
+using MarketingVersionKit::FennexAppcast::Release;
+
+namespace {
+
+/// Removes a file or tree when it goes out of scope; what is left over is only clutter.
+class Leftover final {
+public:
+    explicit Leftover(std::string path) : m_path(std::move(path)) {}
+    ~Leftover()
+    {
+        if (!m_path.empty()) {
+            std::error_code ignored;
+            PlatformKit::removeTree(m_path, ignored);
+        }
+    }
+    Leftover(const Leftover&) = delete;
+    Leftover& operator=(const Leftover&) = delete;
+
+private:
+    std::string m_path;
+};
+
+/// The application bundle with the identifier directly inside the unpacked tree.
+std::optional<std::string> applicationIn(const std::string& folder, const std::string& bundleIdentifier)
+{
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string path = entry->path().string();
+        if (!path.ends_with(".app") || !entry->is_directory()) {
+            continue;
+        }
+        const auto bundle = LocalizationKit::Bundle::open(path);
+        if (bundle && bundle->bundleIdentifier() == bundleIdentifier) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+FennexUpdater::NotInstalled notInstalled(FennexUpdater::NotInstalled::Reason reason, std::string message)
+{
+    return {reason, std::move(message)};
+}
+
+}  // namespace
+
+FennexUpdater::FennexUpdater(Configuration configuration, PlatformKit::UserDefaults& defaults,
+                             const PlatformKit::URLSession& session, const VarnCoreKit::DownloadEngine& engine)
+    : m_configuration(std::move(configuration)), m_defaults(defaults), m_session(session), m_engine(engine)
+{
+}
+
+bool FennexUpdater::automaticallyChecks() const
+{
+    return m_defaults.boolean(automaticChecksKey).value_or(true);
+}
+
+void FennexUpdater::setAutomaticallyChecks(bool enabled)
+{
+    m_defaults.set(automaticChecksKey, enabled);
+}
+
+double FennexUpdater::updateCheckInterval() const
+{
+    const std::optional<double> interval = m_defaults.number(checkIntervalKey);
+    if (!interval || !std::isfinite(*interval) || *interval <= 0) {
+        return defaultCheckInterval;
+    }
+    return std::max(*interval, minimumCheckInterval);
+}
+
+FennexUpdater::CheckOutcome FennexUpdater::checkForUpdates(std::stop_token stop) const
+{
+    try {
+        PlatformKit::URLRequest request;
+        request.url = PlatformKit::URLSession::loadableURL(m_configuration.feedURL).text();
+        request.timeout = 30;
+        const PlatformKit::DataResponse response = m_session.data(request, stop);
+        const int status = response.response ? response.response->statusCode : 0;
+        if (status != 200) {
+            return CheckFailed{"The update feed answered with status " + std::to_string(status) + "."};
+        }
+        const std::optional<Release> newest = MarketingVersionKit::FennexAppcast::newest(response.body);
+        if (!newest) {
+            return CheckFailed{"The update feed offers no release."};
+        }
+        if (MarketingVersionKit::BuildNumber::isNewer(newest->build, m_configuration.installedBuild)) {
+            return UpdateAvailable{*newest};
+        }
+        return UpToDate{};
+    } catch (const std::exception& error) {
+        return CheckFailed{error.what()};
+    }
+}
+
+FennexUpdater::InstallOutcome FennexUpdater::install(const Release& release, std::stop_token stop) const
+{
+    using Reason = NotInstalled::Reason;
+    const std::string key = m_configuration.publicEDKey.value_or(std::string());
+    if (key.find_first_not_of(" \t\n") == std::string::npos) {
+        return notInstalled(Reason::noPublicKey, "This application declares no update signing key, so no release is installed.");
+    }
+    if (!release.enclosureURL) {
+        return notInstalled(Reason::noEnclosure, "The release names no archive.");
+    }
+    if (!release.edSignature) {
+        return notInstalled(Reason::badSignature, "The release is not signed, so it is not installed.");
+    }
+    try {
+        PlatformKit::URLRequest request;
+        request.url = PlatformKit::URLSession::loadableURL(*release.enclosureURL).text();
+        const PlatformKit::DownloadResponse download = m_session.download(request, stop);
+        const Leftover archive(download.file);
+        if (!download.response || download.response->statusCode != 200) {
+            return notInstalled(Reason::failed, "The release archive could not be downloaded.");
+        }
+        try {
+            PlatformKit::verifyEd25519FileSignature(download.file, *release.edSignature, key);
+        } catch (const PlatformKit::SignatureError& error) {
+            return notInstalled(Reason::badSignature, error.what());
+        }
+        const std::string staging = m_engine.unpackBeside(download.file, m_configuration.bundlePath);
+        const Leftover unpacked(staging);
+        const auto application = applicationIn(staging, m_configuration.bundleIdentifier);
+        if (!application) {
+            return notInstalled(Reason::failed, "The release archive holds no application with the identifier " +
+                                                    m_configuration.bundleIdentifier + ".");
+        }
+        // The exchange leaves the old application inside the staging tree, removed with it.
+        VarnCoreKit::DownloadEngine::swapIn(*application, m_configuration.bundlePath);
+        return Installed{};
+    } catch (const std::exception& error) {
+        return notInstalled(Reason::failed, error.what());
+    }
+}

@@ -1,0 +1,52 @@
+#include "MarketingVersionKit/BuildNumber.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace MarketingVersionKit;
+
+TEST(BuildNumberTest, OrdersIntegersDottedNumbersAndOtherTexts)
+{
+    const struct {
+        std::string candidate;
+        std::string reference;
+        bool newer;
+    } cases[] = {
+        // Integers by value.
+        {"12", "9", true},
+        {"9", "12", false},
+        {"+5", "5", false},
+        {"5", "+5", false},
+        {"-1", "-2", true},
+        {"9223372036854775807", "9223372036854775806", true},
+        // Dotted numbers part by part.
+        {"1.10", "1.9", true},
+        {"1.9", "1.10", false},
+        {"2.0.1", "2.0", true},
+        {"2.0", "2.0.1", false},
+        {"1.0", "1", false},
+        {"1", "1.0", false},
+        {"1.01", "1.1", false},
+        {"12", "1.9", true},
+        {"1.9", "12", false},
+        {"1.99999999999999999999", "1.99999999999999999998", true},
+        {"99999999999999999999", "9", true},  // beyond 64 bits, still a number
+        // Anything else in text order.
+        {"99a", "100", true},
+        {"1.10b", "1.9b", false},
+        {"1..2", "1.1", false},  // an empty part: text order
+        {"B", "a", false},
+        {"a", "B", true},
+        {"2", "", true},
+        {"", "2", false},
+        {"", "", false},
+        {"beta", "beta", false},
+        {"beta2", "beta", true},
+        {"caf\u00e9", "cafe\u0301", false},  // the same text once composed
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.candidate + " against " + testCase.reference);
+        EXPECT_EQ(BuildNumber::isNewer(testCase.candidate, testCase.reference), testCase.newer);
+    }
+}
