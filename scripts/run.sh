@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the optimized program and runs it.
-# Arguments go to the command-line tool, e.g. scripts/run.sh software list
+# Installs what is missing, builds the optimized program and runs it: with no arguments
+# the windowed application, with arguments the command-line tool, e.g.
+# scripts/run.sh software list
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bundle="$PWD/build/release/Dorvale.app"
+if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "Dorvale needs a graphical display (set DISPLAY or WAYLAND_DISPLAY); without one use the command-line tool: bash scripts/run.sh <command>" >&2
+  exit 69
+fi
 bash scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DDORVALE_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release -j"$(nproc)"
-bundle="$PWD/build/release/Dorvale.app"
+if [ $# -eq 0 ]; then
+  exec "$bundle/Contents/MacOS/Dorvale"
+fi
 cli="$bundle/Contents/Helpers/dorvale"
 if [ -x "$cli" ]; then
   exec "$cli" "$@"
