@@ -66,3 +66,25 @@ TEST(CharacterClassesTest, CutsTextIntoUserPerceivedCharacters)
         EXPECT_EQ(std::vector<std::string>(clusters.begin(), clusters.end()), expected);
     }
 }
+
+TEST(CharacterClassesTest, KeepsOnlyTheChosenCodePoints)
+{
+    const auto lettersMarksNumbers = [](char32_t c) { return isLetterMarkOrNumberCategory(c); };
+    struct Case {
+        std::string text;
+        std::string kept;
+    };
+    const std::vector<Case> cases = {
+        {"a-b c", "abc"},
+        {"한글 앱!", "한글앱"},
+        {"e\u0301\u00bd\u4e94", "e\u0301\u00bd\u4e94"},  // a combining mark, a fraction, a CJK numeral
+        {"tab\there\u2028", "tabhere"},
+        {std::string("ok\xff\xfe", 4), "ok"},  // ill-formed bytes are dropped
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(keepingCodePoints(c.text, lettersMarksNumbers), c.kept);
+    }
+    EXPECT_EQ(keepingCodePoints("a_b-c", [](char32_t c) { return c == U'_' || c == U'-'; }), "_-");
+}

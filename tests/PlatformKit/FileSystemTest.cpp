@@ -461,3 +461,29 @@ TEST(FileSystemTest, StrictContainmentNeedsTheFolderAndOneSlash)
         EXPECT_EQ(isStrictlyInside(testCase.path, testCase.folder), testCase.inside);
     }
 }
+
+TEST(FileSystemTest, MoveWithoutReplacingNeverOverwrites)
+{
+    TestSupport::TempHome home;
+    TestSupport::writeTestFile(home.file("a"), "new");
+    TestSupport::writeTestFile(home.file("b"), "kept");
+    try {
+        moveItemWithoutReplacing(home.file("a"), home.file("b"));
+        ADD_FAILURE() << "moved over an existing file";
+    } catch (const FileError& error) {
+        EXPECT_NE(std::string(error.what()).find("File exists"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(readFile(home.file("b")), "kept");
+    EXPECT_EQ(readFile(home.file("a")), "new");
+
+    moveItemWithoutReplacing(home.file("a"), home.file("c"));
+    EXPECT_EQ(readFile(home.file("c")), "new");
+    EXPECT_FALSE(fileExists(home.file("a")));
+    EXPECT_THROW(moveItemWithoutReplacing(home.file("a"), home.file("d")), FileError);
+
+    replaceItem(home.file("c"), home.file("b"));
+    EXPECT_EQ(readFile(home.file("b")), "new");
+    EXPECT_FALSE(fileExists(home.file("c")));
+    EXPECT_THROW(replaceItem(home.file("c"), home.file("b")), FileError);
+    EXPECT_EQ(readFile(home.file("b")), "new");
+}

@@ -2,6 +2,8 @@
 
 #include "TempHome.h"
 
+#include "PlatformKit/FileSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,4 +43,20 @@ TEST(SymbolicLinkTest, ListsEveryEntryOfOneLevel)
     EXPECT_EQ(*names, (std::vector<std::string>{".hidden", "a", "b"}));
     EXPECT_EQ(directoryEntries(folder + "/b"), std::nullopt);  // a file
     EXPECT_EQ(directoryEntries(home.file("missing")), std::nullopt);
+}
+
+TEST(SymbolicLinkTest, RequiredListingSaysWhyItFailed)
+{
+    TempHome home;
+    writeTestFile(home.file("list/one"), "");
+    EXPECT_EQ(requireDirectoryEntries(home.file("list")), std::vector<std::string>{"one"});
+    for (const std::string& path : {home.file("list/one"), home.file("missing")}) {
+        SCOPED_TRACE(path);
+        try {
+            (void)requireDirectoryEntries(path);
+            ADD_FAILURE() << "listed";
+        } catch (const FileError& error) {
+            EXPECT_TRUE(std::string(error.what()).starts_with("Cannot list the folder " + path + ": ")) << error.what();
+        }
+    }
 }

@@ -32,7 +32,8 @@ TEST(LocalizedTest, EveryKeyOfTheModuleHasKoreanAndEnglishTexts)
              {"Folder.message-2", 1}, {"folder.error.already_registered", 0}, {"folder.error.not_found", 0},
              {"LibraryController.message", 1}, {"LibraryController.message-2", 1},
              {"LibraryController.message-3", 1}, {"LibraryController.message-4", 1},
-             {"ProductActivityBook.return", 1}}) {
+             {"ProductActivityBook.return", 1}, {"CLISessionProbe.message", 1}, {"CLISessionProbe.message-2", 0},
+             {"session.msg.login_needed", 0}, {"session.msg.status_unknown", 0}, {"session.msg.logged_in", 0}}) {
         SCOPED_TRACE(key.name);
         for (const auto* bundle : {&*korean, &*english}) {
             SCOPED_TRACE(bundle->path());

@@ -40,9 +40,13 @@ std::optional<std::string> DorvalePaths::lookupCLI(std::string_view name)
 
 std::optional<std::string> DorvalePaths::resolvedMonorepoRoot()
 {
+    return resolvedMonorepoRoot(PlatformKit::UserDefaults(PlatformKit::UserDefaults::standardDomain));
+}
+
+std::optional<std::string> DorvalePaths::resolvedMonorepoRoot(const PlatformKit::UserDefaults& defaults)
+{
     const std::string bundle = LocalizationKit::Bundle::main().path();
     const bool isApplication = bundle.size() > 4 && bundle.ends_with(".app");
-    return AppScanKit::AppScan::monorepoRoot(std::nullopt,
-                                             PlatformKit::UserDefaults(PlatformKit::UserDefaults::standardDomain),
+    return AppScanKit::AppScan::monorepoRoot(std::nullopt, defaults,
                                              isApplication ? std::optional<std::string>(bundle) : std::nullopt);
 }

@@ -140,7 +140,7 @@ LibraryCatalog::LibraryCatalog(std::optional<std::string> repoRoot,
                                RootSearch rootSearch)
     : m_forcedRoot(std::move(repoRoot))
     , m_installRoots(installRoots ? std::move(*installRoots) : AppScan::installSearchRoots())
-    , m_rootSearch(rootSearch ? std::move(rootSearch) : RootSearch(&DorvalePaths::resolvedMonorepoRoot))
+    , m_rootSearch(rootSearch ? std::move(rootSearch) : RootSearch([] { return DorvalePaths::resolvedMonorepoRoot(); }))
 {
 }
 

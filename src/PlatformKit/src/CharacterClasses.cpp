@@ -8,6 +8,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -51,6 +52,28 @@ bool PlatformKit::isSeparatorCategory(char32_t codePoint)
 bool PlatformKit::isPunctuationCategory(char32_t codePoint)
 {
     return inCategories(codePoint, U_GC_P_MASK);
+}
+
+bool PlatformKit::isLetterMarkOrNumberCategory(char32_t codePoint)
+{
+    return inCategories(codePoint, U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK);
+}
+
+std::string PlatformKit::keepingCodePoints(std::string_view text, const std::function<bool(char32_t)>& keep)
+{
+    std::string kept;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
+    std::int32_t index = 0;
+    while (index < length) {
+        const std::int32_t start = index;
+        UChar32 codePoint = 0;
+        U8_NEXT(bytes, index, length, codePoint);
+        if (codePoint >= 0 && keep(static_cast<char32_t>(codePoint))) {
+            kept.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(index - start)));
+        }
+    }
+    return kept;
 }
 
 bool PlatformKit::isSymbolCategory(char32_t codePoint)

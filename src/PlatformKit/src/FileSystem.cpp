@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -237,6 +238,32 @@ void PlatformKit::createDirectories(const std::string& path, std::optional<mode_
         if (mode && ::chmod(current.c_str(), *mode) != 0) {
             throwFileError("Cannot set the permissions of", current, errno);
         }
+    }
+}
+
+void PlatformKit::moveItemWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        throwFileError("Cannot move " + from + " to", to, errno);
+    }
+    // No RENAME_NOREPLACE on this file system: link() refuses an existing target too.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        throwFileError("Cannot move " + from + " to", to, errno);
+    }
+    if (::unlink(from.c_str()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        ::unlink(to.c_str());
+        throwFileError("Cannot move " + from + " to", to, error);
+    }
+}
+
+void PlatformKit::replaceItem(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        throwFileError("Cannot replace", to, errno);
     }
 }
 

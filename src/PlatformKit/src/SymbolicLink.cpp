@@ -1,5 +1,9 @@
 #include "PlatformKit/SymbolicLink.h"
 
+#include "PlatformKit/FileSystem.h"
+#include "PlatformKit/SystemError.h"
+
+#include <cerrno>
 #include <dirent.h>
 #include <memory>
 #include <unistd.h>
@@ -22,14 +26,27 @@ std::optional<std::string> PlatformKit::symbolicLinkDestination(const std::strin
 
 std::optional<std::vector<std::string>> PlatformKit::directoryEntries(const std::string& path)
 {
+    try {
+        return requireDirectoryEntries(path);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<std::string> PlatformKit::requireDirectoryEntries(const std::string& path)
+{
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(path.c_str()), ::closedir);
     if (!folder)
-        return std::nullopt;
+        throwFileError("Cannot list the folder", path, errno);
     std::vector<std::string> names;
+    errno = 0;
     while (const dirent* entry = ::readdir(folder.get())) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
             names.push_back(name);
+        errno = 0;
     }
+    if (errno != 0)
+        throwFileError("Cannot list the folder", path, errno);
     return names;
 }

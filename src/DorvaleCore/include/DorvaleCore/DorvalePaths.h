@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlatformKit/UserDefaults.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -36,5 +38,7 @@ inline constexpr std::string_view helvikBundleID = "net.kelvane.helvik";
 /// The monorepo root found from the standard places, the user defaults and this
 /// program's application bundle.
 [[nodiscard]] std::optional<std::string> resolvedMonorepoRoot();
+/// The same search with the "repoRoot" of the given preferences.
+[[nodiscard]] std::optional<std::string> resolvedMonorepoRoot(const PlatformKit::UserDefaults& defaults);
 
 }  // namespace DorvaleCore::DorvalePaths

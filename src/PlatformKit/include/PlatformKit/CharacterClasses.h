@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,13 @@ namespace PlatformKit {
 [[nodiscard]] bool isAlphabetic(char32_t codePoint);
 /// Any Unicode numeric type (decimal digit, digit or numeric, such as "½" or "五").
 [[nodiscard]] bool hasNumericType(char32_t codePoint);
+
+/// General category L*, M* or N* (letters, marks and numbers of every script).
+[[nodiscard]] bool isLetterMarkOrNumberCategory(char32_t codePoint);
+
+/// The text with only the code points for which `keep` holds, in order; ill-formed
+/// bytes are dropped.
+[[nodiscard]] std::string keepingCodePoints(std::string_view text, const std::function<bool(char32_t)>& keep);
 
 /// The first code point of the text; U+FFFD when it is empty or starts ill-formed.
 [[nodiscard]] char32_t firstCodePoint(std::string_view text);

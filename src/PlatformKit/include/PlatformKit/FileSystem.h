@@ -71,6 +71,16 @@ private:
     int m_fd = -1;
 };
 
+/// Moves the file at `from` to `to` in one step only when nothing is at `to`: renameat2
+/// with RENAME_NOREPLACE, or where the file system lacks it a hard link then removing
+/// `from`. `to` is never overwritten. Throws FileError ("File exists" when something is
+/// there); `from` stays in place on failure.
+void moveItemWithoutReplacing(const std::string& from, const std::string& to);
+
+/// Renames `from` over `to` in one step (readers see the old file or the new one). Throws
+/// FileError; on failure both stay as they were.
+void replaceItem(const std::string& from, const std::string& to);
+
 /// The platform's path standardization: a leading "~" expanded to the home folder,
 /// empty and "." components removed, ".." resolved against the component before it
 /// (in absolute paths only; through a symbolic link it leads to the target's parent, and

@@ -14,4 +14,8 @@ namespace PlatformKit {
 /// ".."; in the order the file system gives them. Absent when the folder cannot be listed.
 [[nodiscard]] std::optional<std::vector<std::string>> directoryEntries(const std::string& path);
 
+/// directoryEntries for callers that must report why a folder cannot be listed: throws
+/// FileError "Cannot list the folder <path>: <reason>".
+[[nodiscard]] std::vector<std::string> requireDirectoryEntries(const std::string& path);
+
 }  // namespace PlatformKit

@@ -1,0 +1,128 @@
+#include "VarnCoreKit/CLISessionProbe.h"
+
+#include "LocalizationKit/CLILocalization.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace VarnCoreKit;
+using LocalizationKit::CLILocalization::format;
+
+struct ToolRun {
+    std::string executable;
+    std::vector<std::string> arguments;
+};
+
+TEST(CLISessionProbeTest, DecidesTheStateFromWhichAndTheStatusCommand)
+{
+    struct Case {
+        const char* name;
+        CommandOutput which;
+        CommandOutput status;
+        CLISessionState state;
+        std::optional<std::string> path;
+        std::string message;
+        bool statusRun;
+    };
+    const std::string found = "/usr/local/bin/codex";
+    const std::vector<Case> cases = {
+        {"which exits 1", {1, found + "\n", "", false}, {}, CLISessionState::notInstalled, std::nullopt,
+         format("CLISessionProbe.message", {"codex"}), false},
+        {"which prints nothing", {0, "\n\r\n", "", false}, {}, CLISessionState::notInstalled, std::nullopt,
+         format("CLISessionProbe.message", {"codex"}), false},
+        {"blank line, then the path", {0, "\n" + found + "\n", "", false}, {0, "", "", false},
+         CLISessionState::authenticated, found, format("session.msg.logged_in", {}), true},
+        {"exit 0 wins over its words", {0, found, "", false}, {0, "You are not logged in", "", false},
+         CLISessionState::authenticated, found, format("session.msg.logged_in", {}), true},
+        {"exit 1 asking for Login", {0, found, "", false}, {1, "", "Please run LOGIN first", false},
+         CLISessionState::unauthenticated, found, format("session.msg.login_needed", {}), true},
+        {"exit 1 with other words", {0, found, "", false}, {1, "boom", "segfault", false}, CLISessionState::unknown,
+         found, format("session.msg.status_unknown", {}), true},
+        {"timed out, exit 0", {0, found, "", false}, {0, "", "", true}, CLISessionState::unknown, found,
+         format("CLISessionProbe.message-2", {}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ToolRun> runs;
+        const CLISessionProbe probe([&](const std::string& executable, const std::vector<std::string>& arguments) {
+            runs.push_back({executable, arguments});
+            return runs.size() == 1 ? c.which : c.status;
+        });
+        const CLISessionStatus status = probe.status(CLISessionProvider::codex);
+        EXPECT_EQ(status.provider, CLISessionProvider::codex);
+        EXPECT_EQ(status.state, c.state);
+        EXPECT_EQ(status.executablePath, c.path);
+        EXPECT_EQ(status.message, c.message);
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs[0].executable, "/usr/bin/which");
+        EXPECT_EQ(runs[0].arguments, std::vector<std::string>{"codex"});
+        ASSERT_EQ(runs.size(), c.statusRun ? 2U : 1U);
+        if (c.statusRun) {
+            EXPECT_EQ(runs[1].executable, found);
+            EXPECT_EQ(runs[1].arguments, (std::vector<std::string>{"login", "status"}));
+        }
+    }
+}
+
+TEST(CLISessionProbeTest, ProvidersInOrderWithTheirCommands)
+{
+    std::vector<ToolRun> runs;
+    const CLISessionProbe probe([&](const std::string& executable, const std::vector<std::string>& arguments) {
+        runs.push_back({executable, arguments});
+        return executable == "/usr/bin/which" ? CommandOutput{0, "/bin/" + arguments[0], "", false}
+                                              : CommandOutput{0, "", "", false};
+    });
+    const auto all = probe.statuses();
+    ASSERT_EQ(all.size(), 2U);
+    EXPECT_EQ(all[0].provider, CLISessionProvider::codex);
+    EXPECT_EQ(all[1].provider, CLISessionProvider::claude);
+    ASSERT_EQ(runs.size(), 4U);
+    EXPECT_EQ(runs[3].executable, "/bin/claude");
+    EXPECT_EQ(runs[3].arguments, (std::vector<std::string>{"--mcp-config", R"({"mcpServers":{}})",
+                                                           "--strict-mcp-config", "auth", "status"}));
+    EXPECT_EQ(loginShellCommand(CLISessionProvider::claude), "claude auth login");
+    EXPECT_EQ(loginShellCommand(CLISessionProvider::codex), "codex login");
+    EXPECT_EQ(displayName(CLISessionProvider::claude), "Claude Code");
+    EXPECT_EQ(cliSessionProviderFromRawValue("claude"), CLISessionProvider::claude);
+    EXPECT_EQ(cliSessionProviderFromRawValue("Claude"), std::nullopt);
+}
+
+TEST(CLISessionStatusRefresherTest, ConcurrentCallersShareOneLoadAndALaterCallLoadsAgain)
+{
+    using namespace std::chrono_literals;
+    std::atomic<int> loads = 0;
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    CLISessionStatusRefresher refresher([&] {
+        if (++loads == 1) {
+            started.set_value();
+            released.wait();
+        }
+        return std::vector<CLISessionStatus>{{CLISessionProvider::claude, CLISessionState::authenticated, "/c",
+                                              "load " + std::to_string(loads.load())}};
+    });
+    auto first = std::async(std::launch::async, [&] { return refresher.statuses(); });
+    started.get_future().wait();
+    auto second = std::async(std::launch::async, [&] { return refresher.statuses(); });
+    std::this_thread::sleep_for(100ms);  // the second caller is now waiting on the load in flight
+    release.set_value();
+    const auto a = first.get();
+    const auto b = second.get();
+    EXPECT_EQ(loads.load(), 1);
+    EXPECT_EQ(a, b);
+    ASSERT_EQ(a.size(), 1U);
+    EXPECT_EQ(a[0].message, "load 1");
+
+    const auto later = refresher.statuses();
+    EXPECT_EQ(loads.load(), 2);
+    EXPECT_EQ(later[0].message, "load 2");
+}
+
+}  // namespace
