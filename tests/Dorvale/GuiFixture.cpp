@@ -4,11 +4,18 @@
 
 using namespace DorvaleTest;
 
-Dorvale::AppModelSetup GuiFixture::setup() const
+void RecordingWorkspace::open(const std::string& target, std::optional<double> /*timeout*/)
+{
+    opened.push_back(target);
+}
+
+Dorvale::AppModelSetup GuiFixture::setup()
 {
     Dorvale::AppModelSetup setup;
     setup.home = m_home.path();
     setup.applicationRoot = m_home.file("Applications");
     setup.localizationBundle = LocalizationKit::Bundle::open(DORVALE_LOCALIZATION_BUNDLE);
+    setup.keychain = &m_keychain;
+    setup.workspace = &m_workspace;
     return setup;
 }
