@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the optimized program and runs the command-line tool
-# with the given arguments, e.g. scripts/run.sh software list
-# Standard output carries only the tool's output (set-up and build messages go to
-# standard error); the script ends with the tool's exit status.
+# Installs what is missing, builds the optimized program and runs it: with no arguments
+# the windowed application, with arguments the command-line tool, e.g.
+# scripts/run.sh software list
+# Standard output carries only the program's output (set-up and build messages go to
+# standard error); the script ends with the program's exit status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bundle="$PWD/build/release/Dorvale.app"
+if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "Dorvale needs a graphical display (set DISPLAY or WAYLAND_DISPLAY); without one use the command-line tool: bash scripts/run.sh <command>" >&2
+  exit 69
+fi
 bash scripts/setup.sh >&2
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DDORVALE_BUILD_TESTS=OFF >&2
 cmake --build build/release -j"$(nproc)" >&2
-exec "$PWD/build/release/Dorvale.app/Contents/Helpers/dorvale" "$@"
+if [ $# -eq 0 ]; then
+  exec "$bundle/Contents/MacOS/Dorvale"
+fi
+exec "$bundle/Contents/Helpers/dorvale" "$@"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Dorvale/AppModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <memory>
+#include <vector>
+
+namespace Dorvale {
+
+/// The application shell: owns the one model and the QML engine, opens hub windows (at
+/// launch and for New Window) over that model, and carries out the menu's commands.
+/// Closing the last window leaves the process running. GUI thread only.
+class DorvaleApp final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit DorvaleApp(AppModelSetup setup, QObject* parent = nullptr);
+    ~DorvaleApp() override;
+
+    [[nodiscard]] AppModel& model() { return *m_model; }
+    [[nodiscard]] QQmlEngine& engine() { return m_engine; }
+
+    /// Opens one more hub window (860×560, at least 720×480) and shows it.
+    QQuickWindow* openHubWindow();
+    /// The hub windows still open, oldest first.
+    [[nodiscard]] std::vector<QQuickWindow*> hubWindows() const;
+    /// Brings the first window forward; with none open, opens one.
+    void reopen();
+
+    /// The launch chores: the dock policy, the health pulse, the first window raised.
+    void finishLaunching();
+
+private:
+    std::unique_ptr<AppModel> m_model;
+    QQmlEngine m_engine;
+    std::vector<QPointer<QQuickWindow>> m_windows;
+};
+
+}  // namespace Dorvale

@@ -1,0 +1,409 @@
+#include "Dorvale/AppModel.h"
+
+#include "CommandKit/CommandKitSync.h"
+#include "DorvaleCore/DorvaleDeveloperGate.h"
+#include "DorvaleCore/StateMirrorAdoption.h"
+#include "LocalizationKit/ResourceBundle.h"
+
+#include "PlatformKit/Environment.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <exception>
+#include <variant>
+
+using namespace Dorvale;
+
+namespace {
+
+constexpr const char* languageKey = "app.language";
+
+/// The build tool's queue file under the model's home folder.
+std::string shipQueueFile(const std::string& home)
+{
+    return home + "/.ordwin/ship-queue.json";
+}
+
+QString qString(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QVariant optionalText(const std::optional<std::string>& text)
+{
+    return text ? QVariant(qString(*text)) : QVariant();
+}
+
+std::unique_ptr<DorvaleCore::DorvaleService> makeService(const AppModelSetup& setup)
+{
+    DorvaleCore::DorvaleService::Parts parts;
+    parts.keychain = setup.keychain;
+    parts.workspace = setup.workspace;
+    // The developer's tools run directly: no shell, their exit status and both streams.
+    parts.processRunner = [](const std::string& executable, const std::vector<std::string>& arguments) {
+        return CommandKit::CommandKitSync::run(executable, arguments);
+    };
+    return std::make_unique<DorvaleCore::DorvaleService>(setup.home, std::move(parts));
+}
+
+/// What the first, status half of a refresh brings back from the worker.
+struct StatusSnapshot {
+    DorvaleCore::DorvaleStatus status;
+    DorvaleCore::ShipQueuePeek pile;
+    std::optional<std::string> root;
+};
+
+}  // namespace
+
+AppModel::AppModel(AppModelSetup setup, QObject* parent)
+    : QObject(parent)
+    , m_setup(std::move(setup))
+    , m_service(makeService(m_setup))
+    , m_loc(std::make_unique<AppLocalization>(
+          m_setup.localizationBundle ? *m_setup.localizationBundle : LocalizationKit::ResourceBundle::localization(),
+          languageKey, m_service->userDefaults()))
+    , m_shipQueuePile(DorvaleCore::ShipQueuePeek::read(shipQueueFile(m_setup.home)))
+    , m_developerToolsPreference(
+          m_service->userDefaults().boolean(std::string(DorvaleCore::DorvaleService::developerToolsKey)).value_or(false))
+{
+    connect(m_loc.get(), &AppLocalization::languageChanged, this, &AppModel::languageChanged);
+    // Texts of the same language can come from another folder too (a "system" choice).
+    connect(m_loc.get(), &AppLocalization::textsChanged, this, &AppModel::languageChanged);
+}
+
+AppModel::~AppModel()
+{
+    m_workers.waitForDone();
+}
+
+void AppModel::setLastActionLog(const QString& line)
+{
+    if (line != m_lastActionLog) {
+        m_lastActionLog = line;
+        Q_EMIT lastActionLogChanged();
+    }
+}
+
+QVariantMap AppModel::shipQueuePile() const
+{
+    return {
+        {QStringLiteral("pending"), static_cast<qlonglong>(m_shipQueuePile.pending)},
+        {QStringLiteral("running"), static_cast<qlonglong>(m_shipQueuePile.running)},
+        {QStringLiteral("failed"), static_cast<qlonglong>(m_shipQueuePile.failed)},
+    };
+}
+
+QVariant AppModel::accountValue() const
+{
+    if (!m_account) {
+        return {};
+    }
+    const auto session = DorvaleCore::rawValue(m_account->session);
+    return QVariantMap{
+        {QStringLiteral("session"), qString(std::string(session))},
+        {QStringLiteral("accountLabel"), optionalText(m_account->accountLabel)},
+        {QStringLiteral("planLabel"), optionalText(m_account->planLabel)},
+        {QStringLiteral("signInURL"), qString(m_account->signInURL)},
+    };
+}
+
+QVariantList AppModel::softwareProductsValue() const
+{
+    QVariantList rows;
+    rows.reserve(static_cast<qsizetype>(m_softwareProducts.size()));
+    for (const DorvaleCore::SoftwareProductRow& row : m_softwareProducts) {
+        rows.push_back(QVariantMap{
+            {QStringLiteral("productId"), static_cast<qlonglong>(row.productId)},
+            {QStringLiteral("name"), qString(row.name)},
+            {QStringLiteral("summary"), qString(row.summary)},
+            {QStringLiteral("status"), qString(row.status)},
+            {QStringLiteral("runtime"), optionalText(row.runtime)},
+            {QStringLiteral("bundleAvailable"), row.bundleAvailable},
+        });
+    }
+    return rows;
+}
+
+QVariant AppModel::softwareErrorValue() const
+{
+    return optionalText(m_softwareError);
+}
+
+QVariant AppModel::libraryValue() const
+{
+    if (!m_library) {
+        return {};
+    }
+    return QVariantMap{
+        {QStringLiteral("appCount"), static_cast<qlonglong>(m_library->apps.size())},
+        {QStringLiteral("installedCount"), static_cast<qlonglong>(m_library->installedCount())},
+        {QStringLiteral("versionUpdateCount"), static_cast<qlonglong>(m_library->versionUpdateCount())},
+        {QStringLiteral("sourceStaleCount"), static_cast<qlonglong>(m_library->sourceStaleCount())},
+    };
+}
+
+QVariantMap AppModel::preShipStateValue() const
+{
+    QVariantMap state{{QStringLiteral("isBusy"), m_preShipBusy}};
+    if (m_preShipReport) {
+        state.insert(QStringLiteral("canShip"), m_preShipReport->canShip);
+        state.insert(QStringLiteral("ok"), m_preShipReport->ok);
+    }
+    return state;
+}
+
+int AppModel::storeUpdateCount() const
+{
+    return static_cast<int>(std::count_if(m_softwareProducts.begin(), m_softwareProducts.end(),
+                                          [](const auto& row) { return row.status == "updateAvailable"; }));
+}
+
+bool AppModel::showDeveloperTools() const
+{
+    // The preference is not even consulted while the switch is off.
+    return DorvaleCore::DorvaleDeveloperGate::isEnabled(PlatformKit::currentEnvironment()) && m_developerToolsPreference;
+}
+
+void AppModel::setShowDeveloperTools(bool enabled)
+{
+    const bool before = showDeveloperTools();
+    const bool changed = enabled != m_developerToolsPreference;
+    m_developerToolsPreference = enabled;
+    try {
+        m_service->userDefaults().set(std::string(DorvaleCore::DorvaleService::developerToolsKey), enabled);
+    } catch (const std::exception& error) {
+        setLastActionLog(QStringLiteral("✗ ") + qString(error.what()));
+    }
+    if (changed || before != showDeveloperTools()) {
+        Q_EMIT showDeveloperToolsChanged();
+    }
+}
+
+QString AppModel::text(const QString& key, const QString& /*language*/) const
+{
+    QString text = m_loc->string(key);
+    text.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    return text;
+}
+
+void AppModel::refresh()
+{
+    // A signed-out refresh clears the list: a write, numbered when the refresh starts.
+    const std::uint64_t ticket = takeProductTicket();
+    DorvaleCore::DorvaleService* service = m_service.get();
+    const std::string queueFile = shipQueueFile(m_setup.home);
+    runInBackground(
+        [service, queueFile] {
+            StatusSnapshot snapshot;
+            snapshot.status = service->status();
+            snapshot.pile = DorvaleCore::ShipQueuePeek::read(queueFile);
+            snapshot.root = service->monorepoRoot();
+            return snapshot;
+        },
+        [this, ticket](StatusSnapshot snapshot) {
+            setAccount(snapshot.status.account);
+            setLibrary(snapshot.status.library);
+            setShipQueuePile(std::move(snapshot.pile));
+            setMonorepoRootPath(qString(snapshot.root.value_or("")));
+
+            auto publish = [this, phase = snapshot.status.phase] {
+                runInBackground(
+                    [phase] {
+                        DorvaleCore::StateMirrorAdoption::publish(phase);
+                        return true;
+                    },
+                    [this](bool) {
+                        if (showDeveloperTools()) {
+                            runPreShipValidation();
+                        }
+                        Q_EMIT refreshed();
+                    });
+            };
+            if (m_account && m_account->session == DorvaleCore::VarnAccountSessionState::signedIn) {
+                loadProducts(std::move(publish));
+                return;
+            }
+            if (applyProductTicket(ticket)) {
+                setSoftwareProducts({});
+                setSoftwareError(std::nullopt);
+            }
+            publish();
+        });
+}
+
+void AppModel::refreshSoftwareLibrary()
+{
+    loadProducts({});
+}
+
+void AppModel::loadProducts(std::function<void()> then)
+{
+    using Outcome = std::variant<std::vector<DorvaleCore::SoftwareProductRow>, std::string>;
+    const std::uint64_t ticket = takeProductTicket();
+    DorvaleCore::DorvaleService* service = m_service.get();
+    runInBackground(
+        [service]() -> Outcome {
+            try {
+                return service->software().softwareProducts();
+            } catch (const std::exception& error) {
+                return std::string(error.what());
+            }
+        },
+        [this, ticket, then = std::move(then)](Outcome outcome) {
+            const bool applied = applyProductTicket(ticket);
+            if (applied) {
+                if (auto* rows = std::get_if<std::vector<DorvaleCore::SoftwareProductRow>>(&outcome)) {
+                    const auto count = rows->size();
+                    setSoftwareProducts(std::move(*rows));
+                    setSoftwareError(std::nullopt);
+                    setLastActionLog(QStringLiteral("✓ store products=%1").arg(count));
+                } else {
+                    const std::string& message = std::get<std::string>(outcome);
+                    setSoftwareError(message);
+                    setLastActionLog(QStringLiteral("✗ store ") + qString(message));
+                }
+            }
+            Q_EMIT softwareProductsLoaded(applied);
+            if (then) {
+                then();
+            }
+        });
+}
+
+bool AppModel::applyProductTicket(std::uint64_t ticket)
+{
+    if (ticket < m_lastAppliedProductTicket) {
+        return false;
+    }
+    m_lastAppliedProductTicket = ticket;
+    return true;
+}
+
+void AppModel::runPreShipValidation()
+{
+    if (m_preShipBusy) {
+        return;
+    }
+    m_preShipBusy = true;
+    Q_EMIT preShipStateChanged();
+    DorvaleCore::DorvaleService* service = m_service.get();
+    runInBackground([service] { return service->preShipValidation(); },
+                    [this](DorvaleCore::PreShipValidationReport report) {
+                        m_preShipReport = std::move(report);
+                        Q_EMIT preShipStateChanged();
+                        m_preShipBusy = false;
+                        Q_EMIT preShipStateChanged();
+                    });
+}
+
+void AppModel::setAccount(std::optional<DorvaleCore::VarnAccountStatus> account)
+{
+    if (account != m_account) {
+        m_account = std::move(account);
+        Q_EMIT accountChanged();
+    }
+}
+
+void AppModel::setSoftwareProducts(std::vector<DorvaleCore::SoftwareProductRow> rows)
+{
+    if (rows != m_softwareProducts) {
+        m_softwareProducts = std::move(rows);
+        Q_EMIT softwareProductsChanged();
+    }
+}
+
+void AppModel::setSoftwareError(std::optional<std::string> error)
+{
+    if (error != m_softwareError) {
+        m_softwareError = std::move(error);
+        Q_EMIT softwareErrorChanged();
+    }
+}
+
+void AppModel::setLibrary(std::optional<DorvaleCore::VarnLibraryStatus> library)
+{
+    if (library != m_library) {
+        m_library = std::move(library);
+        Q_EMIT libraryChanged();
+    }
+}
+
+void AppModel::setMonorepoRootPath(const QString& path)
+{
+    if (path != m_monorepoRootPath) {
+        m_monorepoRootPath = path;
+        Q_EMIT monorepoRootPathChanged();
+    }
+}
+
+void AppModel::setShipQueuePile(DorvaleCore::ShipQueuePeek pile)
+{
+    if (pile != m_shipQueuePile) {
+        m_shipQueuePile = std::move(pile);
+        Q_EMIT shipQueuePileChanged();
+    }
+}
+
+void AppModel::runBusy(const QString& message, Operation operation)
+{
+    if (m_isBusy) {
+        return;
+    }
+    setBusy(true, message);
+    startWorker([this, operation = std::move(operation)] {
+        std::function<void()> apply;
+        QString failure;
+        try {
+            apply = operation();
+        } catch (const std::exception& error) {
+            failure = QStringLiteral("✗ ") + qString(error.what());
+        }
+        post([this, apply = std::move(apply), failure] {
+            if (apply) {
+                try {
+                    apply();
+                } catch (const std::exception& error) {
+                    setLastActionLog(QStringLiteral("✗ ") + qString(error.what()));
+                }
+            } else {
+                setLastActionLog(failure);
+            }
+            setBusy(false, QString());
+        });
+    });
+}
+
+void AppModel::setBusy(bool busy, const QString& message)
+{
+    if (busy != m_isBusy) {
+        m_isBusy = busy;
+        Q_EMIT isBusyChanged();
+    }
+    if (message != m_busyMessage) {
+        m_busyMessage = message;
+        Q_EMIT busyMessageChanged();
+    }
+}
+
+void AppModel::post(std::function<void()> step)
+{
+    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+}
+
+void AppModel::startWorker(std::function<void()> job)
+{
+    m_workers.start([this, job = std::move(job)] {
+        try {
+            job();
+        } catch (const std::exception& error) {
+            // Exceptions stop at the thread's entry; the user still hears of the failure.
+            post([this, text = qString(error.what())] { setLastActionLog(QStringLiteral("✗ ") + text); });
+        }
+    });
+}
+
+void AppModel::waitForWorkers()
+{
+    m_workers.waitForDone();
+}

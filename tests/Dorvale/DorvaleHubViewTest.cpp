@@ -1,0 +1,177 @@
+#include "Dorvale/DorvaleApp.h"
+
+#include "GuiFixture.h"
+#include "QmlHarness.h"
+
+#include "LocalizationKit/StringsFile.h"
+#include "StateMirrorKit/StateMirror.h"
+#include "StateMirrorKit/TerminationPolicy.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+using namespace Dorvale;
+using namespace DorvaleTest;
+
+namespace {
+
+class DorvaleHubViewTest : public GuiFixture {
+protected:
+    static bool visible(QQuickWindow& window, const char* name)
+    {
+        QObject* object = QmlHarness::find(window, name);
+        EXPECT_NE(object, nullptr) << name;
+        return object != nullptr && object->property("visible").toBool();
+    }
+    static void trigger(QQuickWindow& window, const char* action)
+    {
+        QObject* object = QmlHarness::find(window, action);
+        ASSERT_NE(object, nullptr) << action;
+        QMetaObject::invokeMethod(object, "trigger");
+    }
+};
+
+}  // namespace
+
+TEST_F(DorvaleHubViewTest, OpensAt860By560AndCannotShrinkBelow720By480)
+{
+    DorvaleApp app(setup());
+    QQuickWindow* window = app.openHubWindow();
+    ASSERT_NE(window, nullptr);
+    QmlHarness::show(*window);
+    EXPECT_EQ(window->size(), QSize(860, 560));
+    EXPECT_EQ(window->minimumSize(), QSize(720, 480));
+    EXPECT_EQ(window->title(), "Dorvale");
+    // The window system enforces the minimum; the offscreen platform only reports it.
+}
+
+TEST_F(DorvaleHubViewTest, FooterShowsTheBusyMessageOrTheLastLineInBothLanguages)
+{
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = app.openHubWindow();
+    ASSERT_NE(window, nullptr);
+    QmlHarness::show(*window);
+
+    struct Language {
+        const char* code;
+        const char* refresh;
+        const char* newWindow;
+    };
+    for (const Language& language : {Language{"ko", "새로고침", "새 창"}, Language{"en", "Refresh", "New Window"}}) {
+        SCOPED_TRACE(language.code);
+        ASSERT_TRUE(model.setLanguage(language.code));
+        // The open window takes the new language at once.
+        EXPECT_EQ(QmlHarness::text(*window, "refreshButton"), QString::fromUtf8(language.refresh));
+        EXPECT_EQ(QmlHarness::text(*window, "newWindowAction"), QString::fromUtf8(language.newWindow));
+
+        model.setLastActionLog({});
+        QmlHarness::process();
+        EXPECT_FALSE(visible(*window, "statusFooter"));
+
+        model.setLastActionLog(QStringLiteral("✓ store products=3"));
+        QmlHarness::process();
+        EXPECT_TRUE(visible(*window, "statusFooter"));
+        EXPECT_EQ(QmlHarness::text(*window, "lastActionLog"), QStringLiteral("✓ store products=3"));
+        EXPECT_FALSE(visible(*window, "busyIndicator"));
+        QmlHarness::screenshot(*window, std::string("hub-") + language.code + "-idle");
+
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        model.runBusy(QStringLiteral("Installing…"), [released] {
+            released.wait();
+            return std::function<void()>([] {});
+        });
+        QmlHarness::process();
+        EXPECT_TRUE(visible(*window, "statusFooter"));
+        EXPECT_TRUE(visible(*window, "busyIndicator"));
+        EXPECT_EQ(QmlHarness::text(*window, "busyMessage"), QStringLiteral("Installing…"));
+        EXPECT_FALSE(visible(*window, "lastActionLog"));  // hidden while busy
+        EXPECT_FALSE(QmlHarness::find(*window, "refreshButton")->property("enabled").toBool());
+        QmlHarness::screenshot(*window, std::string("hub-") + language.code + "-busy");
+
+        release.set_value();
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return !model.isBusy(); }));
+        EXPECT_TRUE(QmlHarness::find(*window, "refreshButton")->property("enabled").toBool());
+        EXPECT_EQ(QmlHarness::text(*window, "lastActionLog"), QStringLiteral("✓ store products=3"));
+    }
+}
+
+TEST_F(DorvaleHubViewTest, NewWindowSharesTheModelAndClosingTheLastKeepsTheApplication)
+{
+    DorvaleApp app(setup());
+    QQuickWindow* first = app.openHubWindow();
+    ASSERT_NE(first, nullptr);
+    QmlHarness::show(*first);
+
+    trigger(*first, "newWindowAction");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return app.hubWindows().size() == 2; }));
+    QQuickWindow* second = app.hubWindows().back();
+    QmlHarness::show(*second);
+    app.model().setLastActionLog(QStringLiteral("✗ seen in both"));
+    QmlHarness::process();
+    EXPECT_EQ(QmlHarness::text(*first, "lastActionLog"), QmlHarness::text(*second, "lastActionLog"));
+
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+    first->close();
+    second->close();
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return app.hubWindows().empty(); }));
+    // Re-opening the running application brings a hub window back.
+    app.reopen();
+    ASSERT_EQ(app.hubWindows().size(), 1u);
+    QmlHarness::show(*app.hubWindows().front());
+}
+
+TEST_F(DorvaleHubViewTest, QuitRunsTheRegisteredTerminationPolicies)
+{
+    DorvaleApp app(setup());
+    QQuickWindow* window = app.openHubWindow();
+    ASSERT_NE(window, nullptr);
+    QmlHarness::show(*window);
+    StateMirrorKit::StateMirror::publishJSONObject("quit-probe", PlatformKit::JsonValue::parse(R"({"phase":"run"})"));
+    ASSERT_TRUE(std::filesystem::exists(StateMirrorKit::StateMirror::path("quit-probe")));
+    StateMirrorKit::StateMirror::onTerminate("quit-probe", StateMirrorKit::StateMirror::TerminationPolicy::clear());
+
+    QTimer::singleShot(0, window, [window] { trigger(*window, "quitAction"); });
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); });  // never hang the suite
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_FALSE(std::filesystem::exists(StateMirrorKit::StateMirror::path("quit-probe")));
+}
+
+TEST_F(DorvaleHubViewTest, EveryKeyTheViewsUseHasKoreanAndEnglishText)
+{
+    std::set<std::string> keys;
+    const std::regex keyPattern(R"(\.text\("([A-Za-z0-9_.-]+)\")");
+    for (const auto& entry : std::filesystem::directory_iterator(DORVALE_QML_DIR)) {
+        std::ifstream file(entry.path());
+        std::stringstream contents;
+        contents << file.rdbuf();
+        const std::string text = contents.str();
+        for (std::sregex_iterator it(text.begin(), text.end(), keyPattern), end; it != end; ++it) {
+            keys.insert((*it)[1]);
+        }
+    }
+    ASSERT_FALSE(keys.empty());
+    for (const char* language : {"ko", "en"}) {
+        const auto table = LocalizationKit::StringsFile::readTable(std::string(DORVALE_LOCALIZATION_BUNDLE) + "/" + language
+                                                                   + ".lproj/Localizable.strings");
+        ASSERT_TRUE(table.has_value()) << language;
+        for (const std::string& key : keys) {
+            EXPECT_TRUE(table->contains(key)) << language << " has no text for " << key;
+        }
+    }
+}

@@ -1,0 +1,27 @@
+// The GUI tests' own main: one QGuiApplication for the whole run, on the offscreen
+// platform with Qt Quick's software renderer (so windows can be grabbed without a GPU),
+// and a message handler that turns every QML warning into a test failure.
+
+#include "QmlHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <cstdlib>
+
+Q_IMPORT_QML_PLUGIN(DorvalePlugin)
+
+int main(int argc, char* argv[])
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr || *std::getenv("QT_QPA_PLATFORM") == '\0') {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication application(argc, argv);
+    DorvaleTest::installFailingQmlMessageHandler();
+    return RUN_ALL_TESTS();
+}
