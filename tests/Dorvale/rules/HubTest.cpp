@@ -1,5 +1,6 @@
 #include "DorvaleViewRules/Account.h"
 #include "DorvaleViewRules/Hub.h"
+#include "DorvaleViewRules/Validation.h"
 
 #include <gtest/gtest.h>
 
@@ -177,4 +178,28 @@ TEST(AccountTest, EndpointNoticesForOverrideMalformedAndDrift)
 
     EXPECT_EQ(Account::endpoint({}, " " + plain.resolved + " ").drift, std::nullopt);
     EXPECT_EQ(Account::endpoint({}, plain.resolved + "/").drift, plain.resolved + "/");
+}
+
+TEST(ValidationTest, BodyButtonsAndVerdict)
+{
+    using B = Validation::Body;
+    DorvaleCore::PreShipValidationReport report;
+    EXPECT_EQ(Validation::body(true, &report), B::running) << "progress even with an old report";
+    EXPECT_EQ(Validation::body(false, &report), B::report);
+    EXPECT_EQ(Validation::body(false, nullptr), B::runButton);
+    EXPECT_TRUE(Validation::validatesOnAppearance(nullptr));
+    EXPECT_FALSE(Validation::validatesOnAppearance(&report));
+
+    EXPECT_TRUE(Validation::recheckEnabled(false, false));
+    EXPECT_FALSE(Validation::recheckEnabled(true, false));
+    EXPECT_FALSE(Validation::recheckEnabled(false, true));
+
+    EXPECT_FALSE(Validation::offersInstallMissingTools(report));
+    report.missingRequiredTools = {"probitt"};
+    EXPECT_TRUE(Validation::offersInstallMissingTools(report));
+
+    report.ok = true;
+    EXPECT_STREQ(Validation::verdictKey(report), "DorvaleHubValidationPane.label-2") << "only canShip decides";
+    report.canShip = true;
+    EXPECT_STREQ(Validation::verdictKey(report), "DorvaleHubValidationPane.label");
 }

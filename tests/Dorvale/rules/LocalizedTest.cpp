@@ -84,6 +84,8 @@ const std::vector<Key> ruleKeys{
         {"updates.update_all", 0},
         {"updates.open_queue", 0},
         {"updates.empty", 0},
+        {"DorvaleHubValidationPane.label", 0},
+        {"DorvaleHubValidationPane.label-2", 0},
 };
 
 std::size_t slotCount(const std::string& text)

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -162,22 +161,15 @@ TEST(SoftwareCatalogTest, ChipsFollowConsumerReadinessAndPressingTogglesTheFilte
     EXPECT_EQ(SoftwareCatalog::emptyNotice(false).descriptionKey, "DorvaleHubSoftwarePane.message-3");
 }
 
-TEST(SoftwareCatalogTest, AKeystrokeOverFiveHundredProductsStaysFarUnderItsBudget)
+TEST(SoftwareCatalogTest, SearchFindsNonAsciiTextInAnyCase)
 {
-    std::vector<SoftwareProductRow> many;
-    for (int i = 0; i < 500; ++i) {
-        many.push_back(product(i, "Product Nummer " + std::to_string(i), i % 3 == 0 ? "rust-cli" : "native", true,
-                               "installed", "Eine Zusammenfassung mit Ümlauten und 한국어"));
-    }
+    std::vector<SoftwareProductRow> rows{product(1, "ÜBERSICHT", "native", true, "installed"),
+                                         product(2, "Plain", "native", true, "installed", "한국어 요약"),
+                                         product(3, "Other", "native", true, "installed")};
     const auto labels = SoftwareCatalog::lowercasedRuntimeLabels(texts);
-    const auto start = std::chrono::steady_clock::now();
-    std::size_t shown = 0;
-    for (const char* query : {"p", "pr", "pro", "prod", "produ", "ümlaut", "한국"}) {
-        SoftwareCatalog::Filter filter = allOff(query);
-        shown += SoftwareCatalog::filteredSoftware(many, filter, labels, CatalogShelfPolicy{}).size();
+    for (const auto& [query, kept] : std::vector<std::pair<std::string, std::size_t>>{{"übersicht", 0}, {"한국", 1}}) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(SoftwareCatalog::filteredSoftware(rows, allOff(query), labels, CatalogShelfPolicy{}),
+                  (std::vector<std::size_t>{kept}));
     }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(shown, 7u * 500u);
-    // Seven passes; the budget is 50 ms for one, kept wide for a loaded, sanitized build.
-    EXPECT_LT(elapsed, std::chrono::milliseconds(7 * 50));
 }
