@@ -84,3 +84,20 @@ TEST(CatalogShelfPolicyReaderTest, AnEditTakesEffectAtTheNextCall)
     TestSupport::writeTestFile(CatalogShelfPolicyReader::policyURL(), R"({"products":{"7":{"sellable":true}}})");
     EXPECT_TRUE(CatalogShelfPolicyReader::isSellable("cli", 7));
 }
+
+TEST(CatalogShelfPolicyReaderTest, ALoadedPolicyAnswersWithoutReadingTheFileAgain)
+{
+    const TestSupport::TempHome home;
+    TestSupport::writeTestFile(CatalogShelfPolicyReader::policyURL(),
+                               R"({"defaultSellableRuntimeKeywords":["Native","CLI"],"products":{"7":{"sellable":false}}})");
+    const CatalogShelfPolicy policy = CatalogShelfPolicyReader::load();
+    TestSupport::writeTestFile(CatalogShelfPolicyReader::policyURL(), "{}");
+    EXPECT_TRUE(policy.isSellable("rust-cli", 8));
+    EXPECT_FALSE(policy.isSellable("rust-cli", 7));
+    EXPECT_TRUE(policy.isSellable(std::nullopt, std::nullopt));
+    EXPECT_FALSE(CatalogShelfPolicyReader::isSellable("rust-cli", 8)) << "the file as it is now";
+    EXPECT_EQ(CatalogShelfPolicy{}, [] {
+        TestSupport::writeTestFile(CatalogShelfPolicyReader::policyURL(), R"({"products":{"7":"yes"}})");
+        return CatalogShelfPolicyReader::load();
+    }()) << "a malformed file gives the default policy";
+}

@@ -9,43 +9,40 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
-#include <map>
-#include <vector>
 
 using namespace DorvaleCore;
 
 namespace {
 
-struct FilePolicy {
-    struct Override {
-        std::optional<bool> sellable;
-        std::optional<std::string> runtime;
-        std::optional<std::string> shelf;
-    };
-    std::vector<std::string> keywords{"native"};
-    std::map<std::string, Override> products;
-};
-
-FilePolicy decode(const nlohmann::json& value)
+CatalogShelfPolicy decode(const nlohmann::json& value)
 {
     const PlatformKit::JsonDecoder decoder(value);
     decoder.requireObject();
-    FilePolicy policy;
+    CatalogShelfPolicy policy;
     if (const auto keywords = decoder.optionalStringArray("defaultSellableRuntimeKeywords")) {
-        policy.keywords = *keywords;
+        policy.keywords.clear();
+        for (const std::string& keyword : *keywords) {
+            policy.keywords.push_back(PlatformKit::asciiLowercased(keyword));
+        }
     }
     if (const auto products = decoder.optionalObject("products")) {
         for (const auto& [key, member] : products->json().items()) {
             const PlatformKit::JsonDecoder entry = products->required(key);
             entry.requireObject();
-            policy.products[key] = FilePolicy::Override{entry.optionalBool("sellable"), entry.optionalString("runtime"),
-                                                        entry.optionalString("shelf")};
+            // Read so that a wrongly typed entry rejects the file as before.
+            (void)entry.optionalString("runtime");
+            (void)entry.optionalString("shelf");
+            if (const auto sellable = entry.optionalBool("sellable")) {
+                policy.sellableByProductId[key] = *sellable;
+            }
         }
     }
     return policy;
 }
 
-FilePolicy load()
+}  // namespace
+
+CatalogShelfPolicy CatalogShelfPolicyReader::load()
 {
     const auto bytes = PlatformKit::readFile(CatalogShelfPolicyReader::policyURL());
     if (!bytes) {
@@ -58,8 +55,6 @@ FilePolicy load()
     }
 }
 
-}  // namespace
-
 std::string CatalogShelfPolicyReader::policyURL()
 {
     return PlatformKit::appendingPathComponent(VarnCoreKit::AppPaths::support(), "catalog-shelf-policy.json");
@@ -68,25 +63,29 @@ std::string CatalogShelfPolicyReader::policyURL()
 bool CatalogShelfPolicyReader::isSellable(const std::optional<std::string>& runtime,
                                           std::optional<std::int64_t> productId)
 {
-    const std::string r = PlatformKit::asciiLowercased(runtime.value_or(""));
-    const FilePolicy policy = load();
+    return load().isSellable(runtime, productId);
+}
+
+bool CatalogShelfPolicy::isSellable(const std::optional<std::string>& runtime,
+                                    std::optional<std::int64_t> productId) const
+{
     if (productId) {
-        const auto found = policy.products.find(std::to_string(*productId));
-        if (found != policy.products.end() && found->second.sellable) {
-            return *found->second.sellable;
+        const auto found = sellableByProductId.find(std::to_string(*productId));
+        if (found != sellableByProductId.end()) {
+            return found->second;
         }
     }
+    const std::string r = PlatformKit::asciiLowercased(runtime.value_or(""));
     if (r.empty() || r == "na" || r == "native") {
-        for (const std::string& keyword : policy.keywords) {
-            if (PlatformKit::asciiLowercased(keyword) == "native") {
+        for (const std::string& keyword : keywords) {
+            if (keyword == "native") {
                 return true;
             }
         }
         return false;
     }
-    for (const std::string& keyword : policy.keywords) {
-        const std::string lowered = PlatformKit::asciiLowercased(keyword);
-        if (lowered != "native" && r.find(lowered) != std::string::npos) {
+    for (const std::string& keyword : keywords) {
+        if (keyword != "native" && r.find(keyword) != std::string::npos) {
             return true;
         }
     }

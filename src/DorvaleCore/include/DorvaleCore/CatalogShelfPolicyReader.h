@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DorvaleCore/CatalogShelfPolicy.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +14,11 @@ namespace DorvaleCore::CatalogShelfPolicyReader {
 /// ~/Library/Application Support/Varn/catalog-shelf-policy.json
 [[nodiscard]] std::string policyURL();
 
-/// Never fails: a missing, unreadable or malformed file (a wrongly typed key included)
+/// Reads the file once. Never fails: a missing, unreadable or malformed file (a wrongly
+/// typed key included) gives the default policy.
+[[nodiscard]] CatalogShelfPolicy load();
+
+/// `load().isSellable(runtime, productId)`. Never fails: a missing, unreadable or malformed file (a wrongly typed key included)
 /// counts as the default policy.
 [[nodiscard]] bool isSellable(const std::optional<std::string>& runtime, std::optional<std::int64_t> productId);
 

@@ -1,0 +1,267 @@
+#include "DorvaleViewRules/InlineMarkdown.h"
+
+#include "PlatformKit/Text.h"
+
+#include <cstddef>
+
+using namespace DorvaleViewRules;
+
+namespace {
+
+// Deeper nesting is shown as written, so hostile input cannot recurse without bound.
+constexpr int maxDepth = 16;
+
+bool isAsciiPunctuation(char c)
+{
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool isWordCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+class Renderer {
+public:
+    explicit Renderer(InlineMarkdown::Rendered& out) : m_out(out) {}
+
+    void run(std::string_view text, int depth)
+    {
+        std::size_t i = 0;
+        while (i < text.size()) {
+            const std::size_t consumed = styled(text, i, depth);
+            if (consumed > 0) {
+                i += consumed;
+                continue;
+            }
+            const char c = text[i];
+            if (c == '\\' && i + 1 < text.size() && isAsciiPunctuation(text[i + 1])) {
+                literal(text[i + 1], false);
+                i += 2;
+                continue;
+            }
+            literal(c, i > 0 && text[i - 1] == ' ');
+            ++i;
+        }
+    }
+
+private:
+    // Escapes every character HTML gives a meaning, keeps line breaks and runs of spaces.
+    void literal(char c, bool afterSpace)
+    {
+        std::string& html = m_out.richText;
+        switch (c) {
+        case '&':
+            html += "&amp;";
+            break;
+        case '<':
+            html += "&lt;";
+            break;
+        case '>':
+            html += "&gt;";
+            break;
+        case '"':
+            html += "&quot;";
+            break;
+        case '\'':
+            html += "&#39;";
+            break;
+        case '\n':
+            html += "<br>";
+            break;
+        case '\r':
+            break;
+        case '\t':
+            html += "&nbsp;&nbsp;&nbsp;&nbsp;";
+            break;
+        case ' ':
+            html += afterSpace || html.empty() || html.ends_with("<br>") ? "&nbsp;" : " ";
+            break;
+        default:
+            html += c;
+        }
+    }
+
+    void literalText(std::string_view text)
+    {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            literal(text[i], i > 0 && text[i - 1] == ' ');
+        }
+    }
+
+    // The length consumed by a construct starting at `i`, or 0 when none starts there.
+    std::size_t styled(std::string_view text, std::size_t i, int depth)
+    {
+        if (depth >= maxDepth) {
+            return 0;
+        }
+        const char c = text[i];
+        if (c == '`') {
+            return codeSpan(text, i);
+        }
+        if (c == '[') {
+            return link(text, i, depth);
+        }
+        if (c == '<') {
+            return autolink(text, i);
+        }
+        if (c == '*' || c == '_' || c == '~') {
+            return emphasis(text, i, depth);
+        }
+        return 0;
+    }
+
+    std::size_t codeSpan(std::string_view text, std::size_t i)
+    {
+        std::size_t run = 0;
+        while (i + run < text.size() && text[i + run] == '`') {
+            ++run;
+        }
+        const std::string_view fence = text.substr(i, run);
+        std::size_t close = text.find(fence, i + run);
+        while (close != std::string_view::npos && close + run < text.size() && text[close + run] == '`') {
+            close = text.find(fence, close + run + 1);
+        }
+        if (close == std::string_view::npos) {
+            literalText(fence);
+            return run;
+        }
+        m_out.richText += "<code>";
+        literalText(text.substr(i + run, close - i - run));
+        m_out.richText += "</code>";
+        return close + run - i;
+    }
+
+    std::size_t emphasis(std::string_view text, std::size_t i, int depth)
+    {
+        const char c = text[i];
+        const bool doubled = i + 1 < text.size() && text[i + 1] == c;
+        if (c == '~' && !doubled) {
+            return 0;
+        }
+        const std::size_t width = doubled ? 2 : 1;
+        const std::string_view delimiter = text.substr(i, width);
+        const std::size_t start = i + width;
+        // An opener is followed by a non-space; "_" inside a word is a plain character.
+        if (start >= text.size() || isSpace(text[start]) || (c == '_' && i > 0 && isWordCharacter(text[i - 1]))) {
+            return 0;
+        }
+        for (std::size_t close = text.find(delimiter, start + 1); close != std::string_view::npos;
+             close = text.find(delimiter, close + 1)) {
+            const bool closes = !isSpace(text[close - 1]) &&
+                                !(c == '_' && close + width < text.size() && isWordCharacter(text[close + width])) &&
+                                !(width == 1 && close + 1 < text.size() && text[close + 1] == c);
+            if (!closes) {
+                continue;
+            }
+            // In "***x***" the strong closer is the run's last two, leaving "*x*" inside.
+            while (width == 2 && close + width < text.size() && text[close + width] == c) {
+                ++close;
+            }
+            const char* tag = c == '~' ? "s" : (doubled ? "b" : "i");
+            m_out.richText += std::string("<") + tag + ">";
+            run(text.substr(start, close - start), depth + 1);
+            m_out.richText += std::string("</") + tag + ">";
+            return close + width - i;
+        }
+        return 0;
+    }
+
+    std::size_t link(std::string_view text, std::size_t i, int depth)
+    {
+        int nesting = 0;
+        std::size_t close = std::string_view::npos;
+        for (std::size_t j = i; j < text.size(); ++j) {
+            if (text[j] == '\\') {
+                ++j;
+            } else if (text[j] == '[') {
+                ++nesting;
+            } else if (text[j] == ']' && --nesting == 0) {
+                close = j;
+                break;
+            }
+        }
+        if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != '(') {
+            return 0;
+        }
+        // The address may hold balanced parentheses, as in "alert(1)".
+        std::size_t end = std::string_view::npos;
+        int parentheses = 0;
+        for (std::size_t j = close + 2; j < text.size(); ++j) {
+            if (text[j] == '(') {
+                ++parentheses;
+            } else if (text[j] == ')' && parentheses-- == 0) {
+                end = j;
+                break;
+            }
+        }
+        if (end == std::string_view::npos) {
+            return 0;
+        }
+        std::string_view target = text.substr(close + 2, end - close - 2);
+        // A title after the address ([text](url "title")) is dropped.
+        target = target.substr(0, target.find_first_of(" \t\n"));
+        const std::string_view label = text.substr(i + 1, close - i - 1);
+        if (InlineMarkdown::isOpenableLink(target)) {
+            m_out.richText += "<a href=\"";
+            literalText(target);
+            m_out.richText += "\">";
+            run(label, depth + 1);
+            m_out.richText += "</a>";
+            m_out.links.emplace_back(target);
+        } else {
+            run(label, depth + 1);
+        }
+        return end + 1 - i;
+    }
+
+    std::size_t autolink(std::string_view text, std::size_t i)
+    {
+        const std::size_t end = text.find_first_of("> \t\n<", i + 1);
+        if (end == std::string_view::npos || text[end] != '>') {
+            return 0;
+        }
+        const std::string_view target = text.substr(i + 1, end - i - 1);
+        if (!InlineMarkdown::isOpenableLink(target)) {
+            return 0;  // shown as written, escaped
+        }
+        m_out.richText += "<a href=\"";
+        literalText(target);
+        m_out.richText += "\">";
+        literalText(target);
+        m_out.richText += "</a>";
+        m_out.links.emplace_back(target);
+        return end + 1 - i;
+    }
+
+    InlineMarkdown::Rendered& m_out;
+};
+
+}  // namespace
+
+InlineMarkdown::Rendered InlineMarkdown::render(std::string_view markdown)
+{
+    Rendered rendered;
+    rendered.richText.reserve(markdown.size() + markdown.size() / 8);
+    Renderer(rendered).run(markdown, 0);
+    return rendered;
+}
+
+bool InlineMarkdown::isOpenableLink(std::string_view url)
+{
+    const std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    const std::string scheme = PlatformKit::asciiLowercased(url.substr(0, colon));
+    if (scheme == "mailto") {
+        return colon + 1 < url.size();
+    }
+    return (scheme == "http" || scheme == "https") && url.substr(colon + 1).starts_with("//") && url.size() > colon + 3;
+}
