@@ -3,7 +3,6 @@
 #include "PlatformKit/FileOperations.h"
 #include "PlatformKit/FileStatus.h"
 #include "PlatformKit/FileSystem.h"
-#include "PlatformKit/FileTree.h"
 #include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/SymbolicLink.h"
 #include "PlatformKit/SystemError.h"
