@@ -38,7 +38,8 @@ TEST_F(QuietCommandsTest, CommandsWithoutTheStoreOpenNoConnection)
     }
     const std::vector<std::vector<std::string>> commands = {
         {"help"},     {"version"},  {"account"}, {"account", "--json"}, {"software", "uninstall", "7"},
-        {"capabilities"}, {"guide"}, {"support", "submit", "--slug", "x", "--text", "y"}, {"account", "sign-out"},
+        {"capabilities"}, {"guide"}, {"status"}, {"doctor", "--json"},
+        {"support", "submit", "--slug", "x", "--text", "y"}, {"account", "sign-out"},
     };
     for (const auto& arguments : commands) {
         SCOPED_TRACE(joined(arguments));

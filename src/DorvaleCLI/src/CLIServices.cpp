@@ -1,13 +1,13 @@
 #include "DorvaleCLI/CLIServices.h"
 
-#include "VarnCoreKit/AppPaths.h"
-
-#include "KeychainKit/SecretServiceBackend.h"
+#include "DorvaleCLI/ProcessRunner.h"
 
 #include "CommandKit/ProcessCommandRunner.h"
 #include "CommandKit/ProcessWorkspace.h"
 
 #include "DorvaleCore/DorvalePaths.h"
+
+#include "PlatformKit/Environment.h"
 
 using namespace DorvaleCLI;
 
@@ -22,16 +22,24 @@ PlatformKit::Workspace& CLIServices::workspace()
     return *m_workspace;
 }
 
+DorvaleCore::DorvaleService& CLIServices::service()
+{
+    if (!m_service) {
+        DorvaleCore::DorvaleService::Parts parts;
+        parts.workspace = &workspace();
+        parts.processRunner = [](const std::string& executable, const std::vector<std::string>& arguments) {
+            ProcessRunner::Result result =
+                ProcessRunner::run(executable, arguments, ProcessRunner::facadeTimeoutSeconds);
+            return CommandKit::CommandResult{std::move(result.out), std::move(result.err), result.code};
+        };
+        m_service = std::make_unique<DorvaleCore::DorvaleService>(PlatformKit::homeDirectory(), std::move(parts));
+    }
+    return *m_service;
+}
+
 DorvaleCore::SoftwareLibraryService& CLIServices::software()
 {
-    if (!m_software) {
-        m_credentials = std::make_unique<VarnCoreKit::CredentialStore>(VarnCoreKit::AppPaths::credentialsFile());
-        m_folders = std::make_unique<VarnCoreKit::FolderStore>(VarnCoreKit::AppPaths::foldersFile());
-        m_installations = std::make_unique<VarnCoreKit::InstallationStore>(VarnCoreKit::AppPaths::installationsFile());
-        m_software = std::make_unique<DorvaleCore::SoftwareLibraryService>(*m_credentials, *m_folders, *m_installations,
-                                                                           KeychainKit::SecretServiceBackend::shared(), workspace());
-    }
-    return *m_software;
+    return service().software();
 }
 
 DorvaleCore::AppLifecycleService& CLIServices::lifecycle()

@@ -1,13 +1,8 @@
 #pragma once
 
 #include "DorvaleCore/AppLifecycleService.h"
+#include "DorvaleCore/DorvaleService.h"
 #include "DorvaleCore/SoftwareLibraryService.h"
-
-#include "VarnCoreKit/CredentialStore.h"
-#include "VarnCoreKit/FolderStore.h"
-#include "VarnCoreKit/InstallationStore.h"
-
-#include "KeychainKit/KeychainBackend.h"
 
 #include "CommandKit/CommandRunning.h"
 
@@ -29,18 +24,18 @@ public:
 
     /// The desktop opener (no store file is read).
     [[nodiscard]] PlatformKit::Workspace& workspace();
-    /// The buyer's library service over the support folder's three stores, the
-    /// keychain and the desktop opener; reads folders.json and installations.json.
+    /// The hub facade on the home folder, with this workspace and the tool's own
+    /// process runner (8 s per child); reads folders.json and installations.json.
+    [[nodiscard]] DorvaleCore::DorvaleService& service();
+    /// The facade's library service over the support folder's three stores, the
+    /// keychain and the desktop opener; building it builds the facade.
     [[nodiscard]] DorvaleCore::SoftwareLibraryService& software();
     /// The developer fleet's lifecycle service over the default catalogue.
     [[nodiscard]] DorvaleCore::AppLifecycleService& lifecycle();
 
 private:
     std::unique_ptr<PlatformKit::Workspace> m_workspace;
-    std::unique_ptr<VarnCoreKit::CredentialStore> m_credentials;
-    std::unique_ptr<VarnCoreKit::FolderStore> m_folders;
-    std::unique_ptr<VarnCoreKit::InstallationStore> m_installations;
-    std::unique_ptr<DorvaleCore::SoftwareLibraryService> m_software;
+    std::unique_ptr<DorvaleCore::DorvaleService> m_service;
     std::unique_ptr<CommandKit::CommandRunning> m_runner;
     std::unique_ptr<DorvaleCore::AppLifecycleService> m_lifecycle;
 };

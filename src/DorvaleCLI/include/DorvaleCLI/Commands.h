@@ -20,6 +20,11 @@ void runSoftwareShow(const std::vector<std::string>& arguments, CLIServices& ser
 void runSoftwareLifecycle(const std::string& subcommand, const std::vector<std::string>& arguments,
                           CLIServices& services);
 
+/// `status [--json]`: the hub's one-screen summary; exits 0 whatever it says.
+void runStatus(const std::vector<std::string>& rest, CLIServices& services);
+/// `doctor` / `diagnose [--json]`: the facade's findings; exits 0 even when not ok.
+void runDoctor(const std::vector<std::string>& rest, CLIServices& services);
+
 /// `guide` / `onboarding`: the buyer's onboarding steps.
 void runGuide(const std::vector<std::string>& rest, CLIServices& services);
 /// `support submit|ask …`: files a support inquiry in the shared feedback folder.
