@@ -2,10 +2,7 @@
 
 #include "DorvaleCLI/ProcessRunner.h"
 
-#include "CommandKit/ProcessCommandRunner.h"
 #include "CommandKit/ProcessWorkspace.h"
-
-#include "DorvaleCore/DorvalePaths.h"
 
 #include "PlatformKit/Environment.h"
 
@@ -44,11 +41,5 @@ DorvaleCore::SoftwareLibraryService& CLIServices::software()
 
 DorvaleCore::AppLifecycleService& CLIServices::lifecycle()
 {
-    if (!m_lifecycle) {
-        m_runner = std::make_unique<CommandKit::ProcessCommandRunner>();
-        m_lifecycle = std::make_unique<DorvaleCore::AppLifecycleService>(
-            *m_runner, DorvaleCore::LibraryCatalog(),
-            [](const std::string& name) { return DorvaleCore::DorvalePaths::lookupCLI(name); }, workspace());
-    }
-    return *m_lifecycle;
+    return service().lifecycle();
 }

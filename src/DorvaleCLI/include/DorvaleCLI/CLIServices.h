@@ -4,8 +4,6 @@
 #include "DorvaleCore/DorvaleService.h"
 #include "DorvaleCore/SoftwareLibraryService.h"
 
-#include "CommandKit/CommandRunning.h"
-
 #include "PlatformKit/Workspace.h"
 
 #include <memory>
@@ -30,14 +28,13 @@ public:
     /// The facade's library service over the support folder's three stores, the
     /// keychain and the desktop opener; building it builds the facade.
     [[nodiscard]] DorvaleCore::SoftwareLibraryService& software();
-    /// The developer fleet's lifecycle service over the default catalogue.
+    /// The facade's fleet lifecycle service over the default catalogue; building it
+    /// builds the facade.
     [[nodiscard]] DorvaleCore::AppLifecycleService& lifecycle();
 
 private:
     std::unique_ptr<PlatformKit::Workspace> m_workspace;
     std::unique_ptr<DorvaleCore::DorvaleService> m_service;
-    std::unique_ptr<CommandKit::CommandRunning> m_runner;
-    std::unique_ptr<DorvaleCore::AppLifecycleService> m_lifecycle;
 };
 
 }  // namespace DorvaleCLI
