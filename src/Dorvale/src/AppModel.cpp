@@ -70,6 +70,7 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
     connect(m_loc.get(), &AppLocalization::languageChanged, this, &AppModel::languageChanged);
     // Texts of the same language can come from another folder too (a "system" choice).
     connect(m_loc.get(), &AppLocalization::textsChanged, this, &AppModel::languageChanged);
+    connectHubState();
 }
 
 AppModel::~AppModel()

@@ -19,6 +19,8 @@ DorvaleApp::DorvaleApp(AppModelSetup setup, QObject* parent)
     , m_model(std::make_unique<AppModel>(std::move(setup)))
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    m_heroImages = new HeroImageProvider();
+    m_engine.addImageProvider(QString::fromLatin1(HeroImageProvider::providerId), m_heroImages);
     connect(m_model.get(), &AppModel::newWindowRequested, this, [this] { openHubWindow(); });
     connect(m_model.get(), &AppModel::quitRequested, this, [] { QCoreApplication::quit(); });
     // Quitting is the one moment the registered policies (e.g. stopping helpers) must run.

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Dorvale {
@@ -65,6 +66,19 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool showDeveloperTools READ showDeveloperTools WRITE setShowDeveloperTools NOTIFY showDeveloperToolsChanged)
     /// isBusy, and with a report: canShip, ok.
     Q_PROPERTY(QVariantMap preShipState READ preShipStateValue NOTIFY preShipStateChanged)
+    // Hub window state (AppModelHubState.cpp).
+    /// [{title, sections: [{id, title, icon}]}]: the store group, and the developer group
+    /// with developer tools on.
+    Q_PROPERTY(QVariantList hubSidebarGroups READ hubSidebarGroups NOTIFY hubStateChanged)
+    /// Section id → badge text; a section without a badge is absent.
+    Q_PROPERTY(QVariantMap hubBadges READ hubBadges NOTIFY hubStateChanged)
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY accountChanged)
+    /// The apps pane's body: block, blurb, and the sync issue's title, symbol, description.
+    Q_PROPERTY(QVariantMap softwarePane READ softwarePane NOTIFY catalogueChanged)
+    /// Bumped whenever what `softwareCatalog` answers can have changed.
+    Q_PROPERTY(int catalogueRevision READ catalogueRevision NOTIFY catalogueChanged)
+    /// Bumped whenever a product's hero image or its loading mark changes.
+    Q_PROPERTY(int heroRevision READ heroRevision NOTIFY heroRevisionChanged)
 
 public:
     /// Runs on a worker; answers the step that applies its results on the GUI thread.
@@ -132,6 +146,32 @@ public:
     /// Waits until every worker task has ended (queued results still need the event loop).
     void waitForWorkers();
 
+    // Hub window state (AppModelHubState.cpp).
+    [[nodiscard]] QVariantList hubSidebarGroups() const;
+    [[nodiscard]] QVariantMap hubBadges() const;
+    [[nodiscard]] bool signedIn() const;
+    [[nodiscard]] QVariantMap softwarePane() const;
+    [[nodiscard]] int catalogueRevision() const { return m_catalogueRevision; }
+    /// The section a window shows after developer tools changed (fleet and validation
+    /// fall back to apps when they go off).
+    Q_INVOKABLE QString sectionAfterDeveloperToolsChange(const QString& section) const;
+    /// One pass over the products with a window's filters (search, installableOnly,
+    /// consumerReadyOnly, installedOnly, updateOnly, runtime: a kind's raw value or
+    /// empty): {rows, statistics, chips, emptyTitle, emptyDescription}. Each row carries
+    /// its texts, chips and the actions its card, list row and menu offer. The shelf
+    /// policy is read once per call. `revision` only ties a QML binding to
+    /// `catalogueRevision`.
+    Q_INVOKABLE QVariantMap softwareCatalog(const QVariantMap& filter, int revision = 0) const;
+    /// The runtime filter after a chip is pressed (raw values; empty: all kinds).
+    Q_INVOKABLE QString runtimeAfterPressing(const QString& current, const QString& chip) const;
+    [[nodiscard]] int heroRevision() const { return m_heroRevision; }
+    /// {byteCount, loading} of the product's hero image: the bytes held (0: none) and
+    /// whether a fetch runs while none is held. `revision` only ties a QML binding to
+    /// `heroRevision`.
+    Q_INVOKABLE QVariantMap heroInfo(qint64 productId, int revision = 0) const;
+    /// How often the shelf policy file has been read for the catalogue.
+    [[nodiscard]] int shelfPolicyReads() const { return m_shelfPolicyReads; }
+
 Q_SIGNALS:
     void isBusyChanged();
     void busyMessageChanged();
@@ -152,6 +192,9 @@ Q_SIGNALS:
     void refreshed();
     /// A product-list load ended; `applied` is false when a newer write had won.
     void softwareProductsLoaded(bool applied);
+    void hubStateChanged();
+    void catalogueChanged();
+    void heroRevisionChanged();
 
 private:
     /// Every write of the product list takes a number when it starts; a result older than
@@ -176,6 +219,10 @@ private:
     /// Queues `step` on the GUI thread.
     void post(std::function<void()> step);
     void startWorker(std::function<void()> job);
+    /// Ties the hub's derived members to the members they read.
+    void connectHubState();
+    /// Whether an install or an update runs for the product now.
+    [[nodiscard]] std::pair<bool, bool> runningProductActions(std::int64_t productId) const;
 
     AppModelSetup m_setup;
     std::unique_ptr<DorvaleCore::DorvaleService> m_service;
@@ -192,6 +239,10 @@ private:
     bool m_preShipBusy = false;
     std::uint64_t m_productTickets = 0;
     std::uint64_t m_lastAppliedProductTicket = 0;
+
+    int m_catalogueRevision = 0;
+    int m_heroRevision = 0;
+    mutable int m_shelfPolicyReads = 0;
 
     bool m_isBusy = false;
     QString m_busyMessage;

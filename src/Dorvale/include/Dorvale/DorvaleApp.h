@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dorvale/AppModel.h"
+#include "Dorvale/HeroImageProvider.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +25,8 @@ public:
 
     [[nodiscard]] AppModel& model() { return *m_model; }
     [[nodiscard]] QQmlEngine& engine() { return m_engine; }
+    /// The windows' product pictures ("image://hero/…"), owned by the engine.
+    [[nodiscard]] HeroImageProvider& heroImages() { return *m_heroImages; }
 
     /// Opens one more hub window (860×560, at least 720×480) and shows it.
     QQuickWindow* openHubWindow();
@@ -38,6 +41,7 @@ public:
 private:
     std::unique_ptr<AppModel> m_model;
     QQmlEngine m_engine;
+    HeroImageProvider* m_heroImages = nullptr;
     std::vector<QPointer<QQuickWindow>> m_windows;
 };
 
