@@ -162,11 +162,17 @@ Rectangle {
         id: menu
         objectName: "cardMenu"
         MenuItem {
+            // Plain entries: no check mark or submenu arrow images.
+            indicator: null
+            arrow: null
             objectName: "cardMenu-details"
             text: card.menuTitle("details")
             onTriggered: card.owner.act("details", card.product)
         }
         MenuItem {
+            // Plain entries: no check mark or submenu arrow images.
+            indicator: null
+            arrow: null
             objectName: "cardMenu-open"
             visible: card.offers("open")
             height: visible ? implicitHeight : 0
@@ -174,6 +180,9 @@ Rectangle {
             onTriggered: card.owner.act("open", card.product)
         }
         MenuItem {
+            // Plain entries: no check mark or submenu arrow images.
+            indicator: null
+            arrow: null
             objectName: "cardMenu-update"
             visible: card.offers("update")
             height: visible ? implicitHeight : 0
@@ -185,6 +194,9 @@ Rectangle {
             height: visible ? implicitHeight : 0
         }
         MenuItem {
+            // Plain entries: no check mark or submenu arrow images.
+            indicator: null
+            arrow: null
             objectName: "cardMenu-delete"
             visible: card.offers("delete")
             height: visible ? implicitHeight : 0
