@@ -18,6 +18,11 @@ ProductHeroIcon {
     imageLabel: appModel.text("AppIconViews.label-2", appModel.language)
     placeholderLabel: appModel.text("AppIconViews.label", appModel.language)
 
+    // The model does nothing when the picture is cached or already being fetched.
+    Component.onCompleted: productIcon.appModel.ensureHero(productIcon.product.productId)
+    // A grid reuses its cells for other products.
+    onProductIdChanged: productIcon.appModel.ensureHero(productIcon.productId)
+
     TapHandler {
         onTapped: productIcon.hub.detailProductId = productIcon.product.productId
     }

@@ -21,9 +21,11 @@ ColumnLayout {
     function reload() { softwarePane.model.refreshSoftwareLibrary() }
     function goToAccount() { softwarePane.hub.section = "account" }
 
-    // No products yet: one list load when the pane comes on screen.
+    // Products already there: only their pictures are fetched; none: one list load.
     Component.onCompleted: {
-        if (softwarePane.body.block !== "catalogue")
+        if (softwarePane.body.block === "catalogue")
+            softwarePane.model.loadHeroesForVisible()
+        else
             softwarePane.model.refreshSoftwareLibrary()
     }
 

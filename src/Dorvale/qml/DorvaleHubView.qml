@@ -276,7 +276,7 @@ ApplicationWindow {
                     const row = window.confirmUninstallSoftware
                     window.confirmUninstallSoftware = null
                     if (row)
-                        window.model.uninstallSoftware(row.productId)
+                        window.model.uninstallSoftware(row)
                 }
             }
             Button {

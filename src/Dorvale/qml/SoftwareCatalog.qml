@@ -31,9 +31,9 @@ ColumnLayout {
         switch (action) {
         case "details": catalogue.hub.detailProductId = product.productId; break
         case "delete": catalogue.hub.confirmUninstallSoftware = product; break
-        case "open": catalogue.model.openSoftware(product.productId); break
-        case "update": catalogue.model.updateSoftware(product.productId); break
-        case "install": catalogue.model.installSoftware(product.productId); break
+        case "open": catalogue.model.openSoftware(product); break
+        case "update": catalogue.model.updateSoftware(product); break
+        case "install": catalogue.model.installSoftware(product); break
         }
     }
 

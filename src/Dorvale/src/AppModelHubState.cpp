@@ -102,7 +102,7 @@ void AppModel::connectHubState()
         connect(this, signal, this, &AppModel::hubStateChanged);
     }
     for (auto signal : {&AppModel::accountChanged, &AppModel::softwareProductsChanged, &AppModel::softwareErrorChanged,
-                        &AppModel::languageChanged}) {
+                        &AppModel::languageChanged, &AppModel::productActionsChanged}) {
         connect(this, signal, this, [this] {
             ++m_catalogueRevision;
             Q_EMIT catalogueChanged();
@@ -110,16 +110,17 @@ void AppModel::connectHubState()
     }
 }
 
-std::pair<bool, bool> AppModel::runningProductActions(std::int64_t /*productId*/) const
+std::pair<bool, bool> AppModel::runningProductActions(std::int64_t productId) const
 {
-    // The software actions mark the products they run for; until they exist nothing runs.
-    return {false, false};
+    return {m_installingProductIDs.contains(productId), m_updatingProductIDs.contains(productId)};
 }
 
-QVariantMap AppModel::heroInfo(qint64 /*productId*/, int /*revision*/) const
+QVariantMap AppModel::heroInfo(qint64 productId, int /*revision*/) const
 {
-    // The hero images arrive with the software actions; until then none is held.
-    return {{QStringLiteral("byteCount"), 0}, {QStringLiteral("loading"), false}};
+    const qsizetype bytes = m_heroImages.sizeOf(productId);
+    // An id still marked as loading but already cached counts as loaded.
+    return {{QStringLiteral("byteCount"), static_cast<qlonglong>(bytes)},
+            {QStringLiteral("loading"), bytes == 0 && m_heroLoading.contains(productId)}};
 }
 
 bool AppModel::signedIn() const

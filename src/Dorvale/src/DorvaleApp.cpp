@@ -19,7 +19,7 @@ DorvaleApp::DorvaleApp(AppModelSetup setup, QObject* parent)
     , m_model(std::make_unique<AppModel>(std::move(setup)))
 {
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    m_heroImages = new HeroImageProvider();
+    m_heroImages = new HeroImageProvider(m_model->heroImages());
     m_engine.addImageProvider(QString::fromLatin1(HeroImageProvider::providerId), m_heroImages);
     connect(m_model.get(), &AppModel::newWindowRequested, this, [this] { openHubWindow(); });
     connect(m_model.get(), &AppModel::quitRequested, this, [] { QCoreApplication::quit(); });

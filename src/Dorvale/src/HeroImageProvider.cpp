@@ -1,5 +1,7 @@
 #include "Dorvale/HeroImageProvider.h"
 
+#include "Dorvale/HeroImageDecoder.h"
+
 #include <QQuickTextureFactory>
 #include <QRunnable>
 
@@ -52,8 +54,8 @@ std::optional<std::int64_t> productIdOf(const QString& id)
 
 }  // namespace
 
-HeroImageProvider::HeroImageProvider(HeroImageDecoder::Limits limits, qint64 cacheKilobytes)
-    : m_limits(limits)
+HeroImageProvider::HeroImageProvider(HeroImageCache& heroes, qint64 cacheKilobytes)
+    : m_heroes(heroes)
 {
     m_cache.setMaxCost(cacheKilobytes);
     m_pool.setMaxThreadCount(2);
@@ -62,16 +64,6 @@ HeroImageProvider::HeroImageProvider(HeroImageDecoder::Limits limits, qint64 cac
 HeroImageProvider::~HeroImageProvider()
 {
     m_pool.waitForDone();
-}
-
-void HeroImageProvider::setImage(std::int64_t productId, const QByteArray& bytes)
-{
-    const std::lock_guard lock(m_mutex);
-    if (bytes.isEmpty()) {
-        m_bytes.remove(productId);
-    } else {
-        m_bytes.insert(productId, bytes);
-    }
 }
 
 QQuickImageResponse* HeroImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
@@ -95,20 +87,22 @@ QImage HeroImageProvider::imageFor(const QString& id, QSize requestedSize)
     }
     const int side = requestedSize.isValid() ? std::max(requestedSize.width(), requestedSize.height()) : 52;
     const QString key = id + QLatin1Char('@') + QString::number(side);
-    QByteArray bytes;
     {
         const std::lock_guard lock(m_mutex);
         if (const QImage* cached = m_cache.object(key)) {
             return *cached;
         }
-        bytes = m_bytes.value(*productId);
-        // A stale address (the bytes changed since) is not decoded from the new bytes.
-        if (QString::number(bytes.size()) != id.section(QLatin1Char('/'), 1, 1)) {
-            return {};
-        }
+    }
+    const QByteArray bytes = m_heroes.find(*productId).value_or(QByteArray());
+    // A stale address (the picture changed since) is not decoded from the new bytes.
+    if (QString::number(bytes.size()) != id.section(QLatin1Char('/'), 1, 1)) {
+        return {};
+    }
+    {
+        const std::lock_guard lock(m_mutex);
         ++m_decodes;
     }
-    QImage image = HeroImageDecoder::decode(bytes, side, m_limits).image;
+    QImage image = HeroImageDecoder::decode(bytes, side).image;
     if (!image.isNull()) {
         const std::lock_guard lock(m_mutex);
         m_cache.insert(key, new QImage(image), std::max<qint64>(1, image.sizeInBytes() / 1024));

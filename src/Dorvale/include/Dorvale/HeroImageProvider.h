@@ -1,10 +1,9 @@
 #pragma once
 
-#include "Dorvale/HeroImageDecoder.h"
+#include "Dorvale/HeroImageCache.h"
 
 #include <QByteArray>
 #include <QCache>
-#include <QHash>
 #include <QImage>
 #include <QQuickAsyncImageProvider>
 #include <QThreadPool>
@@ -14,7 +13,7 @@
 
 namespace Dorvale {
 
-/// Serves "image://hero/<productId>/<byteCount>" from the hero bytes the model holds:
+/// Serves "image://hero/<productId>/<byteCount>" from the model's hero cache:
 /// decoded on the provider's own threads to the requested size, and kept in a cache
 /// bounded by bytes. The byte count in the address makes a newly arrived image a new
 /// address, so the icon decodes it afresh. An unknown id, undecodable bytes or an image
@@ -23,11 +22,9 @@ class HeroImageProvider final : public QQuickAsyncImageProvider {
 public:
     static constexpr const char* providerId = "hero";
 
-    explicit HeroImageProvider(HeroImageDecoder::Limits limits = {}, qint64 cacheKilobytes = 32 * 1024);
+    /// `heroes` outlives the provider (the model outlives its windows' engine).
+    explicit HeroImageProvider(HeroImageCache& heroes, qint64 cacheKilobytes = 16 * 1024);
     ~HeroImageProvider() override;
-
-    /// GUI thread: the bytes now held for the product (empty removes them).
-    void setImage(std::int64_t productId, const QByteArray& bytes);
 
     QQuickImageResponse* requestImageResponse(const QString& id, const QSize& requestedSize) override;
 
@@ -39,9 +36,8 @@ private:
     /// Provider threads: the cached or freshly decoded image, or a null image.
     QImage imageFor(const QString& id, QSize requestedSize);
 
-    HeroImageDecoder::Limits m_limits;
+    HeroImageCache& m_heroes;
     mutable std::mutex m_mutex;
-    QHash<std::int64_t, QByteArray> m_bytes;
     QCache<QString, QImage> m_cache;
     int m_decodes = 0;
     QThreadPool m_pool;
