@@ -36,11 +36,13 @@ protected:
     /// Records an installed copy of the product with that digest ("aa" is current).
     void recordInstall(int productId, const std::string& digest);
 
+public:
     /// Opens a hub window and waits until its first refresh and the pane's load ended.
-    QQuickWindow* openWindow(Dorvale::DorvaleApp& app);
+    static QQuickWindow* openWindow(Dorvale::DorvaleApp& app);
     /// Lets every running model operation end and its results reach the window.
     static void settle(Dorvale::AppModel& model);
 
+public:
     /// Items of that object name in the window's visual tree, popups included.
     [[nodiscard]] static QList<QQuickItem*> items(QQuickWindow& window, const QString& objectName);
     [[nodiscard]] static QList<QQuickItem*> items(QQuickItem& below, const QString& objectName);
@@ -51,6 +53,7 @@ protected:
     /// Presses the button (its clicked signal) of that name.
     static void click(QQuickItem* button);
 
+protected:
     TestSupport::LoopbackServer m_server;
 };
 
