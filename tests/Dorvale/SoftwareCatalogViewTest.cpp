@@ -325,7 +325,8 @@ TEST_F(SoftwareCatalogViewTest, CardsAndRowsOfferWhatTheProductsStateAllows)
     // The update's first button is the prominent one, open beside it.
     QQuickItem* outdated = item(*window, "card-142");
     EXPECT_TRUE(item(*outdated, "card-update")->property("highlighted").toBool());
-    EXPECT_EQ(item(*outdated, "card-update")->property("Accessible.name").toString(), QString());
+    ASSERT_TRUE(app.model().setLanguage("en"));
+    EXPECT_EQ(app.model().productActionLabel("update", "Notes"), "Update Notes");
 
     click(item(*window, "viewModeList"));
     QmlHarness::process(100);

@@ -123,13 +123,13 @@ Rectangle {
                 Button {
                     required property var modelData
                     required property int index
-                    objectName: "card-" + modelData.action
+                    objectName: "card-" + modelData
                     Layout.fillWidth: true
-                    text: modelData.title
+                    text: card.owner.result.actionTitles[modelData]
                     // The first button is the prominent one (update, open or install).
                     highlighted: index === 0
-                    Accessible.name: modelData.a11y
-                    onClicked: card.owner.act(modelData.action, card.product)
+                    Accessible.name: card.appModel.productActionLabel(modelData, card.product.name, card.appModel.language)
+                    onClicked: card.owner.act(modelData, card.product)
                 }
             }
         }
@@ -151,11 +151,10 @@ Rectangle {
 
     // Details always; open, update and delete as the rules list them.
     function offers(action) {
-        return card.product.cardMenu.some(entry => entry.action === action)
+        return card.product.cardMenu.indexOf(action) >= 0
     }
     function menuTitle(action) {
-        const entry = card.product.cardMenu.find(item => item.action === action)
-        return entry ? entry.title : ""
+        return card.owner.result.actionTitles[action]
     }
 
     Menu {

@@ -94,8 +94,8 @@ Item {
 
         Button {
             objectName: "row-details"
-            text: row.product.details.title
-            Accessible.name: row.product.details.a11y
+            text: row.owner.result.actionTitles["details"]
+            Accessible.name: row.appModel.productActionLabel("details", row.product.name, row.appModel.language)
             onClicked: row.owner.act("details", row.product)
         }
 
@@ -119,12 +119,12 @@ Item {
             model: row.product.rowButtons
             Button {
                 required property var modelData
-                objectName: "row-" + modelData.action
-                text: modelData.title
-                highlighted: modelData.action === "install"
-                Accessible.name: modelData.a11y
-                palette.buttonText: modelData.action === "delete" ? "#d63b30" : row.palette.buttonText
-                onClicked: row.owner.act(modelData.action, row.product)
+                objectName: "row-" + modelData
+                text: row.owner.result.actionTitles[modelData]
+                highlighted: modelData === "install"
+                Accessible.name: row.appModel.productActionLabel(modelData, row.product.name, row.appModel.language)
+                palette.buttonText: modelData === "delete" ? "#d63b30" : row.palette.buttonText
+                onClicked: row.owner.act(modelData, row.product)
             }
         }
 

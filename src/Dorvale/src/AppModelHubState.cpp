@@ -12,6 +12,9 @@
 #include "DorvaleViewRules/SoftwarePane.h"
 #include "LocalizationKit/CLILocalization.h"
 
+#include <array>
+#include <unordered_map>
+
 using namespace Dorvale;
 namespace Hub = DorvaleViewRules::Hub;
 namespace ProductActions = DorvaleViewRules::ProductActions;
@@ -213,6 +216,19 @@ QString AppModel::runtimeAfterPressing(const QString& current, const QString& ch
     return runtimeRaw(SoftwareCatalog::runtimeAfterPressing(runtimeKind(current), runtimeKind(chip)));
 }
 
+QString AppModel::productActionLabel(const QString& action, const QString& productName, const QString& /*language*/) const
+{
+    for (const auto candidate : {ProductActions::Action::details, ProductActions::Action::open,
+                                 ProductActions::Action::update, ProductActions::Action::remove,
+                                 ProductActions::Action::install}) {
+        if (actionName(candidate) == action) {
+            return QString::fromStdString(LocalizationKit::CLILocalization::substituteSlots(
+                text(qText(ProductActions::accessibilityKey(candidate))).toStdString(), {productName.toStdString()}));
+        }
+    }
+    return {};
+}
+
 QVariantMap AppModel::softwareCatalog(const QVariantMap& filterMap, int /*revision*/) const
 {
     SoftwareCatalog::Filter filter;
@@ -223,8 +239,17 @@ QVariantMap AppModel::softwareCatalog(const QVariantMap& filterMap, int /*revisi
     filter.updateOnly = filterMap.value(QStringLiteral("updateOnly")).toBool();
     filter.runtime = runtimeKind(filterMap.value(QStringLiteral("runtime")).toString());
 
-    const DorvaleViewRules::TextLookup lookup = [this](const std::string& key) {
-        return text(QString::fromStdString(key)).toStdString();
+    // Each key is looked up once per pass, not once per row.
+    std::unordered_map<std::string, QString> texts;
+    const auto qLookup = [this, &texts](std::string_view key) -> const QString& {
+        auto [at, inserted] = texts.try_emplace(std::string(key));
+        if (inserted) {
+            at->second = text(qText(key));
+        }
+        return at->second;
+    };
+    const DorvaleViewRules::TextLookup lookup = [&qLookup](const std::string& key) {
+        return qLookup(key).toStdString();
     };
     // One read of the policy file for the whole pass: filter, statistics and chips.
     const DorvaleCore::CatalogShelfPolicy policy = DorvaleCore::CatalogShelfPolicyReader::load();
@@ -232,18 +257,14 @@ QVariantMap AppModel::softwareCatalog(const QVariantMap& filterMap, int /*revisi
     const auto labels = SoftwareCatalog::lowercasedRuntimeLabels(lookup);
     const auto kept = SoftwareCatalog::filteredSoftware(m_softwareProducts, filter, labels, policy);
 
-    const auto named = [&](ProductActions::Action action, const QString& name) {
-        const std::string title = lookup(std::string(ProductActions::titleKey(action)));
-        const std::string a11y = LocalizationKit::CLILocalization::substituteSlots(
-            lookup(std::string(ProductActions::accessibilityKey(action))), {name.toStdString()});
-        return QVariantMap{{QStringLiteral("action"), actionName(action)},
-                           {QStringLiteral("title"), QString::fromStdString(title)},
-                           {QStringLiteral("a11y"), QString::fromStdString(a11y)}};
-    };
-    const auto actionList = [&](const std::vector<ProductActions::Action>& actions, const QString& name) {
-        QVariantList list;
+    std::array<QString, DorvaleCore::allProductRuntimeKinds.size()> runtimeLabels;
+    for (const DorvaleCore::ProductRuntimeKind kind : DorvaleCore::allProductRuntimeKinds) {
+        runtimeLabels[static_cast<std::size_t>(kind)] = QString::fromStdString(SoftwareCatalog::runtimeLabel(kind, lookup));
+    }
+    const auto names = [](const std::vector<ProductActions::Action>& actions) {
+        QStringList list;
         for (const ProductActions::Action action : actions) {
-            list.push_back(named(action, name));
+            list.push_back(actionName(action));
         }
         return list;
     };
@@ -253,10 +274,9 @@ QVariantMap AppModel::softwareCatalog(const QVariantMap& filterMap, int /*revisi
     for (const std::size_t index : kept) {
         const DorvaleCore::SoftwareProductRow& row = m_softwareProducts[index];
         const auto [installing, updating] = runningProductActions(row.productId);
-        const QString name = QString::fromStdString(row.name);
         QVariantList chips;
         for (const ProductActions::Chip& chip : ProductActions::stateChips(row)) {
-            chips.push_back(QVariantMap{{QStringLiteral("text"), text(qText(chip.key))},
+            chips.push_back(QVariantMap{{QStringLiteral("text"), qLookup(chip.key)},
                                         {QStringLiteral("color"), colorName(chip.color)}});
         }
         QString idLine = QStringLiteral("#") + QString::number(row.productId);
@@ -265,19 +285,18 @@ QVariantMap AppModel::softwareCatalog(const QVariantMap& filterMap, int /*revisi
         }
         rows.push_back(QVariantMap{
             {QStringLiteral("productId"), static_cast<qlonglong>(row.productId)},
-            {QStringLiteral("name"), name},
+            {QStringLiteral("name"), QString::fromStdString(row.name)},
             {QStringLiteral("summary"), QString::fromStdString(row.summary)},
             {QStringLiteral("status"), QString::fromStdString(row.status)},
             {QStringLiteral("runtimeLabel"),
-             QString::fromStdString(SoftwareCatalog::runtimeLabel(DorvaleCore::ProductRuntime::classify(row.runtime), lookup))},
+             runtimeLabels[static_cast<std::size_t>(DorvaleCore::ProductRuntime::classify(row.runtime))]},
             {QStringLiteral("stateChips"), chips},
             {QStringLiteral("devChip"), ProductActions::showsDevelopmentChip(row, policy)},
             {QStringLiteral("idLine"), idLine},
             {QStringLiteral("area"), areaName(ProductActions::area(row, installing, updating))},
-            {QStringLiteral("details"), named(ProductActions::Action::details, name)},
-            {QStringLiteral("rowButtons"), actionList(ProductActions::rowButtons(row, installing, updating), name)},
-            {QStringLiteral("cardButtons"), actionList(ProductActions::cardButtons(row, installing, updating), name)},
-            {QStringLiteral("cardMenu"), actionList(ProductActions::cardMenu(row), name)},
+            {QStringLiteral("rowButtons"), names(ProductActions::rowButtons(row, installing, updating))},
+            {QStringLiteral("cardButtons"), names(ProductActions::cardButtons(row, installing, updating))},
+            {QStringLiteral("cardMenu"), names(ProductActions::cardMenu(row))},
         });
     }
 
@@ -287,13 +306,20 @@ QVariantMap AppModel::softwareCatalog(const QVariantMap& filterMap, int /*revisi
                                     {QStringLiteral("title"), QString::fromStdString(chip.title)},
                                     {QStringLiteral("selected"), chip.selected}});
     }
+    QVariantMap titles;
+    for (const auto action : {ProductActions::Action::details, ProductActions::Action::open,
+                              ProductActions::Action::update, ProductActions::Action::remove,
+                              ProductActions::Action::install}) {
+        titles.insert(actionName(action), qLookup(ProductActions::titleKey(action)));
+    }
     const auto notice = SoftwareCatalog::emptyNotice(filter.consumerReadyOnly);
     const auto statistics = SoftwareCatalog::statistics(m_softwareProducts, kept.size(), policy);
     return QVariantMap{
         {QStringLiteral("rows"), rows},
         {QStringLiteral("statistics"), QString::fromStdString(SoftwareCatalog::statisticsLine(statistics, lookup))},
         {QStringLiteral("chips"), chips},
-        {QStringLiteral("emptyTitle"), text(qText(notice.titleKey))},
-        {QStringLiteral("emptyDescription"), text(qText(notice.descriptionKey))},
+        {QStringLiteral("actionTitles"), titles},
+        {QStringLiteral("emptyTitle"), qLookup(notice.titleKey)},
+        {QStringLiteral("emptyDescription"), qLookup(notice.descriptionKey)},
     };
 }

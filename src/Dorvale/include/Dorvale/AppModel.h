@@ -172,11 +172,16 @@ public:
     Q_INVOKABLE QString sectionAfterDeveloperToolsChange(const QString& section) const;
     /// One pass over the products with a window's filters (search, installableOnly,
     /// consumerReadyOnly, installedOnly, updateOnly, runtime: a kind's raw value or
-    /// empty): {rows, statistics, chips, emptyTitle, emptyDescription}. Each row carries
-    /// its texts, chips and the actions its card, list row and menu offer. The shelf
+    /// empty): {rows, statistics, chips, actionTitles, emptyTitle, emptyDescription}. Each
+    /// row carries its texts, chips and the names of the actions its card, list row and
+    /// menu offer. Texts are looked up once per call, and the shelf
     /// policy is read once per call. `revision` only ties a QML binding to
     /// `catalogueRevision`.
     Q_INVOKABLE QVariantMap softwareCatalog(const QVariantMap& filter, int revision = 0) const;
+    /// A product action's accessibility label ("details", "open", "update", "delete",
+    /// "install") with the product's name; `language` ties a QML binding to it.
+    Q_INVOKABLE QString productActionLabel(const QString& action, const QString& productName,
+                                           const QString& language = {}) const;
     /// The runtime filter after a chip is pressed (raw values; empty: all kinds).
     Q_INVOKABLE QString runtimeAfterPressing(const QString& current, const QString& chip) const;
     /// {byteCount, loading} of the product's hero image: the bytes held (0: none) and
