@@ -4,17 +4,35 @@
 
 #include "CommandKit/ProcessWorkspace.h"
 
+#include "InteropKit/DependencyProbe.h"
+
 #include "PlatformKit/Environment.h"
 
 using namespace DorvaleCLI;
 
+namespace {
+
+/// `xdg-open` as the user's PATH finds it, as a shell would run it (a desktop session may
+/// bring its own); the system's when PATH has none.
+std::string desktopOpener()
+{
+    InteropKit::Capabilities::Dependency opener;
+    opener.kind = InteropKit::Capabilities::DependencyKind::command;
+    opener.ref = "xdg-open";
+    const InteropKit::DependencyProbe::Finding found = InteropKit::DependencyProbe().probe({opener}).findings.front();
+    return found.ok ? found.detail : std::string(CommandKit::ProcessWorkspace::xdgOpenPath);
+}
+
+}  // namespace
+
 CLIServices::CLIServices() = default;
+
 CLIServices::~CLIServices() = default;
 
 PlatformKit::Workspace& CLIServices::workspace()
 {
     if (!m_workspace) {
-        m_workspace = std::make_unique<CommandKit::ProcessWorkspace>();
+        m_workspace = std::make_unique<CommandKit::ProcessWorkspace>(desktopOpener());
     }
     return *m_workspace;
 }

@@ -20,7 +20,7 @@ public:
     CLIServices(const CLIServices&) = delete;
     CLIServices& operator=(const CLIServices&) = delete;
 
-    /// The desktop opener (no store file is read).
+    /// The desktop opener, with xdg-open as PATH finds it (no store file is read).
     [[nodiscard]] PlatformKit::Workspace& workspace();
     /// The hub facade on the home folder, with this workspace and the tool's own
     /// process runner (8 s per child); reads folders.json and installations.json.
