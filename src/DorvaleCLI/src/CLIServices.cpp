@@ -27,6 +27,11 @@ std::string desktopOpener()
 
 CLIServices::CLIServices() = default;
 
+CLIServices::CLIServices(KeychainKit::KeychainBackend& keychain)
+    : m_keychain(&keychain)
+{
+}
+
 CLIServices::~CLIServices() = default;
 
 PlatformKit::Workspace& CLIServices::workspace()
@@ -42,6 +47,7 @@ DorvaleCore::DorvaleService& CLIServices::service()
     if (!m_service) {
         DorvaleCore::DorvaleService::Parts parts;
         parts.workspace = &workspace();
+        parts.keychain = m_keychain;
         parts.processRunner = [](const std::string& executable, const std::vector<std::string>& arguments) {
             ProcessRunner::Result result =
                 ProcessRunner::run(executable, arguments, ProcessRunner::facadeTimeoutSeconds);

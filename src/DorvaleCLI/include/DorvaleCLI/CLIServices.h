@@ -4,6 +4,8 @@
 #include "DorvaleCore/DorvaleService.h"
 #include "DorvaleCore/SoftwareLibraryService.h"
 
+#include "KeychainKit/KeychainBackend.h"
+
 #include "PlatformKit/Workspace.h"
 
 #include <memory>
@@ -16,6 +18,9 @@ namespace DorvaleCLI {
 class CLIServices final {
 public:
     CLIServices();
+    /// The same over this keychain instead of the Secret Service; it must outlive the
+    /// services (tests lend one in memory).
+    explicit CLIServices(KeychainKit::KeychainBackend& keychain);
     ~CLIServices();
     CLIServices(const CLIServices&) = delete;
     CLIServices& operator=(const CLIServices&) = delete;
@@ -33,6 +38,7 @@ public:
     [[nodiscard]] DorvaleCore::AppLifecycleService& lifecycle();
 
 private:
+    KeychainKit::KeychainBackend* m_keychain = nullptr;
     std::unique_ptr<PlatformKit::Workspace> m_workspace;
     std::unique_ptr<DorvaleCore::DorvaleService> m_service;
 };
