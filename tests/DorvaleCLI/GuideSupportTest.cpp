@@ -40,6 +40,9 @@ TEST_F(GuideSupportTest, SupportUsageErrors)
         {{"support", "submit", "--text", "hi"}, usage, "error: --slug 또는 --product-id 필요\n", 64},
         {{"support", "submit", "--slug", "x", "--text", ""}, usage, "error: support submit --text …\n", 64},
         {{"inquiry", "ask"}, usage, "error: support submit --text …\n", 64},
+        {{"support", "submit", "--product-id", "1x", "--text", "t"}, usage, "error: --slug 또는 --product-id 필요\n", 64},
+        // Help anywhere answers before the handler, which would otherwise file this.
+        {{"support", "submit", "--slug", "x", "--text", "y", "--help"}, usage, "", 0},
     });
     EXPECT_TRUE(feedbackFiles().empty());
 }

@@ -135,3 +135,15 @@ TEST_F(MainRoadTest, FailedSignInSavesNothing)
     EXPECT_EQ(PlatformKit::readFile(credentials), before);
     EXPECT_TRUE(run({"account"}).out.starts_with("account: signed-in  host=127.0.0.1\n"));
 }
+
+TEST_F(MainRoadTest, CardValueIsTakenWhateverItLooksLike)
+{
+    serveCatalogue({itemWithoutBundle(9, "Notes", "", "web-app")});
+    // "--json" is the card here, not the option: the answer is text.
+    expectCases({{{"account", "sign-in", "--card", "--json"}, "ok sign-in products=1\n", "", 0}});
+    const std::string log = PlatformKit::readFile(home.file("vault.log")).value_or("");
+    EXPECT_NE(log.find("credential\x1f" "fetch"), std::string::npos) << log;
+    EXPECT_NE(log.find("\x1f--json"), std::string::npos) << log;
+    EXPECT_NE(PlatformKit::readFile(home.file("Library/Application Support/Varn/credentials.env")).value_or("").find("--json"),
+              std::string::npos);
+}

@@ -36,10 +36,11 @@ TEST_F(QuietCommandsTest, CommandsWithoutTheStoreOpenNoConnection)
     for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
         env[name] = proxy.baseURL();
     }
+    env["VARN_DEV"] = "1";  // for `fleet list`
     const std::vector<std::vector<std::string>> commands = {
         {"help"},     {"version"},  {"account"}, {"account", "--json"}, {"software", "uninstall", "7"},
         {"capabilities"}, {"guide"}, {"status"}, {"doctor", "--json"},
-        {"support", "submit", "--slug", "x", "--text", "y"}, {"account", "sign-out"},
+        {"support", "submit", "--slug", "x", "--text", "y"}, {"fleet", "list"}, {"account", "sign-out"},
     };
     for (const auto& arguments : commands) {
         SCOPED_TRACE(joined(arguments));

@@ -4,6 +4,8 @@
 #include "DorvaleCore/DorvaleService.h"
 #include "DorvaleCore/SoftwareLibraryService.h"
 
+#include "KeychainKit/KeychainBackend.h"
+
 #include "PlatformKit/Workspace.h"
 
 #include <memory>
@@ -16,11 +18,14 @@ namespace DorvaleCLI {
 class CLIServices final {
 public:
     CLIServices();
+    /// The same over this keychain instead of the Secret Service; it must outlive the
+    /// services (tests lend one in memory).
+    explicit CLIServices(KeychainKit::KeychainBackend& keychain);
     ~CLIServices();
     CLIServices(const CLIServices&) = delete;
     CLIServices& operator=(const CLIServices&) = delete;
 
-    /// The desktop opener (no store file is read).
+    /// The desktop opener, with xdg-open as PATH finds it (no store file is read).
     [[nodiscard]] PlatformKit::Workspace& workspace();
     /// The hub facade on the home folder, with this workspace and the tool's own
     /// process runner (8 s per child); reads folders.json and installations.json.
@@ -33,6 +38,7 @@ public:
     [[nodiscard]] DorvaleCore::AppLifecycleService& lifecycle();
 
 private:
+    KeychainKit::KeychainBackend* m_keychain = nullptr;
     std::unique_ptr<PlatformKit::Workspace> m_workspace;
     std::unique_ptr<DorvaleCore::DorvaleService> m_service;
 };
