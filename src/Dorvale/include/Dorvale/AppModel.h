@@ -8,6 +8,7 @@
 #include "DorvaleCore/SoftwareProductRow.h"
 #include "DorvaleCore/VarnAccountStatus.h"
 #include "DorvaleCore/VarnLibraryStatus.h"
+#include "DorvaleCore/VarnRollbackVersion.h"
 #include "KeychainKit/KeychainBackend.h"
 #include "LocalizationKit/Bundle.h"
 
@@ -15,6 +16,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QVariant>
 #include <QVariantList>
@@ -22,8 +24,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,13 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool showDeveloperTools READ showDeveloperTools WRITE setShowDeveloperTools NOTIFY showDeveloperToolsChanged)
     /// isBusy, and with a report: canShip, ok.
     Q_PROPERTY(QVariantMap preShipState READ preShipStateValue NOTIFY preShipStateChanged)
+
+    // Fleet actions: what the fleet pane and the rollback sheet show. Null before the
+    // first refresh; else summaryLine, repoRoot (null without a root), sourceStaleCount,
+    // versionUpdateCount and apps, each with id, displayName, summary, installed,
+    // installable, versionUpdate, sourceStale, and rollbackCandidates (version,
+    // bundlePath, source) as last looked up off the GUI thread. Notifies on a change.
+    Q_PROPERTY(QVariant fleet READ fleetValue NOTIFY fleetChanged)
 
 public:
     /// Runs on a worker; answers the step that applies its results on the GUI thread.
@@ -132,6 +143,43 @@ public:
     /// Waits until every worker task has ended (queued results still need the event loop).
     void waitForWorkers();
 
+    // Shared by the action families.
+
+    /// text() of the key with its slots filled by the values, in order.
+    [[nodiscard]] QString formatted(const QString& key, const QStringList& values) const;
+    /// The busy gate for an operation that awaits a further step (a refresh) before the
+    /// gate opens: `operation` runs on a worker as with runBusy; its apply step runs on
+    /// the GUI thread and calls `done` (once) when the operation has ended.
+    using Done = std::function<void()>;
+    using SteppedOperation = std::function<std::function<void(Done done)>()>;
+    void runBusyThen(const QString& message, SteppedOperation operation);
+    /// refresh(), then `then` once all of it has been applied.
+    void refreshThen(std::function<void()> then);
+    /// runPreShipValidation(), then `then` when it has delivered its report, or at once
+    /// when a validation runs already.
+    void runPreShipValidationThen(std::function<void()> then);
+
+    // Fleet actions. Each takes the app's id; gated, the line written after the refresh.
+
+    Q_INVOKABLE void install(const QString& appId);
+    Q_INVOKABLE void update(const QString& appId);
+    Q_INVOKABLE void uninstall(const QString& appId);
+    /// Opens the installed app; no refresh follows.
+    Q_INVOKABLE void openApp(const QString& appId);
+    Q_INVOKABLE void batchInstallFleet(const QStringList& appIds);
+    Q_INVOKABLE void batchUninstallFleet(const QStringList& appIds);
+    /// Restores the candidate (a row of rollbackCandidates) by its bundle path: two
+    /// candidates may share a version.
+    Q_INVOKABLE void rollbackFleet(const QString& appId, const QVariantMap& candidate);
+    /// The app's candidates as last looked up; no disk access.
+    Q_INVOKABLE QVariantList rollbackCandidates(const QString& appId) const;
+    /// Looks the app's candidates up again off the GUI thread (the rollback sheet opens).
+    Q_INVOKABLE void lookUpRollbackCandidates(const QString& appId);
+    [[nodiscard]] const std::map<std::string, std::vector<DorvaleCore::VarnRollbackVersion>>& fleetRollbacks() const
+    {
+        return m_fleetRollbacks;
+    }
+
 Q_SIGNALS:
     void isBusyChanged();
     void busyMessageChanged();
@@ -152,6 +200,10 @@ Q_SIGNALS:
     void refreshed();
     /// A product-list load ended; `applied` is false when a newer write had won.
     void softwareProductsLoaded(bool applied);
+    // Fleet actions.
+    void fleetChanged();
+    /// A look-up of rollback candidates has been applied.
+    void rollbackCandidatesLoaded();
 
 private:
     /// Every write of the product list takes a number when it starts; a result older than
@@ -165,6 +217,7 @@ private:
     [[nodiscard]] QVariant softwareErrorValue() const;
     [[nodiscard]] QVariant libraryValue() const;
     [[nodiscard]] QVariantMap preShipStateValue() const;
+    [[nodiscard]] QVariant fleetValue() const;
 
     void setAccount(std::optional<DorvaleCore::VarnAccountStatus> account);
     void setSoftwareProducts(std::vector<DorvaleCore::SoftwareProductRow> rows);
@@ -176,6 +229,20 @@ private:
     /// Queues `step` on the GUI thread.
     void post(std::function<void()> step);
     void startWorker(std::function<void()> job);
+
+    // Fleet actions.
+    [[nodiscard]] QString fleetDisplayName(const std::string& appId) const;
+    /// One app's action: the service call on a worker, its line after the refresh.
+    void runFleetAction(const QString& busyText,
+                        std::function<DorvaleCore::VarnLifecycleResult(const DorvaleCore::AppLifecycleService&)> call,
+                        bool withAction, bool thenRefresh);
+    void runFleetBatch(const QString& busyText, const std::string& action,
+                       std::function<std::vector<DorvaleCore::VarnLifecycleResult>(
+                           const DorvaleCore::AppLifecycleService&)> call);
+    /// Looks up the candidates of one app, or (absent) of every installed app, off the
+    /// GUI thread; a result older than the last applied look-up of every app is dropped.
+    void lookUpFleetRollbacks(std::optional<std::string> appId);
+    void setFleetRollbacks(std::map<std::string, std::vector<DorvaleCore::VarnRollbackVersion>> rollbacks);
 
     AppModelSetup m_setup;
     std::unique_ptr<DorvaleCore::DorvaleService> m_service;
@@ -196,6 +263,14 @@ private:
     bool m_isBusy = false;
     QString m_busyMessage;
     QString m_lastActionLog;
+
+    // Fleet actions: installed app id → its rollback candidates.
+    std::map<std::string, std::vector<DorvaleCore::VarnRollbackVersion>> m_fleetRollbacks;
+    std::uint64_t m_rollbackLookups = 0;
+    std::uint64_t m_lastWholeRollbackLookup = 0;
+
+    // Requested when the model goes, so that a worker waiting on the network ends.
+    std::stop_source m_shutdown;
 
     // Last member: destroyed first, it waits for running jobs while the rest still lives.
     QThreadPool m_workers;
