@@ -9,6 +9,7 @@
 #include "DorvaleCore/VarnAccountStatus.h"
 #include "DorvaleCore/VarnLibraryStatus.h"
 #include "DorvaleCore/VarnRollbackVersion.h"
+#include "Dorvale/LoginFormState.h"
 #include "KeychainKit/KeychainBackend.h"
 #include "LocalizationKit/Bundle.h"
 
@@ -69,6 +70,13 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool showDeveloperTools READ showDeveloperTools WRITE setShowDeveloperTools NOTIFY showDeveloperToolsChanged)
     /// isBusy, and with a report: canShip, ok.
     Q_PROPERTY(QVariantMap preShipState READ preShipStateValue NOTIFY preShipStateChanged)
+
+    // Account actions: the sign-in forms. Every write notifies, also of an unchanged text.
+    Q_PROPERTY(QString emailField READ emailField WRITE setEmailField NOTIFY loginFormChanged)
+    Q_PROPERTY(QString passwordField READ passwordField WRITE setPasswordField NOTIFY loginFormChanged)
+    Q_PROPERTY(QString tokenField READ tokenField WRITE setTokenField NOTIFY loginFormChanged)
+    Q_PROPERTY(QString vaultCardField READ vaultCardField WRITE setVaultCardField NOTIFY loginFormChanged)
+    Q_PROPERTY(bool showVaultAdvanced READ showVaultAdvanced WRITE setShowVaultAdvanced NOTIFY loginFormChanged)
 
     // Fleet actions: what the fleet pane and the rollback sheet show. Null before the
     // first refresh; else summaryLine, repoRoot (null without a root), sourceStaleCount,
@@ -159,6 +167,31 @@ public:
     /// when a validation runs already.
     void runPreShipValidationThen(std::function<void()> then);
 
+    // Account actions.
+
+    [[nodiscard]] const LoginFormState& loginForm() const { return m_loginForm; }
+    [[nodiscard]] QString emailField() const { return m_loginForm.email; }
+    void setEmailField(const QString& text);
+    [[nodiscard]] QString passwordField() const { return m_loginForm.password; }
+    void setPasswordField(const QString& text);
+    [[nodiscard]] QString tokenField() const { return m_loginForm.token; }
+    void setTokenField(const QString& text);
+    [[nodiscard]] QString vaultCardField() const { return m_loginForm.vaultCard; }
+    void setVaultCardField(const QString& text);
+    [[nodiscard]] bool showVaultAdvanced() const { return m_loginForm.showVaultAdvanced; }
+    void setShowVaultAdvanced(bool show);
+    /// Sign-in with the chosen vault card, with e-mail and password, with an account
+    /// token; each gated, then a refresh inside the gate.
+    Q_INVOKABLE void signIn();
+    Q_INVOKABLE void signInWithPassword();
+    Q_INVOKABLE void signInWithToken();
+    /// Device sign-in through the browser: the confirmation page goes to the workspace
+    /// (https only, plain http only to this machine); gated until the store answers.
+    Q_INVOKABLE void signInWithSSO();
+    /// Opens the store's sign-in page in the browser; not gated.
+    Q_INVOKABLE void openSignInWeb();
+    Q_INVOKABLE void signOut();
+
     // Fleet actions. Each takes the app's id; gated, the line written after the refresh.
 
     Q_INVOKABLE void install(const QString& appId);
@@ -200,6 +233,8 @@ Q_SIGNALS:
     void refreshed();
     /// A product-list load ended; `applied` is false when a newer write had won.
     void softwareProductsLoaded(bool applied);
+    // Account actions.
+    void loginFormChanged();
     // Fleet actions.
     void fleetChanged();
     /// A look-up of rollback candidates has been applied.
@@ -229,6 +264,12 @@ private:
     /// Queues `step` on the GUI thread.
     void post(std::function<void()> step);
     void startWorker(std::function<void()> job);
+
+    // Account actions.
+    /// The three form sign-ins: the service call on a worker, then the shared steps.
+    void signInWith(const QString& busyKey, const QString& linePrefix,
+                    std::function<std::vector<DorvaleCore::SoftwareProductRow>(std::stop_token)> call,
+                    std::function<void()> clearField);
 
     // Fleet actions.
     [[nodiscard]] QString fleetDisplayName(const std::string& appId) const;
@@ -263,6 +304,9 @@ private:
     bool m_isBusy = false;
     QString m_busyMessage;
     QString m_lastActionLog;
+
+    // Account actions.
+    LoginFormState m_loginForm;
 
     // Fleet actions: installed app id → its rollback candidates.
     std::map<std::string, std::vector<DorvaleCore::VarnRollbackVersion>> m_fleetRollbacks;
