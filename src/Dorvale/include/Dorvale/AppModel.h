@@ -167,6 +167,16 @@ public:
     /// when a validation runs already.
     void runPreShipValidationThen(std::function<void()> then);
 
+    // Developer tool and monorepo actions.
+
+    /// Ships the tools the validation report misses (gated), then validates again; the
+    /// tools' lines joined by " | " are the log line.
+    Q_INVOKABLE void installValidationDependencies();
+    /// Opens the developer tool's application by its command word; not gated.
+    Q_INVOKABLE void openValidationTool(const QString& cli);
+    /// Remembers the root (trimmed, by the facade), refreshes, then logs the text as given.
+    Q_INVOKABLE void applyMonorepoRoot(const QString& path);
+
     // Account actions.
 
     [[nodiscard]] const LoginFormState& loginForm() const { return m_loginForm; }
