@@ -114,6 +114,11 @@ class AppModel final : public QObject {
     // bundlePath, source) as last looked up off the GUI thread. Notifies on a change.
     Q_PROPERTY(QVariant fleet READ fleetValue NOTIFY fleetChanged)
 
+    // Validation pane (AppModelValidationPane.cpp): body ("running", "report" or
+    // "runButton"), validatesOnAppearance, recheckEnabled, and with a report canShip,
+    // verdict, summaryLine, offersInstall and gates (key, title, tool, status, summary,
+    // icon, color). Notifies with preShipState and with isBusy.
+    Q_PROPERTY(QVariantMap validationPane READ validationPane NOTIFY validationPaneChanged)
 
 public:
     /// Runs on a worker; answers the step that applies its results on the GUI thread.
@@ -316,6 +321,9 @@ public:
     /// Remembers the root (trimmed, by the facade), refreshes, then logs the text as given.
     Q_INVOKABLE void applyMonorepoRoot(const QString& path);
 
+    // Validation pane.
+    [[nodiscard]] QVariantMap validationPane() const;
+
     // Account actions.
 
     [[nodiscard]] const LoginFormState& loginForm() const { return m_loginForm; }
@@ -398,6 +406,8 @@ Q_SIGNALS:
     void fleetChanged();
     /// A look-up of rollback candidates has been applied.
     void rollbackCandidatesLoaded();
+    // Validation pane.
+    void validationPaneChanged();
 
 private:
     /// Every write of the product list takes a number when it starts; a result older than
