@@ -269,7 +269,7 @@ private:
     using ProductOutcome = std::variant<std::vector<DorvaleCore::SoftwareProductRow>, std::string>;
     [[nodiscard]] static ProductOutcome fetchProducts(DorvaleCore::DorvaleService& service);
     /// The result of load `ticket` as refreshSoftwareLibrary applies it.
-    void applyProducts(std::uint64_t ticket, ProductOutcome outcome);
+    void applyProducts(std::uint64_t ticket, ProductOutcome&& outcome);
 
     [[nodiscard]] QVariant accountValue() const;
     [[nodiscard]] QVariantList softwareProductsValue() const;
