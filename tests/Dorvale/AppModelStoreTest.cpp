@@ -111,7 +111,9 @@ TEST_F(AppModelStoreTest, SignedInRefreshLoadsProductsBeforeThePublication)
     EXPECT_EQ(model.property("account").toMap().value("session").toString(), "signedIn");
     EXPECT_EQ(model.lastActionLog(), "✓ store products=2");
     EXPECT_EQ(model.storeUpdateCount(), 0);
-    EXPECT_EQ(m_server.requests("/api/library").size(), 1u);
+    // Each picture fetch started by the load reads the list too.
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return model.heroLoadingIDs().empty(); }));
+    EXPECT_EQ(m_server.requests("/api/library").size(), 3u) << "the list once, then once per product's picture";
 }
 
 TEST_F(AppModelStoreTest, AFailedReloadKeepsTheListBesideTheError)
@@ -139,12 +141,14 @@ TEST_F(AppModelStoreTest, ASlowLoadCannotUndoALaterSignedOutRefresh)
     AppModel model(setup());
     ASSERT_TRUE(refreshAndWait(model));
     ASSERT_EQ(model.softwareProducts().size(), 1u);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return model.heroLoadingIDs().empty(); }));
+    const std::size_t asked = m_server.requests("/api/library").size();
 
     serveProducts({{7, "Tool"}, {8, "Late"}}, std::chrono::milliseconds(1500));
     QSignalSpy loaded(&model, &AppModel::softwareProductsLoaded);
     model.refreshSoftwareLibrary();
     // The slow request has reached the store before the account signs out.
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_server.requests("/api/library").size() == 2; }));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_server.requests("/api/library").size() == asked + 1; }));
     signOut();
     ASSERT_TRUE(refreshAndWait(model));
     EXPECT_TRUE(model.softwareProducts().empty());

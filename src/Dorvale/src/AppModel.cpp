@@ -239,36 +239,43 @@ void AppModel::refreshSoftwareLibrary()
 
 void AppModel::loadProducts(std::function<void()> then)
 {
-    using Outcome = std::variant<std::vector<DorvaleCore::SoftwareProductRow>, std::string>;
     const std::uint64_t ticket = takeProductTicket();
     DorvaleCore::DorvaleService* service = m_service.get();
-    runInBackground(
-        [service]() -> Outcome {
-            try {
-                return service->software().softwareProducts();
-            } catch (const std::exception& error) {
-                return std::string(error.what());
-            }
-        },
-        [this, ticket, then = std::move(then)](Outcome outcome) {
-            const bool applied = applyProductTicket(ticket);
-            if (applied) {
-                if (auto* rows = std::get_if<std::vector<DorvaleCore::SoftwareProductRow>>(&outcome)) {
-                    const auto count = rows->size();
-                    setSoftwareProducts(std::move(*rows));
-                    setSoftwareError(std::nullopt);
-                    setLastActionLog(QStringLiteral("✓ store products=%1").arg(count));
-                } else {
-                    const std::string& message = std::get<std::string>(outcome);
-                    setSoftwareError(message);
-                    setLastActionLog(QStringLiteral("✗ store ") + qString(message));
-                }
-            }
-            Q_EMIT softwareProductsLoaded(applied);
-            if (then) {
-                then();
-            }
-        });
+    runInBackground([service] { return fetchProducts(*service); },
+                    [this, ticket, then = std::move(then)](ProductOutcome outcome) {
+                        applyProducts(ticket, std::move(outcome));
+                        if (then) {
+                            then();
+                        }
+                    });
+}
+
+AppModel::ProductOutcome AppModel::fetchProducts(DorvaleCore::DorvaleService& service)
+{
+    try {
+        return service.software().softwareProducts();
+    } catch (const std::exception& error) {
+        return std::string(error.what());
+    }
+}
+
+void AppModel::applyProducts(std::uint64_t ticket, ProductOutcome&& outcome)
+{
+    const bool applied = applyProductTicket(ticket);
+    if (applied) {
+        if (auto* rows = std::get_if<std::vector<DorvaleCore::SoftwareProductRow>>(&outcome)) {
+            const auto count = rows->size();
+            setSoftwareProducts(std::move(*rows));
+            setSoftwareError(std::nullopt);
+            setLastActionLog(QStringLiteral("✓ store products=%1").arg(count));
+            loadHeroesForVisible();
+        } else {
+            const std::string& message = std::get<std::string>(outcome);
+            setSoftwareError(message);
+            setLastActionLog(QStringLiteral("✗ store ") + qString(message));
+        }
+    }
+    Q_EMIT softwareProductsLoaded(applied);
 }
 
 bool AppModel::applyProductTicket(std::uint64_t ticket)

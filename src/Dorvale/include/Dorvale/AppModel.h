@@ -1,10 +1,14 @@
 #pragma once
 
 #include "Dorvale/AppLocalization.h"
+#include "Dorvale/HeroFetchQueue.h"
+#include "Dorvale/HeroImageCache.h"
 
 #include "DorvaleCore/DorvaleService.h"
+#include "DorvaleCore/FennexHostOutdated.h"
 #include "DorvaleCore/PreShipValidationReport.h"
 #include "DorvaleCore/ShipQueuePeek.h"
+#include "DorvaleCore/SoftwareProductDetail.h"
 #include "DorvaleCore/SoftwareProductRow.h"
 #include "DorvaleCore/VarnAccountStatus.h"
 #include "DorvaleCore/VarnLibraryStatus.h"
@@ -13,6 +17,7 @@
 
 #include "PlatformKit/Workspace.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
@@ -20,11 +25,14 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace Dorvale {
@@ -65,6 +73,15 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool showDeveloperTools READ showDeveloperTools WRITE setShowDeveloperTools NOTIFY showDeveloperToolsChanged)
     /// isBusy, and with a report: canShip, ok.
     Q_PROPERTY(QVariantMap preShipState READ preShipStateValue NOTIFY preShipStateChanged)
+
+    // Store software actions: the products with an install or an update in flight.
+    Q_PROPERTY(QVariantList installingProductIDs READ installingProductIDsValue NOTIFY productActionsChanged)
+    Q_PROPERTY(QVariantList updatingProductIDs READ updatingProductIDsValue NOTIFY productActionsChanged)
+
+    // Hero pictures: every write of the picture cache or of the loading set counts up the
+    // revision, so a binding that reads it asks heroImageSize() and isHeroLoading() again.
+    Q_PROPERTY(int heroRevision READ heroRevision NOTIFY heroStateChanged)
+    Q_PROPERTY(QVariantList heroLoading READ heroLoadingValue NOTIFY heroStateChanged)
 
 public:
     /// Runs on a worker; answers the step that applies its results on the GUI thread.
@@ -132,6 +149,87 @@ public:
     /// Waits until every worker task has ended (queued results still need the event loop).
     void waitForWorkers();
 
+    // ---- Store software actions and update-all ------------------------------------------
+    // Each action returns at once; its work runs behind the busy gate as a task queued on
+    // the GUI thread, so a refusal (the model is busy) comes after the call has returned.
+
+    /// A product as the actions take it from QML: "productId" and "name" of a map as
+    /// softwareProducts gives it.
+    [[nodiscard]] static DorvaleCore::SoftwareProductRow productRow(const QVariantMap& product);
+    /// A feed-updated application's finding as QML holds it, and back; the release's
+    /// signature goes along, in memory only, so that the update can check the zip.
+    [[nodiscard]] static QVariantMap fennexFindingValue(const DorvaleCore::FennexHostOutdated::Finding& finding);
+    [[nodiscard]] static DorvaleCore::FennexHostOutdated::Finding fennexFinding(const QVariantMap& value);
+
+    [[nodiscard]] const std::set<std::int64_t>& installingProductIDs() const { return m_installingProductIDs; }
+    [[nodiscard]] const std::set<std::int64_t>& updatingProductIDs() const { return m_updatingProductIDs; }
+
+    /// Marks the product as installing before returning; installs it from the store, reloads
+    /// the products and logs "✓ install product <id>". The mark goes when the gate is left,
+    /// also after a failure or a refusal.
+    void installSoftware(const DorvaleCore::SoftwareProductRow& product);
+    Q_INVOKABLE void installSoftware(const QVariantMap& product) { installSoftware(productRow(product)); }
+    /// As installSoftware, marked as updating: "✓ update product <id>".
+    void updateSoftware(const DorvaleCore::SoftwareProductRow& product);
+    Q_INVOKABLE void updateSoftware(const QVariantMap& product) { updateSoftware(productRow(product)); }
+    /// Removes the product, reloads the products: "✓ uninstall product <id>".
+    void uninstallSoftware(const DorvaleCore::SoftwareProductRow& product);
+    Q_INVOKABLE void uninstallSoftware(const QVariantMap& product) { uninstallSoftware(productRow(product)); }
+    /// Opens the installed product: "✓ open product <id>"; no reload.
+    void openSoftware(const DorvaleCore::SoftwareProductRow& product);
+    Q_INVOKABLE void openSoftware(const QVariantMap& product) { openSoftware(productRow(product)); }
+    /// Feed updates of the outdated applications of the application root, then store
+    /// installs of the products marked "updateAvailable", then a reload; one summary line
+    /// "update-all fennex=<ok>/<found> store=<ok>/<targets>", with "✗" when anything failed.
+    Q_INVOKABLE void updateAllSoftware();
+    /// Brings one feed-updated application to the finding's release: "✓ fennex <name>".
+    void updateFennexHost(const DorvaleCore::FennexHostOutdated::Finding& finding);
+    Q_INVOKABLE void updateFennexHost(const QVariantMap& finding) { updateFennexHost(fennexFinding(finding)); }
+
+    /// Files a support inquiry about the product under ~/.kavrel/feedback, outside the busy
+    /// gate. `done` hears nothing on success, else the error's text; the log line says
+    /// either.
+    using InquiryDone = std::function<void(std::optional<QString> error)>;
+    void submitSupportInquiry(const DorvaleCore::SoftwareProductRow& product, const QString& inquiry,
+                              bool openConsult, bool openDesk, InquiryDone done);
+    /// The same for QML: answers a request number that supportInquiryFinished repeats.
+    Q_INVOKABLE int submitSupportInquiry(const QVariantMap& product, const QString& inquiry, bool openConsult,
+                                         bool openDesk);
+
+    // ---- Hero pictures and product detail ------------------------------------------------
+    // Fetches run on the hero queue (at most six at once), pictures are scaled to PNG on
+    // the fetching thread and only stored on the GUI thread.
+
+    /// Pictures kept at most this many pixels on their longer side, by the loaders and
+    /// by the detail load.
+    static constexpr int heroListPixels = 128;
+    static constexpr int heroDetailPixels = 256;
+
+    [[nodiscard]] HeroImageCache& heroImages() { return m_heroImages; }
+    [[nodiscard]] const std::set<std::int64_t>& heroLoadingIDs() const { return m_heroLoading; }
+    [[nodiscard]] const HeroFetchQueue& heroFetches() const { return m_heroFetches; }
+    [[nodiscard]] int heroRevision() const { return m_heroRevision; }
+    /// The byte count of the product's cached picture, 0 when none (the icon's identity).
+    Q_INVOKABLE int heroImageSize(qint64 productId) const;
+    Q_INVOKABLE bool isHeroLoading(qint64 productId) const { return m_heroLoading.contains(productId); }
+
+    /// Fetches the picture of every listed product that has none and is not being fetched.
+    Q_INVOKABLE void loadHeroesForVisible();
+    /// Fetches the product's picture unless it is cached or being fetched.
+    Q_INVOKABLE void ensureHero(qint64 productId);
+
+    /// The detail, or the error's text.
+    using ProductDetailOutcome = std::variant<DorvaleCore::SoftwareProductDetail, std::string>;
+    using ProductDetailDone = std::function<void(ProductDetailOutcome outcome)>;
+    /// Loads the product's detail off the GUI thread; its picture, scaled to 256 pixels,
+    /// replaces the cached one. `done` gets the detail as the store gave it. Not gated.
+    void loadProductDetail(std::int64_t productId, ProductDetailDone done);
+    /// The same for QML: answers a request number that productDetailLoaded repeats.
+    Q_INVOKABLE int loadProductDetail(qint64 productId);
+    /// The detail as QML reads it: row, heroImageData, detailHtml, detailPlainText, the
+    /// Markdown texts, installPrompt, installAssets and gallery.
+    [[nodiscard]] static QVariantMap productDetailValue(const DorvaleCore::SoftwareProductDetail& detail);
+
 Q_SIGNALS:
     void isBusyChanged();
     void busyMessageChanged();
@@ -152,6 +250,14 @@ Q_SIGNALS:
     void refreshed();
     /// A product-list load ended; `applied` is false when a newer write had won.
     void softwareProductsLoaded(bool applied);
+    // Store software actions.
+    void productActionsChanged();
+    /// A support inquiry ended: `error` is null on success, else its text.
+    void supportInquiryFinished(int request, const QVariant& error);
+    // Hero pictures and product detail.
+    void heroStateChanged();
+    /// A detail load ended: `detail` as productDetailValue gives it, or null with `error`.
+    void productDetailLoaded(int request, qint64 productId, const QVariant& detail, const QString& error);
 
 private:
     /// Every write of the product list takes a number when it starts; a result older than
@@ -159,6 +265,11 @@ private:
     [[nodiscard]] std::uint64_t takeProductTicket() { return ++m_productTickets; }
     [[nodiscard]] bool applyProductTicket(std::uint64_t ticket);
     void loadProducts(std::function<void()> then);
+    /// The store's products, or the error's text; runs on a worker.
+    using ProductOutcome = std::variant<std::vector<DorvaleCore::SoftwareProductRow>, std::string>;
+    [[nodiscard]] static ProductOutcome fetchProducts(DorvaleCore::DorvaleService& service);
+    /// The result of load `ticket` as refreshSoftwareLibrary applies it.
+    void applyProducts(std::uint64_t ticket, ProductOutcome&& outcome);
 
     [[nodiscard]] QVariant accountValue() const;
     [[nodiscard]] QVariantList softwareProductsValue() const;
@@ -190,7 +301,8 @@ private:
     bool m_developerToolsPreference = false;
     std::optional<DorvaleCore::PreShipValidationReport> m_preShipReport;
     bool m_preShipBusy = false;
-    std::uint64_t m_productTickets = 0;
+    // Atomic: a gated action takes its number on the worker, where its reload starts.
+    std::atomic<std::uint64_t> m_productTickets = 0;
     std::uint64_t m_lastAppliedProductTicket = 0;
 
     bool m_isBusy = false;
@@ -199,6 +311,40 @@ private:
 
     // Last member: destroyed first, it waits for running jobs while the rest still lives.
     QThreadPool m_workers;
+
+    // ---- Store software actions and update-all ------------------------------------------
+    enum class ProgressMark { none, installing, updating };
+    /// The library service's part of one product action, run on a worker.
+    using ProductWork = std::function<void(DorvaleCore::SoftwareLibraryService& software, std::int64_t productId)>;
+    /// Marks the id, then queues the gated task: a busy model refuses it and the mark goes.
+    /// The task does the work, reloads the products when asked and logs "✓ <verb> product <id>".
+    void startProductAction(const DorvaleCore::SoftwareProductRow& product, ProgressMark mark, QString busyKey,
+                            QString verb, bool reloads, ProductWork work);
+    void setProgress(std::int64_t productId, ProgressMark mark, bool inFlight);
+    /// On a worker, inside a gated operation: reloads the products as refreshSoftwareLibrary
+    /// does and answers the step that applies them.
+    [[nodiscard]] std::function<void()> reloadProductsOnWorker();
+    /// The key's text with its slots filled.
+    [[nodiscard]] QString formatText(const QString& key, const std::vector<std::string>& values) const;
+    [[nodiscard]] QVariantList installingProductIDsValue() const;
+    [[nodiscard]] QVariantList updatingProductIDsValue() const;
+
+    std::set<std::int64_t> m_installingProductIDs;
+    std::set<std::int64_t> m_updatingProductIDs;
+    int m_nextRequest = 0;
+
+    // ---- Hero pictures and product detail ------------------------------------------------
+    /// Claims the ids as loading and queues one fetch for each.
+    void fetchHeroes(const std::vector<std::int64_t>& productIds);
+    void storeHero(std::int64_t productId, std::optional<QByteArray> picture);
+    void noteHeroChange();
+    [[nodiscard]] QVariantList heroLoadingValue() const;
+
+    HeroImageCache m_heroImages;
+    std::set<std::int64_t> m_heroLoading;
+    int m_heroRevision = 0;
+    // After m_workers: destroyed before it, while the service still lives.
+    HeroFetchQueue m_heroFetches;
 };
 
 template <typename Work, typename Apply>

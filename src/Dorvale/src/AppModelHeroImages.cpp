@@ -1,0 +1,195 @@
+// The model's hero pictures and the product detail load: fetched off the GUI thread, at
+// most six fetches at a time, scaled to PNG where they were fetched, stored on the GUI
+// thread in a cache bounded in bytes.
+
+#include "Dorvale/AppModel.h"
+
+#include "Dorvale/AppIconResolver.h"
+
+#include <exception>
+#include <utility>
+
+using namespace Dorvale;
+
+namespace {
+
+QString qString(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QVariant optionalText(const std::optional<std::string>& text)
+{
+    return text ? QVariant(qString(*text)) : QVariant();
+}
+
+QVariant optionalBytes(const std::optional<std::string>& bytes)
+{
+    return bytes ? QVariant(QByteArray::fromStdString(*bytes)) : QVariant();
+}
+
+/// The fetched bytes as the cache keeps them, scaled on the calling (worker) thread.
+std::optional<QByteArray> scaledPicture(const std::optional<std::string>& bytes, int maxPixel)
+{
+    if (!bytes || bytes->empty()) {
+        return std::nullopt;
+    }
+    return AppIconResolver::cachePNG(QByteArray::fromStdString(*bytes), maxPixel);
+}
+
+}  // namespace
+
+int AppModel::heroImageSize(qint64 productId) const
+{
+    return static_cast<int>(m_heroImages.sizeOf(productId));
+}
+
+QVariantList AppModel::heroLoadingValue() const
+{
+    QVariantList ids;
+    for (const std::int64_t id : m_heroLoading) {
+        ids.push_back(static_cast<qlonglong>(id));
+    }
+    return ids;
+}
+
+void AppModel::noteHeroChange()
+{
+    ++m_heroRevision;
+    Q_EMIT heroStateChanged();
+}
+
+void AppModel::loadHeroesForVisible()
+{
+    std::vector<std::int64_t> missing;
+    for (const DorvaleCore::SoftwareProductRow& row : m_softwareProducts) {
+        if (!m_heroImages.contains(row.productId) && !m_heroLoading.contains(row.productId)) {
+            missing.push_back(row.productId);
+        }
+    }
+    if (!missing.empty()) {
+        fetchHeroes(missing);
+    }
+}
+
+void AppModel::ensureHero(qint64 productId)
+{
+    if (m_heroImages.contains(productId) || m_heroLoading.contains(productId)) {
+        return;
+    }
+    fetchHeroes({productId});
+}
+
+void AppModel::fetchHeroes(const std::vector<std::int64_t>& productIds)
+{
+    // Claimed before any fetch starts, so a second loader skips them.
+    m_heroLoading.insert(productIds.begin(), productIds.end());
+    noteHeroChange();
+    DorvaleCore::DorvaleService* service = m_service.get();
+    for (const std::int64_t id : productIds) {
+        m_heroFetches.start([this, service, id](std::stop_token stop) {
+            std::optional<QByteArray> picture;
+            try {
+                picture = scaledPicture(service->software().heroImageData(id, stop), heroListPixels);
+            } catch (const std::exception&) {
+                // A picture that cannot be fetched is only missing; the next ask fetches again.
+            }
+            post([this, id, picture = std::move(picture)]() mutable { storeHero(id, std::move(picture)); });
+        });
+    }
+}
+
+void AppModel::storeHero(std::int64_t productId, std::optional<QByteArray> picture)
+{
+    if (picture && !picture->isEmpty()) {
+        m_heroImages.insert(productId, std::move(*picture));
+    }
+    m_heroLoading.erase(productId);
+    noteHeroChange();
+}
+
+void AppModel::loadProductDetail(std::int64_t productId, ProductDetailDone done)
+{
+    struct Loaded {
+        ProductDetailOutcome outcome;
+        std::optional<QByteArray> picture;
+    };
+    DorvaleCore::DorvaleService* service = m_service.get();
+    runInBackground(
+        [service, productId]() -> Loaded {
+            try {
+                DorvaleCore::SoftwareProductDetail detail = service->software().loadProductDetail(productId);
+                std::optional<QByteArray> picture = scaledPicture(detail.heroImageData, heroDetailPixels);
+                return {std::move(detail), std::move(picture)};
+            } catch (const std::exception& error) {
+                return {std::string(error.what()), std::nullopt};
+            }
+        },
+        [this, productId, done = std::move(done)](Loaded loaded) {
+            // The larger picture replaces the list's; loaders do not take part in this.
+            if (loaded.picture && !loaded.picture->isEmpty()) {
+                m_heroImages.insert(productId, std::move(*loaded.picture));
+                noteHeroChange();
+            }
+            if (done) {
+                done(std::move(loaded.outcome));
+            }
+        });
+}
+
+int AppModel::loadProductDetail(qint64 productId)
+{
+    const int request = ++m_nextRequest;
+    loadProductDetail(productId, [this, request, productId](ProductDetailOutcome outcome) {
+        if (const auto* detail = std::get_if<DorvaleCore::SoftwareProductDetail>(&outcome)) {
+            Q_EMIT productDetailLoaded(request, productId, productDetailValue(*detail), QString());
+        } else {
+            Q_EMIT productDetailLoaded(request, productId, QVariant(), qString(std::get<std::string>(outcome)));
+        }
+    });
+    return request;
+}
+
+QVariantMap AppModel::productDetailValue(const DorvaleCore::SoftwareProductDetail& detail)
+{
+    const DorvaleCore::SoftwareProductRow& row = detail.row;
+    QVariantList assets;
+    for (const VarnCoreKit::InstallAsset& asset : detail.installAssets()) {
+        assets.push_back(QVariantMap{
+            {QStringLiteral("platform"), qString(asset.platform)},
+            {QStringLiteral("label"), qString(asset.label)},
+            {QStringLiteral("path"), qString(asset.path)},
+            {QStringLiteral("downloadURL"), optionalText(asset.download_url)},
+        });
+    }
+    QVariantList gallery;
+    for (const DorvaleCore::ProductGalleryItem& item : detail.gallery()) {
+        gallery.push_back(QVariantMap{
+            {QStringLiteral("path"), qString(item.path)},
+            {QStringLiteral("caption"), optionalText(item.caption)},
+            {QStringLiteral("imageData"), optionalBytes(item.imageData)},
+        });
+    }
+    return {
+        {QStringLiteral("row"),
+         QVariantMap{
+             {QStringLiteral("productId"), static_cast<qlonglong>(row.productId)},
+             {QStringLiteral("name"), qString(row.name)},
+             {QStringLiteral("summary"), qString(row.summary)},
+             {QStringLiteral("status"), qString(row.status)},
+             {QStringLiteral("runtime"), optionalText(row.runtime)},
+             {QStringLiteral("typeLabel"), optionalText(row.typeLabel)},
+             {QStringLiteral("bundleAvailable"), row.bundleAvailable},
+             {QStringLiteral("requirementsLine"), qString(row.requirementsLine())},
+         }},
+        {QStringLiteral("heroImageData"), optionalBytes(detail.heroImageData)},
+        {QStringLiteral("detailHtml"), optionalText(detail.detailHtml())},
+        {QStringLiteral("detailPlainText"), optionalText(detail.detailPlainText())},
+        {QStringLiteral("installGuideMarkdown"), optionalText(detail.installGuideMarkdown())},
+        {QStringLiteral("usageMarkdown"), optionalText(detail.usageMarkdown())},
+        {QStringLiteral("architectureMarkdown"), optionalText(detail.architectureMarkdown())},
+        {QStringLiteral("installPrompt"), optionalText(detail.installPrompt())},
+        {QStringLiteral("installAssets"), assets},
+        {QStringLiteral("gallery"), gallery},
+    };
+}

@@ -1,0 +1,357 @@
+// The store-software actions of the real model over the real facade: the loopback store,
+// a vault card served by the fake vault helper, fixture applications with update feeds
+// on the loopback server in a temporary applications root.
+
+#include "Dorvale/AppModel.h"
+
+#include "QmlHarness.h"
+#include "SoftwareStoreFixture.h"
+
+#include "DorvaleCore/FennexHostOutdated.h"
+#include "DorvaleCore/URLSessionFetcher.h"
+
+#include "HostAppFixture.h"
+#include "LocalizedKeys.h"
+#include "SigningKey.h"
+#include "TempHome.h"
+#include "ZipFixture.h"
+
+#include "PlatformKit/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace Dorvale;
+using namespace DorvaleTest;
+
+namespace {
+
+class AppModelSoftwareTest : public SoftwareStoreFixture {
+public:
+    /// The product's row as the model lists it.
+    static std::optional<DorvaleCore::SoftwareProductRow> row(const AppModel& model, std::int64_t id)
+    {
+        for (const auto& product : model.softwareProducts()) {
+            if (product.productId == id) {
+                return product;
+            }
+        }
+        return std::nullopt;
+    }
+    static QVariantMap product(std::int64_t id, const char* name)
+    {
+        return {{"productId", static_cast<qlonglong>(id)}, {"name", QString::fromUtf8(name)}};
+    }
+    /// Products installed from their bundles, then offered anew: "updateAvailable".
+    void makeOutdated(AppModel& model, const std::vector<std::int64_t>& ids)
+    {
+        std::vector<std::string> items;
+        for (const std::int64_t id : ids) {
+            items.push_back(item(id, "P" + std::to_string(id), serveBundle(id, "v1")));
+        }
+        serveCatalogue(items);
+        for (const std::int64_t id : ids) {
+            model.service().software().install(id);
+        }
+        items.clear();
+        for (const std::int64_t id : ids) {
+            items.push_back(item(id, "P" + std::to_string(id), serveBundle(id, "v2")));
+        }
+        serveCatalogue(items);
+    }
+
+    /// An application of the maker in the applications root whose feed on the loopback
+    /// server offers build 2.0; its zip answers 404 when `zipMissing`.
+    void feedApp(const std::string& name, bool zipMissing = false,
+                 const TestSupport::SigningKey* signer = nullptr)
+    {
+        const std::string bundleID = "net.kelvane." + name;
+        const std::string feed = m_server.baseURL() + "/feeds/" + name + "/appcast.xml";
+        const std::string app =
+            DorvaleCoreTest::writeHostApp(m_home.file("Applications"), name + ".app",
+                                          DorvaleCoreTest::hostAppInfo(bundleID, "1.0", feed,
+                                                                       signer ? std::optional(signer->publicKeyBase64())
+                                                                              : std::nullopt));
+        TestSupport::writeTestFile(app + "/Contents/MacOS/" + name, "old", 0755);
+        const std::string zip = m_home.file("feedzips/" + name + ".zip");
+        std::filesystem::create_directories(m_home.file("feedzips"));
+        TestSupport::makeZip(zip, {{name + ".app/Contents/Info.plist",
+                                    R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+                                    "<key>CFBundleIdentifier</key><string>" + bundleID + "</string>"
+                                    "<key>CFBundleVersion</key><string>2.0</string></dict></plist>"},
+                                   {name + ".app/Contents/MacOS/" + name, "new", std::nullopt, 0755}});
+        const std::string bytes = *PlatformKit::readFile(zip);
+        const std::string zipURL = m_server.baseURL() + "/feeds/" + name + "/" + name + "-2.0.zip";
+        m_server.reply("GET", "/feeds/" + name + "/appcast.xml",
+                       {.body = DorvaleCoreTest::appcastOf("2.0", "2.0", zipURL,
+                                                           signer ? std::optional(signer->sign(bytes)) : std::nullopt),
+                        .contentType = "application/rss+xml"});
+        m_server.reply("GET", "/feeds/" + name + "/" + name + "-2.0.zip",
+                       zipMissing ? TestSupport::ScriptedReply{.status = 404, .body = ""}
+                                  : TestSupport::ScriptedReply{.body = bytes, .contentType = "application/zip"});
+    }
+    [[nodiscard]] std::string appExecutable(const std::string& name) const
+    {
+        return PlatformKit::readFile(m_home.file("Applications/" + name + ".app/Contents/MacOS/" + name)).value_or("");
+    }
+    [[nodiscard]] std::vector<std::string> feedbackFiles() const
+    {
+        std::vector<std::string> files;
+        const std::string folder = m_home.file(".kavrel/feedback");
+        if (std::filesystem::exists(folder)) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                files.push_back(entry.path().filename().string());
+            }
+        }
+        return files;
+    }
+};
+
+}  // namespace
+
+TEST_F(AppModelSoftwareTest, EveryActionKeyHasKoreanAndEnglishTexts)
+{
+    TestSupport::expectKoreanAndEnglishTexts(DORVALE_LOCALIZATION_BUNDLE, {
+                                                                             {"AppModel+Software.string", 1},
+                                                                             {"AppModel+Software.string-2", 1},
+                                                                             {"AppModel+Software.string-3", 1},
+                                                                             {"AppModel+Software.string-4", 1},
+                                                                             {"AppModel+Software.string-5", 2},
+                                                                             {"AppModel+Software.string-6", 1},
+                                                                             {"AppModel+Software.string-7", 1},
+                                                                             {"busy.update_all", 0},
+                                                                         });
+}
+
+TEST_F(AppModelSoftwareTest, InstallUpdateUninstallAndOpenLeaveTheirLines)
+{
+    AppModel model(setup());
+    signIn(model);
+    serveCatalogue({item(42, "Ledger", serveBundle(42, "v1"))});
+    ASSERT_TRUE(refreshAndWait(model));
+    ASSERT_EQ(row(model, 42)->status, "notInstalled");
+
+    model.installSoftware(product(42, "Ledger"));
+    EXPECT_EQ(model.installingProductIDs(), (std::set<std::int64_t>{42})) << "marked before the call returns";
+    EXPECT_EQ(model.property("installingProductIDs").toList(), (QVariantList{42}));
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.lastActionLog(), "✓ install product 42") << "after the reload's own line";
+    EXPECT_TRUE(model.installingProductIDs().empty());
+    EXPECT_EQ(row(model, 42)->status, "installed") << "the reload inside the action was applied";
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        QString line;
+        std::string status;
+        bool reloads;
+    };
+    const Step steps[] = {
+        {"update", [&] {
+             serveCatalogue({item(42, "Ledger", serveBundle(42, "v2"))});
+             model.refreshSoftwareLibrary();
+             ASSERT_TRUE(QmlHarness::waitFor([&] { return row(model, 42)->status == "updateAvailable"; }));
+             model.updateSoftware(product(42, "Ledger"));
+             EXPECT_EQ(model.updatingProductIDs(), (std::set<std::int64_t>{42}));
+         },
+         "✓ update product 42", "installed", true},
+        {"open", [&] { model.openSoftware(product(42, "Ledger")); }, "✓ open product 42", "installed", false},
+        {"uninstall", [&] { model.uninstallSoftware(product(42, "Ledger")); }, "✓ uninstall product 42", "notInstalled",
+         true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        const std::size_t before = m_server.requests("/api/library").size();
+        ASSERT_TRUE(settle(model));
+        EXPECT_EQ(model.lastActionLog(), step.line);
+        EXPECT_EQ(row(model, 42)->status, step.status);
+        EXPECT_EQ(m_server.requests("/api/library").size() > before, step.reloads);
+        EXPECT_TRUE(model.updatingProductIDs().empty());
+    }
+    ASSERT_EQ(m_workspace.opened.size(), 1u);
+    EXPECT_NE(m_workspace.opened.front().find("Applications/Varn"), std::string::npos) << m_workspace.opened.front();
+}
+
+TEST_F(AppModelSoftwareTest, BusyTextNamesTheProduct)
+{
+    AppModel model(setup());
+    signIn(model);
+    serveCatalogue({item(42, "Ledger", serveBundle(42, "v1"))});
+    m_server.reply("GET", "/api/products/42/bundle",
+                   TestSupport::ScriptedReply{.status = 404, .delay = std::chrono::milliseconds(300)});
+    for (const char* language : {"en", "ko"}) {
+        SCOPED_TRACE(language);
+        model.setLanguage(language);
+        model.installSoftware(product(42, "Ledger"));
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return model.isBusy(); }));
+        EXPECT_EQ(model.busyMessage(), model.loc().format("AppModel+Software.string", {"Ledger"}));
+        EXPECT_TRUE(model.busyMessage().contains("Ledger"));
+        ASSERT_TRUE(settle(model));
+    }
+}
+
+TEST_F(AppModelSoftwareTest, FailedAndRefusedInstallsDropTheirMarks)
+{
+    AppModel model(setup());
+    signIn(model);
+    serveCatalogue({item(42, "Ledger", serveBundle(42, "v1")), item(43, "Atlas", serveBundle(43, "v1"))});
+    // The first install is slow, so the second arrives while the gate is shut; then it fails.
+    m_server.reply("GET", "/api/products/42/bundle",
+                   TestSupport::ScriptedReply{.status = 404, .body = "", .delay = std::chrono::milliseconds(800)});
+
+    QSignalSpy lines(&model, &AppModel::lastActionLogChanged);
+    model.installSoftware(product(42, "Ledger"));
+    model.installSoftware(product(43, "Atlas"));
+    EXPECT_EQ(model.installingProductIDs(), (std::set<std::int64_t>{42, 43})) << "both marked before the calls return";
+
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return model.installingProductIDs() == std::set<std::int64_t>{42}; }));
+    EXPECT_TRUE(model.isBusy());
+    EXPECT_EQ(lines.count(), 0) << "a refused task leaves no line";
+
+    ASSERT_TRUE(settle(model));
+    EXPECT_TRUE(model.installingProductIDs().empty());
+    EXPECT_TRUE(model.lastActionLog().startsWith("✗ ")) << model.lastActionLog().toStdString();
+    EXPECT_TRUE(m_server.requests("/api/products/43/bundle").empty()) << "the refused install never ran";
+}
+
+struct UpdateAllCase {
+    const char* name;
+    std::function<void(AppModelSoftwareTest&, AppModel&)> arrange;
+    QString expected;  ///< the whole line, or its start when it ends in "#7 "
+    int updatesLeft;
+};
+
+class AppModelUpdateAllTest : public AppModelSoftwareTest, public ::testing::WithParamInterface<UpdateAllCase> {};
+
+TEST_P(AppModelUpdateAllTest, Summary)
+{
+    const UpdateAllCase& c = GetParam();
+    AppModel model(setup());
+    signIn(model);
+    c.arrange(*this, model);
+    ASSERT_TRUE(refreshAndWait(model));
+
+    model.updateAllSoftware();
+    ASSERT_TRUE(settle(model));
+    const QString line = model.lastActionLog();
+    if (c.expected.endsWith("#7 ")) {
+        EXPECT_TRUE(line.startsWith(c.expected)) << line.toStdString();
+        EXPECT_GT(line.size(), c.expected.size()) << "the error's description follows the id";
+        EXPECT_FALSE(line.contains("#8"));
+    } else {
+        EXPECT_EQ(line, c.expected);
+    }
+    EXPECT_EQ(model.storeUpdateCount(), c.updatesLeft) << "the reload ran last";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AppModelUpdateAllTest,
+    ::testing::Values(
+        UpdateAllCase{"NothingToDo",
+                      [](AppModelSoftwareTest& test, AppModel&) {
+                          test.serveCatalogue({AppModelSoftwareTest::item(42, "Ledger", test.serveBundle(42, "v1"))});
+                      },
+                      "✓ update-all fennex=0/0 store=0/0", 0},
+        UpdateAllCase{"AFailedFeedUpdate",
+                      [](AppModelSoftwareTest& test, AppModel& model) {
+                          test.feedApp("Alpha");
+                          test.feedApp("Beta", true);
+                          test.feedApp("Gamma");
+                          test.makeOutdated(model, {7, 8});
+                      },
+                      "✗ update-all fennex=2/3 store=2/2", 0},
+        UpdateAllCase{"AFailedStoreInstallOfProduct7",
+                      [](AppModelSoftwareTest& test, AppModel& model) {
+                          test.makeOutdated(model, {7, 8});
+                          test.m_server.reply("GET", "/api/products/7/bundle",
+                                              TestSupport::ScriptedReply{.status = 404, .body = "{}"});
+                      },
+                      "✗ update-all fennex=0/0 store=1/2 — #7 ", 1}),
+    [](const ::testing::TestParamInfo<UpdateAllCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AppModelSoftwareTest, UpdateAllReplacesOnlyTheApplicationsItCouldFetch)
+{
+    feedApp("Alpha");
+    feedApp("Beta", true);
+    AppModel model(setup());
+    model.updateAllSoftware();
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.lastActionLog(), "✗ update-all fennex=1/2 store=0/0");
+    EXPECT_EQ(appExecutable("Alpha"), "new");
+    EXPECT_EQ(appExecutable("Beta"), "old") << "a failed update leaves the application as it was";
+}
+
+TEST_F(AppModelSoftwareTest, OneFeedHostUpdateKeepsTheReleaseSignatureThroughQml)
+{
+    const TestSupport::SigningKey publisher;
+    feedApp("Signed", false, &publisher);
+    const DorvaleCore::NativeFennexReceive::URLSessionFetcher fetcher;
+    const auto findings = DorvaleCore::FennexHostOutdated::scan(m_home.file("Applications"), fetcher);
+    ASSERT_EQ(findings.size(), 1u);
+    ASSERT_TRUE(findings.front().edSignature.has_value());
+
+    AppModel model(setup());
+    const QVariantMap value = AppModel::fennexFindingValue(findings.front());
+    EXPECT_EQ(AppModel::fennexFinding(value), findings.front());
+    model.updateFennexHost(value);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return model.isBusy(); }));
+    EXPECT_EQ(model.busyMessage(), "Signed.app");
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.lastActionLog(), "✓ fennex Signed.app");
+    EXPECT_EQ(appExecutable("Signed"), "new");
+
+    // Without its signature the release is refused, through the gate's failure line.
+    feedApp("Signed", false, &publisher);
+    QVariantMap withoutSignature = value;
+    withoutSignature.remove("edSignature");
+    model.updateFennexHost(withoutSignature);
+    ASSERT_TRUE(settle(model));
+    EXPECT_TRUE(model.lastActionLog().startsWith("✗ ")) << model.lastActionLog().toStdString();
+    EXPECT_EQ(appExecutable("Signed"), "old");
+}
+
+TEST_F(AppModelSoftwareTest, InquiryLinesAndTheirRecord)
+{
+    AppModel model(setup());
+    model.setLanguage("en");
+    std::vector<std::optional<QString>> answers;
+    const auto submit = [&](const QString& text) {
+        model.submitSupportInquiry(AppModel::productRow(product(42, "Ledger Pro")), text, false, false,
+                                   [&](std::optional<QString> error) { answers.push_back(error); });
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return !answers.empty(); }, 20000));
+    };
+
+    submit("It crashes on start");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers.front().has_value());
+    const std::vector<std::string> files = feedbackFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const QString shortID = QString::fromStdString(files.front().substr(0, 8));
+    EXPECT_EQ(model.lastActionLog(), model.loc().format("AppModel+Software.string-5", {shortID, "ledger-pro-42"}));
+    EXPECT_TRUE(model.lastActionLog().startsWith("✓ ")) << model.lastActionLog().toStdString();
+    EXPECT_NE(PlatformKit::readFile(m_home.file(".kavrel/feedback/" + files.front()))->find("It crashes on start"),
+              std::string::npos);
+
+    answers.clear();
+    submit("   ");
+    ASSERT_TRUE(answers.front().has_value()) << "a blank inquiry is refused";
+    EXPECT_EQ(model.lastActionLog(), model.loc().format("AppModel+Software.string-7", {*answers.front()}));
+    EXPECT_TRUE(model.lastActionLog().startsWith("✗ ")) << model.lastActionLog().toStdString();
+    EXPECT_EQ(feedbackFiles().size(), 1u) << "nothing is filed";
+
+    // QML's form hears the same through the signal; the gate is not involved.
+    QSignalSpy finished(&model, &AppModel::supportInquiryFinished);
+    const int request = model.submitSupportInquiry(product(42, "Ledger Pro"), "Second", false, false);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return finished.count() > 0; }, 20000));
+    EXPECT_EQ(finished.first().at(0).toInt(), request);
+    EXPECT_TRUE(finished.first().at(1).isNull());
+    EXPECT_FALSE(model.isBusy());
+}
