@@ -6,7 +6,14 @@ using namespace DorvaleTest;
 
 void RecordingWorkspace::open(const std::string& target, std::optional<double> /*timeout*/)
 {
+    const std::lock_guard lock(m_mutex);
     opened.push_back(target);
+}
+
+std::vector<std::string> RecordingWorkspace::openedSoFar() const
+{
+    const std::lock_guard lock(m_mutex);
+    return opened;
 }
 
 Dorvale::AppModelSetup GuiFixture::setup()

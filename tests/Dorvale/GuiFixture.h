@@ -10,17 +10,23 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace DorvaleTest {
 
-/// Records what it is asked to open.
+/// Records what it is asked to open (from any thread).
 class RecordingWorkspace final : public PlatformKit::Workspace {
 public:
     void open(const std::string& target, std::optional<double> timeout) override;
+    /// `opened` as it is now, while workers may still open.
+    [[nodiscard]] std::vector<std::string> openedSoFar() const;
     std::vector<std::string> opened;
+
+private:
+    mutable std::mutex m_mutex;
 };
 
 /// A temporary home and the model's setup over it: the texts of the build's application

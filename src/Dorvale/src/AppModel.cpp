@@ -3,6 +3,7 @@
 #include "CommandKit/CommandKitSync.h"
 #include "DorvaleCore/DorvaleDeveloperGate.h"
 #include "DorvaleCore/StateMirrorAdoption.h"
+#include "LocalizationKit/CLILocalization.h"
 #include "LocalizationKit/ResourceBundle.h"
 
 #include "PlatformKit/Environment.h"
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <utility>
 #include <variant>
 
 using namespace Dorvale;
@@ -40,6 +43,7 @@ std::unique_ptr<DorvaleCore::DorvaleService> makeService(const AppModelSetup& se
     DorvaleCore::DorvaleService::Parts parts;
     parts.keychain = setup.keychain;
     parts.workspace = setup.workspace;
+    parts.installRoots = std::vector<std::string>{setup.applicationRoot, setup.home + "/Applications"};
     // The developer's tools run directly: no shell, their exit status and both streams.
     parts.processRunner = [](const std::string& executable, const std::vector<std::string>& arguments) {
         return CommandKit::CommandKitSync::run(executable, arguments);
@@ -70,10 +74,12 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
     connect(m_loc.get(), &AppLocalization::languageChanged, this, &AppModel::languageChanged);
     // Texts of the same language can come from another folder too (a "system" choice).
     connect(m_loc.get(), &AppLocalization::textsChanged, this, &AppModel::languageChanged);
+    connect(this, &AppModel::libraryChanged, this, &AppModel::fleetChanged);
 }
 
 AppModel::~AppModel()
 {
+    m_shutdown.request_stop();
     m_workers.waitForDone();
 }
 
@@ -187,7 +193,23 @@ QString AppModel::text(const QString& key, const QString& /*language*/) const
     return text;
 }
 
+QString AppModel::formatted(const QString& key, const QStringList& values) const
+{
+    std::vector<std::string> texts;
+    texts.reserve(static_cast<std::size_t>(values.size()));
+    for (const QString& value : values) {
+        texts.push_back(value.toStdString());
+    }
+    // Line breaks first, so that a value's own backslash-n stays as it is.
+    return qString(LocalizationKit::CLILocalization::substituteSlots(text(key).toStdString(), texts));
+}
+
 void AppModel::refresh()
+{
+    refreshThen({});
+}
+
+void AppModel::refreshThen(std::function<void()> then)
 {
     // A signed-out refresh clears the list: a write, numbered when the refresh starts.
     const std::uint64_t ticket = takeProductTicket();
@@ -201,23 +223,27 @@ void AppModel::refresh()
             snapshot.root = service->monorepoRoot();
             return snapshot;
         },
-        [this, ticket](StatusSnapshot snapshot) {
+        [this, ticket, then = std::move(then)](StatusSnapshot snapshot) mutable {
             setAccount(snapshot.status.account);
             setLibrary(snapshot.status.library);
+            lookUpFleetRollbacks(std::nullopt);
             setShipQueuePile(std::move(snapshot.pile));
             setMonorepoRootPath(qString(snapshot.root.value_or("")));
 
-            auto publish = [this, phase = snapshot.status.phase] {
+            auto publish = [this, phase = snapshot.status.phase, then = std::move(then)] {
                 runInBackground(
                     [phase] {
                         DorvaleCore::StateMirrorAdoption::publish(phase);
                         return true;
                     },
-                    [this](bool) {
+                    [this, then](bool) {
                         if (showDeveloperTools()) {
                             runPreShipValidation();
                         }
                         Q_EMIT refreshed();
+                        if (then) {
+                            then();
+                        }
                     });
             };
             if (m_account && m_account->session == DorvaleCore::VarnAccountSessionState::signedIn) {
@@ -289,18 +315,29 @@ bool AppModel::applyProductTicket(std::uint64_t ticket)
 
 void AppModel::runPreShipValidation()
 {
+    runPreShipValidationThen({});
+}
+
+void AppModel::runPreShipValidationThen(std::function<void()> then)
+{
     if (m_preShipBusy) {
+        if (then) {
+            then();
+        }
         return;
     }
     m_preShipBusy = true;
     Q_EMIT preShipStateChanged();
     DorvaleCore::DorvaleService* service = m_service.get();
     runInBackground([service] { return service->preShipValidation(); },
-                    [this](DorvaleCore::PreShipValidationReport report) {
+                    [this, then = std::move(then)](DorvaleCore::PreShipValidationReport report) {
                         m_preShipReport = std::move(report);
                         Q_EMIT preShipStateChanged();
                         m_preShipBusy = false;
                         Q_EMIT preShipStateChanged();
+                        if (then) {
+                            then();
+                        }
                     });
 }
 
@@ -354,12 +391,24 @@ void AppModel::setShipQueuePile(DorvaleCore::ShipQueuePeek pile)
 
 void AppModel::runBusy(const QString& message, Operation operation)
 {
+    runBusyThen(message, [operation = std::move(operation)] {
+        return [apply = operation()](const Done& done) {
+            if (apply) {
+                apply();
+            }
+            done();
+        };
+    });
+}
+
+void AppModel::runBusyThen(const QString& message, SteppedOperation operation)
+{
     if (m_isBusy) {
         return;
     }
     setBusy(true, message);
     startWorker([this, operation = std::move(operation)] {
-        std::function<void()> apply;
+        std::function<void(Done)> apply;
         QString failure;
         try {
             apply = operation();
@@ -367,16 +416,24 @@ void AppModel::runBusy(const QString& message, Operation operation)
             failure = QStringLiteral("✗ ") + qString(error.what());
         }
         post([this, apply = std::move(apply), failure] {
-            if (apply) {
-                try {
-                    apply();
-                } catch (const std::exception& error) {
-                    setLastActionLog(QStringLiteral("✗ ") + qString(error.what()));
+            // Opens the gate once, however the operation ends.
+            auto open = std::make_shared<bool>(true);
+            const Done done = [this, open] {
+                if (std::exchange(*open, false)) {
+                    setBusy(false, QString());
                 }
-            } else {
+            };
+            if (!apply) {
                 setLastActionLog(failure);
+                done();
+                return;
             }
-            setBusy(false, QString());
+            try {
+                apply(done);
+            } catch (const std::exception& error) {
+                setLastActionLog(QStringLiteral("✗ ") + qString(error.what()));
+                done();
+            }
         });
     });
 }

@@ -92,7 +92,8 @@ DorvaleService::DorvaleService(std::string home, Parts parts)
                                     : PathLookup([](const std::string& name) { return DorvalePaths::lookupCLI(name); }))
     , m_catalog(parts.catalog ? std::move(*parts.catalog)
                               : LibraryCatalog(std::nullopt,
-                                               std::vector<std::string>{
+                                               parts.installRoots ? std::move(*parts.installRoots)
+                                                                  : std::vector<std::string>{
                                                    std::string(DorvalePaths::applicationsDirectory),
                                                    PlatformKit::appendingPathComponent(m_home, "Applications")},
                                                [defaults = m_defaults.get()] {
@@ -101,17 +102,17 @@ DorvaleService::DorvaleService(std::string home, Parts parts)
     , m_processRunner(parts.processRunner ? std::move(parts.processRunner) : ProcessRunner(&noRunner))
 {
     PlatformKit::Workspace* workspace = parts.workspace;
-    if (!workspace && (!parts.software || !parts.lifecycle)) {
+    if (!workspace) {
         workspace = &m_owned->workspace.emplace();
     }
+    m_workspace = workspace;
+    m_keychain = parts.keychain ? parts.keychain : &KeychainKit::SecretServiceBackend::shared();
     m_software = parts.software;
     if (!m_software) {
         auto& credentials = m_owned->credentials.emplace(supportFile(m_home, "credentials.env"));
         auto& folders = m_owned->folders.emplace(supportFile(m_home, "folders.json"));
         auto& installations = m_owned->installations.emplace(supportFile(m_home, "installations.json"));
-        KeychainKit::KeychainBackend& keychain =
-            parts.keychain ? *parts.keychain : KeychainKit::SecretServiceBackend::shared();
-        m_software = &m_owned->software.emplace(credentials, folders, installations, keychain, *workspace);
+        m_software = &m_owned->software.emplace(credentials, folders, installations, *m_keychain, *workspace);
     }
     m_lifecycle = parts.lifecycle;
     if (!m_lifecycle) {

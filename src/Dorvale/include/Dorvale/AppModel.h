@@ -12,6 +12,8 @@
 #include "DorvaleCore/SoftwareProductRow.h"
 #include "DorvaleCore/VarnAccountStatus.h"
 #include "DorvaleCore/VarnLibraryStatus.h"
+#include "DorvaleCore/VarnRollbackVersion.h"
+#include "Dorvale/LoginFormState.h"
 #include "KeychainKit/KeychainBackend.h"
 #include "LocalizationKit/Bundle.h"
 
@@ -20,6 +22,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <QVariant>
 #include <QVariantList>
@@ -28,9 +31,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
@@ -82,6 +87,19 @@ class AppModel final : public QObject {
     // revision, so a binding that reads it asks heroImageSize() and isHeroLoading() again.
     Q_PROPERTY(int heroRevision READ heroRevision NOTIFY heroStateChanged)
     Q_PROPERTY(QVariantList heroLoading READ heroLoadingValue NOTIFY heroStateChanged)
+    // Account actions: the sign-in forms. Every write notifies, also of an unchanged text.
+    Q_PROPERTY(QString emailField READ emailField WRITE setEmailField NOTIFY loginFormChanged)
+    Q_PROPERTY(QString passwordField READ passwordField WRITE setPasswordField NOTIFY loginFormChanged)
+    Q_PROPERTY(QString tokenField READ tokenField WRITE setTokenField NOTIFY loginFormChanged)
+    Q_PROPERTY(QString vaultCardField READ vaultCardField WRITE setVaultCardField NOTIFY loginFormChanged)
+    Q_PROPERTY(bool showVaultAdvanced READ showVaultAdvanced WRITE setShowVaultAdvanced NOTIFY loginFormChanged)
+
+    // Fleet actions: what the fleet pane and the rollback sheet show. Null before the
+    // first refresh; else summaryLine, repoRoot (null without a root), sourceStaleCount,
+    // versionUpdateCount and apps, each with id, displayName, summary, installed,
+    // installable, versionUpdate, sourceStale, and rollbackCandidates (version,
+    // bundlePath, source) as last looked up off the GUI thread. Notifies on a change.
+    Q_PROPERTY(QVariant fleet READ fleetValue NOTIFY fleetChanged)
 
 public:
     /// Runs on a worker; answers the step that applies its results on the GUI thread.
@@ -229,6 +247,77 @@ public:
     /// The detail as QML reads it: row, heroImageData, detailHtml, detailPlainText, the
     /// Markdown texts, installPrompt, installAssets and gallery.
     [[nodiscard]] static QVariantMap productDetailValue(const DorvaleCore::SoftwareProductDetail& detail);
+    // Shared by the action families.
+
+    /// text() of the key with its slots filled by the values, in order.
+    [[nodiscard]] QString formatted(const QString& key, const QStringList& values) const;
+    /// The busy gate for an operation that awaits a further step (a refresh) before the
+    /// gate opens: `operation` runs on a worker as with runBusy; its apply step runs on
+    /// the GUI thread and calls `done` (once) when the operation has ended.
+    using Done = std::function<void()>;
+    using SteppedOperation = std::function<std::function<void(Done done)>()>;
+    void runBusyThen(const QString& message, SteppedOperation operation);
+    /// refresh(), then `then` once all of it has been applied.
+    void refreshThen(std::function<void()> then);
+    /// runPreShipValidation(), then `then` when it has delivered its report, or at once
+    /// when a validation runs already.
+    void runPreShipValidationThen(std::function<void()> then);
+
+    // Developer tool and monorepo actions.
+
+    /// Ships the tools the validation report misses (gated), then validates again; the
+    /// tools' lines joined by " | " are the log line.
+    Q_INVOKABLE void installValidationDependencies();
+    /// Opens the developer tool's application by its command word; not gated.
+    Q_INVOKABLE void openValidationTool(const QString& cli);
+    /// Remembers the root (trimmed, by the facade), refreshes, then logs the text as given.
+    Q_INVOKABLE void applyMonorepoRoot(const QString& path);
+
+    // Account actions.
+
+    [[nodiscard]] const LoginFormState& loginForm() const { return m_loginForm; }
+    [[nodiscard]] QString emailField() const { return m_loginForm.email; }
+    void setEmailField(const QString& text);
+    [[nodiscard]] QString passwordField() const { return m_loginForm.password; }
+    void setPasswordField(const QString& text);
+    [[nodiscard]] QString tokenField() const { return m_loginForm.token; }
+    void setTokenField(const QString& text);
+    [[nodiscard]] QString vaultCardField() const { return m_loginForm.vaultCard; }
+    void setVaultCardField(const QString& text);
+    [[nodiscard]] bool showVaultAdvanced() const { return m_loginForm.showVaultAdvanced; }
+    void setShowVaultAdvanced(bool show);
+    /// Sign-in with the chosen vault card, with e-mail and password, with an account
+    /// token; each gated, then a refresh inside the gate.
+    Q_INVOKABLE void signIn();
+    Q_INVOKABLE void signInWithPassword();
+    Q_INVOKABLE void signInWithToken();
+    /// Device sign-in through the browser: the confirmation page goes to the workspace
+    /// (https only, plain http only to this machine); gated until the store answers.
+    Q_INVOKABLE void signInWithSSO();
+    /// Opens the store's sign-in page in the browser; not gated.
+    Q_INVOKABLE void openSignInWeb();
+    Q_INVOKABLE void signOut();
+
+    // Fleet actions. Each takes the app's id; gated, the line written after the refresh.
+
+    Q_INVOKABLE void install(const QString& appId);
+    Q_INVOKABLE void update(const QString& appId);
+    Q_INVOKABLE void uninstall(const QString& appId);
+    /// Opens the installed app; no refresh follows.
+    Q_INVOKABLE void openApp(const QString& appId);
+    Q_INVOKABLE void batchInstallFleet(const QStringList& appIds);
+    Q_INVOKABLE void batchUninstallFleet(const QStringList& appIds);
+    /// Restores the candidate (a row of rollbackCandidates) by its bundle path: two
+    /// candidates may share a version.
+    Q_INVOKABLE void rollbackFleet(const QString& appId, const QVariantMap& candidate);
+    /// The app's candidates as last looked up; no disk access.
+    Q_INVOKABLE QVariantList rollbackCandidates(const QString& appId) const;
+    /// Looks the app's candidates up again off the GUI thread (the rollback sheet opens).
+    Q_INVOKABLE void lookUpRollbackCandidates(const QString& appId);
+    [[nodiscard]] const std::map<std::string, std::vector<DorvaleCore::VarnRollbackVersion>>& fleetRollbacks() const
+    {
+        return m_fleetRollbacks;
+    }
 
 Q_SIGNALS:
     void isBusyChanged();
@@ -258,6 +347,12 @@ Q_SIGNALS:
     void heroStateChanged();
     /// A detail load ended: `detail` as productDetailValue gives it, or null with `error`.
     void productDetailLoaded(int request, qint64 productId, const QVariant& detail, const QString& error);
+    // Account actions.
+    void loginFormChanged();
+    // Fleet actions.
+    void fleetChanged();
+    /// A look-up of rollback candidates has been applied.
+    void rollbackCandidatesLoaded();
 
 private:
     /// Every write of the product list takes a number when it starts; a result older than
@@ -276,6 +371,7 @@ private:
     [[nodiscard]] QVariant softwareErrorValue() const;
     [[nodiscard]] QVariant libraryValue() const;
     [[nodiscard]] QVariantMap preShipStateValue() const;
+    [[nodiscard]] QVariant fleetValue() const;
 
     void setAccount(std::optional<DorvaleCore::VarnAccountStatus> account);
     void setSoftwareProducts(std::vector<DorvaleCore::SoftwareProductRow> rows);
@@ -287,6 +383,26 @@ private:
     /// Queues `step` on the GUI thread.
     void post(std::function<void()> step);
     void startWorker(std::function<void()> job);
+
+    // Account actions.
+    /// The three form sign-ins: the service call on a worker, then the shared steps.
+    void signInWith(const QString& busyKey, const QString& linePrefix,
+                    std::function<std::vector<DorvaleCore::SoftwareProductRow>(std::stop_token)> call,
+                    std::function<void()> clearField);
+
+    // Fleet actions.
+    [[nodiscard]] QString fleetDisplayName(const std::string& appId) const;
+    /// One app's action: the service call on a worker, its line after the refresh.
+    void runFleetAction(const QString& busyText,
+                        std::function<DorvaleCore::VarnLifecycleResult(const DorvaleCore::AppLifecycleService&)> call,
+                        bool withAction, bool thenRefresh);
+    void runFleetBatch(const QString& busyText, const std::string& action,
+                       std::function<std::vector<DorvaleCore::VarnLifecycleResult>(
+                           const DorvaleCore::AppLifecycleService&)> call);
+    /// Looks up the candidates of one app, or (absent) of every installed app, off the
+    /// GUI thread; a result older than the last applied look-up of every app is dropped.
+    void lookUpFleetRollbacks(std::optional<std::string> appId);
+    void setFleetRollbacks(std::map<std::string, std::vector<DorvaleCore::VarnRollbackVersion>> rollbacks);
 
     AppModelSetup m_setup;
     std::unique_ptr<DorvaleCore::DorvaleService> m_service;
@@ -308,6 +424,17 @@ private:
     bool m_isBusy = false;
     QString m_busyMessage;
     QString m_lastActionLog;
+
+    // Account actions.
+    LoginFormState m_loginForm;
+
+    // Fleet actions: installed app id → its rollback candidates.
+    std::map<std::string, std::vector<DorvaleCore::VarnRollbackVersion>> m_fleetRollbacks;
+    std::uint64_t m_rollbackLookups = 0;
+    std::uint64_t m_lastWholeRollbackLookup = 0;
+
+    // Requested when the model goes, so that a worker waiting on the network ends.
+    std::stop_source m_shutdown;
 
     // Last member: destroyed first, it waits for running jobs while the rest still lives.
     QThreadPool m_workers;

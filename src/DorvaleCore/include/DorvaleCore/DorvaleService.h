@@ -58,6 +58,9 @@ public:
         PathLookup pathLookup{};    ///< default: DorvalePaths::lookupCLI
         SoftwareLibraryService* software = nullptr;  ///< default: own, over the support folder under home
         std::optional<LibraryCatalog> catalog{};     ///< default: no forced root
+        /// Where the default catalogue looks for installed bundles; default: /Applications,
+        /// then ~/Applications.
+        std::optional<std::vector<std::string>> installRoots{};
         AppLifecycleService* lifecycle = nullptr;    ///< default: own, with a process runner
         ProcessRunner processRunner{};               ///< default: runs nothing, 127 "no runner"
         KeychainKit::KeychainBackend* keychain = nullptr;  ///< default: the Secret Service
@@ -82,6 +85,10 @@ public:
     [[nodiscard]] const PathExists& pathExists() const { return m_pathExists; }
     [[nodiscard]] const PathLookup& pathLookup() const { return m_pathLookup; }
     [[nodiscard]] const ProcessRunner& processRunner() const { return m_processRunner; }
+    /// The seam that opens pages, folders and applications for this facade's services.
+    [[nodiscard]] PlatformKit::Workspace& workspace() const { return *m_workspace; }
+    /// Where the store account's token is kept.
+    [[nodiscard]] KeychainKit::KeychainBackend& keychain() const { return *m_keychain; }
     /// The preference domain of the program under this home.
     [[nodiscard]] PlatformKit::UserDefaults& userDefaults() const { return *m_defaults; }
 
@@ -129,6 +136,8 @@ private:
     ProcessRunner m_processRunner;
     SoftwareLibraryService* m_software = nullptr;
     AppLifecycleService* m_lifecycle = nullptr;
+    PlatformKit::Workspace* m_workspace = nullptr;
+    KeychainKit::KeychainBackend* m_keychain = nullptr;
 };
 
 }  // namespace DorvaleCore
