@@ -3,6 +3,7 @@
 #include "QmlHarness.h"
 
 #include <QByteArray>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QVariantMap>
 
@@ -14,6 +15,30 @@ inline QQuickWindow* loadKitView(QmlHarness& harness, const QByteArray& qml, con
 {
     harness.engine().addImportPath(QStringLiteral("qrc:/"));
     return harness.loadText(qml, initialProperties);
+}
+
+/// The object of that name in the visual tree below `item` (delegates and a Loader's
+/// item are no QObject children of their view), else among QObject children.
+inline QObject* findInTree(QQuickItem* item, const QString& objectName)
+{
+    if (item == nullptr) {
+        return nullptr;
+    }
+    if (item->objectName() == objectName) {
+        return item;
+    }
+    for (QQuickItem* child : item->childItems()) {
+        if (QObject* found = findInTree(child, objectName)) {
+            return found;
+        }
+    }
+    return item->findChild<QObject*>(objectName);
+}
+
+inline QObject* findInWindow(QQuickWindow& window, const QString& objectName)
+{
+    QObject* found = findInTree(window.contentItem(), objectName);
+    return found != nullptr ? found : QmlHarness::find(window, objectName);
 }
 
 }  // namespace DorvaleTest
