@@ -1,6 +1,7 @@
 #include "Dorvale/DorvaleApp.h"
 
 #include "FleetDeskKit/ActivationPolicy.h"
+#include "LocalizationKit/Bundle.h"
 #include "FleetDeskKit/FleetDeskMode.h"
 #include "PlatformKit/Environment.h"
 #include "StateMirrorKit/TerminationRegistry.h"
@@ -17,7 +18,14 @@ using namespace Dorvale;
 DorvaleApp::DorvaleApp(AppModelSetup setup, QObject* parent)
     : QObject(parent)
     , m_model(std::make_unique<AppModel>(std::move(setup)))
+    , m_updates(std::make_unique<FennexUpdates>(
+          FennexUpdatesSetup{LocalizationKit::Bundle::main().path(), m_model->loc().kit().manager().baseBundle()}))
 {
+    // The module's qmldir lies at the resource root: `import Dorvale` finds the kit views.
+    m_engine.addImportPath(QStringLiteral("qrc:/"));
+    connect(m_updates.get(), &FennexUpdates::dialogRequested, this, [this] { showUpdateDialog(); });
+    // The kit's texts follow the application's language choice.
+    connect(&m_model->loc(), &AppLocalization::languageChanged, m_updates.get(), &FennexUpdates::syncFromDefaults);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     connect(m_model.get(), &AppModel::newWindowRequested, this, [this] { openHubWindow(); });
     connect(m_model.get(), &AppModel::quitRequested, this, [] { QCoreApplication::quit(); });
@@ -28,6 +36,7 @@ DorvaleApp::DorvaleApp(AppModelSetup setup, QObject* parent)
 
 DorvaleApp::~DorvaleApp()
 {
+    delete m_updateDialog.data();
     for (const QPointer<QQuickWindow>& window : m_windows) {
         delete window.data();
     }
@@ -78,11 +87,31 @@ void DorvaleApp::reopen()
     open.front()->requestActivate();
 }
 
+void DorvaleApp::showUpdateDialog()
+{
+    if (!m_updateDialog) {
+        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Dorvale/kits/FennexUpdateKit/qml/FennexUpdateDialog.qml")));
+        QObject* root =
+            component.createWithInitialProperties({{QStringLiteral("updates"), QVariant::fromValue(m_updates.get())}});
+        m_updateDialog = qobject_cast<QQuickWindow*>(root);
+        if (!m_updateDialog) {
+            qCritical("Dorvale: the update dialog did not build: %s", qPrintable(component.errorString()));
+            delete root;
+            return;
+        }
+    }
+    m_updateDialog->show();
+    m_updateDialog->raise();
+    m_updateDialog->requestActivate();
+}
+
 void DorvaleApp::finishLaunching()
 {
+    m_updates->start();
     (void)FleetDeskKit::FleetDeskMode::applyActivationPolicy(FleetDeskKit::ActivationPolicy::regular);
     StateRootKit::HealthPulse::publish("dorvale", "ok", std::nullopt, PlatformKit::currentEnvironment(),
                                        m_model->setup().home);
     // On a later turn, once the first window exists.
     QTimer::singleShot(0, this, [this] { reopen(); });
+    Q_EMIT didFinishLaunching();
 }

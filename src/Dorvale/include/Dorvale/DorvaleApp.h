@@ -2,6 +2,8 @@
 
 #include "Dorvale/AppModel.h"
 
+#include "DorvaleKits/FennexUpdates.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -24,6 +26,10 @@ public:
 
     [[nodiscard]] AppModel& model() { return *m_model; }
     [[nodiscard]] QQmlEngine& engine() { return m_engine; }
+    /// The application's self-updater.
+    [[nodiscard]] FennexUpdates& updates() { return *m_updates; }
+    /// The update dialog when it is open.
+    [[nodiscard]] QQuickWindow* updateDialog() const { return m_updateDialog.data(); }
 
     /// Opens one more hub window (860×560, at least 720×480) and shows it.
     QQuickWindow* openHubWindow();
@@ -32,13 +38,22 @@ public:
     /// Brings the first window forward; with none open, opens one.
     void reopen();
 
-    /// The launch chores: the dock policy, the health pulse, the first window raised.
+    /// The launch chores: the updater started, the dock policy (regular preferred), the
+    /// health pulse, the first window raised.
     void finishLaunching();
+
+Q_SIGNALS:
+    /// Launching has finished (the launch chores ran).
+    void didFinishLaunching();
 
 private:
     std::unique_ptr<AppModel> m_model;
     QQmlEngine m_engine;
     std::vector<QPointer<QQuickWindow>> m_windows;
+    std::unique_ptr<FennexUpdates> m_updates;
+    QPointer<QQuickWindow> m_updateDialog;
+
+    void showUpdateDialog();
 };
 
 }  // namespace Dorvale
