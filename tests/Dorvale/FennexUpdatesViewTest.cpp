@@ -20,6 +20,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace Dorvale;
 using namespace DorvaleTest;
@@ -394,6 +395,50 @@ ApplicationWindow {
         EXPECT_FALSE(property(*window, "fleetUpdateFallbackForm", "visible"));
         EXPECT_EQ(countItems(window->contentItem(), "fennexUpdateSection"), 1);  // once, as the form's footer
         QmlHarness::screenshot(*window, std::string("fennex-container-") + code + "-footer");
+    }
+}
+
+TEST_F(FennexUpdatesViewTest, TheLaunchHookStartsAtOnceAndAgainWhenLaunchingFinishes)
+{
+    writeInfo(nlohmann::json::object());
+    auto updates = makeUpdates();
+    QTimer launch;  // stands for the application's did-finish-launching
+    launch.setSingleShot(true);
+    updates->installLaunchHook(&launch, SIGNAL(timeout()));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return updates->startStatus() == "missingFeedURL"; }));
+    writeInfo({{"FXFeedURL", feedURL()}});
+    PlatformKit::UserDefaults("net.kelvane.tool").set("FXEnableAutomaticChecks", false);
+    launch.start(0);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return updates->hasChannel(); }));
+    launch.start(0);
+    QmlHarness::process();
+    EXPECT_EQ(updates->updatersMade(), 1);
+}
+
+TEST_F(FennexUpdatesViewTest, TheReceiveSettingsWindowHoldsOnlyTheSectionsForm)
+{
+    writeInfo(nlohmann::json::object());
+    auto updates = makeUpdates();
+    for (const char* code : {"ko", "en"}) {
+        SCOPED_TRACE(code);
+        setLanguage(code);
+        updates->syncFromDefaults();
+        for (int copy = 0; copy < 2; ++copy) {  // a second window makes no second hook
+            QmlHarness harness;
+            QQuickWindow* window =
+                loadKitView(harness, "import Dorvale\nFennexReceiveSettingsWindow {}", {{"updates", QVariant::fromValue(updates.get())}});
+            ASSERT_NE(window, nullptr);
+            QmlHarness::show(*window);
+            ASSERT_TRUE(QmlHarness::waitFor([&] { return property(*window, "fleetUpdateFallbackForm", "visible"); }));
+            EXPECT_EQ(countItems(window->contentItem(), "fennexUpdateSection"), 1);
+            EXPECT_TRUE(updates->isLaunchHookInstalled());
+            EXPECT_EQ(updates->startStatus(), "missingFeedURL");
+            EXPECT_EQ(window->title(), updates->text("fennex.section_title"));
+            if (copy == 0) {
+                QmlHarness::process();
+                QmlHarness::screenshot(*window, std::string("fennex-receive-settings-") + code);
+            }
+        }
     }
 }
 

@@ -9,6 +9,7 @@ qt_target_qml_sources(DorvaleApp
     kits/FennexUpdateKit/qml/CheckForUpdatesButton.qml
     kits/FennexUpdateKit/qml/FennexAutoUpdateToggle.qml
     kits/FennexUpdateKit/qml/FennexCommands.qml
+    kits/FennexUpdateKit/qml/FennexReceiveSettingsWindow.qml
     kits/FennexUpdateKit/qml/FennexUpdateDialog.qml
     kits/FennexUpdateKit/qml/FennexUpdateSection.qml
     kits/FennexUpdateKit/qml/FleetUpdateSettingsContainer.qml

@@ -82,6 +82,8 @@ public:
     /// whenever `launchSource` emits `signal` (its did-finish-launching). Installed once;
     /// later calls do nothing.
     void installLaunchHook(QObject* launchSource, const char* signal);
+    /// The same for a view that has no launch signal at hand: the start on the next turn.
+    Q_INVOKABLE void installLaunchHook() { installLaunchHook(nullptr, nullptr); }
     [[nodiscard]] bool isLaunchHookInstalled() const { return m_launchHookInstalled; }
 
     /// The text of a fennex.* key in the kit's language, "\n" pairs made line breaks.
