@@ -125,3 +125,18 @@ QVariant DorvaleTest::property(QQuickWindow& window, const QString& objectName, 
     EXPECT_NE(object, nullptr) << "no object named " << objectName.toStdString();
     return object != nullptr ? object->property(name) : QVariant();
 }
+
+QString DorvaleTest::accessibleName(QQuickWindow& window, const QString& objectName)
+{
+    QObject* object = findObject(window, objectName);
+    EXPECT_NE(object, nullptr) << "no object named " << objectName.toStdString();
+    if (object == nullptr) {
+        return {};
+    }
+    for (QObject* child : object->children()) {
+        if (QByteArray(child->metaObject()->className()).contains("AccessibleAttached")) {
+            return child->property("name").toString();
+        }
+    }
+    return {};
+}

@@ -41,6 +41,9 @@ QObject* findObject(QQuickWindow& window, const QString& objectName);
 /// Every object of that name below the window.
 int countObjects(QQuickWindow& window, const QString& objectName);
 
+/// The accessible name (Accessible.name) of the object of that name; empty when unset.
+QString accessibleName(QQuickWindow& window, const QString& objectName);
+
 /// The object's property, failing the test when there is no such object.
 QVariant property(QQuickWindow& window, const QString& objectName, const char* name);
 
