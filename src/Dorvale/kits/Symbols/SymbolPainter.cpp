@@ -187,6 +187,11 @@ const std::map<QString, Drawing>& drawings()
              c.stroke(shieldPath());
              c.stroke(checkmarkPath(0.55, {0, 0.5}));
          }},
+        {"chevron.up.chevron.down",
+         [](Canvas& c) {
+             c.stroke(Canvas::polyline({{7.5, 9.5}, {12, 5}, {16.5, 9.5}}));
+             c.stroke(Canvas::polyline({{7.5, 14.5}, {12, 19}, {16.5, 14.5}}));
+         }},
         {"circle", [](Canvas& c) { c.stroke(Canvas::circle(12, 12, 9.5)); }},
         {"clock.arrow.circlepath",
          [](Canvas& c) {
