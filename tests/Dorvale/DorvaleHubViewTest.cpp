@@ -66,6 +66,11 @@ TEST_F(DorvaleHubViewTest, FooterShowsTheBusyMessageOrTheLastLineInBothLanguages
     QQuickWindow* window = app.openHubWindow();
     ASSERT_NE(window, nullptr);
     QmlHarness::show(*window);
+    // The apps pane loads the (empty) product list when it comes on screen.
+    for (int round = 0; round < 3; ++round) {
+        model.waitForWorkers();
+        QmlHarness::process(60);
+    }
 
     struct Language {
         const char* code;

@@ -27,6 +27,8 @@ DorvaleApp::DorvaleApp(AppModelSetup setup, QObject* parent)
     // The kit's texts follow the application's language choice.
     connect(&m_model->loc(), &AppLocalization::languageChanged, m_updates.get(), &FennexUpdates::syncFromDefaults);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    m_heroImages = new HeroImageProvider(m_model->heroImages());
+    m_engine.addImageProvider(QString::fromLatin1(HeroImageProvider::providerId), m_heroImages);
     connect(m_model.get(), &AppModel::newWindowRequested, this, [this] { openHubWindow(); });
     connect(m_model.get(), &AppModel::quitRequested, this, [] { QCoreApplication::quit(); });
     // Quitting is the one moment the registered policies (e.g. stopping helpers) must run.

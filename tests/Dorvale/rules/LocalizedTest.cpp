@@ -86,6 +86,10 @@ const std::vector<Key> ruleKeys{
         {"updates.empty", 0},
         {"DorvaleHubValidationPane.label", 0},
         {"DorvaleHubValidationPane.label-2", 0},
+        {"account.sync_issue", 0},
+        {"DorvaleHubSoftwarePane.label", 0},
+        {"DorvaleHubSoftwarePane.string", 1},
+        {"software.blurb", 1},
 };
 
 std::size_t slotCount(const std::string& text)

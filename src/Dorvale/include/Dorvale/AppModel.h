@@ -37,6 +37,7 @@
 #include <set>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -78,6 +79,17 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool showDeveloperTools READ showDeveloperTools WRITE setShowDeveloperTools NOTIFY showDeveloperToolsChanged)
     /// isBusy, and with a report: canShip, ok.
     Q_PROPERTY(QVariantMap preShipState READ preShipStateValue NOTIFY preShipStateChanged)
+    // Hub window state (AppModelHubState.cpp).
+    /// [{title, sections: [{id, title, icon}]}]: the store group, and the developer group
+    /// with developer tools on.
+    Q_PROPERTY(QVariantList hubSidebarGroups READ hubSidebarGroups NOTIFY hubStateChanged)
+    /// Section id → badge text; a section without a badge is absent.
+    Q_PROPERTY(QVariantMap hubBadges READ hubBadges NOTIFY hubStateChanged)
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY accountChanged)
+    /// The apps pane's body: block, blurb, and the sync issue's title, symbol, description.
+    Q_PROPERTY(QVariantMap softwarePane READ softwarePane NOTIFY catalogueChanged)
+    /// Bumped whenever what `softwareCatalog` answers can have changed.
+    Q_PROPERTY(int catalogueRevision READ catalogueRevision NOTIFY catalogueChanged)
 
     // Store software actions: the products with an install or an update in flight.
     Q_PROPERTY(QVariantList installingProductIDs READ installingProductIDsValue NOTIFY productActionsChanged)
@@ -167,6 +179,35 @@ public:
     /// Waits until every worker task has ended (queued results still need the event loop).
     void waitForWorkers();
 
+    // Hub window state (AppModelHubState.cpp).
+    [[nodiscard]] QVariantList hubSidebarGroups() const;
+    [[nodiscard]] QVariantMap hubBadges() const;
+    [[nodiscard]] bool signedIn() const;
+    [[nodiscard]] QVariantMap softwarePane() const;
+    [[nodiscard]] int catalogueRevision() const { return m_catalogueRevision; }
+    /// The section a window shows after developer tools changed (fleet and validation
+    /// fall back to apps when they go off).
+    Q_INVOKABLE QString sectionAfterDeveloperToolsChange(const QString& section) const;
+    /// One pass over the products with a window's filters (search, installableOnly,
+    /// consumerReadyOnly, installedOnly, updateOnly, runtime: a kind's raw value or
+    /// empty): {rows, statistics, chips, actionTitles, emptyTitle, emptyDescription}. Each
+    /// row carries its texts, chips and the names of the actions its card, list row and
+    /// menu offer. Texts are looked up once per call, and the shelf
+    /// policy is read once per call. `revision` only ties a QML binding to
+    /// `catalogueRevision`.
+    Q_INVOKABLE QVariantMap softwareCatalog(const QVariantMap& filter, int revision = 0) const;
+    /// A product action's accessibility label ("details", "open", "update", "delete",
+    /// "install") with the product's name; `language` ties a QML binding to it.
+    Q_INVOKABLE QString productActionLabel(const QString& action, const QString& productName,
+                                           const QString& language = {}) const;
+    /// The runtime filter after a chip is pressed (raw values; empty: all kinds).
+    Q_INVOKABLE QString runtimeAfterPressing(const QString& current, const QString& chip) const;
+    /// {byteCount, loading} of the product's hero image: the bytes held (0: none) and
+    /// whether a fetch runs while none is held. `revision` only ties a QML binding to
+    /// `heroRevision`.
+    Q_INVOKABLE QVariantMap heroInfo(qint64 productId, int revision = 0) const;
+    /// How often the shelf policy file has been read for the catalogue.
+    [[nodiscard]] int shelfPolicyReads() const { return m_shelfPolicyReads; }
     // ---- Store software actions and update-all ------------------------------------------
     // Each action returns at once; its work runs behind the busy gate as a task queued on
     // the GUI thread, so a refusal (the model is busy) comes after the call has returned.
@@ -339,6 +380,8 @@ Q_SIGNALS:
     void refreshed();
     /// A product-list load ended; `applied` is false when a newer write had won.
     void softwareProductsLoaded(bool applied);
+    void hubStateChanged();
+    void catalogueChanged();
     // Store software actions.
     void productActionsChanged();
     /// A support inquiry ended: `error` is null on success, else its text.
@@ -383,6 +426,10 @@ private:
     /// Queues `step` on the GUI thread.
     void post(std::function<void()> step);
     void startWorker(std::function<void()> job);
+    /// Ties the hub's derived members to the members they read.
+    void connectHubState();
+    /// Whether an install or an update runs for the product now.
+    [[nodiscard]] std::pair<bool, bool> runningProductActions(std::int64_t productId) const;
 
     // Account actions.
     /// The three form sign-ins: the service call on a worker, then the shared steps.
@@ -420,6 +467,9 @@ private:
     // Atomic: a gated action takes its number on the worker, where its reload starts.
     std::atomic<std::uint64_t> m_productTickets = 0;
     std::uint64_t m_lastAppliedProductTicket = 0;
+
+    int m_catalogueRevision = 0;
+    mutable int m_shelfPolicyReads = 0;
 
     bool m_isBusy = false;
     QString m_busyMessage;

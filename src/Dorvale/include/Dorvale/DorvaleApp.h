@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dorvale/AppModel.h"
+#include "Dorvale/HeroImageProvider.h"
 
 #include "DorvaleKits/FennexUpdates.h"
 
@@ -30,6 +31,8 @@ public:
     [[nodiscard]] FennexUpdates& updates() { return *m_updates; }
     /// The update dialog when it is open.
     [[nodiscard]] QQuickWindow* updateDialog() const { return m_updateDialog.data(); }
+    /// The windows' product pictures ("image://hero/…"), owned by the engine.
+    [[nodiscard]] HeroImageProvider& heroImages() { return *m_heroImages; }
 
     /// Opens one more hub window (860×560, at least 720×480) and shows it.
     QQuickWindow* openHubWindow();
@@ -49,6 +52,7 @@ Q_SIGNALS:
 private:
     std::unique_ptr<AppModel> m_model;
     QQmlEngine m_engine;
+    HeroImageProvider* m_heroImages = nullptr;
     std::vector<QPointer<QQuickWindow>> m_windows;
     std::unique_ptr<FennexUpdates> m_updates;
     QPointer<QQuickWindow> m_updateDialog;

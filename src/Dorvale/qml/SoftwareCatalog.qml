@@ -1,0 +1,204 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The catalogue block of the apps pane: statistics, filter switches, runtime chips,
+// search and layout choice, then the filtered products as a grid of cards or a list of
+// rows. One call to the model filters, counts and decides each product's actions; the
+// grid and the list build only the cells on screen.
+ColumnLayout {
+    id: catalogue
+
+    required property var model
+    required property var hub
+    required property var pane
+
+    readonly property var result: model.softwareCatalog({
+        search: hub.storeFilter,
+        installableOnly: hub.showInstallableOnly,
+        consumerReadyOnly: hub.showConsumerReadyOnly,
+        installedOnly: hub.showInstalledOnly,
+        updateOnly: hub.showUpdateOnly,
+        runtime: hub.runtimeFilter
+    }, model.catalogueRevision)
+    readonly property var rows: result.rows
+
+    objectName: "softwareCatalog"
+    spacing: 12
+
+    // Details and delete only set the window's state; the rest are the model's actions.
+    function act(action, product) {
+        switch (action) {
+        case "details": catalogue.hub.detailProductId = product.productId; break
+        case "delete": catalogue.hub.confirmUninstallSoftware = product; break
+        case "open": catalogue.model.openSoftware(product); break
+        case "update": catalogue.model.updateSoftware(product); break
+        case "install": catalogue.model.installSoftware(product); break
+        }
+    }
+
+    Label {
+        objectName: "softwareStats"
+        Layout.fillWidth: true
+        Layout.minimumWidth: 20
+        text: catalogue.result.statistics
+        textFormat: Text.PlainText
+        font.family: "monospace"
+        font.pixelSize: 11
+        maximumLineCount: 2
+        wrapMode: Text.Wrap
+        elide: Text.ElideRight
+        color: catalogue.palette.placeholderText
+    }
+
+    RowLayout {
+        spacing: 12
+        FilterCheckBox {
+            objectName: "filterInstallableOnly"
+            text: catalogue.model.text("software.installable_only", catalogue.model.language)
+            checked: catalogue.hub.showInstallableOnly
+            onToggled: catalogue.hub.showInstallableOnly = checked
+            ToolTip.visible: hovered
+            ToolTip.text: catalogue.model.text("software.installable_help", catalogue.model.language)
+        }
+        FilterCheckBox {
+            objectName: "filterConsumerReadyOnly"
+            text: catalogue.model.text("software.consumer_ready", catalogue.model.language)
+            checked: catalogue.hub.showConsumerReadyOnly
+            onToggled: catalogue.hub.showConsumerReadyOnly = checked
+            ToolTip.visible: hovered
+            ToolTip.text: catalogue.model.text("software.consumer_help", catalogue.model.language)
+        }
+        FilterCheckBox {
+            objectName: "filterInstalledOnly"
+            text: catalogue.model.text("status.installed", catalogue.model.language)
+            checked: catalogue.hub.showInstalledOnly
+            onToggled: catalogue.hub.showInstalledOnly = checked
+        }
+        FilterCheckBox {
+            objectName: "filterUpdateOnly"
+            text: catalogue.model.text("action.update", catalogue.model.language)
+            checked: catalogue.hub.showUpdateOnly
+            onToggled: catalogue.hub.showUpdateOnly = checked
+        }
+    }
+
+    RowLayout {
+        objectName: "runtimeChips"
+        spacing: 8
+        Repeater {
+            model: catalogue.result.chips
+            Button {
+                required property var modelData
+                objectName: "runtimeChip-" + (modelData.kind === "" ? "all" : modelData.kind)
+                text: modelData.title
+                font.pixelSize: 11
+                highlighted: modelData.selected
+                flat: !modelData.selected
+                onClicked: catalogue.hub.runtimeFilter =
+                           catalogue.model.runtimeAfterPressing(catalogue.hub.runtimeFilter, modelData.kind)
+            }
+        }
+    }
+
+    RowLayout {
+        TextField {
+            objectName: "searchField"
+            Layout.fillWidth: true
+            placeholderText: catalogue.model.text("common.search", catalogue.model.language)
+            text: catalogue.hub.storeFilter
+            onTextEdited: catalogue.hub.storeFilter = text
+        }
+        Row {
+            objectName: "viewModePicker"
+            width: 72
+            Button {
+                objectName: "viewModeGrid"
+                width: 36
+                text: "▦"
+                checkable: true
+                checked: catalogue.pane.viewMode === "grid"
+                onClicked: catalogue.pane.viewMode = "grid"
+                Accessible.name: catalogue.model.text("view_mode.grid", catalogue.model.language)
+            }
+            Button {
+                objectName: "viewModeList"
+                width: 36
+                text: "☰"
+                checkable: true
+                checked: catalogue.pane.viewMode === "list"
+                onClicked: catalogue.pane.viewMode = "list"
+                Accessible.name: catalogue.model.text("view_mode.list", catalogue.model.language)
+            }
+        }
+    }
+
+    HubNotice {
+        objectName: "softwareNoResults"
+        visible: catalogue.rows.length === 0
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        symbol: "tray"
+        title: catalogue.result.emptyTitle
+        description: catalogue.result.emptyDescription
+    }
+
+    GridView {
+        id: grid
+        objectName: "softwareGrid"
+        visible: catalogue.rows.length > 0 && catalogue.pane.viewMode === "grid"
+        enabled: !catalogue.model.isBusy
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        clip: true
+        topMargin: 4
+        bottomMargin: 4
+        // As many columns as fit at 160 to 220 points each, 16 apart.
+        readonly property int columns: Math.max(1, Math.floor((width + 16) / (160 + 16)))
+        cellWidth: Math.min(220 + 16, Math.floor(width / columns))
+        cellHeight: 250
+        reuseItems: true
+        model: visible ? catalogue.rows : []
+        ScrollBar.vertical: ScrollBar {}
+        delegate: Item {
+            required property var modelData
+            width: grid.cellWidth
+            height: grid.cellHeight
+            ProductGridCard {
+                anchors.fill: parent
+                anchors.margins: 8
+                appModel: catalogue.model
+                hub: catalogue.hub
+                owner: catalogue
+                product: parent.modelData
+            }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "softwareList"
+        visible: catalogue.rows.length > 0 && catalogue.pane.viewMode === "list"
+        enabled: !catalogue.model.isBusy
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        clip: true
+        reuseItems: true
+        model: visible ? catalogue.rows : []
+        ScrollBar.vertical: ScrollBar {}
+        delegate: Item {
+            id: listCell
+            required property var modelData
+            width: list.width
+            height: listRow.implicitHeight
+            SoftwareListRow {
+                id: listRow
+                width: parent.width
+                appModel: catalogue.model
+                hub: catalogue.hub
+                owner: catalogue
+                product: listCell.modelData
+            }
+        }
+    }
+}

@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// One product in the catalogue's list: icon, name with chips, summary, the id line,
+// the details button, then progress, the installed product's buttons, install, or the
+// no-bundle note, as the model's rules decide (`product`).
+Item {
+    id: row
+
+    required property var appModel
+    required property var hub
+    required property var owner
+    required property var product
+
+    objectName: "row-" + product.productId
+    implicitHeight: layout.implicitHeight + 12
+
+    RowLayout {
+        id: layout
+        anchors.fill: parent
+        anchors.topMargin: 6
+        anchors.bottomMargin: 6
+        spacing: 12
+
+        DorvaleHubProductIcon {
+            appModel: row.appModel
+            hub: row.hub
+            product: row.product
+        }
+
+        ColumnLayout {
+            objectName: "rowInfo"
+            Layout.fillWidth: true
+            spacing: 4
+
+            TapHandler {
+                onTapped: row.owner.act("details", row.product)
+            }
+
+            RowLayout {
+                spacing: 6
+                Label {
+                    objectName: "rowName"
+                    text: row.product.name
+                    textFormat: Text.PlainText
+                    font.bold: true
+                }
+                HubChip {
+                    text: row.product.runtimeLabel
+                    tint: "purple"
+                }
+                Repeater {
+                    model: row.product.stateChips
+                    HubChip {
+                        required property var modelData
+                        objectName: "stateChip"
+                        text: modelData.text
+                        tint: modelData.color
+                    }
+                }
+                HubChip {
+                    objectName: "devChip"
+                    visible: row.product.devChip
+                    text: row.appModel.text("software.dev_chip", row.appModel.language)
+                    tint: "secondary"
+                }
+            }
+            Label {
+                objectName: "rowSummary"
+                visible: row.product.summary !== ""
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                text: row.product.summary
+                textFormat: Text.PlainText
+                color: row.palette.placeholderText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            Label {
+                objectName: "rowIdLine"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                text: row.product.idLine
+                textFormat: Text.PlainText
+                font.family: "monospace"
+                font.pixelSize: 10
+                color: row.palette.placeholderText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+        }
+
+        Button {
+            objectName: "row-details"
+            text: row.owner.result.actionTitles["details"]
+            Accessible.name: row.appModel.productActionLabel("details", row.product.name, row.appModel.language)
+            onClicked: row.owner.act("details", row.product)
+        }
+
+        RowLayout {
+            objectName: "rowProgress"
+            visible: row.product.area === "installing" || row.product.area === "updating"
+            spacing: 6
+            BusyIndicator {
+                implicitWidth: 18
+                implicitHeight: 18
+                running: parent.visible
+            }
+            Label {
+                text: row.appModel.text(row.product.area === "installing" ? "status.installing" : "status.updating",
+                                        row.appModel.language)
+                font.pixelSize: 11
+            }
+        }
+
+        Repeater {
+            model: row.product.rowButtons
+            Button {
+                required property var modelData
+                objectName: "row-" + modelData
+                text: row.owner.result.actionTitles[modelData]
+                highlighted: modelData === "install"
+                Accessible.name: row.appModel.productActionLabel(modelData, row.product.name, row.appModel.language)
+                palette.buttonText: modelData === "delete" ? "#d63b30" : row.palette.buttonText
+                onClicked: row.owner.act(modelData, row.product)
+            }
+        }
+
+        Label {
+            objectName: "rowNoBundle"
+            visible: row.product.area === "noBundle"
+            text: row.appModel.text("status.no_bundle", row.appModel.language)
+            font.pixelSize: 11
+            color: row.palette.placeholderText
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Dorvale/DorvaleApp.h"
+
+#include "GuiFixture.h"
+
+#include "LoopbackServer.h"
+
+#include <QList>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace DorvaleTest {
+
+/// The real application (model, facade, hub windows) over the loopback store in a
+/// temporary home, with helpers to find items of a window's visual tree by object name.
+class HubFixture : public GuiFixture {
+protected:
+    HubFixture();
+
+    struct Product {
+        int id = 0;
+        std::string name{};
+        std::string description{};
+        std::optional<std::string> runtime{};
+        bool bundle = true;
+    };
+    /// The store's library: each product with its bundle digest "aa".
+    void serveProducts(const std::vector<Product>& products);
+    void signIn();
+    /// Records an installed copy of the product with that digest ("aa" is current).
+    void recordInstall(int productId, const std::string& digest);
+
+public:
+    /// Opens a hub window and waits until its first refresh and the pane's load ended.
+    static QQuickWindow* openWindow(Dorvale::DorvaleApp& app);
+    /// Lets every running model operation end and its results reach the window.
+    static void settle(Dorvale::AppModel& model);
+
+public:
+    /// Items of that object name in the window's visual tree, popups included.
+    [[nodiscard]] static QList<QQuickItem*> items(QQuickWindow& window, const QString& objectName);
+    [[nodiscard]] static QList<QQuickItem*> items(QQuickItem& below, const QString& objectName);
+    /// The one visible item of that name; fails the test when there is none.
+    [[nodiscard]] static QQuickItem* item(QQuickWindow& window, const QString& objectName);
+    [[nodiscard]] static QQuickItem* item(QQuickItem& below, const QString& objectName);
+    [[nodiscard]] static bool shows(QQuickWindow& window, const QString& objectName);
+    /// Presses the button (its clicked signal) of that name.
+    static void click(QQuickItem* button);
+
+protected:
+    TestSupport::LoopbackServer m_server;
+};
+
+}  // namespace DorvaleTest

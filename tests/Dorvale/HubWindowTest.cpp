@@ -1,0 +1,218 @@
+// The hub window over the real model and facade, against the loopback store.
+
+#include "HubFixture.h"
+#include "QmlHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QSignalSpy>
+
+#include <string>
+
+using namespace Dorvale;
+using namespace DorvaleTest;
+
+namespace {
+
+class HubWindowTest : public HubFixture {
+protected:
+    static QString badge(QQuickWindow& window, const char* section)
+    {
+        const QList<QQuickItem*> found = items(window, QStringLiteral("badge-") + section);
+        if (found.isEmpty() || !found.front()->isVisible()) {
+            return QStringLiteral("none");
+        }
+        return found.front()->property("text").toString();
+    }
+};
+
+}  // namespace
+
+TEST_F(HubWindowTest, AFreshWindowOpensOnAppsWithTheInitialFiltersAndNothingPresented)
+{
+    DorvaleApp app(setup());
+    QQuickWindow* window = openWindow(app);
+    ASSERT_NE(window, nullptr);
+
+    EXPECT_EQ(window->property("section").toString(), "apps");
+    EXPECT_EQ(window->property("storeFilter").toString(), "");
+    EXPECT_EQ(window->property("fleetFilter").toString(), "");
+    EXPECT_TRUE(window->property("showInstallableOnly").toBool());
+    EXPECT_TRUE(window->property("showConsumerReadyOnly").toBool());
+    EXPECT_FALSE(window->property("showInstalledOnly").toBool());
+    EXPECT_FALSE(window->property("showUpdateOnly").toBool());
+    EXPECT_FALSE(window->property("fleetShowInstalledOnly").toBool());
+    EXPECT_EQ(window->property("runtimeFilter").toString(), "");
+    EXPECT_TRUE(window->property("selectedFleetIDs").toList().isEmpty());
+    for (const char* field : {"confirmUninstallSoftware", "confirmUninstallFleet", "detailProductId", "rollbackTarget"}) {
+        EXPECT_TRUE(window->property(field).isNull()) << field;
+    }
+    for (const char* popup : {"deleteAppDialog", "deleteFleetDialog", "productDetailSheet", "rollbackSheet"}) {
+        EXPECT_FALSE(QmlHarness::find(*window, popup)->property("visible").toBool()) << popup;
+    }
+    EXPECT_TRUE(shows(*window, "softwarePane"));
+    EXPECT_TRUE(shows(*window, "Dorvale.sidebar"));
+    EXPECT_TRUE(shows(*window, "Dorvale.content"));
+    // Signed out: three store sections, no badges.
+    for (const char* section : {"account", "apps", "updates"}) {
+        EXPECT_TRUE(shows(*window, QStringLiteral("sidebar-") + section)) << section;
+        EXPECT_EQ(badge(*window, section), "none") << section;
+    }
+    EXPECT_FALSE(shows(*window, "sidebar-fleet"));
+    EXPECT_FALSE(shows(*window, "sidebar-validation"));
+}
+
+TEST_F(HubWindowTest, BadgesCountProductsAndUpdatesOnlyWhenSignedIn)
+{
+    signIn();
+    struct Case {
+        const char* name;
+        std::vector<Product> products;
+        std::vector<int> outdated;
+        const char* apps;
+        const char* updates;
+    };
+    const std::vector<Case> cases{
+        {"signed in, no products", {}, {}, "0", "none"},
+        {"three updates", {{1, "One"}, {2, "Two"}, {3, "Three"}, {4, "Four"}}, {1, 2, 3}, "4", "3"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        serveProducts(test.products);
+        for (const int id : test.outdated) {
+            recordInstall(id, "old");
+        }
+        DorvaleApp app(setup());
+        QQuickWindow* window = openWindow(app);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(badge(*window, "apps"), test.apps);
+        EXPECT_EQ(badge(*window, "updates"), test.updates);
+        EXPECT_EQ(badge(*window, "account"), "none");
+    }
+}
+
+TEST_F(HubWindowTest, TheDeveloperGroupNeedsTheSwitchAndThePreference)
+{
+    struct Case {
+        std::optional<std::string> varnDev;
+        bool preference;
+        bool developerGroup;
+    };
+    for (const Case& test : {Case{std::nullopt, true, false}, Case{"yes", false, false}, Case{"yes", true, true}}) {
+        SCOPED_TRACE(test.varnDev.value_or("unset") + (test.preference ? " with" : " without") + " the preference");
+        m_home.setEnv("VARN_DEV", test.varnDev);
+        DorvaleApp app(setup());
+        app.model().setShowDeveloperTools(test.preference);
+        QQuickWindow* window = openWindow(app);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(shows(*window, "sidebar-fleet"), test.developerGroup);
+        EXPECT_EQ(shows(*window, "sidebar-validation"), test.developerGroup);
+        EXPECT_TRUE(shows(*window, "sidebar-updates"));
+        if (test.developerGroup) {
+            // No tools on PATH: the validation blocks shipping.
+            EXPECT_EQ(badge(*window, "validation"), "!");
+        }
+    }
+}
+
+TEST_F(HubWindowTest, SwitchingDeveloperToolsOffLeavesOnlyTheDeveloperSections)
+{
+    m_home.setEnv("VARN_DEV", "1");
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    model.setShowDeveloperTools(true);
+    QQuickWindow* window = openWindow(app);
+    ASSERT_NE(window, nullptr);
+
+    struct Case {
+        const char* selected;
+        const char* after;
+    };
+    for (const Case& test : {Case{"fleet", "apps"}, Case{"validation", "apps"}, Case{"updates", "updates"}}) {
+        SCOPED_TRACE(test.selected);
+        model.setShowDeveloperTools(true);
+        settle(model);
+        click(item(*window, QStringLiteral("sidebar-") + test.selected));
+        EXPECT_EQ(window->property("section").toString(), test.selected);
+        model.setShowDeveloperTools(false);
+        QmlHarness::process();
+        EXPECT_EQ(window->property("section").toString(), test.after);
+        EXPECT_FALSE(shows(*window, "sidebar-fleet"));
+    }
+    // Turning them on again moves nothing.
+    model.setShowDeveloperTools(true);
+    QmlHarness::process();
+    EXPECT_EQ(window->property("section").toString(), "updates");
+    settle(model);
+}
+
+TEST_F(HubWindowTest, TheValidationBadgeShowsProgressUntilTheFirstReport)
+{
+    m_home.setEnv("VARN_DEV", "1");
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = openWindow(app);
+    ASSERT_NE(window, nullptr);
+    model.setShowDeveloperTools(true);
+    QmlHarness::process();
+    EXPECT_EQ(badge(*window, "validation"), "none");  // no report, nothing running
+    model.runPreShipValidation();
+    QmlHarness::process(0);
+    EXPECT_EQ(badge(*window, "validation"), "…");
+    settle(model);
+    EXPECT_EQ(badge(*window, "validation"), "!");
+    // A new run keeps the held report's badge.
+    model.runPreShipValidation();
+    QmlHarness::process(0);
+    EXPECT_EQ(badge(*window, "validation"), "!");
+    settle(model);
+}
+
+// (Busy against idle is DorvaleHubViewTest's; here the log line is outside text.)
+TEST_F(HubWindowTest, TheFooterShowsTheLogLineAsPlainTextInAtMostTwoLines)
+{
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = openWindow(app);
+    ASSERT_NE(window, nullptr);
+
+    model.setLastActionLog(QStringLiteral("✗ <b>not bold</b>\nsecond\nthird"));
+    QmlHarness::process();
+    QQuickItem* line = item(*window, "lastActionLog");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->property("textFormat").toInt(), 0) << "plain text";
+    EXPECT_EQ(line->property("text").toString(), QStringLiteral("✗ <b>not bold</b>\nsecond\nthird"));
+    EXPECT_LT(line->height(), 3 * line->property("font").value<QFont>().pixelSize());
+}
+
+TEST_F(HubWindowTest, TwoWindowsShareTheModelButNotTheirSectionsAndFilters)
+{
+    signIn();
+    serveProducts({{42, "Ledger"}, {43, "Notes"}});
+    DorvaleApp app(setup());
+    QQuickWindow* first = openWindow(app);
+    QQuickWindow* second = openWindow(app);
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+
+    click(item(*first, "sidebar-updates"));
+    first->setProperty("storeFilter", "ledger");
+    first->setProperty("showConsumerReadyOnly", false);
+    QmlHarness::process();
+    EXPECT_EQ(first->property("section").toString(), "updates");
+    EXPECT_EQ(second->property("section").toString(), "apps");
+    EXPECT_EQ(second->property("storeFilter").toString(), "");
+    EXPECT_TRUE(second->property("showConsumerReadyOnly").toBool());
+    EXPECT_EQ(items(*second, "softwareGrid").front()->property("count").toInt(), 2);
+
+    // Back on apps, the first window's search still holds.
+    click(item(*first, "sidebar-apps"));
+    QmlHarness::process();
+    EXPECT_EQ(item(*first, "searchField")->property("text").toString(), "ledger");
+    EXPECT_EQ(item(*first, "softwareGrid")->property("count").toInt(), 1);
+
+    // The model is one: a log line shows in both.
+    app.model().setLastActionLog(QStringLiteral("✓ shared"));
+    QmlHarness::process();
+    EXPECT_EQ(QmlHarness::text(*first, "lastActionLog"), QmlHarness::text(*second, "lastActionLog"));
+}

@@ -1,0 +1,162 @@
+// Product icons: the hero decode rule, and the icons in a hub window over the real model
+// with pictures served by the loopback store.
+
+#include "Dorvale/AppIconResolver.h"
+#include "Dorvale/HeroImageDecoder.h"
+
+#include "HubFixture.h"
+#include "QmlHarness.h"
+#include "SoftwareStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlProperty>
+#include <QTest>
+
+using namespace Dorvale;
+using namespace DorvaleTest;
+using Decode = DorvaleViewRules::HeroImage::Decode;
+
+namespace {
+
+/// A real picture padded with bytes after its end to exactly `size` bytes.
+QByteArray paddedPng(int width, int height, qsizetype size)
+{
+    QByteArray bytes = SoftwareStoreFixture::png(width, height);
+    EXPECT_LE(bytes.size(), size);
+    bytes.append(QByteArray(size - bytes.size(), '\0'));
+    return bytes;
+}
+
+class SoftwareIconTest : public SoftwareStoreFixture {
+protected:
+    /// A hub window over a signed-in model whose catalogue is `items`.
+    QQuickWindow* open(DorvaleApp& app, const std::vector<std::string>& items)
+    {
+        signIn(app.model());
+        serveCatalogue(items);
+        QQuickWindow* window = HubFixture::openWindow(app);
+        EXPECT_TRUE(settle(app.model()));
+        QmlHarness::process(200);
+        return window;
+    }
+    static QQuickItem* icon(QQuickWindow& window, int productId)
+    {
+        return HubFixture::item(window, QStringLiteral("product-hero-%1").arg(productId));
+    }
+    static bool part(QQuickItem* icon, const char* name)
+    {
+        if (icon == nullptr) {
+            return false;
+        }
+        const QList<QQuickItem*> found = HubFixture::items(*icon, name);
+        return !found.isEmpty() && found.front()->isVisible();
+    }
+};
+
+}  // namespace
+
+TEST(HeroImageDecoderTest, BytesUpTo199999AreReadAtTheShownSizeLargerOnesAsAThumbnail)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int side;
+        Decode path;
+        int longerSide;  // 0: nothing decoded
+    };
+    const Case cases[] = {
+        {"no bytes", {}, 52, Decode::none, 0},
+        {"199,999 bytes, read at the side", paddedPng(400, 300, 199'999), 52, Decode::direct, 52},
+        {"200,000 bytes, thumbnail of 3 × side", paddedPng(400, 300, 200'000), 52, Decode::thumbnail, 156},
+        {"side 20 asks for at least 96", paddedPng(400, 300, 200'000), 20, Decode::thumbnail, 96},
+        {"a small picture is not enlarged", paddedPng(40, 30, 200'000), 52, Decode::thumbnail, 40},
+        {"no image: the thumbnail is tried, then nothing", QByteArray(1000, 'x'), 52, Decode::thumbnail, 0},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const HeroImageDecoder::Result result = HeroImageDecoder::decode(test.bytes, test.side);
+        EXPECT_EQ(result.path, test.path);
+        EXPECT_EQ(result.image.isNull() ? 0 : std::max(result.image.width(), result.image.height()), test.longerSide);
+    }
+}
+
+TEST_F(SoftwareIconTest, IconsShowThePictureProgressOrThePlaceholderAndDecodeOffTheGuiThread)
+{
+    serveHero(42, png(400, 300));
+    serveHero(43, "not an image");
+    serveHero(44, png(64, 64), 200, 2500);
+    DorvaleApp app(setup());
+    const std::size_t guiDecodesBefore = AppIconResolver::guiThreadDecodes();
+    signIn(app.model());
+    serveCatalogue({item(42, "Ledger", "aa", "hero.png"), item(43, "Broken", "aa", "hero.png"),
+                    item(44, "Slow", "aa", "hero.png"), item(45, "Plain", "aa")});
+    QQuickWindow* window = HubFixture::openWindow(app);
+    ASSERT_NE(window, nullptr);
+    window->setProperty("showConsumerReadyOnly", false);
+    window->resize(1200, 900);
+
+    // 44 is still on its way: progress, no picture.
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return app.model().heroImageSize(42) > 0; }));
+    QmlHarness::process(300);
+    EXPECT_TRUE(part(icon(*window, 44), "heroProgress"));
+    EXPECT_FALSE(icon(*window, 44)->property("showsImage").toBool());
+
+    ASSERT_TRUE(settle(app.model()));
+    QmlHarness::process(300);
+    const int bytes42 = app.model().heroImageSize(42);
+    ASSERT_GT(bytes42, 0);
+    struct Case {
+        int id;
+        bool image;
+    };
+    for (const Case& test : {Case{42, true}, Case{44, true}, Case{43, false}, Case{45, false}}) {
+        SCOPED_TRACE(test.id);
+        QQuickItem* shown = icon(*window, test.id);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return shown->property("showsImage").toBool() == test.image; }));
+        EXPECT_EQ(part(shown, "heroPicture"), test.image);
+        EXPECT_EQ(shown->property("drawingIdentity").toString(),
+                  QStringLiteral("hero-%1-%2").arg(test.id).arg(app.model().heroImageSize(test.id)));
+        if (!test.image) {
+            EXPECT_TRUE(part(shown, "heroPlaceholder"));
+            EXPECT_EQ(HubFixture::item(*shown, "heroPlaceholder")->opacity(), 0.55);
+        }
+    }
+    // The cached 128-pixel picture, decoded at the icon's side.
+    QQuickItem* picture = HubFixture::item(*icon(*window, 42), "heroPicture");
+    EXPECT_EQ(QQmlProperty::read(picture, "implicitWidth").toInt(), 52);
+    EXPECT_EQ(AppIconResolver::guiThreadDecodes(), guiDecodesBefore) << "no picture was decoded on the GUI thread";
+    EXPECT_GT(app.heroImages().decodeCount(), 0);
+
+    // A tap on the icon opens the product's detail.
+    QQuickItem* tapped = icon(*window, 45);
+    const QPointF centre = tapped->mapToScene(QPointF(tapped->width() / 2, tapped->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    QmlHarness::process();
+    EXPECT_EQ(window->property("detailProductId").toInt(), 45);
+}
+
+TEST_F(SoftwareIconTest, InstallingFromACardEndsInItsLineAndTheCardThenOffersOpen)
+{
+    DorvaleApp app(setup());
+    QQuickWindow* window = open(app, {item(42, "Ledger", serveBundle(42, "v1"))});
+    ASSERT_NE(window, nullptr);
+    QQuickItem* card = HubFixture::item(*window, "card-42");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(HubFixture::item(*card, "card-install"), nullptr);
+
+    HubFixture::click(HubFixture::item(*card, "card-install"));
+    QmlHarness::process(0);
+    // Marked before the work starts: the card shows progress, the grid is disabled while busy.
+    EXPECT_TRUE(HubFixture::shows(*window, "cardProgress"));
+    ASSERT_TRUE(settle(app.model()));
+    QmlHarness::process(200);
+    EXPECT_EQ(app.model().lastActionLog(), "✓ install product 42");
+    EXPECT_EQ(QmlHarness::text(*window, "lastActionLog"), "✓ install product 42");
+    card = HubFixture::item(*window, "card-42");
+    ASSERT_NE(card, nullptr);
+    EXPECT_NE(HubFixture::item(*card, "card-open"), nullptr);
+    EXPECT_FALSE(HubFixture::shows(*window, "card-install"));
+    EXPECT_TRUE(HubFixture::item(*window, "softwareGrid")->isEnabled());
+}
