@@ -132,6 +132,16 @@ public:
     /// Waits until every worker task has ended (queued results still need the event loop).
     void waitForWorkers();
 
+    // Settings window members (src/AppModelSettings.cpp).
+    /// The localization object for views that look texts up themselves (AppLocalization).
+    Q_PROPERTY(QObject* loc READ locObject CONSTANT)
+    [[nodiscard]] QObject* locObject() { return m_loc.get(); }
+    /// Remembers the monorepo root (the facade trims it), shows the path as given,
+    /// refreshes, then logs "✓ monorepo root → <path as given>". Not gated.
+    Q_INVOKABLE void applyMonorepoRoot(const QString& path);
+    /// Hands a URL to the workspace on a worker; a failure lands in the log line.
+    Q_INVOKABLE void openExternalURL(const QString& url);
+
 Q_SIGNALS:
     void isBusyChanged();
     void busyMessageChanged();

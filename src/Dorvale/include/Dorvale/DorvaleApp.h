@@ -35,10 +35,17 @@ public:
     /// The launch chores: the dock policy, the health pulse, the first window raised.
     void finishLaunching();
 
+    // Settings window (src/DorvaleAppSettings.cpp).
+    /// Opens the one Settings window (at least 400×280), or brings it forward.
+    QQuickWindow* openSettingsWindow();
+    /// The Settings window while it is open.
+    [[nodiscard]] QQuickWindow* settingsWindow() const;
+
 private:
     std::unique_ptr<AppModel> m_model;
     QQmlEngine m_engine;
     std::vector<QPointer<QQuickWindow>> m_windows;
+    QPointer<QQuickWindow> m_settingsWindow;
 };
 
 }  // namespace Dorvale
