@@ -31,6 +31,7 @@ DorvaleApp::DorvaleApp(AppModelSetup setup, QObject* parent)
     m_engine.addImageProvider(QString::fromLatin1(HeroImageProvider::providerId), m_heroImages);
     connect(m_model.get(), &AppModel::newWindowRequested, this, [this] { openHubWindow(); });
     connect(m_model.get(), &AppModel::quitRequested, this, [] { QCoreApplication::quit(); });
+    connect(m_model.get(), &AppModel::settingsRequested, this, [this] { openSettingsWindow(); });
     // Quitting is the one moment the registered policies (e.g. stopping helpers) must run.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
             [] { StateMirrorKit::TerminationRegistry::shared().applyAll(); });
@@ -42,6 +43,7 @@ DorvaleApp::~DorvaleApp()
     for (const QPointer<QQuickWindow>& window : m_windows) {
         delete window.data();
     }
+    delete m_settingsWindow.data();
 }
 
 QQuickWindow* DorvaleApp::openHubWindow()

@@ -359,6 +359,12 @@ public:
     {
         return m_fleetRollbacks;
     }
+    // Settings window members (src/AppModelSettings.cpp).
+    /// The localization object for views that look texts up themselves (AppLocalization).
+    Q_PROPERTY(QObject* loc READ locObject CONSTANT)
+    [[nodiscard]] QObject* locObject() { return m_loc.get(); }
+    /// Hands a URL to the workspace on a worker; a failure lands in the log line.
+    Q_INVOKABLE void openExternalURL(const QString& url);
 
 Q_SIGNALS:
     void isBusyChanged();

@@ -45,6 +45,12 @@ public:
     /// health pulse, the first window raised.
     void finishLaunching();
 
+    // Settings window (src/DorvaleAppSettings.cpp).
+    /// Opens the one Settings window (at least 400×280), or brings it forward.
+    QQuickWindow* openSettingsWindow();
+    /// The Settings window while it is open.
+    [[nodiscard]] QQuickWindow* settingsWindow() const;
+
 Q_SIGNALS:
     /// Launching has finished (the launch chores ran).
     void didFinishLaunching();
@@ -58,6 +64,7 @@ private:
     QPointer<QQuickWindow> m_updateDialog;
 
     void showUpdateDialog();
+    QPointer<QQuickWindow> m_settingsWindow;
 };
 
 }  // namespace Dorvale
