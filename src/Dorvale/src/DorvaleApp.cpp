@@ -46,23 +46,32 @@ DorvaleApp::~DorvaleApp()
     delete m_settingsWindow.data();
 }
 
-QQuickWindow* DorvaleApp::openHubWindow()
+QQuickWindow* DorvaleApp::buildWindow(const QString& qmlFile, const char* what)
 {
-    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Dorvale/qml/DorvaleHubView.qml")));
+    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Dorvale/qml/") + qmlFile));
     QObject* root = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(m_model.get())}});
     auto* window = qobject_cast<QQuickWindow*>(root);
     if (window == nullptr) {
-        qCritical("Dorvale: the hub window did not build: %s", qPrintable(component.errorString()));
+        qCritical("Dorvale: the %s window did not build: %s", what, qPrintable(component.errorString()));
         delete root;
         return nullptr;
     }
-    // A closed window is gone for good; New Window makes a fresh one.
+    // A closed window is gone for good; the next command builds a fresh one.
     window->setFlag(Qt::Window);
     connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
         if (!visible) {
             window->deleteLater();
         }
     });
+    return window;
+}
+
+QQuickWindow* DorvaleApp::openHubWindow()
+{
+    QQuickWindow* window = buildWindow(QStringLiteral("DorvaleHubView.qml"), "hub");
+    if (window == nullptr) {
+        return nullptr;
+    }
     m_windows.emplace_back(window);
     window->show();
     return window;

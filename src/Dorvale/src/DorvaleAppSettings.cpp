@@ -2,8 +2,6 @@
 
 #include "Dorvale/DorvaleApp.h"
 
-#include <QQmlComponent>
-#include <QUrl>
 
 using namespace Dorvale;
 
@@ -15,21 +13,10 @@ QQuickWindow* DorvaleApp::openSettingsWindow()
         m_settingsWindow->requestActivate();
         return m_settingsWindow;
     }
-    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Dorvale/qml/SettingsWindow.qml")));
-    QObject* root = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(m_model.get())}});
-    auto* window = qobject_cast<QQuickWindow*>(root);
+    QQuickWindow* window = buildWindow(QStringLiteral("SettingsWindow.qml"), "Settings");
     if (window == nullptr) {
-        qCritical("Dorvale: the Settings window did not build: %s", qPrintable(component.errorString()));
-        delete root;
         return nullptr;
     }
-    window->setFlag(Qt::Window);
-    // Closed is gone: the next Settings… builds it afresh, as the hub windows do.
-    connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
-        if (!visible) {
-            window->deleteLater();
-        }
-    });
     m_settingsWindow = window;
     window->show();
     return window;

@@ -64,6 +64,9 @@ private:
     QPointer<QQuickWindow> m_updateDialog;
 
     void showUpdateDialog();
+    /// Builds the module's window from `qmlFile` over the model; a closed one deletes
+    /// itself. Null (and a log line naming `what`) when the file does not build.
+    QQuickWindow* buildWindow(const QString& qmlFile, const char* what);
     QPointer<QQuickWindow> m_settingsWindow;
 };
 
