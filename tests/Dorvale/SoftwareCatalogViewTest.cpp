@@ -358,7 +358,7 @@ TEST_F(SoftwareCatalogViewTest, CardsAndRowsOfferWhatTheProductsStateAllows)
     QmlHarness::process();
     EXPECT_EQ(window->property("detailProductId").toInt(), 42);
     EXPECT_TRUE(QmlHarness::find(*window, "productDetailSheet")->property("visible").toBool());
-    click(item(*window, "productDetailClose"));
+    click(item(*window, "detailCloseButton"));
     QmlHarness::process();
     EXPECT_TRUE(window->property("detailProductId").isNull());
 }

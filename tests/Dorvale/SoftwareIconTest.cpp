@@ -135,6 +135,15 @@ TEST_F(SoftwareIconTest, IconsShowThePictureProgressOrThePlaceholderAndDecodeOff
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     QmlHarness::process();
     EXPECT_EQ(window->property("detailProductId").toInt(), 45);
+
+    // A window's picture textures are released with a later frame: end on a frame without
+    // pictures, or LeakSanitizer reports them.
+    delete window;
+    QmlHarness blank;
+    if (QQuickWindow* other = blank.loadText("import QtQuick\nWindow { width: 10; height: 10 }")) {
+        QmlHarness::show(*other);
+    }
+    QmlHarness::process(20);
 }
 
 TEST_F(SoftwareIconTest, InstallingFromACardEndsInItsLineAndTheCardThenOffersOpen)

@@ -15,6 +15,8 @@
 
 #include "FleetDeskHookC/HomeCandidates.h"
 
+#include "FixtureHomes.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,23 +27,6 @@
 using namespace FleetDeskKit;
 
 namespace {
-
-FleetDeskHookC::HomeCandidates fixtureHomes()
-{
-    const char* value = std::getenv("FLEET_FIXTURE_HOMES");
-    std::string text = value != nullptr ? value : "";
-    FleetDeskHookC::HomeCandidates homes;
-    std::optional<std::string>* slots[] = {&homes.passwordDatabase, &homes.process, &homes.environment};
-    for (auto* slot : slots) {
-        const std::size_t colon = text.find(':');
-        const std::string piece = text.substr(0, colon);
-        if (!piece.empty()) {
-            *slot = piece;
-        }
-        text = colon == std::string::npos ? std::string() : text.substr(colon + 1);
-    }
-    return homes;
-}
 
 int policy()
 {
@@ -59,7 +44,7 @@ ActivationPolicy parsePolicy(const std::string& word)
 
 int main(int argc, char** argv)
 {
-    FleetDeskHookC::setHomeCandidatesProvider(&fixtureHomes);
+    FleetDeskHookC::setHomeCandidatesProvider(&TestSupport::fixtureHomes);
     for (int index = 1; index < argc; ++index) {
         const std::string command = argv[index];
         if (command == "state") {

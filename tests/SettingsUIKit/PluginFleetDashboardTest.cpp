@@ -1,39 +1,13 @@
 #include "SettingsUIKit/FlowLayout.h"
 #include "SettingsUIKit/PluginFleetDashboard.h"
 
+#include "StatePlugin.h"
+
 #include <gtest/gtest.h>
 
 using namespace SettingsUIKit;
-using PluginKit::AppPlugin;
 using PluginKit::PluginValueMap;
-
-namespace {
-
-class StatePlugin final : public AppPlugin {
-public:
-    StatePlugin(std::string id, std::vector<std::string> actions, PluginValueMap state)
-        : m_id(std::move(id)), m_actions(std::move(actions)), m_state(std::move(state))
-    {
-    }
-    std::string id() const override { return m_id; }
-    std::string name() const override { return "<b>" + m_id + "</b>"; }
-    std::string version() const override { return "2.0"; }
-    std::vector<std::string> actions() const override { return m_actions; }
-    PluginValueMap execute(const std::string&, const std::vector<std::string>&) override { return {}; }
-    std::optional<PluginValueMap> readFastState(const PluginKit::PluginExecutionContext&) const override
-    {
-        ++reads;
-        return m_state;
-    }
-    mutable int reads = 0;
-
-private:
-    std::string m_id;
-    std::vector<std::string> m_actions;
-    PluginValueMap m_state;
-};
-
-}  // namespace
+using TestSupport::StatePlugin;
 
 TEST(PluginFleetDashboardTest, ContentFollowsSummaryAndLoading)
 {

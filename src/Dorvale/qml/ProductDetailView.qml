@@ -1,29 +1,136 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dorvale
 
-// The product detail sheet's content: the product's id until the sheet itself is built.
+// The product detail sheet: it opens one detail load in the model when it is built and
+// shows the header, the gallery strip, the tab picker and the selected tab's content.
+// What it shows comes worked out from the model (`view`); the sheet keeps only its own
+// choices: the tab, the lightbox's item and the inquiry form's state.
 ColumnLayout {
-    id: detail
+    id: sheet
 
     required property var model
     required property var productId
 
     signal dismissed()
 
-    objectName: "productDetail"
+    property int sheetNumber: 0
+    property string tab: "overview"
+    property var selectedGallery: null
+    property bool showInquiry: false
+    property string inquiryText: ""
+    property string inquiryError: ""
+    property bool inquiryBusy: false
+    property int inquiryRequest: 0
 
-    Label {
-        objectName: "productDetailId"
-        text: "#" + detail.productId
-        textFormat: Text.PlainText
-        font.bold: true
+    // Redrawn when the load ends, a hero picture arrives or the language changes.
+    readonly property var view: sheet.sheetNumber > 0
+        ? sheet.model.productDetailSheet(sheet.sheetNumber,
+                                         (sheet.model.language, sheet.model.productDetailRevision + sheet.model.heroRevision))
+        : ({ state: "loading", loading: true, errorText: "", tabs: [], heroSource: "", showsStrip: false })
+    readonly property bool loaded: view.state === "loaded"
+
+    function tr(key) {
+        return sheet.model.text(key, sheet.model.language)
     }
-    Item { Layout.fillHeight: true }
-    Button {
-        objectName: "productDetailClose"
-        Layout.alignment: Qt.AlignRight
-        text: detail.model.text("action.cancel", detail.model.language)
-        onClicked: detail.dismissed()
+    function openInquiry() {
+        sheet.inquiryText = ""
+        sheet.inquiryError = ""
+        sheet.showInquiry = true
+    }
+    function sendInquiry() {
+        if (sheet.view.state !== "loaded")
+            return
+        sheet.inquiryBusy = true
+        sheet.inquiryRequest = sheet.model.submitSupportInquiry(sheet.view.header.product, sheet.inquiryText, true, true)
+    }
+
+    objectName: "productDetail"
+    spacing: 0
+    implicitWidth: 640
+    implicitHeight: 520
+
+    Component.onCompleted: {
+        sheet.model.attachProductImages(sheet)
+        sheet.sheetNumber = sheet.model.openProductDetail(sheet.productId)
+    }
+    Component.onDestruction: sheet.model.closeProductDetail(sheet.sheetNumber)
+
+    onSelectedGalleryChanged: selectedGallery !== null ? lightbox.open() : lightbox.close()
+    onShowInquiryChanged: showInquiry ? inquiryForm.open() : inquiryForm.close()
+
+    Connections {
+        target: sheet.model
+        function onSupportInquiryFinished(request, error) {
+            if (request !== sheet.inquiryRequest || !sheet.inquiryBusy)
+                return
+            if (error === null || error === undefined) {
+                sheet.showInquiry = false
+                sheet.inquiryText = ""
+                sheet.inquiryError = ""
+            } else {
+                sheet.inquiryError = String(error)
+            }
+            sheet.inquiryBusy = false
+        }
+    }
+
+    ProductDetailHeader {
+        sheet: sheet
+        Layout.fillWidth: true
+    }
+
+    ProductGalleryStrip {
+        objectName: "detailGalleryStrip"
+        visible: sheet.view.showsStrip
+        items: sheet.view.state === "loaded" ? sheet.view.gallery : []
+        Layout.fillWidth: true
+        onChosen: (item) => sheet.selectedGallery = item
+    }
+    Rectangle {
+        objectName: "detailStripDivider"
+        visible: sheet.view.showsStrip
+        color: sheet.palette.mid
+        Layout.fillWidth: true
+        Layout.preferredHeight: 1
+    }
+
+    // The segmented tab picker.
+    RowLayout {
+        objectName: "detailTabs"
+        spacing: 0
+        Layout.alignment: Qt.AlignHCenter
+        Layout.margins: 12
+
+        Repeater {
+            model: sheet.view.tabs
+            delegate: Button {
+                required property var modelData
+                objectName: "detailTab-" + modelData.id
+                text: modelData.title
+                checkable: false
+                highlighted: modelData.id === sheet.tab
+                onClicked: sheet.tab = modelData.id
+            }
+        }
+    }
+
+    ProductDetailContent {
+        sheet: sheet
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+    }
+
+    ProductGalleryLightbox {
+        id: lightbox
+        sheet: sheet
+        onClosed: sheet.selectedGallery = null
+    }
+
+    ProductInquiryForm {
+        id: inquiryForm
+        sheet: sheet
+        onClosed: sheet.showInquiry = false
     }
 }

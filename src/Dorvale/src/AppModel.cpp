@@ -289,7 +289,7 @@ AppModel::ProductOutcome AppModel::fetchProducts(DorvaleCore::DorvaleService& se
     }
 }
 
-void AppModel::applyProducts(std::uint64_t ticket, ProductOutcome outcome)
+void AppModel::applyProducts(std::uint64_t ticket, ProductOutcome&& outcome)
 {
     const bool applied = applyProductTicket(ticket);
     if (applied) {

@@ -29,25 +29,6 @@ QString qText(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString colorName(ChipColor color)
-{
-    switch (color) {
-    case ChipColor::purple:
-        return QStringLiteral("purple");
-    case ChipColor::orange:
-        return QStringLiteral("orange");
-    case ChipColor::green:
-        return QStringLiteral("green");
-    case ChipColor::red:
-        return QStringLiteral("red");
-    case ChipColor::blue:
-        return QStringLiteral("blue");
-    case ChipColor::secondary:
-        return QStringLiteral("secondary");
-    }
-    return QStringLiteral("secondary");
-}
-
 QString actionName(ProductActions::Action action)
 {
     switch (action) {
@@ -277,7 +258,7 @@ QVariantMap AppModel::softwareCatalog(const QVariantMap& filterMap, int /*revisi
         QVariantList chips;
         for (const ProductActions::Chip& chip : ProductActions::stateChips(row)) {
             chips.push_back(QVariantMap{{QStringLiteral("text"), qLookup(chip.key)},
-                                        {QStringLiteral("color"), colorName(chip.color)}});
+                                        {QStringLiteral("color"), qText(DorvaleViewRules::chipColorName(chip.color))}});
         }
         QString idLine = QStringLiteral("#") + QString::number(row.productId);
         if (const std::string requirements = row.requirementsLine(); !requirements.empty()) {

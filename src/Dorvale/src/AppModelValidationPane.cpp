@@ -16,27 +16,6 @@ QString qText(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The tint names HubChip and the pane's gate symbols take.
-QString tintName(DorvaleViewRules::ChipColor color)
-{
-    using DorvaleViewRules::ChipColor;
-    switch (color) {
-    case ChipColor::purple:
-        return QStringLiteral("purple");
-    case ChipColor::orange:
-        return QStringLiteral("orange");
-    case ChipColor::green:
-        return QStringLiteral("green");
-    case ChipColor::red:
-        return QStringLiteral("red");
-    case ChipColor::blue:
-        return QStringLiteral("blue");
-    case ChipColor::secondary:
-        break;
-    }
-    return QStringLiteral("secondary");
-}
-
 QString bodyName(Validation::Body body)
 {
     switch (body) {
@@ -73,7 +52,7 @@ QVariantMap AppModel::validationPane() const
             {QStringLiteral("status"), qText(gate.status)},
             {QStringLiteral("summary"), qText(gate.summary)},
             {QStringLiteral("icon"), qText(look.icon)},
-            {QStringLiteral("color"), tintName(look.color)},
+            {QStringLiteral("color"), qText(DorvaleViewRules::chipColorName(look.color))},
         });
     }
     pane.insert(QStringLiteral("canShip"), report->canShip);

@@ -1,6 +1,7 @@
 #include "Dorvale/DorvaleApp.h"
 
 #include "FleetDeskKit/ActivationPolicy.h"
+#include "LocalizationKit/Bundle.h"
 #include "FleetDeskKit/FleetDeskMode.h"
 #include "PlatformKit/Environment.h"
 #include "StateMirrorKit/TerminationRegistry.h"
@@ -17,12 +18,20 @@ using namespace Dorvale;
 DorvaleApp::DorvaleApp(AppModelSetup setup, QObject* parent)
     : QObject(parent)
     , m_model(std::make_unique<AppModel>(std::move(setup)))
+    , m_updates(std::make_unique<FennexUpdates>(
+          FennexUpdatesSetup{LocalizationKit::Bundle::main().path(), m_model->loc().kit().manager().baseBundle()}))
 {
+    // The module's qmldir lies at the resource root: `import Dorvale` finds the kit views.
+    m_engine.addImportPath(QStringLiteral("qrc:/"));
+    connect(m_updates.get(), &FennexUpdates::dialogRequested, this, [this] { showUpdateDialog(); });
+    // The kit's texts follow the application's language choice.
+    connect(&m_model->loc(), &AppLocalization::languageChanged, m_updates.get(), &FennexUpdates::syncFromDefaults);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     m_heroImages = new HeroImageProvider(m_model->heroImages());
     m_engine.addImageProvider(QString::fromLatin1(HeroImageProvider::providerId), m_heroImages);
     connect(m_model.get(), &AppModel::newWindowRequested, this, [this] { openHubWindow(); });
     connect(m_model.get(), &AppModel::quitRequested, this, [] { QCoreApplication::quit(); });
+    connect(m_model.get(), &AppModel::settingsRequested, this, [this] { openSettingsWindow(); });
     // Quitting is the one moment the registered policies (e.g. stopping helpers) must run.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
             [] { StateMirrorKit::TerminationRegistry::shared().applyAll(); });
@@ -30,28 +39,39 @@ DorvaleApp::DorvaleApp(AppModelSetup setup, QObject* parent)
 
 DorvaleApp::~DorvaleApp()
 {
+    delete m_updateDialog.data();
     for (const QPointer<QQuickWindow>& window : m_windows) {
         delete window.data();
     }
+    delete m_settingsWindow.data();
 }
 
-QQuickWindow* DorvaleApp::openHubWindow()
+QQuickWindow* DorvaleApp::buildWindow(const QString& qmlFile, const char* what)
 {
-    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Dorvale/qml/DorvaleHubView.qml")));
+    QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Dorvale/qml/") + qmlFile));
     QObject* root = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(m_model.get())}});
     auto* window = qobject_cast<QQuickWindow*>(root);
     if (window == nullptr) {
-        qCritical("Dorvale: the hub window did not build: %s", qPrintable(component.errorString()));
+        qCritical("Dorvale: the %s window did not build: %s", what, qPrintable(component.errorString()));
         delete root;
         return nullptr;
     }
-    // A closed window is gone for good; New Window makes a fresh one.
+    // A closed window is gone for good; the next command builds a fresh one.
     window->setFlag(Qt::Window);
     connect(window, &QWindow::visibleChanged, window, [window](bool visible) {
         if (!visible) {
             window->deleteLater();
         }
     });
+    return window;
+}
+
+QQuickWindow* DorvaleApp::openHubWindow()
+{
+    QQuickWindow* window = buildWindow(QStringLiteral("DorvaleHubView.qml"), "hub");
+    if (window == nullptr) {
+        return nullptr;
+    }
     m_windows.emplace_back(window);
     window->show();
     return window;
@@ -80,11 +100,31 @@ void DorvaleApp::reopen()
     open.front()->requestActivate();
 }
 
+void DorvaleApp::showUpdateDialog()
+{
+    if (!m_updateDialog) {
+        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Dorvale/kits/FennexUpdateKit/qml/FennexUpdateDialog.qml")));
+        QObject* root =
+            component.createWithInitialProperties({{QStringLiteral("updates"), QVariant::fromValue(m_updates.get())}});
+        m_updateDialog = qobject_cast<QQuickWindow*>(root);
+        if (!m_updateDialog) {
+            qCritical("Dorvale: the update dialog did not build: %s", qPrintable(component.errorString()));
+            delete root;
+            return;
+        }
+    }
+    m_updateDialog->show();
+    m_updateDialog->raise();
+    m_updateDialog->requestActivate();
+}
+
 void DorvaleApp::finishLaunching()
 {
+    m_updates->start();
     (void)FleetDeskKit::FleetDeskMode::applyActivationPolicy(FleetDeskKit::ActivationPolicy::regular);
     StateRootKit::HealthPulse::publish("dorvale", "ok", std::nullopt, PlatformKit::currentEnvironment(),
                                        m_model->setup().home);
     // On a later turn, once the first window exists.
     QTimer::singleShot(0, this, [this] { reopen(); });
+    Q_EMIT didFinishLaunching();
 }

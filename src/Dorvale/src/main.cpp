@@ -1,8 +1,10 @@
 #include "Dorvale/DorvaleApp.h"
 #include "Dorvale/LaunchCheck.h"
+#include "DorvaleKits/TaskbarPresence.h"
 
 #include "AppWindowKit/SingleInstanceGuard.h"
 #include "DualEntryKit/DualEntryRules.h"
+#include "FleetDeskKit/FleetDeskApply.h"
 #include "LocalizationKit/Bundle.h"
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/StandardStreams.h"
@@ -37,6 +39,10 @@ int main(int argc, char* argv[])
     const AppWindowKit::SingleInstanceGuard::Listener listener(bundleId, [&app] {
         QMetaObject::invokeMethod(&app, [&app] { app.reopen(); }, Qt::QueuedConnection);
     });
+    // Launching is about to finish: the dock policy may take the taskbar entry before
+    // the first window appears.
+    Dorvale::TaskbarPresence::install();
+    FleetDeskKit::FleetDeskApply::postWillFinishLaunching();
     if (app.openHubWindow() == nullptr) {
         return 1;
     }

@@ -64,6 +64,12 @@ FennexUpdater::FennexUpdater(Configuration configuration, PlatformKit::UserDefau
 {
 }
 
+bool FennexUpdater::declaresPublicKey() const
+{
+    const std::optional<std::string>& key = m_configuration.publicEDKey;
+    return key && key->find_first_not_of(" \t\n") != std::string::npos;
+}
+
 bool FennexUpdater::automaticallyChecks() const
 {
     return m_defaults.boolean(automaticChecksKey).value_or(true);
@@ -110,8 +116,7 @@ FennexUpdater::CheckOutcome FennexUpdater::checkForUpdates(std::stop_token stop)
 FennexUpdater::InstallOutcome FennexUpdater::install(const Release& release, std::stop_token stop) const
 {
     using Reason = NotInstalled::Reason;
-    const std::string key = m_configuration.publicEDKey.value_or(std::string());
-    if (key.find_first_not_of(" \t\n") == std::string::npos) {
+    if (!declaresPublicKey()) {
         return notInstalled(Reason::noPublicKey, "This application declares no update signing key, so no release is installed.");
     }
     if (!release.enclosureURL) {
@@ -129,7 +134,7 @@ FennexUpdater::InstallOutcome FennexUpdater::install(const Release& release, std
             return notInstalled(Reason::failed, "The release archive could not be downloaded.");
         }
         try {
-            PlatformKit::verifyEd25519FileSignature(download.file, *release.edSignature, key);
+            PlatformKit::verifyEd25519FileSignature(download.file, *release.edSignature, *m_configuration.publicEDKey);
         } catch (const PlatformKit::SignatureError& error) {
             return notInstalled(Reason::badSignature, error.what());
         }

@@ -3,6 +3,7 @@
 #include "Dorvale/AppLocalization.h"
 #include "Dorvale/HeroFetchQueue.h"
 #include "Dorvale/HeroImageCache.h"
+#include "Dorvale/ProductImageProvider.h"
 
 #include "DorvaleCore/DorvaleService.h"
 #include "DorvaleCore/FennexHostOutdated.h"
@@ -99,7 +100,6 @@ class AppModel final : public QObject {
     // revision, so a binding that reads it asks heroImageSize() and isHeroLoading() again.
     Q_PROPERTY(int heroRevision READ heroRevision NOTIFY heroStateChanged)
     Q_PROPERTY(QVariantList heroLoading READ heroLoadingValue NOTIFY heroStateChanged)
-
     // Account actions: the sign-in forms. Every write notifies, also of an unchanged text.
     Q_PROPERTY(QString emailField READ emailField WRITE setEmailField NOTIFY loginFormChanged)
     Q_PROPERTY(QString passwordField READ passwordField WRITE setPasswordField NOTIFY loginFormChanged)
@@ -369,6 +369,12 @@ public:
     {
         return m_fleetRollbacks;
     }
+    // Settings window members (src/AppModelSettings.cpp).
+    /// The localization object for views that look texts up themselves (AppLocalization).
+    Q_PROPERTY(QObject* loc READ locObject CONSTANT)
+    [[nodiscard]] QObject* locObject() { return m_loc.get(); }
+    /// Hands a URL to the workspace on a worker; a failure lands in the log line.
+    Q_INVOKABLE void openExternalURL(const QString& url);
 
 Q_SIGNALS:
     void isBusyChanged();
@@ -419,7 +425,7 @@ private:
     using ProductOutcome = std::variant<std::vector<DorvaleCore::SoftwareProductRow>, std::string>;
     [[nodiscard]] static ProductOutcome fetchProducts(DorvaleCore::DorvaleService& service);
     /// The result of load `ticket` as refreshSoftwareLibrary applies it.
-    void applyProducts(std::uint64_t ticket, ProductOutcome outcome);
+    void applyProducts(std::uint64_t ticket, ProductOutcome&& outcome);
 
     [[nodiscard]] QVariant accountValue() const;
     [[nodiscard]] QVariantList softwareProductsValue() const;
@@ -534,6 +540,52 @@ private:
     int m_heroRevision = 0;
     // After m_workers: destroyed before it, while the service still lives.
     HeroFetchQueue m_heroFetches;
+
+    // ---- Product detail sheets (AppModelProductDetail.cpp) ------------------------------
+    // Each open sheet has a number; the model loads its detail once and answers what the
+    // sheet shows, with the view rules applied and every text looked up.
+    Q_PROPERTY(int productDetailRevision READ productDetailRevision NOTIFY productDetailsChanged)
+    Q_PROPERTY(Dorvale::AppLocalization* localization READ localization CONSTANT)
+
+public:
+    /// Starts a sheet for the product and its one detail load; answers the sheet's number.
+    Q_INVOKABLE int openProductDetail(qint64 productId);
+    /// Forgets the sheet and its pictures.
+    Q_INVOKABLE void closeProductDetail(int sheet);
+    /// What the sheet shows: state ("loading", "loaded", "failed", "none"), errorText,
+    /// tabs, header, content of every tab and gallery items with their picture sources.
+    /// `revision` only ties a QML binding to productDetailRevision.
+    Q_INVOKABLE QVariantMap productDetailSheet(int sheet, int revision = 0);
+    /// Opens a link of a product's Markdown through the workspace: only http, https and
+    /// mailto; answers whether it was handed on.
+    Q_INVOKABLE bool openDetailLink(const QString& url);
+    /// The inquiry form's send button: a text that is not blank, and no submission running.
+    Q_INVOKABLE bool canSendProductInquiry(const QString& text, bool sending) const;
+    /// Gives the item's engine the "image://product/…" provider once.
+    Q_INVOKABLE void attachProductImages(QObject* item);
+
+    [[nodiscard]] int productDetailRevision() const { return m_productDetailRevision; }
+    [[nodiscard]] AppLocalization* localization() { return m_loc.get(); }
+    [[nodiscard]] const std::shared_ptr<ProductImageStore>& productImages() const { return m_productImages; }
+
+Q_SIGNALS:
+    void productDetailsChanged();
+
+private:
+    struct ProductDetailSheetState {
+        std::int64_t productId = 0;
+        bool loading = true;
+        std::optional<DorvaleCore::SoftwareProductDetail> detail{};
+        std::optional<std::string> errorText{};
+    };
+    [[nodiscard]] QString productDetailHeroSource(int sheet, const ProductDetailSheetState& state);
+    [[nodiscard]] QVariantMap productDetailContent(int sheet, const DorvaleCore::SoftwareProductDetail& detail);
+
+    std::map<int, ProductDetailSheetState> m_productDetailSheets;
+    int m_nextProductDetailSheet = 0;
+    int m_productDetailRevision = 0;
+    std::shared_ptr<ProductImageStore> m_productImages = std::make_shared<ProductImageStore>();
+    std::unique_ptr<PlatformKit::Workspace> m_detailLinkWorkspace;
 };
 
 template <typename Work, typename Apply>

@@ -3,6 +3,8 @@
 #include "Dorvale/AppModel.h"
 #include "Dorvale/HeroImageProvider.h"
 
+#include "DorvaleKits/FennexUpdates.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -25,6 +27,10 @@ public:
 
     [[nodiscard]] AppModel& model() { return *m_model; }
     [[nodiscard]] QQmlEngine& engine() { return m_engine; }
+    /// The application's self-updater.
+    [[nodiscard]] FennexUpdates& updates() { return *m_updates; }
+    /// The update dialog when it is open.
+    [[nodiscard]] QQuickWindow* updateDialog() const { return m_updateDialog.data(); }
     /// The windows' product pictures ("image://hero/…"), owned by the engine.
     [[nodiscard]] HeroImageProvider& heroImages() { return *m_heroImages; }
 
@@ -35,14 +41,33 @@ public:
     /// Brings the first window forward; with none open, opens one.
     void reopen();
 
-    /// The launch chores: the dock policy, the health pulse, the first window raised.
+    /// The launch chores: the updater started, the dock policy (regular preferred), the
+    /// health pulse, the first window raised.
     void finishLaunching();
+
+    // Settings window (src/DorvaleAppSettings.cpp).
+    /// Opens the one Settings window (at least 400×280), or brings it forward.
+    QQuickWindow* openSettingsWindow();
+    /// The Settings window while it is open.
+    [[nodiscard]] QQuickWindow* settingsWindow() const;
+
+Q_SIGNALS:
+    /// Launching has finished (the launch chores ran).
+    void didFinishLaunching();
 
 private:
     std::unique_ptr<AppModel> m_model;
     QQmlEngine m_engine;
     HeroImageProvider* m_heroImages = nullptr;
     std::vector<QPointer<QQuickWindow>> m_windows;
+    std::unique_ptr<FennexUpdates> m_updates;
+    QPointer<QQuickWindow> m_updateDialog;
+
+    void showUpdateDialog();
+    /// Builds the module's window from `qmlFile` over the model; a closed one deletes
+    /// itself. Null (and a log line naming `what`) when the file does not build.
+    QQuickWindow* buildWindow(const QString& qmlFile, const char* what);
+    QPointer<QQuickWindow> m_settingsWindow;
 };
 
 }  // namespace Dorvale

@@ -67,6 +67,8 @@ public:
     FennexUpdater& operator=(const FennexUpdater&) = delete;
 
     [[nodiscard]] const Configuration& configuration() const { return m_configuration; }
+    /// The bundle declares a key that is not blank: only then can a release be installed.
+    [[nodiscard]] bool declaresPublicKey() const;
 
     /// FXEnableAutomaticChecks; on when unset.
     [[nodiscard]] bool automaticallyChecks() const;

@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Controls
+
+// The automatic-check switch: on and disabled without an update channel; flipping it
+// sets the updater's flag (the initial value read on appearing is not written back).
+Switch {
+    id: toggle
+
+    required property var updates
+    // Read when the switch appears.
+    property bool hasChannel: false
+
+    objectName: "fennexAutoUpdateToggle"
+    text: updates.text("fennex.auto_check", updates.language)
+    checked: true
+    enabled: hasChannel
+    readonly property string helpText: hasChannel ? "" : updates.text("fennex.no_channel_help", updates.language)
+    ToolTip.text: helpText
+    ToolTip.visible: hovered && helpText !== ""
+    onToggled: updates.automaticallyChecks = checked
+
+    Component.onCompleted: {
+        updates.syncFromDefaults()
+        updates.start()
+        hasChannel = updates.hasChannel
+        checked = updates.automaticallyChecks
+    }
+}

@@ -1,0 +1,33 @@
+// The model's members that the Settings window needs.
+
+#include "Dorvale/AppModel.h"
+
+#include "CommandKit/ProcessWorkspace.h"
+
+#include <exception>
+
+using namespace Dorvale;
+
+void AppModel::openExternalURL(const QString& url)
+{
+    PlatformKit::Workspace* workspace = m_setup.workspace;
+    const std::string target = url.toStdString();
+    runInBackground(
+        [workspace, target]() -> std::optional<std::string> {
+            try {
+                if (workspace != nullptr) {
+                    workspace->open(target, std::nullopt);
+                } else {
+                    CommandKit::ProcessWorkspace().open(target, std::nullopt);
+                }
+                return std::nullopt;
+            } catch (const std::exception& error) {
+                return std::string(error.what());
+            }
+        },
+        [this](std::optional<std::string> failure) {
+            if (failure) {
+                setLastActionLog(QStringLiteral("✗ ") + QString::fromStdString(*failure));
+            }
+        });
+}

@@ -1,0 +1,471 @@
+#include "Dorvale/DorvaleApp.h"
+#include "DorvaleKits/FennexUpdates.h"
+
+#include "GuiFixture.h"
+#include "KitViews.h"
+#include "QmlHarness.h"
+
+#include "LocalizedKeys.h"
+#include "LoopbackServer.h"
+#include "SigningKey.h"
+#include "ZipFixture.h"
+
+#include "FennexUpdateKit/UpdateDialog.h"
+#include "LocalizationKit/Bundle.h"
+#include "PlatformKit/FileSystem.h"
+#include "PlatformKit/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace Dorvale;
+using namespace DorvaleTest;
+using TestSupport::LoopbackServer;
+using TestSupport::ScriptedReply;
+
+namespace {
+
+const QByteArray sectionWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Dorvale
+ApplicationWindow {
+    id: window
+    required property var updates
+    width: 460; height: 230
+    FennexUpdateSection { x: 16; y: 16; width: 428; updates: window.updates }
+    FennexCommands { id: command; updates: window.updates }
+    property alias command: command
+}
+)";
+
+std::string appcast(const std::string& build, const std::string& zipURL, const std::string& signature)
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?><rss version="2.0" xmlns:fennex="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel><item>)"
+           "<fennex:version>" + build + "</fennex:version><fennex:shortVersionString>1." + build +
+           "</fennex:shortVersionString><enclosure url=\"" + zipURL + "\" length=\"10\" fennex:edSignature=\"" +
+           signature + "\"/></item></channel></rss>";
+}
+
+/// An installed Tool.app (build 41) whose Info.plist the test writes, a loopback feed,
+/// and the updater adapter over them.
+class FennexUpdatesViewTest : public GuiFixture {
+protected:
+    void writeInfo(nlohmann::json extra)
+    {
+        nlohmann::json info = {{"CFBundleIdentifier", "net.kelvane.tool"}, {"CFBundleVersion", "41"}};
+        info.update(extra);
+        PlatformKit::writePropertyList(m_bundle + "/Contents/Info.plist", info);
+    }
+    void writeExecutable(const std::string& text) { TestSupport::writeTestFile(m_bundle + "/Contents/MacOS/Tool", text); }
+    [[nodiscard]] std::string installedExecutable() const
+    {
+        return PlatformKit::readFile(m_bundle + "/Contents/MacOS/Tool").value_or("");
+    }
+    [[nodiscard]] std::string feedURL() const { return m_server.baseURL() + "/appcast.xml"; }
+    void serveFeed(const std::string& build, const std::string& signature = "c2ln")
+    {
+        m_server.reply("GET", "/appcast.xml",
+                       ScriptedReply{.status = 200, .body = appcast(build, m_server.baseURL() + "/tool.zip", signature),
+                                     .contentType = "application/xml"});
+    }
+    [[nodiscard]] std::unique_ptr<FennexUpdates> makeUpdates()
+    {
+        return std::make_unique<FennexUpdates>(
+            FennexUpdatesSetup{m_bundle, *LocalizationKit::Bundle::open(DORVALE_LOCALIZATION_BUNDLE)});
+    }
+    static void setLanguage(const char* code)
+    {
+        PlatformKit::UserDefaults(PlatformKit::UserDefaults::standardDomain).set("app.language", code);
+    }
+    static bool property(QQuickWindow& window, const char* name, const char* property)
+    {
+        QObject* object = QmlHarness::find(window, name);
+        EXPECT_NE(object, nullptr) << name;
+        return object != nullptr && object->property(property).toBool();
+    }
+    static QString helpText(QQuickWindow& window, const char* name)
+    {
+        QObject* object = QmlHarness::find(window, name);
+        return object != nullptr ? object->property("helpText").toString() : QString();
+    }
+
+    /// Items of that name in the visual tree (a Loader's item is no QObject child).
+    static int countItems(QQuickItem* item, const QString& name)
+    {
+        int count = item->objectName() == name ? 1 : 0;
+        for (QQuickItem* child : item->childItems()) {
+            count += countItems(child, name);
+        }
+        return count;
+    }
+
+    std::string m_bundle = m_home.file("Applications/Tool.app");
+    LoopbackServer m_server;
+};
+
+}  // namespace
+
+TEST_F(FennexUpdatesViewTest, WithoutAFeedThereIsNoChannelAndBothControlsSaySo)
+{
+    // A number under FXFeedURL counts as no feed at all.
+    for (const nlohmann::json& info : {nlohmann::json::object(), nlohmann::json{{"FXFeedURL", 7}}}) {
+        SCOPED_TRACE(info.dump());
+        writeInfo(info);
+        auto updates = makeUpdates();
+        for (const auto& [code, help] : {std::pair{"ko", "사용할 수 없음: 이 사본에는 업데이트 피드가 지정되어 있지 않습니다."},
+                                         std::pair{"en", "Unavailable: this copy names no update feed."}}) {
+            SCOPED_TRACE(code);
+            setLanguage(code);
+            QmlHarness harness;
+            QQuickWindow* window = loadKitView(harness, sectionWindow, {{"updates", QVariant::fromValue(updates.get())}});
+            ASSERT_NE(window, nullptr);
+            QmlHarness::show(*window);
+            EXPECT_EQ(updates->startStatus(), "missingFeedURL");
+            EXPECT_FALSE(updates->hasChannel());
+            EXPECT_TRUE(property(*window, "fennexNoChannelCaption", "visible"));
+            EXPECT_TRUE(property(*window, "fennexAutoUpdateToggle", "checked"));
+            EXPECT_FALSE(property(*window, "fennexAutoUpdateToggle", "enabled"));
+            EXPECT_FALSE(property(*window, "fennexCheckButton", "enabled"));
+            EXPECT_FALSE(property(*window, "fennexCheckCommand", "enabled"));
+            EXPECT_EQ(helpText(*window, "fennexAutoUpdateToggle"), QString::fromUtf8(help));
+            EXPECT_EQ(helpText(*window, "fennexCheckButton"), QString::fromUtf8(help));
+            // Neither the shortcut's action nor a direct call checks anything.
+            QSignalSpy requested(updates.get(), &FennexUpdates::dialogRequested);
+            updates->checkForUpdates();
+            EXPECT_EQ(requested.count(), 0);
+            EXPECT_EQ(updates->dialogPhase(), "");
+            if (info.empty()) {
+                QmlHarness::screenshot(*window, std::string("fennex-section-") + code + "-no-channel");
+            }
+        }
+        EXPECT_TRUE(m_server.requests("/appcast.xml").empty());
+    }
+}
+
+TEST_F(FennexUpdatesViewTest, AFeedStartsOneUpdaterAndTheSwitchFollowsItsFlag)
+{
+    writeInfo({{"FXFeedURL", ""}});  // empty text is a feed
+    auto updates = makeUpdates();
+    QSignalSpy channel(updates.get(), &FennexUpdates::channelChanged);
+    updates->start();
+    updates->start();
+    EXPECT_EQ(updates->startStatus(), "started");
+    EXPECT_EQ(updates->updatersMade(), 1);
+    EXPECT_EQ(channel.count(), 1);
+
+    // After a miss the bundle is read again; once started, never a second updater.
+    writeInfo(nlohmann::json::object());
+    auto later = makeUpdates();
+    later->start();
+    EXPECT_EQ(later->startStatus(), "missingFeedURL");
+    writeInfo({{"FXFeedURL", feedURL()}});
+    later->installLaunchHook(nullptr, nullptr);
+    later->installLaunchHook(nullptr, nullptr);
+    EXPECT_TRUE(later->isLaunchHookInstalled());
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return later->hasChannel(); }));
+    later->start();
+    EXPECT_EQ(later->updatersMade(), 1);
+}
+
+TEST_F(FennexUpdatesViewTest, WithAChannelTheSwitchShowsAndSetsTheUpdatersFlag)
+{
+    writeInfo({{"FXFeedURL", feedURL()}});
+    PlatformKit::UserDefaults own("net.kelvane.tool");
+    own.set("FXEnableAutomaticChecks", false);  // no background check in this test
+    auto updates = makeUpdates();
+    for (const char* code : {"ko", "en"}) {
+        SCOPED_TRACE(code);
+        setLanguage(code);
+        QmlHarness harness;
+        QQuickWindow* window = loadKitView(harness, sectionWindow, {{"updates", QVariant::fromValue(updates.get())}});
+        ASSERT_NE(window, nullptr);
+        QmlHarness::show(*window);
+        EXPECT_FALSE(property(*window, "fennexNoChannelCaption", "visible"));
+        EXPECT_TRUE(property(*window, "fennexAutoUpdateToggle", "enabled"));
+        EXPECT_FALSE(property(*window, "fennexAutoUpdateToggle", "checked"));
+        EXPECT_TRUE(property(*window, "fennexCheckButton", "enabled"));
+        EXPECT_EQ(helpText(*window, "fennexAutoUpdateToggle"), "");
+        EXPECT_EQ(helpText(*window, "fennexCheckButton"), updates->text("fennex.check_help"));
+        QmlHarness::screenshot(*window, std::string("fennex-section-") + code + "-channel");
+    }
+    QmlHarness harness;
+    QQuickWindow* window = loadKitView(harness, sectionWindow, {{"updates", QVariant::fromValue(updates.get())}});
+    ASSERT_NE(window, nullptr);
+    QmlHarness::show(*window);
+    QObject* toggle = QmlHarness::find(*window, "fennexAutoUpdateToggle");
+    ASSERT_NE(toggle, nullptr);
+    QMetaObject::invokeMethod(toggle, "toggle");
+    QMetaObject::invokeMethod(toggle, "toggled");
+    EXPECT_EQ(own.boolean("FXEnableAutomaticChecks"), true);
+    EXPECT_TRUE(updates->automaticallyChecks());
+}
+
+TEST_F(FennexUpdatesViewTest, TheSectionFollowsALanguageChangeMadeElsewhere)
+{
+    writeInfo(nlohmann::json::object());
+    auto updates = makeUpdates();
+    setLanguage("ko");
+    QmlHarness harness;
+    QQuickWindow* window = loadKitView(harness, sectionWindow, {{"updates", QVariant::fromValue(updates.get())}});
+    ASSERT_NE(window, nullptr);
+    QmlHarness::show(*window);
+    EXPECT_EQ(QmlHarness::text(*window, "fennexSectionTitle"), QString::fromUtf8("소프트웨어 업데이트"));
+    EXPECT_EQ(QmlHarness::text(*window, "fennexCheckButton"), QString::fromUtf8("업데이트 확인…"));
+    setLanguage("en");
+    updates->syncFromDefaults();
+    EXPECT_EQ(QmlHarness::text(*window, "fennexSectionTitle"), "Software Update");
+    EXPECT_EQ(QmlHarness::text(*window, "fennexCheckButton"), QString::fromUtf8("Check for Updates…"));
+    EXPECT_EQ(QmlHarness::text(*window, "fennexAutoUpdateToggle"), "Check for updates automatically");
+}
+
+TEST_F(FennexUpdatesViewTest, TheUsersCheckFindsANewerBuildButNotAnOlderOne)
+{
+    writeInfo({{"FXFeedURL", feedURL()}});
+    PlatformKit::UserDefaults("net.kelvane.tool").set("FXEnableAutomaticChecks", false);
+    auto updates = makeUpdates();
+    updates->start();
+    struct Case {
+        const char* build;
+        const char* phase;
+        const char* message;
+    };
+    for (const Case& testCase : {Case{"40", "upToDate", "You have the newest version."},
+                                 Case{"41", "upToDate", "You have the newest version."},
+                                 Case{"100", "updateAvailable",
+                                      "Version 1.100 (100) is available. This copy declares no signing key, so it "
+                                      "cannot be installed here."}}) {
+        SCOPED_TRACE(testCase.build);
+        setLanguage("en");
+        updates->syncFromDefaults();
+        serveFeed(testCase.build);
+        QSignalSpy requested(updates.get(), &FennexUpdates::dialogRequested);
+        updates->checkForUpdates();
+        EXPECT_EQ(requested.count(), 1);
+        EXPECT_EQ(updates->dialogPhase(), "checking");
+        EXPECT_TRUE(updates->dialogBusy());
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return !updates->dialogBusy(); }));
+        EXPECT_EQ(updates->dialogPhase(), testCase.phase);
+        EXPECT_EQ(updates->dialogMessage(), testCase.message);
+        EXPECT_FALSE(updates->dialogOffersInstall());  // no FXPublicEDKey: named only
+        updates->installRelease();
+        EXPECT_EQ(updates->dialogPhase(), testCase.phase);
+    }
+}
+
+TEST_F(FennexUpdatesViewTest, OnlyAVerifiedReleaseIsInstalledAndTheDialogSaysWhich)
+{
+    TestSupport::SigningKey key;
+    TestSupport::SigningKey stranger;
+    writeExecutable("old build");
+    writeInfo({{"FXFeedURL", feedURL()}, {"FXPublicEDKey", key.publicKeyBase64()}});
+    PlatformKit::UserDefaults("net.kelvane.tool").set("FXEnableAutomaticChecks", false);
+    const std::string stage = m_home.file("stage");
+    TestSupport::writeTestFile(stage + "/Info.plist", "");
+    PlatformKit::writePropertyList(stage + "/Info.plist", {{"CFBundleIdentifier", "net.kelvane.tool"}, {"CFBundleVersion", "42"}});
+    const std::string zip = m_home.file("release.zip");
+    TestSupport::makeZip(zip, {{"Tool.app/Contents/MacOS/Tool", "new build"},
+                               {"Tool.app/Contents/Info.plist", *PlatformKit::readFile(stage + "/Info.plist")}});
+    const std::string zipBytes = *PlatformKit::readFile(zip);
+    m_server.reply("GET", "/tool.zip", ScriptedReply{.status = 200, .body = zipBytes, .contentType = "application/zip"});
+
+    auto updates = makeUpdates();
+    updates->start();
+    QmlHarness harness;
+    QQuickWindow* dialog = nullptr;
+    for (const auto& [code, signer, installed] :
+         {std::tuple{"ko", &stranger, false}, std::tuple{"en", &stranger, false}, std::tuple{"en", &key, true}}) {
+        SCOPED_TRACE(std::string(code) + (installed ? " signed" : " forged"));
+        setLanguage(code);
+        updates->syncFromDefaults();
+        serveFeed("42", signer->sign(zipBytes));
+        updates->checkForUpdates();
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return !updates->dialogBusy(); }));
+        ASSERT_EQ(updates->dialogPhase(), "updateAvailable");
+        EXPECT_TRUE(updates->dialogOffersInstall());
+        if (dialog == nullptr) {
+            dialog = loadKitView(harness, "import Dorvale\nFennexUpdateDialog {}",
+                                      {{"updates", QVariant::fromValue(updates.get())}});
+            ASSERT_NE(dialog, nullptr);
+            QmlHarness::show(*dialog);
+        }
+        EXPECT_TRUE(property(*dialog, "fennexDialogInstall", "visible"));
+        QmlHarness::screenshot(*dialog, std::string("fennex-dialog-") + code + "-available");
+        QObject* install = QmlHarness::find(*dialog, "fennexDialogInstall");
+        ASSERT_NE(install, nullptr);
+        QMetaObject::invokeMethod(install, "clicked");
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return !updates->dialogBusy(); }));
+        EXPECT_EQ(updates->dialogPhase(), installed ? "installed" : "notInstalled");
+        EXPECT_EQ(installedExecutable(), installed ? "new build" : "old build");
+        EXPECT_FALSE(property(*dialog, "fennexDialogInstall", "visible"));
+        EXPECT_EQ(QmlHarness::text(*dialog, "fennexDialogMessage"), updates->dialogMessage());
+        EXPECT_EQ(property(*dialog, "fennexDialogDetail", "visible"), !installed);
+        QmlHarness::process();
+        QmlHarness::screenshot(*dialog, std::string("fennex-dialog-") + code + (installed ? "-installed" : "-refused"));
+    }
+}
+
+TEST_F(FennexUpdatesViewTest, AutomaticChecksRunAtStartAndSpeakOnlyOfANewerBuild)
+{
+    for (const auto& [build, found] : {std::pair{"42", true}, std::pair{"41", false}}) {
+        SCOPED_TRACE(build);
+        writeInfo({{"FXFeedURL", feedURL()}});
+        serveFeed(build);
+        const std::size_t before = m_server.requests("/appcast.xml").size();
+        auto updates = makeUpdates();
+        QSignalSpy requested(updates.get(), &FennexUpdates::dialogRequested);
+        updates->start();
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return m_server.requests("/appcast.xml").size() > before; }));
+        QmlHarness::waitFor([&] { return requested.count() > 0; }, found ? 5000 : 500);
+        EXPECT_EQ(requested.count(), found ? 1 : 0);
+        EXPECT_EQ(updates->dialogPhase(), found ? "updateAvailable" : "");
+    }
+}
+
+TEST_F(FennexUpdatesViewTest, TheContainerAddsItsOwnFormOnlyWhenNoFormTookTheFooter)
+{
+    writeInfo(nlohmann::json::object());
+    auto updates = makeUpdates();
+    const QByteArray plain = R"(
+import QtQuick
+import QtQuick.Controls
+import Dorvale
+ApplicationWindow {
+    id: window
+    required property var updates
+    width: 460; height: 300
+    FleetUpdateSettingsContainer {
+        id: container
+        width: 440
+        updates: window.updates
+        content: Component { Label { objectName: "plainContent"; text: "content" } }
+    }
+    property alias container: container
+}
+)";
+    // A stand-in settings form: shows the footer and reports that it did.
+    const QByteArray withForm = R"(
+import QtQuick
+import QtQuick.Controls
+import Dorvale
+ApplicationWindow {
+    id: window
+    required property var updates
+    width: 460; height: 300
+    FleetUpdateSettingsContainer {
+        id: container
+        width: 440
+        updates: window.updates
+        content: Component {
+            Column {
+                Label { text: "form" }
+                Loader { objectName: "formFooter"; sourceComponent: container.settingsFormFooter }
+                Component.onCompleted: container.footerConsumed(true)
+            }
+        }
+    }
+}
+)";
+    for (const char* code : {"ko", "en"}) {
+        SCOPED_TRACE(code);
+        setLanguage(code);
+        {
+            QmlHarness harness;
+            QQuickWindow* window = loadKitView(harness, plain, {{"updates", QVariant::fromValue(updates.get())}});
+            ASSERT_NE(window, nullptr);
+            QObject* container = QmlHarness::find(*window, "fleetUpdateSettingsContainer");
+            ASSERT_NE(container, nullptr);
+            EXPECT_FALSE(container->property("showsFallbackForm").toBool());  // not in the first pass
+            QmlHarness::show(*window);
+            ASSERT_TRUE(QmlHarness::waitFor([&] { return container->property("showsFallbackForm").toBool(); }));
+            EXPECT_TRUE(property(*window, "fleetUpdateFallbackForm", "visible"));
+            EXPECT_EQ(countItems(window->contentItem(), "fennexUpdateSection"), 1);
+            QmlHarness::process();
+            QmlHarness::screenshot(*window, std::string("fennex-container-") + code + "-fallback");
+        }
+        QmlHarness harness;
+        QQuickWindow* window = loadKitView(harness, withForm, {{"updates", QVariant::fromValue(updates.get())}});
+        ASSERT_NE(window, nullptr);
+        QmlHarness::show(*window);
+        QmlHarness::process(100);
+        EXPECT_FALSE(property(*window, "fleetUpdateFallbackForm", "visible"));
+        EXPECT_EQ(countItems(window->contentItem(), "fennexUpdateSection"), 1);  // once, as the form's footer
+        QmlHarness::screenshot(*window, std::string("fennex-container-") + code + "-footer");
+    }
+}
+
+TEST_F(FennexUpdatesViewTest, TheLaunchHookStartsAtOnceAndAgainWhenLaunchingFinishes)
+{
+    writeInfo(nlohmann::json::object());
+    auto updates = makeUpdates();
+    QTimer launch;  // stands for the application's did-finish-launching
+    launch.setSingleShot(true);
+    updates->installLaunchHook(&launch, SIGNAL(timeout()));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return updates->startStatus() == "missingFeedURL"; }));
+    writeInfo({{"FXFeedURL", feedURL()}});
+    PlatformKit::UserDefaults("net.kelvane.tool").set("FXEnableAutomaticChecks", false);
+    launch.start(0);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return updates->hasChannel(); }));
+    launch.start(0);
+    QmlHarness::process();
+    EXPECT_EQ(updates->updatersMade(), 1);
+}
+
+TEST_F(FennexUpdatesViewTest, TheReceiveSettingsWindowHoldsOnlyTheSectionsForm)
+{
+    writeInfo(nlohmann::json::object());
+    auto updates = makeUpdates();
+    for (const char* code : {"ko", "en"}) {
+        SCOPED_TRACE(code);
+        setLanguage(code);
+        updates->syncFromDefaults();
+        for (int copy = 0; copy < 2; ++copy) {  // a second window makes no second hook
+            QmlHarness harness;
+            QQuickWindow* window =
+                loadKitView(harness, "import Dorvale\nFennexReceiveSettingsWindow {}", {{"updates", QVariant::fromValue(updates.get())}});
+            ASSERT_NE(window, nullptr);
+            QmlHarness::show(*window);
+            ASSERT_TRUE(QmlHarness::waitFor([&] { return property(*window, "fleetUpdateFallbackForm", "visible"); }));
+            EXPECT_EQ(countItems(window->contentItem(), "fennexUpdateSection"), 1);
+            EXPECT_TRUE(updates->isLaunchHookInstalled());
+            EXPECT_EQ(updates->startStatus(), "missingFeedURL");
+            EXPECT_EQ(window->title(), updates->text("fennex.section_title"));
+            if (copy == 0) {
+                QmlHarness::process();
+                QmlHarness::screenshot(*window, std::string("fennex-receive-settings-") + code);
+            }
+        }
+    }
+}
+
+TEST_F(FennexUpdatesViewTest, LaunchStartsTheUpdaterBeforeTheWindowIsRaised)
+{
+    DorvaleApp app(setup());
+    EXPECT_EQ(app.updates().startStatus(), "notStarted");
+    ASSERT_NE(app.openHubWindow(), nullptr);
+    QSignalSpy finished(&app, &DorvaleApp::didFinishLaunching);
+    app.finishLaunching();
+    EXPECT_EQ(finished.count(), 1);
+    // The test program is no bundle: it names no feed.
+    EXPECT_EQ(app.updates().startStatus(), "missingFeedURL");
+    EXPECT_FALSE(app.updates().hasChannel());
+}
+
+TEST_F(FennexUpdatesViewTest, EveryKitTextHasKoreanAndEnglish)
+{
+    std::vector<TestSupport::LocalizedKey> keys = {{"fennex.section_title", 0}, {"fennex.no_channel_visible", 0},
+                                                   {"fennex.auto_check", 0},    {"fennex.check_now", 0},
+                                                   {"fennex.check_help", 0},    {"fennex.no_channel_help", 0}};
+    std::vector<std::string> names;
+    for (const auto& [name, slots] : FennexUpdateKit::UpdateDialog::keys()) {
+        names.emplace_back(name);
+    }
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        keys.push_back({names[index].c_str(), FennexUpdateKit::UpdateDialog::keys()[index].second});
+    }
+    TestSupport::expectKoreanAndEnglishTexts(DORVALE_LOCALIZATION_BUNDLE, keys);
+}

@@ -1,0 +1,153 @@
+// The detail sheet's gallery over the real model against the loopback store: the strip,
+// the gallery tab's grid and hero, the lightbox, and the fallbacks of each for pictures
+// that are absent, do not decode or are too large.
+
+#include "ProductDetailFixture.h"
+
+#include "Dorvale/ProductImageProvider.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+using namespace DorvaleTest;
+
+namespace {
+
+class ProductDetailGalleryTest : public ProductDetailFixture {};
+
+}  // namespace
+
+TEST_F(ProductDetailGalleryTest, StripGridAndLightboxFallBackForPicturesThatDoNotDecode)
+{
+    ASSERT_NE(openSheet(42), nullptr);
+    // Items: 0 a PNG with a caption, 1 bytes that do not decode with an empty caption,
+    // 2 not in the store and without a caption.
+    struct Case {
+        int index;
+        bool decodes;
+        bool stripCaption;
+        bool gridCaption;
+        QString title;
+    };
+    const std::vector<Case> cases{
+        {0, true, true, true, "The ledger"},
+        {1, false, false, true, ""},
+        {2, false, false, false, "shots/missing.png"},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.index);
+        const QString n = QString::number(entry.index);
+        EXPECT_EQ(visible("detailStripImage-" + n), entry.decodes);
+        EXPECT_EQ(visible("detailStripPlaceholder-" + n), !entry.decodes);
+        EXPECT_EQ(visible("detailStripCaption-" + n), entry.stripCaption);
+        EXPECT_EQ(view().value("gallery").toList().at(entry.index).toMap().value("title").toString(), entry.title);
+    }
+
+    selectTab("gallery");
+    EXPECT_TRUE(visible("detailGalleryHero")) << "the hero decodes";
+    EXPECT_TRUE(visible("detailGalleryHeroHeading"));
+    EXPECT_FALSE(visible("detailNoImages"));
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.index);
+        const QString n = QString::number(entry.index);
+        EXPECT_EQ(visible("detailGridImage-" + n), entry.decodes);
+        EXPECT_EQ(visible("detailGridPlaceholder-" + n), !entry.decodes);
+        EXPECT_EQ(visible("detailGridCaption-" + n), entry.gridCaption);
+    }
+
+    // The lightbox, for a picture and for each fallback; its close button clears the choice.
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.index);
+        click("detailGridItem-" + QString::number(entry.index));
+        ASSERT_TRUE(QmlHarness::waitFor(
+            [this] { return object("detailLightbox")->property("opened").toBool(); }, 5000));
+        waitForImages();
+        EXPECT_EQ(text("detailLightboxTitle"), entry.title);
+        EXPECT_EQ(visible("detailLightboxImage"), entry.decodes);
+        EXPECT_EQ(visible("detailLightboxFailed"), !entry.decodes);
+        if (entry.index == 0) {
+            for (const char* language : {"ko", "en"}) {
+                ASSERT_TRUE(m_model.setLanguage(language));
+                QmlHarness::process(50);
+                QmlHarness::screenshot(*m_window, std::string("detail-") + language + "-lightbox");
+            }
+            // Decoded to the size shown: 800 × 500 fits 900 × 600 as it is, no larger.
+            auto* image = object("detailLightboxImage");
+            EXPECT_LE(image->property("implicitWidth").toReal(), 900.0);
+        }
+        click("detailLightboxClose");
+        EXPECT_EQ(sheet()->property("selectedGallery"), QVariant::fromValue(nullptr));
+        ASSERT_TRUE(QmlHarness::waitFor(
+            [this] { return !object("detailLightbox")->property("opened").toBool(); }, 5000));
+    }
+    // The strip opens the lightbox too.
+    click("detailStripItem-0");
+    EXPECT_EQ(sheet()->property("selectedGallery").toMap().value("path").toString(), "shots/one.png");
+}
+
+TEST_F(ProductDetailGalleryTest, GalleryTabWithoutItems)
+{
+    struct Case {
+        std::int64_t productId;
+        bool hero;
+        bool noImages;
+    };
+    // 8: a hero that decodes; 9: a hero that does not (only the heading); 7: nothing.
+    for (const Case& entry : std::vector<Case>{{8, true, false}, {9, false, false}, {7, false, true}}) {
+        SCOPED_TRACE(entry.productId);
+        m_harness = std::make_unique<QmlHarness>();
+        ASSERT_NE(openSheet(entry.productId), nullptr);
+        selectTab("gallery");
+        EXPECT_EQ(visible("detailGalleryHero"), entry.hero);
+        EXPECT_EQ(visible("detailGalleryHeroHeading"), entry.hero);
+        EXPECT_EQ(visible("detailNoImages"), entry.noImages);
+        EXPECT_EQ(object("detailGridItem-0"), nullptr);
+        EXPECT_EQ(visible("detailHeroPlaceholder"), !entry.hero);
+    }
+}
+
+TEST(ProductImageProviderTest, DecodesToTheSizeAskedAndRefusesHugePictures)
+{
+    const auto encode = [](int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QSize fit;
+        QSize expected;  ///< invalid: no picture
+    };
+    const std::vector<Case> cases{
+        {"scaled down to fit", encode(1800, 600), QSize(900, 600), QSize(900, 300)},
+        {"never enlarged", encode(120, 80), QSize(900, 600), QSize(120, 80)},
+        {"one side given", encode(640, 480), QSize(320, 0), QSize(320, 240)},
+        {"not a picture", QByteArray("<svg onload=x>"), QSize(320, 320), QSize()},
+        {"empty", QByteArray(), QSize(320, 320), QSize()},
+        // A header that claims 10,000 × 10,000 pixels is refused before anything is decoded.
+        {"over the pixel limit", encode(10000, 10000), QSize(320, 320), QSize()},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const QImage image = Dorvale::ProductImageProvider::decode(entry.bytes, entry.fit);
+        EXPECT_EQ(image.isNull() ? QSize() : image.size(), entry.expected);
+    }
+
+    // The provider serves a key from the store and answers nothing for an unknown one.
+    auto store = std::make_shared<Dorvale::ProductImageStore>();
+    store->put("1/g0/1", encode(400, 200));
+    Dorvale::ProductImageProvider provider(store);
+    EXPECT_EQ(provider.imageFor("1/g0/1", QSize(200, 200)).size(), QSize(200, 100));
+    EXPECT_EQ(provider.imageFor("1/g0/1", QSize(200, 200)).size(), QSize(200, 100));
+    EXPECT_EQ(provider.decodeCount(), 1) << "the second answer comes from the cache";
+    EXPECT_TRUE(provider.imageFor("2/g0/1", QSize(200, 200)).isNull());
+    store->removePrefix("1/");
+    EXPECT_TRUE(store->bytes("1/g0/1").isEmpty());
+}

@@ -1,0 +1,115 @@
+// The detail sheet's inquiry form over the real model: send only with a text that is not
+// blank, close on success, keep the text and show the error on failure.
+
+#include "ProductDetailFixture.h"
+
+#include "PlatformKit/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace DorvaleTest;
+
+namespace {
+
+class ProductDetailInquiryTest : public ProductDetailFixture {
+protected:
+    void type(const QString& text)
+    {
+        object("inquiryEditor")->setProperty("text", text);
+        QmlHarness::process(20);
+    }
+    [[nodiscard]] bool sendEnabled() const
+    {
+        return object("inquirySend")->property("enabled").toBool();
+    }
+    [[nodiscard]] bool formOpen() const { return object("detailInquiryForm")->property("opened").toBool(); }
+    void send()
+    {
+        click("inquirySend");
+        EXPECT_TRUE(QmlHarness::waitFor([this] { return !sheet()->property("inquiryBusy").toBool(); }, 20000));
+        QmlHarness::process(50);
+    }
+    [[nodiscard]] std::vector<std::string> feedbackFiles() const
+    {
+        std::vector<std::string> names;
+        const std::filesystem::path folder = m_home.file(".kavrel/feedback");
+        if (std::filesystem::is_directory(folder)) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                names.push_back(entry.path().string());
+            }
+        }
+        return names;
+    }
+};
+
+}  // namespace
+
+TEST_F(ProductDetailInquiryTest, SendsOnlyATextThatIsNotBlank)
+{
+    ASSERT_NE(openSheet(42), nullptr);
+    click("detailInquiryButton");
+    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }, 5000));
+    EXPECT_EQ(text("inquiryProductName"), htmlName);
+    struct Case {
+        QString text;
+        bool enabled;
+    };
+    for (const Case& entry : std::vector<Case>{{"", false}, {"   \n\t ", false}, {"  \n x", true}, {"Help", true}}) {
+        SCOPED_TRACE(entry.text.toStdString());
+        type(entry.text);
+        EXPECT_EQ(sendEnabled(), entry.enabled);
+    }
+    EXPECT_TRUE(object("inquiryCancel")->property("enabled").toBool());
+}
+
+TEST_F(ProductDetailInquiryTest, SuccessClosesTheFormAndFilesTheTextAsTyped)
+{
+    ASSERT_NE(openSheet(42), nullptr);
+    click("detailInquiryButton");
+    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }, 5000));
+    type("  It will not start  ");
+    for (const char* language : {"ko", "en"}) {
+        ASSERT_TRUE(m_model.setLanguage(language));
+        QmlHarness::process(50);
+        QmlHarness::screenshot(*m_window, std::string("detail-") + language + "-inquiry");
+    }
+    send();
+    EXPECT_FALSE(formOpen());
+    EXPECT_FALSE(sheet()->property("showInquiry").toBool());
+    EXPECT_EQ(sheet()->property("inquiryText").toString(), "");
+    ASSERT_EQ(feedbackFiles().size(), 1u);
+    EXPECT_NE(PlatformKit::readFile(feedbackFiles().front())->find("It will not start"), std::string::npos);
+    EXPECT_TRUE(m_model.lastActionLog().startsWith("✓ ")) << m_model.lastActionLog().toStdString();
+
+    // Opening again: an empty editor and no error.
+    click("detailInquiryButton");
+    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }, 5000));
+    EXPECT_EQ(text("inquiryEditor"), "");
+    EXPECT_FALSE(visible("inquiryError"));
+}
+
+TEST_F(ProductDetailInquiryTest, FailureKeepsTheTextAndShowsTheError)
+{
+    // The feedback folder cannot be made: the store of inquiries fails.
+    PlatformKit::writeFileAtomically(m_home.file(".kavrel"), "a file, not a folder");
+    ASSERT_NE(openSheet(42), nullptr);
+    click("detailInquiryButton");
+    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }, 5000));
+    type("Please help");
+    send();
+    EXPECT_TRUE(formOpen());
+    EXPECT_EQ(text("inquiryEditor"), "Please help");
+    EXPECT_TRUE(visible("inquiryError"));
+    EXPECT_FALSE(text("inquiryError").isEmpty());
+    EXPECT_TRUE(sendEnabled()) << "another attempt is possible";
+
+    // Cancel empties and closes; the inquiry button opens it clean.
+    click("inquiryCancel");
+    EXPECT_FALSE(formOpen());
+    click("detailInquiryButton");
+    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }, 5000));
+    EXPECT_EQ(text("inquiryEditor"), "");
+    EXPECT_FALSE(visible("inquiryError"));
+}
