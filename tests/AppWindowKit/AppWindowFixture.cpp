@@ -8,12 +8,12 @@
 #include "AppWindowKit/StandardWindowAppDelegate.h"
 
 #include "LocalizationKit/Bundle.h"
+#include "PlatformKit/FileSystem.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -40,7 +40,8 @@ int main(int argc, char** argv)
         SingleInstanceGuard::Listener listener(LocalizationKit::Bundle::main().bundleIdentifier(),
                                                [&] { activated = true; });
         if (const char* ready = std::getenv("APP_FIXTURE_READY")) {
-            std::ofstream(ready) << (listener.isListening() ? "listening\n" : "not listening\n");
+            // Atomic, so the waiting test never reads the file before its line is in.
+            PlatformKit::writeFileAtomically(ready, listener.isListening() ? "listening\n" : "not listening\n");
         }
         for (int step = 0; step < 500 && !activated; ++step) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
