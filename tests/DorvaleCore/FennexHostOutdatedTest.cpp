@@ -194,14 +194,16 @@ TEST(FennexHostOutdatedTest, ScanHasEveryFeedInFlightAtOnce)
         writeHostApp(apps, name + ".app", hostAppInfo("net.kelvane." + name, "1", server.baseURL() + "/" + name + ".xml"));
     }
     // Each feed answers only once every feed has been asked for: a scan that asked one
-    // after another, or in small batches, would find nothing.
+    // after another, or in small batches, would find nothing. The wait is long because a
+    // loaded machine under the sanitizers can take seconds to open 200 connections; a
+    // sound scan never waits it out.
     for (int i = 0; i < count; ++i) {
         const std::string name = "App" + std::to_string(1000 + i);
         server.handle("GET", "/" + name + ".xml", [&, name](const TestSupport::RecordedRequest&) {
             std::unique_lock lock(mutex);
             ++waiting;
             arrived.notify_all();
-            const bool all = arrived.wait_for(lock, std::chrono::seconds(4), [&] { return waiting >= count; });
+            const bool all = arrived.wait_for(lock, std::chrono::seconds(15), [&] { return waiting >= count; });
             return TestSupport::ScriptedReply{.status = all ? 200 : 503,
                                               .body = appcastOf("2", "2.0", "https://cdn.example/" + name + ".zip")};
         });
