@@ -95,11 +95,11 @@ protected:
     }
 
     /// Items of that name in the visual tree (a Loader's item is no QObject child).
-    static int countItems(QQuickItem* item, const QString& name)
+    static int countItems(QQuickItem* item, const QString& name, bool visibleOnly = false)
     {
-        int count = item->objectName() == name ? 1 : 0;
+        int count = item->objectName() == name && (!visibleOnly || item->isVisible()) ? 1 : 0;
         for (QQuickItem* child : item->childItems()) {
-            count += countItems(child, name);
+            count += countItems(child, name, visibleOnly);
         }
         return count;
     }
@@ -326,75 +326,60 @@ TEST_F(FennexUpdatesViewTest, AutomaticChecksRunAtStartAndSpeakOnlyOfANewerBuild
     }
 }
 
-TEST_F(FennexUpdatesViewTest, TheContainerAddsItsOwnFormOnlyWhenNoFormTookTheFooter)
+TEST_F(FennexUpdatesViewTest, TheContainerAddsItsOwnFormOnlyWhenNoSettingsFormTookTheFooter)
 {
     writeInfo(nlohmann::json::object());
     auto updates = makeUpdates();
-    const QByteArray plain = R"(
-import QtQuick
-import QtQuick.Controls
-import Dorvale
-ApplicationWindow {
-    id: window
-    required property var updates
-    width: 460; height: 300
-    FleetUpdateSettingsContainer {
-        id: container
-        width: 440
-        updates: window.updates
-        content: Component { Label { objectName: "plainContent"; text: "content" } }
-    }
-    property alias container: container
-}
-)";
-    // A stand-in settings form: shows the footer and reports that it did.
-    const QByteArray withForm = R"(
-import QtQuick
-import QtQuick.Controls
-import Dorvale
-ApplicationWindow {
-    id: window
-    required property var updates
-    width: 460; height: 300
-    FleetUpdateSettingsContainer {
-        id: container
-        width: 440
-        updates: window.updates
-        content: Component {
-            Column {
-                Label { text: "form" }
-                Loader { objectName: "formFooter"; sourceComponent: container.settingsFormFooter }
-                Component.onCompleted: container.footerConsumed(true)
-            }
-        }
-    }
-}
-)";
+    // The real settings form, as an application's Settings window would hold it.
+    const QString form = QStringLiteral(
+        R"(StandardSettingsForm { Layout.fillWidth: true; Layout.fillHeight: true; launchAtLoginTitle: "Launch"; Label { text: "own section" } })");
+    struct Case {
+        const char* name;
+        QString content;
+        int forms;  // each shows the section once, as its footer
+    };
+    const Case cases[] = {
+        {"none", QStringLiteral(R"(Label { objectName: "plainContent"; text: "content without a form" })"), 0},
+        {"one", form, 1},
+        {"two", form + QStringLiteral("\n") + form, 2},
+    };
     for (const char* code : {"ko", "en"}) {
-        SCOPED_TRACE(code);
         setLanguage(code);
-        {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(code) + " " + c.name);
             QmlHarness harness;
-            QQuickWindow* window = loadKitView(harness, plain, {{"updates", QVariant::fromValue(updates.get())}});
+            QQuickWindow* window = loadKitView(harness, QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Dorvale
+ApplicationWindow {
+    id: window
+    required property var updates
+    width: 460; height: 640
+    FleetUpdateSettingsContainer {
+        anchors.fill: parent
+        anchors.margins: 10
+        updates: window.updates
+        %1
+    }
+}
+)").arg(c.content).toUtf8(),
+                                               {{"updates", QVariant::fromValue(updates.get())}});
             ASSERT_NE(window, nullptr);
             QObject* container = QmlHarness::find(*window, "fleetUpdateSettingsContainer");
             ASSERT_NE(container, nullptr);
-            EXPECT_FALSE(container->property("showsFallbackForm").toBool());  // not in the first pass
+            EXPECT_FALSE(container->property("showsFallback").toBool()) << "never in the first pass";
             QmlHarness::show(*window);
-            ASSERT_TRUE(QmlHarness::waitFor([&] { return container->property("showsFallbackForm").toBool(); }));
-            EXPECT_TRUE(property(*window, "fleetUpdateFallbackForm", "visible"));
-            EXPECT_EQ(countItems(window->contentItem(), "fennexUpdateSection"), 1);
-            QmlHarness::process();
-            QmlHarness::screenshot(*window, std::string("fennex-container-") + code + "-fallback");
+            QmlHarness::process(100);
+            const bool fallback = c.forms == 0;
+            EXPECT_EQ(container->property("consumed").toBool(), !fallback);
+            EXPECT_EQ(container->property("showsFallback").toBool(), fallback);
+            EXPECT_EQ(property(*window, "settingsFooterFallback", "visible"), fallback);
+            EXPECT_EQ(countItems(window->contentItem(), "fennexUpdateSection"), fallback ? 1 : c.forms);
+            EXPECT_EQ(countItems(window->contentItem(), "settingsFooter", true), c.forms);
+            QmlHarness::screenshot(*window, std::string("fennex-container-") + code + "-" + c.name + "-forms");
         }
-        QmlHarness harness;
-        QQuickWindow* window = loadKitView(harness, withForm, {{"updates", QVariant::fromValue(updates.get())}});
-        ASSERT_NE(window, nullptr);
-        QmlHarness::show(*window);
-        QmlHarness::process(100);
-        EXPECT_FALSE(property(*window, "fleetUpdateFallbackForm", "visible"));
-        EXPECT_EQ(countItems(window->contentItem(), "fennexUpdateSection"), 1);  // once, as the form's footer
-        QmlHarness::screenshot(*window, std::string("fennex-container-") + code + "-footer");
     }
 }
 
@@ -429,7 +414,7 @@ TEST_F(FennexUpdatesViewTest, TheReceiveSettingsWindowHoldsOnlyTheSectionsForm)
                 loadKitView(harness, "import Dorvale\nFennexReceiveSettingsWindow {}", {{"updates", QVariant::fromValue(updates.get())}});
             ASSERT_NE(window, nullptr);
             QmlHarness::show(*window);
-            ASSERT_TRUE(QmlHarness::waitFor([&] { return property(*window, "fleetUpdateFallbackForm", "visible"); }));
+            ASSERT_TRUE(QmlHarness::waitFor([&] { return property(*window, "settingsFooterFallback", "visible"); }));
             EXPECT_EQ(countItems(window->contentItem(), "fennexUpdateSection"), 1);
             EXPECT_TRUE(updates->isLaunchHookInstalled());
             EXPECT_EQ(updates->startStatus(), "missingFeedURL");

@@ -248,9 +248,6 @@ TEST(FennexUpdaterHostTest, StartsOnceAndOnlyWithAFeed)
     const FennexUpdateViews::SectionState channel = FennexUpdateViews::appear(host);
     EXPECT_EQ(channel, (FennexUpdateViews::SectionState{true, false, true, false, std::string_view(), true,
                                                         FennexUpdateViews::checkHelpKey}));
-    EXPECT_TRUE(FennexUpdateViews::showsFallbackForm(false, true));
-    EXPECT_FALSE(FennexUpdateViews::showsFallbackForm(true, true));
-    EXPECT_FALSE(FennexUpdateViews::showsFallbackForm(false, false));
 }
 
 TEST(FennexUpdaterHostTest, FeedValuesAreTextsOfTheBundle)

@@ -9,11 +9,20 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QTimer>
 #include <QUrl>
 
 using namespace Dorvale;
+
+namespace {
+
+// Silent unless asked for (QT_LOGGING_RULES="dorvale.app.info=true"): what the shell did
+// with its windows, for whoever watches a running instance from outside.
+Q_LOGGING_CATEGORY(shellLog, "dorvale.app", QtWarningMsg)
+
+}  // namespace
 
 DorvaleApp::DorvaleApp(AppModelSetup setup, QObject* parent)
     : QObject(parent)
@@ -92,9 +101,11 @@ void DorvaleApp::reopen()
 {
     const auto open = hubWindows();
     if (open.empty()) {
+        qCInfo(shellLog, "reopen: no hub window open, opening one");
         openHubWindow();
         return;
     }
+    qCInfo(shellLog, "reopen: raising the first hub window");
     open.front()->show();
     open.front()->raise();
     open.front()->requestActivate();

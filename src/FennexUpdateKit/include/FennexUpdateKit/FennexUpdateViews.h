@@ -37,11 +37,4 @@ struct SectionState {
 /// Starts the host (as every view does on appearing), then reads its channel.
 [[nodiscard]] SectionState appear(FennexUpdaterHost& host);
 
-/// The container shows its own grouped form with the section only after appearing and
-/// only while no settings form below it has shown the section as its footer.
-[[nodiscard]] constexpr bool showsFallbackForm(bool consumed, bool allowFallback)
-{
-    return allowFallback && !consumed;
-}
-
 }  // namespace FennexUpdateKit::FennexUpdateViews
