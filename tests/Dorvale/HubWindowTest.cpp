@@ -2,6 +2,7 @@
 
 #include "HubFixture.h"
 #include "QmlHarness.h"
+#include "kits/KitViewSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -215,4 +216,65 @@ TEST_F(HubWindowTest, TwoWindowsShareTheModelButNotTheirSectionsAndFilters)
     app.model().setLastActionLog(QStringLiteral("✓ shared"));
     QmlHarness::process();
     EXPECT_EQ(QmlHarness::text(*first, "lastActionLog"), QmlHarness::text(*second, "lastActionLog"));
+}
+
+TEST_F(HubWindowTest, TheHubStandsOnTheColumnChromeWithTheSectionSymbols)
+{
+    m_home.setEnv("VARN_DEV", "1");
+    signIn();
+    serveProducts({{42, "Ledger"}});
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    model.setShowDeveloperTools(true);
+    QQuickWindow* window = openWindow(app);
+    ASSERT_NE(window, nullptr);
+
+    // Each column is the chrome's: its surface id, the pane title of the stored language
+    // and the catalog widths (the detail column ideally 480 wide, without a maximum).
+    struct Language {
+        const char* code;
+        const char* sidebar;
+        const char* detail;
+    };
+    for (const Language& language : {Language{"ko", "사이드바", "상세"}, Language{"en", "Sidebar", "Detail"}}) {
+        SCOPED_TRACE(language.code);
+        ASSERT_TRUE(model.setLanguage(language.code));
+        QmlHarness::process();
+        EXPECT_EQ(countObjects(*window, "Dorvale.sidebar"), 1);
+        EXPECT_EQ(countObjects(*window, "Dorvale.content"), 1);
+        EXPECT_EQ(accessibleName(*window, "Dorvale.sidebar"), QString::fromUtf8(language.sidebar));
+        EXPECT_EQ(accessibleName(*window, "Dorvale.content"), QString::fromUtf8(language.detail));
+        QmlHarness::screenshot(*window, std::string("hub-chrome-") + language.code);
+    }
+    const QVariantList columns = property(*window, "hubCatalog", "columns").toList();
+    ASSERT_EQ(columns.size(), 2);
+    const QVariantMap sidebar = columns[0].toMap();
+    const QVariantMap detail = columns[1].toMap();
+    EXPECT_EQ(sidebar["minWidth"].toDouble(), 220);
+    EXPECT_EQ(sidebar["idealWidth"].toDouble(), 250);
+    EXPECT_EQ(sidebar["maxWidth"].toDouble(), 360);
+    EXPECT_EQ(detail["minWidth"].toDouble(), 360);
+    EXPECT_EQ(detail["idealWidth"].toDouble(), 480);
+    EXPECT_EQ(detail["maxWidth"].toDouble(), -1);
+    EXPECT_GE(item(*window, "hubSidebar")->width(), 220);
+
+    // Sidebar rows and the layout picker draw symbols of our own set, none a placeholder.
+    struct Symbol {
+        const char* item;
+        const char* name;
+    };
+    for (const Symbol& symbol : {Symbol{"sidebarIcon-account", "person.crop.circle"},
+                                 Symbol{"sidebarIcon-apps", "square.grid.2x2"},
+                                 Symbol{"sidebarIcon-updates", "arrow.triangle.2.circlepath"},
+                                 Symbol{"sidebarIcon-fleet", "shippingbox"},
+                                 Symbol{"sidebarIcon-validation", "checkmark.shield"},
+                                 Symbol{"viewModeGridSymbol", "square.grid.2x2"},
+                                 Symbol{"viewModeListSymbol", "list.bullet"}}) {
+        SCOPED_TRACE(symbol.item);
+        QQuickItem* icon = item(*window, QString::fromLatin1(symbol.item));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->property("name").toString(), QString::fromLatin1(symbol.name));
+        EXPECT_TRUE(icon->property("known").toBool());
+        EXPECT_GT(icon->width(), 0);
+    }
 }

@@ -4,11 +4,6 @@
 
 #include "ProductDetailFixture.h"
 
-#include "Dorvale/ProductImageProvider.h"
-
-#include <QBuffer>
-#include <QImage>
-
 #include <gtest/gtest.h>
 
 using namespace DorvaleTest;
@@ -106,48 +101,4 @@ TEST_F(ProductDetailGalleryTest, GalleryTabWithoutItems)
         EXPECT_EQ(object("detailGridItem-0"), nullptr);
         EXPECT_EQ(visible("detailHeroPlaceholder"), !entry.hero);
     }
-}
-
-TEST(ProductImageProviderTest, DecodesToTheSizeAskedAndRefusesHugePictures)
-{
-    const auto encode = [](int width, int height) {
-        QImage image(width, height, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return bytes;
-    };
-    struct Case {
-        const char* name;
-        QByteArray bytes;
-        QSize fit;
-        QSize expected;  ///< invalid: no picture
-    };
-    const std::vector<Case> cases{
-        {"scaled down to fit", encode(1800, 600), QSize(900, 600), QSize(900, 300)},
-        {"never enlarged", encode(120, 80), QSize(900, 600), QSize(120, 80)},
-        {"one side given", encode(640, 480), QSize(320, 0), QSize(320, 240)},
-        {"not a picture", QByteArray("<svg onload=x>"), QSize(320, 320), QSize()},
-        {"empty", QByteArray(), QSize(320, 320), QSize()},
-        // A header that claims 10,000 × 10,000 pixels is refused before anything is decoded.
-        {"over the pixel limit", encode(10000, 10000), QSize(320, 320), QSize()},
-    };
-    for (const Case& entry : cases) {
-        SCOPED_TRACE(entry.name);
-        const QImage image = Dorvale::ProductImageProvider::decode(entry.bytes, entry.fit);
-        EXPECT_EQ(image.isNull() ? QSize() : image.size(), entry.expected);
-    }
-
-    // The provider serves a key from the store and answers nothing for an unknown one.
-    auto store = std::make_shared<Dorvale::ProductImageStore>();
-    store->put("1/g0/1", encode(400, 200));
-    Dorvale::ProductImageProvider provider(store);
-    EXPECT_EQ(provider.imageFor("1/g0/1", QSize(200, 200)).size(), QSize(200, 100));
-    EXPECT_EQ(provider.imageFor("1/g0/1", QSize(200, 200)).size(), QSize(200, 100));
-    EXPECT_EQ(provider.decodeCount(), 1) << "the second answer comes from the cache";
-    EXPECT_TRUE(provider.imageFor("2/g0/1", QSize(200, 200)).isNull());
-    store->removePrefix("1/");
-    EXPECT_TRUE(store->bytes("1/g0/1").isEmpty());
 }

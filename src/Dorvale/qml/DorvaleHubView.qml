@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dorvale
 
 // The hub window: a sidebar of sections with count badges and the selected section's
 // pane with the busy/result footer under it. Every pane filter, selection and
@@ -94,14 +95,22 @@ ApplicationWindow {
         }
     }
 
-    SplitView {
+    // The column chrome names the columns "Dorvale.sidebar" and "Dorvale.content" from
+    // this file's identifier and gives them the catalog widths and pane titles.
+    TwoColumnCatalog {
+        objectName: "hubCatalog"
         anchors.fill: parent
+        file: "Dorvale/DorvaleHubView.qml"
+        loc: window.model
+        sidebar: sidebarColumn
+        detail: detailColumn
+    }
+
+    Component {
+        id: sidebarColumn
 
         Pane {
-            objectName: "Dorvale.sidebar"
-            SplitView.minimumWidth: 220
-            SplitView.preferredWidth: 250
-            SplitView.maximumWidth: 360
+            objectName: "hubSidebar"
             padding: 8
 
             Flickable {
@@ -140,6 +149,14 @@ ApplicationWindow {
                                     highlighted: window.section === modelData.id
                                     onClicked: window.section = modelData.id
                                     contentItem: RowLayout {
+                                        spacing: 8
+                                        SymbolImage {
+                                            objectName: "sidebarIcon-" + entry.modelData.id
+                                            name: entry.modelData.icon
+                                            color: entry.highlighted ? window.palette.highlightedText : window.palette.windowText
+                                            Layout.preferredWidth: 16
+                                            Layout.preferredHeight: 16
+                                        }
                                         Label {
                                             text: entry.modelData.title
                                             Layout.fillWidth: true
@@ -149,8 +166,17 @@ ApplicationWindow {
                                             objectName: "badge-" + entry.modelData.id
                                             visible: text !== ""
                                             text: window.model.hubBadges[entry.modelData.id] || ""
-                                            font.pixelSize: 11
+                                            font.pixelSize: 10
                                             color: window.palette.placeholderText
+                                            leftPadding: 6
+                                            rightPadding: 6
+                                            topPadding: 1
+                                            bottomPadding: 1
+                                            background: Rectangle {
+                                                radius: height / 2
+                                                color: Qt.rgba(window.palette.placeholderText.r, window.palette.placeholderText.g,
+                                                              window.palette.placeholderText.b, 0.12)
+                                            }
                                         }
                                     }
                                 }
@@ -160,10 +186,13 @@ ApplicationWindow {
                 }
             }
         }
+    }
+
+    Component {
+        id: detailColumn
 
         Item {
-            objectName: "Dorvale.content"
-            SplitView.fillWidth: true
+            objectName: "hubDetail"
 
             Loader {
                 id: detailPane

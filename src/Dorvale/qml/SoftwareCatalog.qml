@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dorvale
 
 // The catalogue block of the apps pane: statistics, filter switches, runtime chips,
 // search and layout choice, then the filtered products as a grid of cards or a list of
@@ -113,20 +114,44 @@ ColumnLayout {
             objectName: "viewModePicker"
             width: 72
             Button {
+                id: gridModeButton
                 objectName: "viewModeGrid"
                 width: 36
-                text: "▦"
                 checkable: true
                 checked: catalogue.pane.viewMode === "grid"
+                contentItem: Item {
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    SymbolImage {
+                        objectName: "viewModeGridSymbol"
+                        anchors.centerIn: parent
+                        width: 16
+                        height: 16
+                        name: "square.grid.2x2"
+                        color: gridModeButton.checked ? catalogue.palette.highlight : catalogue.palette.buttonText
+                    }
+                }
                 onClicked: catalogue.pane.viewMode = "grid"
                 Accessible.name: catalogue.model.text("view_mode.grid", catalogue.model.language)
             }
             Button {
+                id: listModeButton
                 objectName: "viewModeList"
                 width: 36
-                text: "☰"
                 checkable: true
                 checked: catalogue.pane.viewMode === "list"
+                contentItem: Item {
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    SymbolImage {
+                        objectName: "viewModeListSymbol"
+                        anchors.centerIn: parent
+                        width: 16
+                        height: 16
+                        name: "list.bullet"
+                        color: listModeButton.checked ? catalogue.palette.highlight : catalogue.palette.buttonText
+                    }
+                }
                 onClicked: catalogue.pane.viewMode = "list"
                 Accessible.name: catalogue.model.text("view_mode.list", catalogue.model.language)
             }

@@ -5,6 +5,7 @@
 // http, https and mailto.
 
 #include "Dorvale/AppModel.h"
+#include "Dorvale/StoreImageProvider.h"
 
 #include "DorvaleViewRules/ByteCount.h"
 #include "DorvaleViewRules/InlineMarkdown.h"
@@ -154,9 +155,10 @@ bool AppModel::canSendProductInquiry(const QString& text, bool sending) const
 void AppModel::attachProductImages(QObject* item)
 {
     QQmlEngine* engine = item ? qmlEngine(item) : nullptr;
-    if (engine && !engine->imageProvider(QString::fromLatin1(ProductImageProvider::providerId))) {
-        engine->addImageProvider(QString::fromLatin1(ProductImageProvider::providerId),
-                                 new ProductImageProvider(m_productImages));
+    if (engine && !engine->imageProvider(QString::fromLatin1(StoreImageProvider::productProviderId))) {
+        // Room for a few sheets' banners and gallery pictures at their shown size.
+        engine->addImageProvider(QString::fromLatin1(StoreImageProvider::productProviderId),
+                                 new StoreImageProvider(m_productImages, 48 * 1024));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Dorvale/DorvaleApp.h"
 
+#include "Dorvale/HeroImageSource.h"
+
 #include "FleetDeskKit/ActivationPolicy.h"
 #include "LocalizationKit/Bundle.h"
 #include "FleetDeskKit/FleetDeskMode.h"
@@ -36,8 +38,9 @@ DorvaleApp::DorvaleApp(AppModelSetup setup, QObject* parent)
     // The kit's texts follow the application's language choice.
     connect(&m_model->loc(), &AppLocalization::languageChanged, m_updates.get(), &FennexUpdates::syncFromDefaults);
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    m_heroImages = new HeroImageProvider(m_model->heroImages());
-    m_engine.addImageProvider(QString::fromLatin1(HeroImageProvider::providerId), m_heroImages);
+    // Room for the catalogue's icons at their shown size.
+    m_heroImages = new StoreImageProvider(std::make_shared<HeroImageSource>(m_model->heroImages()), 16 * 1024);
+    m_engine.addImageProvider(QString::fromLatin1(StoreImageProvider::heroProviderId), m_heroImages);
     connect(m_model.get(), &AppModel::newWindowRequested, this, [this] { openHubWindow(); });
     connect(m_model.get(), &AppModel::quitRequested, this, [] { QCoreApplication::quit(); });
     connect(m_model.get(), &AppModel::settingsRequested, this, [this] { openSettingsWindow(); });

@@ -3,7 +3,7 @@
 #include "Dorvale/AppLocalization.h"
 #include "Dorvale/HeroFetchQueue.h"
 #include "Dorvale/HeroImageCache.h"
-#include "Dorvale/ProductImageProvider.h"
+#include "Dorvale/ProductImageStore.h"
 
 #include "DorvaleCore/DorvaleService.h"
 #include "DorvaleCore/FennexHostOutdated.h"

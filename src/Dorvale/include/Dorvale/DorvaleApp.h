@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dorvale/AppModel.h"
-#include "Dorvale/HeroImageProvider.h"
+#include "Dorvale/StoreImageProvider.h"
 
 #include "DorvaleKits/FennexUpdates.h"
 
@@ -32,7 +32,7 @@ public:
     /// The update dialog when it is open.
     [[nodiscard]] QQuickWindow* updateDialog() const { return m_updateDialog.data(); }
     /// The windows' product pictures ("image://hero/…"), owned by the engine.
-    [[nodiscard]] HeroImageProvider& heroImages() { return *m_heroImages; }
+    [[nodiscard]] StoreImageProvider& heroImages() { return *m_heroImages; }
 
     /// Opens one more hub window (860×560, at least 720×480) and shows it.
     QQuickWindow* openHubWindow();
@@ -58,7 +58,7 @@ Q_SIGNALS:
 private:
     std::unique_ptr<AppModel> m_model;
     QQmlEngine m_engine;
-    HeroImageProvider* m_heroImages = nullptr;
+    StoreImageProvider* m_heroImages = nullptr;
     std::vector<QPointer<QQuickWindow>> m_windows;
     std::unique_ptr<FennexUpdates> m_updates;
     QPointer<QQuickWindow> m_updateDialog;
