@@ -32,5 +32,10 @@ function(dorvale_add_tests module)
     TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     FAKE_TOOL_PATH="$<TARGET_FILE:fake_tool>")
   add_dependencies(${target} fake_tool)
+  # The texts beside the test program, where the lookup finds them as it finds them beside
+  # the command-line tool: services then answer with texts, not with bare keys.
+  get_target_property(texts LocalizationKit DORVALE_LOCALIZATION_BUNDLE)
+  get_filename_component(texts_name ${texts} NAME)
+  file(CREATE_LINK ${texts} ${CMAKE_CURRENT_BINARY_DIR}/${texts_name} SYMBOLIC)
   gtest_discover_tests(${target} TEST_PREFIX "${module}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()

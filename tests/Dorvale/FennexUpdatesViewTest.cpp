@@ -22,6 +22,9 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <map>
+#include <string>
+
 using namespace Dorvale;
 using namespace DorvaleTest;
 using TestSupport::LoopbackServer;
@@ -82,6 +85,15 @@ protected:
     {
         PlatformKit::UserDefaults(PlatformKit::UserDefaults::standardDomain).set("app.language", code);
     }
+    /// The view over `updates`, shown; null when it did not build.
+    static QQuickWindow* showView(QmlHarness& harness, const QByteArray& qml, FennexUpdates& updates)
+    {
+        QQuickWindow* window = loadKitView(harness, qml, {{"updates", QVariant::fromValue(&updates)}});
+        if (window != nullptr) {
+            QmlHarness::show(*window);
+        }
+        return window;
+    }
     static bool property(QQuickWindow& window, const char* name, const char* property)
     {
         QObject* object = QmlHarness::find(window, name);
@@ -110,37 +122,53 @@ protected:
 
 }  // namespace
 
-TEST_F(FennexUpdatesViewTest, WithoutAFeedThereIsNoChannelAndBothControlsSaySo)
+TEST_F(FennexUpdatesViewTest, TheSectionAndBothControlsShowWhetherThereIsAnUpdateChannel)
 {
-    // A number under FXFeedURL counts as no feed at all.
-    for (const nlohmann::json& info : {nlohmann::json::object(), nlohmann::json{{"FXFeedURL", 7}}}) {
-        SCOPED_TRACE(info.dump());
-        writeInfo(info);
+    const std::map<std::string, QString> noChannelHelp = {
+        {"ko", QString::fromUtf8("사용할 수 없음: 이 사본에는 업데이트 피드가 지정되어 있지 않습니다.")},
+        {"en", QStringLiteral("Unavailable: this copy names no update feed.")}};
+    struct Case {
+        const char* name;
+        nlohmann::json info;
+        bool channel;
+        bool screenshot;
+    };
+    const Case cases[] = {
+        {"no-channel", nlohmann::json::object(), false, true},
+        {"number feed", {{"FXFeedURL", 7}}, false, false},  // a number counts as no feed at all
+        {"channel", {{"FXFeedURL", feedURL()}}, true, true},
+    };
+    // No background check; with a channel the switch then shows the updater's flag: off.
+    PlatformKit::UserDefaults("net.kelvane.tool").set("FXEnableAutomaticChecks", false);
+    for (const Case& c : cases) {
+        writeInfo(c.info);
         auto updates = makeUpdates();
-        for (const auto& [code, help] : {std::pair{"ko", "사용할 수 없음: 이 사본에는 업데이트 피드가 지정되어 있지 않습니다."},
-                                         std::pair{"en", "Unavailable: this copy names no update feed."}}) {
-            SCOPED_TRACE(code);
+        for (const char* code : {"ko", "en"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + code);
             setLanguage(code);
             QmlHarness harness;
-            QQuickWindow* window = loadKitView(harness, sectionWindow, {{"updates", QVariant::fromValue(updates.get())}});
+            QQuickWindow* window = showView(harness, sectionWindow, *updates);
             ASSERT_NE(window, nullptr);
-            QmlHarness::show(*window);
-            EXPECT_EQ(updates->startStatus(), "missingFeedURL");
-            EXPECT_FALSE(updates->hasChannel());
-            EXPECT_TRUE(property(*window, "fennexNoChannelCaption", "visible"));
-            EXPECT_TRUE(property(*window, "fennexAutoUpdateToggle", "checked"));
-            EXPECT_FALSE(property(*window, "fennexAutoUpdateToggle", "enabled"));
-            EXPECT_FALSE(property(*window, "fennexCheckButton", "enabled"));
-            EXPECT_FALSE(property(*window, "fennexCheckCommand", "enabled"));
-            EXPECT_EQ(helpText(*window, "fennexAutoUpdateToggle"), QString::fromUtf8(help));
-            EXPECT_EQ(helpText(*window, "fennexCheckButton"), QString::fromUtf8(help));
-            // Neither the shortcut's action nor a direct call checks anything.
-            QSignalSpy requested(updates.get(), &FennexUpdates::dialogRequested);
-            updates->checkForUpdates();
-            EXPECT_EQ(requested.count(), 0);
-            EXPECT_EQ(updates->dialogPhase(), "");
-            if (info.empty()) {
-                QmlHarness::screenshot(*window, std::string("fennex-section-") + code + "-no-channel");
+            EXPECT_EQ(updates->startStatus(), c.channel ? "started" : "missingFeedURL");
+            EXPECT_EQ(updates->hasChannel(), c.channel);
+            EXPECT_EQ(property(*window, "fennexNoChannelCaption", "visible"), !c.channel);
+            // On without an updater, whatever the defaults say.
+            EXPECT_EQ(property(*window, "fennexAutoUpdateToggle", "checked"), !c.channel);
+            EXPECT_EQ(property(*window, "fennexAutoUpdateToggle", "enabled"), c.channel);
+            EXPECT_EQ(property(*window, "fennexCheckButton", "enabled"), c.channel);
+            EXPECT_EQ(property(*window, "fennexCheckCommand", "enabled"), c.channel);
+            EXPECT_EQ(helpText(*window, "fennexAutoUpdateToggle"), c.channel ? QString() : noChannelHelp.at(code));
+            EXPECT_EQ(helpText(*window, "fennexCheckButton"),
+                      c.channel ? updates->text("fennex.check_help") : noChannelHelp.at(code));
+            if (!c.channel) {
+                // Neither the shortcut's action nor a direct call checks anything.
+                QSignalSpy requested(updates.get(), &FennexUpdates::dialogRequested);
+                updates->checkForUpdates();
+                EXPECT_EQ(requested.count(), 0);
+                EXPECT_EQ(updates->dialogPhase(), "");
+            }
+            if (c.screenshot) {
+                QmlHarness::screenshot(*window, std::string("fennex-section-") + code + "-" + c.name);
             }
         }
         EXPECT_TRUE(m_server.requests("/appcast.xml").empty());
@@ -172,33 +200,18 @@ TEST_F(FennexUpdatesViewTest, AFeedStartsOneUpdaterAndTheSwitchFollowsItsFlag)
     EXPECT_EQ(later->updatersMade(), 1);
 }
 
-TEST_F(FennexUpdatesViewTest, WithAChannelTheSwitchShowsAndSetsTheUpdatersFlag)
+TEST_F(FennexUpdatesViewTest, TurningTheSwitchOnSetsTheUpdatersFlag)
 {
     writeInfo({{"FXFeedURL", feedURL()}});
     PlatformKit::UserDefaults own("net.kelvane.tool");
     own.set("FXEnableAutomaticChecks", false);  // no background check in this test
     auto updates = makeUpdates();
-    for (const char* code : {"ko", "en"}) {
-        SCOPED_TRACE(code);
-        setLanguage(code);
-        QmlHarness harness;
-        QQuickWindow* window = loadKitView(harness, sectionWindow, {{"updates", QVariant::fromValue(updates.get())}});
-        ASSERT_NE(window, nullptr);
-        QmlHarness::show(*window);
-        EXPECT_FALSE(property(*window, "fennexNoChannelCaption", "visible"));
-        EXPECT_TRUE(property(*window, "fennexAutoUpdateToggle", "enabled"));
-        EXPECT_FALSE(property(*window, "fennexAutoUpdateToggle", "checked"));
-        EXPECT_TRUE(property(*window, "fennexCheckButton", "enabled"));
-        EXPECT_EQ(helpText(*window, "fennexAutoUpdateToggle"), "");
-        EXPECT_EQ(helpText(*window, "fennexCheckButton"), updates->text("fennex.check_help"));
-        QmlHarness::screenshot(*window, std::string("fennex-section-") + code + "-channel");
-    }
     QmlHarness harness;
-    QQuickWindow* window = loadKitView(harness, sectionWindow, {{"updates", QVariant::fromValue(updates.get())}});
+    QQuickWindow* window = showView(harness, sectionWindow, *updates);
     ASSERT_NE(window, nullptr);
-    QmlHarness::show(*window);
     QObject* toggle = QmlHarness::find(*window, "fennexAutoUpdateToggle");
     ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->property("checked").toBool());
     QMetaObject::invokeMethod(toggle, "toggle");
     QMetaObject::invokeMethod(toggle, "toggled");
     EXPECT_EQ(own.boolean("FXEnableAutomaticChecks"), true);
@@ -211,9 +224,8 @@ TEST_F(FennexUpdatesViewTest, TheSectionFollowsALanguageChangeMadeElsewhere)
     auto updates = makeUpdates();
     setLanguage("ko");
     QmlHarness harness;
-    QQuickWindow* window = loadKitView(harness, sectionWindow, {{"updates", QVariant::fromValue(updates.get())}});
+    QQuickWindow* window = showView(harness, sectionWindow, *updates);
     ASSERT_NE(window, nullptr);
-    QmlHarness::show(*window);
     EXPECT_EQ(QmlHarness::text(*window, "fennexSectionTitle"), QString::fromUtf8("소프트웨어 업데이트"));
     EXPECT_EQ(QmlHarness::text(*window, "fennexCheckButton"), QString::fromUtf8("업데이트 확인…"));
     setLanguage("en");
@@ -288,10 +300,8 @@ TEST_F(FennexUpdatesViewTest, OnlyAVerifiedReleaseIsInstalledAndTheDialogSaysWhi
         ASSERT_EQ(updates->dialogPhase(), "updateAvailable");
         EXPECT_TRUE(updates->dialogOffersInstall());
         if (dialog == nullptr) {
-            dialog = loadKitView(harness, "import Dorvale\nFennexUpdateDialog {}",
-                                      {{"updates", QVariant::fromValue(updates.get())}});
+            dialog = showView(harness, "import Dorvale\nFennexUpdateDialog {}", *updates);
             ASSERT_NE(dialog, nullptr);
-            QmlHarness::show(*dialog);
         }
         EXPECT_TRUE(property(*dialog, "fennexDialogInstall", "visible"));
         QmlHarness::screenshot(*dialog, std::string("fennex-dialog-") + code + "-available");
@@ -410,10 +420,8 @@ TEST_F(FennexUpdatesViewTest, TheReceiveSettingsWindowHoldsOnlyTheSectionsForm)
         updates->syncFromDefaults();
         for (int copy = 0; copy < 2; ++copy) {  // a second window makes no second hook
             QmlHarness harness;
-            QQuickWindow* window =
-                loadKitView(harness, "import Dorvale\nFennexReceiveSettingsWindow {}", {{"updates", QVariant::fromValue(updates.get())}});
+            QQuickWindow* window = showView(harness, "import Dorvale\nFennexReceiveSettingsWindow {}", *updates);
             ASSERT_NE(window, nullptr);
-            QmlHarness::show(*window);
             ASSERT_TRUE(QmlHarness::waitFor([&] { return property(*window, "settingsFooterFallback", "visible"); }));
             EXPECT_EQ(countItems(window->contentItem(), "fennexUpdateSection"), 1);
             EXPECT_TRUE(updates->isLaunchHookInstalled());

@@ -84,7 +84,7 @@ TEST_F(UpdateAllTest, FailedStoreUpdateIsReportedAndAnUnlistableStoreIsSkipped)
     expectCases({{{"software", "update", "--all"},
                   hostLine +
                       "done fennex=0/0 store=skipped Not signed in to the store. Sign in with your account, a token or a "
-                      "vault card.\n",
+                      "credential card.\n",
                   "", 0}});
     EXPECT_EQ(server.requests().size(), requests);
 }
