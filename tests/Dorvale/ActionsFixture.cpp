@@ -125,3 +125,13 @@ void ActionsFixture::settle(Dorvale::AppModel& model)
         QmlHarness::process(20);
     }
 }
+
+std::promise<void> ActionsFixture::holdGate(Dorvale::AppModel& model)
+{
+    std::promise<void> release;
+    model.runBusy(QStringLiteral("holding"), [released = release.get_future().share()] {
+        released.wait();
+        return std::function<void()>([] {});
+    });
+    return release;
+}

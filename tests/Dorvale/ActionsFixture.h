@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ public:
     static bool refreshAndWait(Dorvale::AppModel& model);
     /// Lets queued results and the workers they start run out.
     static void settle(Dorvale::AppModel& model);
+    /// Keeps the gate busy until the returned promise is fulfilled.
+    [[nodiscard]] static std::promise<void> holdGate(Dorvale::AppModel& model);
 
 protected:
     ActionsFixture();

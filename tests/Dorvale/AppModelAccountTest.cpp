@@ -38,17 +38,6 @@ protected:
         m_server.reply("POST", "/api/cli/login", ScriptedReply{.body = R"({"account_token":"mailed"})"});
     }
 
-    /// Keeps the gate busy until the returned promise is fulfilled.
-    static std::promise<void> holdGate(AppModel& model)
-    {
-        std::promise<void> release;
-        model.runBusy(QStringLiteral("holding"), [released = release.get_future().share()] {
-            released.wait();
-            return std::function<void()>([] {});
-        });
-        return release;
-    }
-
     /// No secret in a log line, a busy text or the published state.
     void expectNoSecrets(const LogRecorder& log, const QStringList& busyTexts)
     {

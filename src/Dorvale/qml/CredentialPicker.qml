@@ -20,8 +20,18 @@ ColumnLayout {
     // The new-card link was activated; the owner opens the URL.
     signal openLink(string url)
 
+    // A language change swaps the texts after it announces the language, so the lookups
+    // also wait for the swap.
+    property int textsRevision: 0
+
     function tr(key) {
-        return picker.loc ? (picker.loc.language, picker.loc.string(key)) : key;
+        return picker.loc ? (picker.loc.language, picker.textsRevision, picker.loc.string(key)) : key;
+    }
+
+    Connections {
+        target: picker.loc
+        ignoreUnknownSignals: true
+        function onTextsChanged() { picker.textsRevision += 1; }
     }
 
     objectName: "credentialPickerSection"

@@ -79,6 +79,7 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
     for (auto signal : {&AppModel::preShipStateChanged, &AppModel::isBusyChanged, &AppModel::languageChanged}) {
         connect(this, signal, this, &AppModel::validationPaneChanged);
     }
+    connectAccountPane();
 }
 
 AppModel::~AppModel()

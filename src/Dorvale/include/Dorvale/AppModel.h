@@ -586,6 +586,37 @@ private:
     int m_productDetailRevision = 0;
     std::shared_ptr<ProductImageStore> m_productImages = std::make_shared<ProductImageStore>();
     std::unique_ptr<PlatformKit::Workspace> m_detailLinkWorkspace;
+
+    // ---- Account pane (AppModelAccountPane.cpp) -----------------------------------------
+    // What the pane shows, with the rules applied and every text looked up: productCount;
+    // fleetCount (null without developer tools); resolvedURL; status (null without an
+    // account status, else status, host (null without one) and plan); syncIssue (the
+    // error text or null); lowerBlock ("signedOutForms" or "signedInActions");
+    // endpointOverride, endpointMalformed and endpointDrift (the notice or null); enabled
+    // (syncRetry, switchToWeb, signInWeb, signInPassword, signInVault, applyToken);
+    // pickerBundle (the texts' bundle folder, empty for the application's). The
+    // environment is read at every call; the saved base URL is the last one looked up.
+    Q_PROPERTY(QVariantMap accountPane READ accountPane NOTIFY accountPaneChanged)
+
+public:
+    [[nodiscard]] QVariantMap accountPane() const;
+    /// Reads the saved base URL off the GUI thread: the pane calls it when it opens, and
+    /// every refresh ends with it.
+    Q_INVOKABLE void lookUpSavedBaseURL();
+    [[nodiscard]] const std::optional<std::string>& savedBaseURL() const { return m_savedBaseURL; }
+
+Q_SIGNALS:
+    void accountPaneChanged();
+    /// A look-up of the saved base URL has been applied.
+    void savedBaseURLLoaded();
+
+private:
+    /// Ties accountPane to the members it reads, and the look-up to each refresh.
+    void connectAccountPane();
+
+    std::optional<std::string> m_savedBaseURL;
+    std::uint64_t m_baseURLLookups = 0;
+    std::uint64_t m_lastAppliedBaseURLLookup = 0;
 };
 
 template <typename Work, typename Apply>

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "DorvaleViewRules/TextLookup.h"
+
 #include "DorvaleCore/VarnAccountStatus.h"
 
 #include "PlatformKit/Environment.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,5 +61,48 @@ struct Endpoint {
 };
 [[nodiscard]] Endpoint endpoint(const PlatformKit::EnvironmentMap& environment,
                                 const std::optional<std::string>& savedBaseURL);
+
+/// The endpoint row's notices as shown, each filled into its text; the override and the
+/// malformed one never come together.
+struct Notices {
+    std::optional<std::string> override{};
+    std::optional<std::string> malformed{};
+    std::optional<std::string> drift{};
+
+    bool operator==(const Notices&) const = default;
+};
+[[nodiscard]] Notices notices(const Endpoint& endpoint, const TextLookup& text);
+
+/// What the pane's blocks show for the model's state.
+struct Inputs {
+    std::optional<DorvaleCore::VarnAccountStatus> account{};
+    std::size_t productCount = 0;
+    bool developerTools = false;
+    std::optional<std::size_t> fleetAppCount{};  ///< absent before the first fleet list
+    std::optional<std::string> softwareError{};
+};
+
+/// The account status group: the session's own name, the host when known, the plan.
+struct StatusRows {
+    std::string status{};
+    std::optional<std::string> host{};
+    std::string plan{};
+
+    bool operator==(const StatusRows&) const = default;
+};
+
+/// Under the groups: the sign-out and web-site buttons, or the three sign-in blocks.
+enum class LowerBlock { signedOutForms, signedInActions };
+
+struct Blocks {
+    std::string productCount{};              ///< "common.count"
+    std::optional<std::string> fleetCount{};  ///< "common.monorepo_count", developer tools only
+    std::optional<StatusRows> status{};       ///< only with an account status
+    std::optional<std::string> syncIssue{};   ///< the box's error text, whatever the session
+    LowerBlock lower = LowerBlock::signedOutForms;
+
+    bool operator==(const Blocks&) const = default;
+};
+[[nodiscard]] Blocks blocks(const Inputs& inputs, const TextLookup& text);
 
 }  // namespace DorvaleViewRules::Account
