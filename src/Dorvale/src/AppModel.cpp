@@ -76,6 +76,7 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
     connect(m_loc.get(), &AppLocalization::textsChanged, this, &AppModel::languageChanged);
     connectHubState();
     connect(this, &AppModel::libraryChanged, this, &AppModel::fleetChanged);
+    connectFleetPane();
     for (auto signal : {&AppModel::preShipStateChanged, &AppModel::isBusyChanged, &AppModel::languageChanged}) {
         connect(this, signal, this, &AppModel::validationPaneChanged);
     }

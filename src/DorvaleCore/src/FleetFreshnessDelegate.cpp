@@ -21,7 +21,7 @@ std::vector<std::string> FleetFreshnessDelegate::rolloutArguments(bool staleOnly
 
 std::string FleetFreshnessDelegate::staleOnlyHandoffMessage()
 {
-    return LocalizationKit::CLILocalization::format("FleetFreshnessDelegate.string", {std::string(ownerCLI)});
+    return LocalizationKit::CLILocalization::format(std::string(staleOnlyHandoffKey), {std::string(ownerCLI)});
 }
 
 std::string FleetFreshnessDelegate::allRefusedMessage()

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,33 +72,120 @@ TEST(FleetTest, SearchAndFiltersCombine)
 
 TEST(FleetTest, TheBatchSetKeepsOnlySelectedAppsTheFilterShows)
 {
-    const std::set<std::string> selected{"tally", "ledger", "gone"};
-    EXPECT_EQ(Fleet::batchSet(fleet, {}, selected), (std::vector<std::string>{"ledger", "tally"})) << "list order";
-    EXPECT_EQ(Fleet::batchSet(fleet, {"tally"}, selected), (std::vector<std::string>{"tally"}));
-    EXPECT_TRUE(Fleet::batchSet(fleet, {"notes"}, selected).empty());
-    EXPECT_TRUE(Fleet::batchEnabled(selected, false)) << "hidden selections still enable the buttons";
-    EXPECT_FALSE(Fleet::batchEnabled(selected, true));
-    EXPECT_FALSE(Fleet::batchEnabled({}, false));
+    struct Case {
+        const char* name;
+        Fleet::Filter filter;
+        std::set<std::string> selected;
+        std::vector<std::string> batch;
+    };
+    const std::vector<Case> cases{
+        {"all shown, in list order", {}, {"tally", "ledger"}, {"ledger", "tally"}},
+        {"the search hides one of two", {"tally"}, {"tally", "ledger"}, {"tally"}},
+        {"a filter hides one of two", {"", true, false, true}, {"pager", "ledger"}, {"pager"}},
+        {"every selected app hidden", {"notes"}, {"tally", "ledger"}, {}},
+        {"an id no longer listed", {}, {"gone", "notes"}, {"notes"}},
+        {"nothing selected", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Fleet::batchSet(fleet, c.filter, c.selected), c.batch);
+        // Hidden selections still count: the buttons follow the selection, not the batch.
+        EXPECT_EQ(Fleet::batchEnabled(c.selected, false), !c.selected.empty());
+        EXPECT_FALSE(Fleet::batchEnabled(c.selected, true)) << "never while busy";
+    }
 }
 
-TEST(FleetTest, ChipsAndRowActions)
+TEST(FleetTest, EachRowHasAtMostOneChipAndOffersItsActions)
 {
     using C = Fleet::Chip;
-    EXPECT_EQ(Fleet::chip(fleet[3]), (C{"fleet.chip_version", ChipColor::orange})) << "version update wins";
-    EXPECT_EQ(Fleet::chip(fleet[1]), (C{"fleet.chip_source", ChipColor::secondary}));
-    EXPECT_EQ(Fleet::chip(fleet[0]), (C{"status.installed", ChipColor::green}));
-    VarnLibraryApp bare = app("x", "X", false, false, false);
-    EXPECT_EQ(Fleet::chip(bare), std::nullopt);
+    struct Case {
+        const char* name;
+        bool installed;
+        bool installable;
+        bool versionUpdate;
+        bool sourceStale;
+        std::size_t candidates;
+        std::optional<C> chip;
+        std::vector<A> actions;
+    };
+    const C version{"fleet.chip_version", ChipColor::orange};
+    const C source{"fleet.chip_source", ChipColor::secondary};
+    const C installed{"status.installed", ChipColor::green};
+    const std::vector<Case> cases{
+        {"installed, current, no earlier copy", true, true, false, false, 0, installed, {A::open, A::remove}},
+        {"installed with earlier copies", true, true, false, false, 2, installed, {A::open, A::rollback, A::remove}},
+        {"version update", true, true, true, false, 0, version, {A::open, A::reinstall, A::remove}},
+        {"stale source", true, true, false, true, 1, source, {A::open, A::reinstall, A::rollback, A::remove}},
+        {"both: the version chip only", true, false, true, true, 0, version, {A::open, A::reinstall, A::remove}},
+        {"not installed: install, never rollback", false, true, true, true, 3, version, {A::install}},
+        {"neither installed nor installable", false, false, false, false, 0, std::nullopt, {}},
+        {"stale but not installed nor installable", false, false, false, true, 0, source, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VarnLibraryApp row = app("x", "X", c.installed, c.versionUpdate, c.sourceStale);
+        row.installable = c.installable;
+        EXPECT_EQ(Fleet::chip(row), c.chip);
+        EXPECT_EQ(Fleet::rowActions(row, c.candidates), c.actions);
+    }
+}
 
-    EXPECT_EQ(Fleet::rowActions(fleet[0], 0), (std::vector<A>{A::open, A::remove}));
-    EXPECT_EQ(Fleet::rowActions(fleet[1], 0), (std::vector<A>{A::open, A::reinstall, A::remove}));
-    EXPECT_EQ(Fleet::rowActions(fleet[0], 2), (std::vector<A>{A::open, A::rollback, A::remove}));
-    EXPECT_EQ(Fleet::rowActions(fleet[2], 3), (std::vector<A>{A::install}));
-    bare.installable = false;
-    EXPECT_TRUE(Fleet::rowActions(bare, 0).empty());
-    EXPECT_EQ(Fleet::titleKey(A::reinstall), "fleet.reinstall");
+TEST(FleetTest, ActionTitlesLabelsAndTheRowsAndHeaderTexts)
+{
+    struct Case {
+        A action;
+        std::string_view title;
+        std::optional<std::string_view> label;
+    };
+    for (const Case& c : std::vector<Case>{{A::open, "action.open", "common.open_named"},
+                                          {A::reinstall, "fleet.reinstall", "fleet.reinstall_named"},
+                                          {A::rollback, "action.rollback", std::nullopt},
+                                          {A::remove, "action.delete", std::nullopt},
+                                          {A::install, "action.install", std::nullopt}}) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(Fleet::titleKey(c.action), c.title);
+        EXPECT_EQ(Fleet::accessibilityKey(c.action), c.label);
+    }
     EXPECT_EQ(Fleet::rootLine(std::nullopt), "root —");
     EXPECT_EQ(Fleet::rootLine("/src/mono"), "root /src/mono");
+    EXPECT_EQ(Fleet::candidateCaption({.version = "1.0", .bundlePath = "/A/Ledger.app.bak", .source = "sibling"}),
+              "sibling · /A/Ledger.app.bak");
+    EXPECT_EQ(Fleet::handOffTool, "ordwin");
+}
+
+TEST(FleetTest, TheHandOffLineNamesTheBuildToolInTheWindowsTexts)
+{
+    const std::string key(DorvaleCore::FleetFreshnessDelegate::staleOnlyHandoffKey);
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> texts;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {"a plain slot", {{key, "Stale apps go to %@."}}, "Stale apps go to ordwin."},
+        {"a numbered slot", {{key, "%1$@ 가 맡습니다"}}, "ordwin 가 맡습니다"},
+        {"no text: the key", {}, key},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lookUp = [&](const std::string& wanted) {
+            const auto found = c.texts.find(wanted);
+            return found == c.texts.end() ? wanted : found->second;
+        };
+        EXPECT_EQ(Fleet::handOffLine(lookUp), c.line);
+    }
+}
+
+TEST(FleetTest, TheBodyWaitsForALibraryAndHidesTheToolbarWithoutApps)
+{
+    DorvaleCore::VarnLibraryStatus library;
+    EXPECT_EQ(Fleet::body(nullptr), Fleet::Body::loading);
+    EXPECT_EQ(Fleet::body(&library), Fleet::Body::empty);
+    library.apps = fleet;
+    EXPECT_EQ(Fleet::body(&library), Fleet::Body::list);
+    // Filters that hide every app leave the list (empty), not the placeholder.
+    EXPECT_TRUE(Fleet::filtered(library.apps, {"zzz"}).empty());
+    EXPECT_EQ(Fleet::body(&library), Fleet::Body::list);
 }
 
 TEST(UpdatesTest, PilesCountsButtonsAndIdentifiers)

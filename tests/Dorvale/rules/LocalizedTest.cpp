@@ -73,6 +73,8 @@ const std::vector<Key> ruleKeys{
         {"fleet.chip_source", 0},
         {"fleet.reinstall", 0},
         {"fleet.open_ordwin", 0},
+        {"fleet.reinstall_named", 1},
+        {"FleetFreshnessDelegate.string", 1},
         {"updates.pile_receive", 0},
         {"updates.pile_receive_help", 0},
         {"updates.pile_fennex", 0},

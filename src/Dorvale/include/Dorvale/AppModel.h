@@ -617,6 +617,43 @@ private:
     std::optional<std::string> m_savedBaseURL;
     std::uint64_t m_baseURLLookups = 0;
     std::uint64_t m_lastAppliedBaseURLLookup = 0;
+    // ---- Fleet pane and rollback sheet (AppModelFleetPane.cpp) --------------------------
+    // What the fleet pane and the rollback sheet show, with the view rules applied and
+    // every text looked up; bindings tie themselves to `fleetPaneRevision`, which counts
+    // up when the fleet, its rollback candidates or the language change.
+    Q_PROPERTY(int fleetPaneRevision READ fleetPaneRevision NOTIFY fleetPaneChanged)
+
+public:
+    [[nodiscard]] int fleetPaneRevision() const { return m_fleetPaneRevision; }
+    /// The pane for a window's filters (search, installedOnly, versionUpdatesOnly,
+    /// sourceStaleOnly): body ("loading", "empty" or "list"), and with a library
+    /// summaryLine, rootLine, staleCount and the rows that pass, in catalogue order. A
+    /// row holds the app's fields, its chip {text, tint} when it has one and its actions
+    /// [{name, title, label}] ("open", "reinstall", "rollback", "delete", "install");
+    /// none: it can be neither opened nor installed.
+    Q_INVOKABLE QVariantMap fleetPane(const QVariantMap& filter, int revision = 0) const;
+    /// The batch buttons for the filters and the ticked ids: ids (the batch set),
+    /// enabled (also when the filters hide every ticked app; never while `busy`) and
+    /// countText (every ticked id counts).
+    Q_INVOKABLE QVariantMap fleetBatch(const QVariantMap& filter, const QStringList& selected, bool busy,
+                                       int revision = 0) const;
+    /// Opens the build tool's application, then leaves the stale-only hand-off as the log
+    /// line, also when opening failed. Not gated.
+    Q_INVOKABLE void handOffToBuildTool();
+    /// The rollback sheet of the app: title and rows (version, bundlePath, source,
+    /// caption) as last looked up, in the service's order.
+    Q_INVOKABLE QVariantMap rollbackSheet(const QString& appId, const QString& displayName, int revision = 0) const;
+
+Q_SIGNALS:
+    void fleetPaneChanged();
+
+private:
+    void connectFleetPane();
+    /// openValidationTool, then `then` once the launch has been tried and its failure
+    /// (if any) logged.
+    void openValidationToolThen(const QString& cli, std::function<void()> then);
+
+    int m_fleetPaneRevision = 0;
 };
 
 template <typename Work, typename Apply>

@@ -1,5 +1,6 @@
 #include "DorvaleViewRules/Fleet.h"
 
+#include "LocalizationKit/CLILocalization.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/Unicode.h"
 
@@ -101,4 +102,38 @@ std::string_view Fleet::titleKey(Action action)
 std::string Fleet::rootLine(const std::optional<std::string>& repoRoot)
 {
     return "root " + repoRoot.value_or("—");
+}
+
+Fleet::Body Fleet::body(const DorvaleCore::VarnLibraryStatus* library)
+{
+    if (library == nullptr) {
+        return Body::loading;
+    }
+    return library->apps.empty() ? Body::empty : Body::list;
+}
+
+std::optional<std::string_view> Fleet::accessibilityKey(Action action)
+{
+    switch (action) {
+    case Action::open:
+        return "common.open_named";
+    case Action::reinstall:
+        return "fleet.reinstall_named";
+    case Action::rollback:
+    case Action::remove:
+    case Action::install:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::string Fleet::candidateCaption(const DorvaleCore::VarnRollbackVersion& candidate)
+{
+    return candidate.source + " · " + candidate.bundlePath;
+}
+
+std::string Fleet::handOffLine(const TextLookup& text)
+{
+    return LocalizationKit::CLILocalization::substituteSlots(
+        text(std::string(DorvaleCore::FleetFreshnessDelegate::staleOnlyHandoffKey)), {std::string(handOffTool)});
 }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "DorvaleViewRules/ChipColor.h"
+#include "DorvaleViewRules/TextLookup.h"
 
+#include "DorvaleCore/FleetFreshnessDelegate.h"
 #include "DorvaleCore/VarnLibraryApp.h"
+#include "DorvaleCore/VarnLibraryStatus.h"
+#include "DorvaleCore/VarnRollbackVersion.h"
 
 #include <cstddef>
 #include <optional>
@@ -57,5 +61,24 @@ enum class Action { open, reinstall, rollback, remove, install };
 
 /// "root " and the monorepo root, or "—" without one.
 [[nodiscard]] std::string rootLine(const std::optional<std::string>& repoRoot);
+
+/// Under the header: progress until a refresh has produced a library, the placeholder
+/// (and no toolbar) for a library without apps, else the toolbar and the list.
+enum class Body { loading, empty, list };
+[[nodiscard]] Body body(const DorvaleCore::VarnLibraryStatus* library);
+
+/// The key of a row button's accessibility label, filled with the display name: open and
+/// reinstall have one; the others are named by their title alone.
+[[nodiscard]] std::optional<std::string_view> accessibilityKey(Action action);
+
+/// The hand-off button opens the build tool's application by this command word, then
+/// leaves `handOffLine` as the log line, whatever opening the application wrote.
+inline constexpr std::string_view handOffTool = DorvaleCore::FleetFreshnessDelegate::ownerCLI;
+/// The delegate's stale-only hand-off in the window's language: its text filled with
+/// the build tool's command word.
+[[nodiscard]] std::string handOffLine(const TextLookup& text);
+
+/// A rollback row's second line: where the copy was found, " · ", its bundle path.
+[[nodiscard]] std::string candidateCaption(const DorvaleCore::VarnRollbackVersion& candidate);
 
 }  // namespace DorvaleViewRules::Fleet
