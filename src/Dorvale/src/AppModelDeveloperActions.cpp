@@ -9,6 +9,7 @@
 #include "PlatformKit/FileSystem.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,9 +34,17 @@ void AppModel::installValidationDependencies()
 
 void AppModel::openValidationTool(const QString& cli)
 {
+    openValidationTool(cli, {});
+}
+
+void AppModel::openValidationTool(const QString& cli, std::function<void()> then)
+{
     const std::optional<std::string> bundleID = DorvaleCore::ValidationToolLaunch::bundleID(cli.toStdString());
     if (!bundleID) {
         setLastActionLog(formatted(QStringLiteral("AppModel.string"), {cli}));
+        if (then) {
+            then();
+        }
         return;
     }
     // "open -b <id>": the installed bundle with that identifier, started by the workspace.
@@ -56,9 +65,12 @@ void AppModel::openValidationTool(const QString& cli)
                 return std::string(error.what());
             }
         },
-        [this, cli](std::optional<std::string> failure) {
+        [this, cli, then = std::move(then)](std::optional<std::string> failure) {
             if (failure) {
                 setLastActionLog(formatted(QStringLiteral("AppModel.string-2"), {cli, QString::fromStdString(*failure)}));
+            }
+            if (then) {
+                then();
             }
         });
 }
