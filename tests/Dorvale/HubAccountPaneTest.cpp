@@ -127,8 +127,8 @@ TEST_F(HubAccountPaneTest, EachAccountStateShowsItsGroupsAndItsLowerBlock)
         const char* screenshot;
     };
     const std::vector<Case> cases{
-        {"signed out", std::nullopt, "signedOut", std::nullopt, "None", "0", false, "account-signed-out"},
-        {"signed in", "aku", "signedIn", "127.0.0.1", "device-sso", "2", true, "account-signed-in"},
+        {"signed out", std::nullopt, "signedOut", std::nullopt, "None", "0 items", false, "account-signed-out"},
+        {"signed in", "aku", "signedIn", "127.0.0.1", "device-sso", "2 items", true, "account-signed-in"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,7 +320,7 @@ TEST_F(HubAccountPaneTest, TheSyncIssueBoxFollowsTheErrorWhateverTheSession)
             HubFixture::settle(model);
             EXPECT_FALSE(model.softwareError().has_value());
             EXPECT_FALSE(HubFixture::shows(*window, "accountSyncIssue"));
-            EXPECT_EQ(shownText(*window, "accountProductCount"), "2");
+            EXPECT_EQ(shownText(*window, "accountProductCount"), "2 items");
         }
     }
 }
@@ -502,14 +502,14 @@ TEST_F(HubAccountPaneTest, ThePickedCardSignsInAndSignOutBringsTheFormsBack)
     EXPECT_TRUE(HubFixture::shows(*window, "accountSignedInActions"));
     EXPECT_FALSE(HubFixture::shows(*window, "accountSignedOutForms"));
     EXPECT_EQ(shownText(*window, "accountPlan"), "vault-card");
-    EXPECT_EQ(shownText(*window, "accountProductCount"), "2");
+    EXPECT_EQ(shownText(*window, "accountProductCount"), "2 items");
     EXPECT_EQ(model.vaultCardField(), "c1") << "a card sign-in keeps the choice";
 
     ASSERT_TRUE(runGated(model, [&] { HubFixture::click(HubFixture::item(*window, "accountSignOut")); }));
     EXPECT_EQ(model.lastActionLog(), "✓ signed out");
     EXPECT_TRUE(HubFixture::shows(*window, "accountSignedOutForms"));
     EXPECT_EQ(shownText(*window, "accountStatus"), "signedOut");
-    EXPECT_EQ(shownText(*window, "accountProductCount"), "0");
+    EXPECT_EQ(shownText(*window, "accountProductCount"), "0 items");
 }
 
 TEST_F(HubAccountPaneTest, EveryKeyOfThePaneHasKoreanAndEnglishTexts)

@@ -2,15 +2,24 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// The updates section's pane: its title until the pane itself is built.
+// The updates section's pane: store products with a newer version and, in developer
+// mode, the maker's applications whose feed offers a newer build and the four piles.
+// What it shows is the model's updatesPane; the scans of the applications folder run in
+// the model while the pane is on screen.
 ColumnLayout {
     id: pane
 
     required property var model
     required property var hub
 
+    readonly property var paneState: pane.model.updatesPane
+    readonly property color dimmed: pane.palette.placeholderText
+
     objectName: "updatesPane"
     spacing: 12
+
+    Component.onCompleted: pane.model.updatesPaneShown()
+    Component.onDestruction: pane.model.updatesPaneHidden()
 
     Label {
         objectName: "updatesTitle"
@@ -19,8 +28,185 @@ ColumnLayout {
         font.bold: true
     }
     Label {
-        text: pane.model.text("hub.pane_later", pane.model.language)
-        color: pane.palette.placeholderText
+        objectName: "updatesBlurb"
+        Layout.fillWidth: true
+        text: pane.model.text("updates.blurb", pane.model.language)
+        wrapMode: Text.Wrap
+        color: pane.dimmed
     }
-    Item { Layout.fillHeight: true }
+    Label {
+        objectName: "updatesStoreError"
+        Layout.fillWidth: true
+        visible: pane.paneState.storeError !== null && pane.paneState.storeError !== undefined
+        text: visible ? pane.paneState.storeError : ""
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: "#d63b30"
+    }
+
+    Rectangle {
+        objectName: pane.paneState.pilesIdentifier
+        visible: pane.paneState.developerMode
+        Layout.fillWidth: true
+        implicitHeight: pileColumn.implicitHeight + 20
+        radius: 8
+        color: Qt.rgba(pane.dimmed.r, pane.dimmed.g, pane.dimmed.b, 0.08)
+
+        ColumnLayout {
+            id: pileColumn
+            anchors.fill: parent
+            anchors.margins: 10
+            spacing: 8
+
+            Repeater {
+                model: pane.paneState.piles
+                delegate: RowLayout {
+                    id: pile
+
+                    required property var modelData
+
+                    objectName: pile.modelData.identifier
+                    Layout.fillWidth: true
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            objectName: "pileTitle"
+                            property bool dimmedCount: pile.modelData.dimmed
+                            text: pile.modelData.title + "  " + pile.modelData.countText
+                            font.bold: true
+                            color: dimmedCount ? pane.dimmed : pane.palette.windowText
+                        }
+                        Label {
+                            objectName: "pileHelp"
+                            Layout.fillWidth: true
+                            text: pile.modelData.help
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 11
+                            color: pane.dimmed
+                        }
+                    }
+                    Button {
+                        objectName: "pileButton"
+                        Layout.alignment: Qt.AlignTop
+                        visible: pile.modelData.button !== ""
+                        text: pile.modelData.button
+                        enabled: !pane.model.isBusy
+                        onClicked: pane.model.pressUpdatesPile(pile.modelData.index)
+                    }
+                }
+            }
+        }
+    }
+
+    Label {
+        objectName: "updatesEmpty"
+        visible: pane.paneState.showsEmpty
+        text: pane.model.text("updates.empty", pane.model.language)
+        color: pane.dimmed
+    }
+
+    RowLayout {
+        objectName: "updatesHeader"
+        visible: !pane.paneState.showsEmpty
+        Layout.fillWidth: true
+        Label {
+            objectName: "updatesCount"
+            text: pane.paneState.countLine
+            font.bold: true
+        }
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "updatesUpdateAll"
+            text: pane.model.text("updates.update_all", pane.model.language)
+            Accessible.name: pane.model.text("updates.update_all_a11y", pane.model.language)
+            enabled: !pane.model.isBusy
+            onClicked: pane.model.updateAllSoftware()
+        }
+    }
+
+    ScrollView {
+        objectName: "updatesList"
+        visible: !pane.paneState.showsEmpty
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        contentWidth: availableWidth
+        clip: true
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 6
+
+            Repeater {
+                model: pane.paneState.hostRows
+                delegate: RowLayout {
+                    id: hostRow
+
+                    required property var modelData
+
+                    objectName: "updates-host-" + hostRow.modelData.bundleID
+                    Layout.fillWidth: true
+                    Label {
+                        objectName: "hostName"
+                        text: hostRow.modelData.name
+                        textFormat: Text.PlainText
+                    }
+                    Item { Layout.fillWidth: true }
+                    Label {
+                        objectName: "hostBuilds"
+                        text: hostRow.modelData.builds
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                        color: pane.dimmed
+                    }
+                    Button {
+                        objectName: "hostUpdate"
+                        text: pane.model.text("action.update", pane.model.language)
+                        enabled: !pane.model.isBusy
+                        onClicked: pane.model.updateFennexHost(hostRow.modelData.finding)
+                    }
+                }
+            }
+            Repeater {
+                model: pane.paneState.storeRows
+                delegate: RowLayout {
+                    id: storeRow
+
+                    required property var modelData
+
+                    objectName: "updates-store-" + storeRow.modelData.productId
+                    Layout.fillWidth: true
+                    DorvaleHubProductIcon {
+                        appModel: pane.model
+                        hub: pane.hub
+                        product: storeRow.modelData
+                    }
+                    Label {
+                        objectName: "storeName"
+                        text: storeRow.modelData.name
+                        textFormat: Text.PlainText
+                    }
+                    Item { Layout.fillWidth: true }
+                    Button {
+                        objectName: "storeDetails"
+                        text: pane.model.text("action.details", pane.model.language)
+                        onClicked: pane.hub.detailProductId = storeRow.modelData.productId
+                    }
+                    Button {
+                        objectName: "storeUpdate"
+                        text: pane.model.text("action.update", pane.model.language)
+                        enabled: !pane.model.isBusy
+                        onClicked: pane.model.updateSoftware(storeRow.modelData)
+                    }
+                }
+            }
+        }
+    }
+
+    Item {
+        visible: pane.paneState.showsEmpty
+        Layout.fillHeight: true
+    }
 }

@@ -146,7 +146,9 @@ ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 10
 
-                        GenericAppIcon {
+                        ToolAppIcon {
+                            appModel: pane.model
+                            cli: gateRow.modelData.tool
                             side: 28
                             Layout.topMargin: 4
                             Layout.alignment: Qt.AlignTop

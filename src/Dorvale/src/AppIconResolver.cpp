@@ -7,6 +7,8 @@
 #include <QSize>
 #include <QThread>
 
+#include "PlatformKit/FileSystem.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -91,6 +93,21 @@ std::optional<QByteArray> AppIconResolver::cachePNG(const QByteArray& data, int 
         return std::nullopt;
     }
     return data;
+}
+
+std::optional<QImage> AppIconResolver::iconImage(const std::vector<std::string>& files, int maxPixel)
+{
+    for (const std::string& file : files) {
+        // An unreadable file is as good as a missing one: the next source, or the generic icon.
+        const std::optional<std::string> bytes = PlatformKit::readFile(file);
+        if (!bytes) {
+            continue;
+        }
+        if (std::optional<QImage> image = imageIOThumbnail(QByteArray::fromStdString(*bytes), maxPixel)) {
+            return image;
+        }
+    }
+    return std::nullopt;
 }
 
 std::size_t AppIconResolver::guiThreadDecodes()

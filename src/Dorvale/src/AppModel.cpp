@@ -75,6 +75,7 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
     // Texts of the same language can come from another folder too (a "system" choice).
     connect(m_loc.get(), &AppLocalization::textsChanged, this, &AppModel::languageChanged);
     connectHubState();
+    connectUpdatesPane();
     connect(this, &AppModel::libraryChanged, this, &AppModel::fleetChanged);
     connectFleetPane();
     for (auto signal : {&AppModel::preShipStateChanged, &AppModel::isBusyChanged, &AppModel::languageChanged}) {

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
 /// Scaling of image bytes for the hub's icons and the model's hero cache, over Qt's image
 /// readers and writers. Decoding takes time in proportion to the picture, so callers run
@@ -30,6 +32,11 @@ inline constexpr qsizetype passThroughLimit = 1024 * 1024;
 /// when the bytes decode; else the bytes unchanged when they are at most 1 MiB; else
 /// absent.
 [[nodiscard]] std::optional<QByteArray> cachePNG(const QByteArray& data, int maxPixel);
+
+/// The first of the image files (.icns, .png or any format the readers know) that
+/// decodes, as imageIOThumbnail gives it; absent when none does: the caller shows the
+/// generic application icon.
+[[nodiscard]] std::optional<QImage> iconImage(const std::vector<std::string>& files, int maxPixel);
 
 /// How many decodes have run on the application's GUI thread since the process started;
 /// tests and benchmarks check that it stays 0 while the model loads pictures.

@@ -15,6 +15,7 @@
 #include "DorvaleCore/VarnLibraryStatus.h"
 #include "DorvaleCore/VarnRollbackVersion.h"
 #include "Dorvale/LoginFormState.h"
+#include "DorvaleViewRules/Updates.h"
 #include "KeychainKit/KeychainBackend.h"
 #include "LocalizationKit/Bundle.h"
 
@@ -654,6 +655,48 @@ private:
     void openValidationToolThen(const QString& cli, std::function<void()> then);
 
     int m_fleetPaneRevision = 0;
+    // ---- Updates pane (AppModelUpdatesPane.cpp) ---------------------------------------
+    // developerMode, storeError (null: none), showsEmpty, countLine, storeRows (as
+    // softwareProducts gives them), hostRows (finding, bundleID, name, builds; developer
+    // mode only) and piles (developer mode only; index, title, identifier, countText,
+    // dimmed, help, button: "" for none) with pilesIdentifier.
+    Q_PROPERTY(QVariantMap updatesPane READ updatesPane NOTIFY updatesPaneChanged)
+
+public:
+    [[nodiscard]] QVariantMap updatesPane() const;
+    /// An updates pane came on screen: in developer mode the in-app hosts are scanned.
+    /// While one is shown, every change of the log line scans again.
+    Q_INVOKABLE void updatesPaneShown();
+    Q_INVOKABLE void updatesPaneHidden();
+    /// The button of pile `index`, judged by the counts of this moment: update-all, or
+    /// the hand-off to the build tool whose line replaces any line of the launch.
+    Q_INVOKABLE void pressUpdatesPile(int index);
+    /// In developer mode, scans the applications root for in-app hosts with a newer
+    /// build off the GUI thread; of overlapping scans the newest started is kept.
+    void scanFennexHosts();
+    [[nodiscard]] const std::vector<DorvaleCore::FennexHostOutdated::Finding>& fennexRows() const
+    {
+        return m_fennexRows;
+    }
+
+Q_SIGNALS:
+    void updatesPaneChanged();
+
+private:
+    void connectUpdatesPane();
+
+    std::vector<DorvaleCore::FennexHostOutdated::Finding> m_fennexRows;
+    DorvaleViewRules::Updates::ScanOrder m_fennexScans;
+    int m_updatesPanesShown = 0;
+    QString m_updatesLogSeen;
+
+    // ---- Fleet and developer-tool icons (AppModelAppIcons.cpp) --------------------------
+public:
+    /// "image://appicon/…" of a fleet app's icon (by its id) or of a developer tool's (by
+    /// its command word); the views attach the provider first.
+    Q_INVOKABLE QString monorepoIconSource(const QString& appId) const;
+    Q_INVOKABLE QString toolIconSource(const QString& cli) const;
+    Q_INVOKABLE void attachAppIcons(QObject* item);
 };
 
 template <typename Work, typename Apply>

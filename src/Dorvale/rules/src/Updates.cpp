@@ -57,3 +57,30 @@ bool Updates::rescanAfterLogChange(std::string_view previous, std::string_view c
 {
     return developerMode && previous != current;
 }
+
+std::optional<Updates::PileAction> Updates::pressedPile(std::size_t index,
+                                                        std::size_t storeUpdateCount,
+                                                        std::size_t hostUpdateCount,
+                                                        std::size_t staleSourceCount,
+                                                        const DorvaleCore::ShipQueuePeek& queue)
+{
+    const std::vector<Pile> now = piles(storeUpdateCount, hostUpdateCount, staleSourceCount, queue);
+    if (index >= now.size() || !now[index].buttonKey) {
+        return std::nullopt;
+    }
+    return now[index].action;
+}
+
+std::string Updates::buildsLine(std::string_view installedBuild, std::string_view publishedBuild)
+{
+    return std::string(installedBuild) + " → " + std::string(publishedBuild);
+}
+
+bool Updates::ScanOrder::keep(std::uint64_t ticket)
+{
+    if (ticket <= m_kept || ticket > m_started) {
+        return false;
+    }
+    m_kept = ticket;
+    return true;
+}

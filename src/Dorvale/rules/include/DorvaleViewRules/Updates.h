@@ -46,4 +46,36 @@ struct Pile {
 /// text that really changed.
 [[nodiscard]] bool rescanAfterLogChange(std::string_view previous, std::string_view current, bool developerMode);
 
+/// The queue pile's help: a template over the help text, the failed and the running
+/// count, in that order.
+inline constexpr std::string_view queueHelpKey = "DorvaleHubUpdatesPane.string";
+/// The line the queue pile's hand-off leaves, over the queue file's path.
+inline constexpr std::string_view queueHandoffKey = "DorvaleHubUpdatesPane.string-2";
+
+/// What pressing pile `index` does with the counts as they are at that moment: nothing
+/// (absent) when the pile no longer offers its button, e.g. the store updates went away
+/// between drawing and pressing.
+[[nodiscard]] std::optional<PileAction> pressedPile(std::size_t index,
+                                                    std::size_t storeUpdateCount,
+                                                    std::size_t hostUpdateCount,
+                                                    std::size_t staleSourceCount,
+                                                    const DorvaleCore::ShipQueuePeek& queue);
+
+/// An in-app host row's builds: "<installed> → <published>".
+[[nodiscard]] std::string buildsLine(std::string_view installedBuild, std::string_view publishedBuild);
+
+/// The order of the in-app host scans: every scan takes a ticket when it starts, and a
+/// result is kept only when no later-started scan has been kept already, so a slow old
+/// scan never overwrites a newer one.
+class ScanOrder final {
+public:
+    [[nodiscard]] std::uint64_t start() { return ++m_started; }
+    /// Whether the result of scan `ticket` is to be kept; marks it as kept when so.
+    [[nodiscard]] bool keep(std::uint64_t ticket);
+
+private:
+    std::uint64_t m_started = 0;
+    std::uint64_t m_kept = 0;
+};
+
 }  // namespace DorvaleViewRules::Updates
