@@ -93,6 +93,7 @@ struct Run {
     double keystrokeMs = 0;
     int policyReadsPerKeystroke = 0;
     int cards = 0;
+    double filterPassMs = 0;  ///< the model's filter pass alone, slowest of the typed texts
 };
 
 /// One window over a signed-in model holding `count` products with cached heroes.
@@ -150,8 +151,13 @@ Run measure(int count)
     }
 
     std::vector<double> keystrokes;
-    const int readsBefore = model.shelfPolicyReads();
     const std::vector<QString> typed{"l", "le", "led", "ledg", "ledger", "ledger 4", "cli", ""};
+    for (const QString& text : typed) {
+        timer.restart();
+        (void)model.softwareCatalog({{QStringLiteral("search"), text}});
+        run.filterPassMs = std::max(run.filterPassMs, static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    const int readsBefore = model.shelfPolicyReads();
     for (const QString& text : typed) {
         framed = false;
         timer.restart();
@@ -186,6 +192,7 @@ int main(int argc, char* argv[])
     std::printf("first frame: empty %.1f ms, 500 products %.1f ms (ratio %.2f), cards built %d\n", empty.firstFrameMs,
                 full.firstFrameMs, full.firstFrameMs / std::max(empty.firstFrameMs, 1.0), full.cards);
     std::printf("search keystroke with 500 products: slowest %.1f ms until the next frame\n", full.keystrokeMs);
+    std::printf("of which the model's filter pass: slowest %.1f ms\n", full.filterPassMs);
     std::printf("shelf policy reads per keystroke: %d\n", full.policyReadsPerKeystroke);
     std::printf("pictures decoded on the GUI thread: %s\n", offGui ? "none" : "some");
 

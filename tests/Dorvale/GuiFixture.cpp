@@ -1,6 +1,7 @@
 #include "GuiFixture.h"
 
 #include "LocalizationKit/Bundle.h"
+#include "VarnCoreKit/InstallationStore.h"
 
 using namespace DorvaleTest;
 
@@ -25,4 +26,16 @@ Dorvale::AppModelSetup GuiFixture::setup()
     setup.keychain = &m_keychain;
     setup.workspace = &m_workspace;
     return setup;
+}
+
+void GuiFixture::recordInstall(std::int64_t productId, const std::string& digest)
+{
+    VarnCoreKit::InstallationStore store(m_home.file("Library/Application Support/Varn/installations.json"));
+    VarnCoreKit::Installation installation;
+    installation.folderId = "00000000-0000-0000-0000-000000000001";
+    installation.productId = productId;
+    installation.slug = "product-" + std::to_string(productId);
+    installation.name = installation.slug;
+    installation.bundleSha256 = digest;
+    store.record(installation);
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ private:
 class GuiFixture : public ::testing::Test {
 protected:
     [[nodiscard]] Dorvale::AppModelSetup setup();
+    /// Records an installed copy of the product in the home's installation store, with
+    /// that bundle digest (the catalogue's digest makes it current, another outdated).
+    void recordInstall(std::int64_t productId, const std::string& digest);
 
     TestSupport::TempHome m_home;
     KeychainKit::MemoryKeychainBackend m_keychain;

@@ -3,7 +3,6 @@
 #include "QmlHarness.h"
 
 #include "DeviceSignInKit/DeviceAccountManager.h"
-#include "VarnCoreKit/InstallationStore.h"
 
 #include <QSignalSpy>
 
@@ -64,18 +63,6 @@ void HubFixture::signIn()
                     .add(std::string(DeviceSignInKit::DeviceAccountManager::keychainService),
                          std::string(DeviceSignInKit::DeviceAccountManager::account), "token", "aku", std::nullopt)
                     .ok());
-}
-
-void HubFixture::recordInstall(int productId, const std::string& digest)
-{
-    VarnCoreKit::InstallationStore store(m_home.file("Library/Application Support/Varn/installations.json"));
-    VarnCoreKit::Installation installation;
-    installation.folderId = "00000000-0000-0000-0000-000000000001";
-    installation.productId = productId;
-    installation.slug = "product-" + std::to_string(productId);
-    installation.name = installation.slug;
-    installation.bundleSha256 = digest;
-    store.record(installation);
 }
 
 QQuickWindow* HubFixture::openWindow(Dorvale::DorvaleApp& app)

@@ -33,8 +33,6 @@ protected:
     /// The store's library: each product with its bundle digest "aa".
     void serveProducts(const std::vector<Product>& products);
     void signIn();
-    /// Records an installed copy of the product with that digest ("aa" is current).
-    void recordInstall(int productId, const std::string& digest);
 
 public:
     /// Opens a hub window and waits until its first refresh and the pane's load ended.

@@ -27,7 +27,7 @@ std::string productItem(std::int64_t id, const std::string& name, bool bundle, b
 }  // namespace
 
 ProductDetailFixture::ProductDetailFixture()
-    : m_model(setup())
+    : m_model(setupWithInstalls())
 {
     serveCatalogue({
         productItem(42, htmlName, true, true,
@@ -40,6 +40,9 @@ ProductDetailFixture::ProductDetailFixture()
         productItem(7, "Plain", false, false, {{"description", "Tiny"}}),
         productItem(8, "Hero only", true, true),
         productItem(9, "Broken hero", true, true),
+        productItem(10, "Kept", true, false),
+        productItem(11, "Outdated", true, false),
+        productItem(12, "Local only", false, false),
     });
     const auto asset = [this](std::int64_t id, const std::string& path, const std::string& body,
                               const std::string& type) {
@@ -69,6 +72,9 @@ ProductDetailFixture::ProductDetailFixture()
     detail(8, nlohmann::json::object());
     serveHero(8, png(300, 200));
     detail(9, nlohmann::json::object());
+    for (const std::int64_t installed : {10, 11, 12}) {
+        detail(installed, nlohmann::json::object());
+    }
     serveHero(9, "no picture here");
     signIn(m_model);
 }
@@ -83,6 +89,15 @@ ProductDetailFixture::~ProductDetailFixture()
     }
     m_harness.reset();
     QmlHarness::process(20);
+}
+
+Dorvale::AppModelSetup ProductDetailFixture::setupWithInstalls()
+{
+    // The model reads the installation store once, when it is built.
+    recordInstall(10, "00");
+    recordInstall(11, "old");
+    recordInstall(12, "aa");
+    return setup();
 }
 
 QQuickWindow* ProductDetailFixture::openSheet(std::int64_t productId, bool waitForLoad)

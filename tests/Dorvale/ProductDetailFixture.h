@@ -22,7 +22,9 @@ namespace DorvaleTest {
 ///   architecture notes and two install guides;
 /// - 7: no bundle, no hero, no gallery, a short summary and no texts;
 /// - 8: a bundle and a PNG hero but no gallery;
-/// - 9: a hero that does not decode and no gallery.
+/// - 9: a hero that does not decode and no gallery;
+/// - 10 installed with the current bundle, 11 installed with an older one, 12 installed
+///   with no bundle offered (none with a hero or a gallery).
 /// Any other id fails to load.
 class ProductDetailFixture : public SoftwareStoreFixture {
 protected:
@@ -50,6 +52,11 @@ protected:
     [[nodiscard]] bool visible(const QString& objectName) const;
     void click(const QString& objectName);
 
+private:
+    /// `setup()` after recording the installed products.
+    Dorvale::AppModelSetup setupWithInstalls();
+
+protected:
     Dorvale::AppModel m_model;
     std::unique_ptr<QmlHarness> m_harness = std::make_unique<QmlHarness>();
     QQuickWindow* m_window = nullptr;

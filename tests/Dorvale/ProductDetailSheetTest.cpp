@@ -145,6 +145,57 @@ TEST_F(ProductDetailSheetTest, HeaderFollowsTheProductsState)
     EXPECT_EQ(m_window->property("dismissals").toInt(), 1);
 }
 
+TEST_F(ProductDetailSheetTest, InstalledProductsOfferOpenAndAnUpdateOnlyWithANewerBundle)
+{
+    struct Case {
+        const char* name;
+        std::int64_t productId;
+        QStringList buttons;  ///< in order, each "id:title key"
+        QString chipKey;
+        QString chipColor;
+    };
+    const std::vector<Case> cases{
+        {"installed, bundle current", 10, {"open:action.open"}, "status.installed", "green"},
+        {"update available", 11, {"open:action.open", "update:action.update"}, "action.update", "orange"},
+        {"installed, no bundle offered", 12, {"open:action.open"}, "status.installed", "green"},
+    };
+    for (const char* language : {"ko", "en"}) {
+        ASSERT_TRUE(m_model.setLanguage(language));
+        for (const Case& entry : cases) {
+            SCOPED_TRACE(std::string(language) + ": " + entry.name);
+            m_harness = std::make_unique<QmlHarness>();
+            ASSERT_NE(openSheet(entry.productId), nullptr);
+
+            const QVariantMap header = view().value("header").toMap();
+            QStringList shown;
+            for (const QVariant& action : header.value("actions").toList()) {
+                shown.push_back(action.toMap().value("id").toString());
+            }
+            QStringList expectedIds;
+            for (const QString& button : entry.buttons) {
+                const QString id = button.section(':', 0, 0);
+                expectedIds.push_back(id);
+                const QString name = "detailAction-" + id;
+                ASSERT_NE(object(name), nullptr) << name.toStdString();
+                EXPECT_TRUE(visible(name)) << name.toStdString();
+                EXPECT_EQ(text(name), m_model.text(button.section(':', 1, 1)));
+                // Open stays the prominent one even when an update is offered.
+                EXPECT_EQ(object(name)->property("highlighted").toBool(), id == "open") << name.toStdString();
+            }
+            EXPECT_EQ(shown, expectedIds);
+            EXPECT_EQ(object("detailAction-install"), nullptr) << "an installed product is not offered again";
+            EXPECT_FALSE(visible("detailNoBundle"));
+            EXPECT_EQ(text("detailStatusChip"), m_model.text(entry.chipKey));
+            EXPECT_EQ(header.value("chipColor").toString(), entry.chipColor);
+            EXPECT_TRUE(visible("detailInquiryButton"));
+            if (entry.productId != 12) {
+                QmlHarness::screenshot(*m_window, std::string("detail-") + language + "-header-" +
+                                                      (entry.productId == 10 ? "installed" : "update"));
+            }
+        }
+    }
+}
+
 TEST_F(ProductDetailSheetTest, StoreTextsShowAsTheirCharacters)
 {
     ASSERT_NE(openSheet(42), nullptr);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QQmlProperty>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <set>
@@ -48,10 +50,11 @@ protected:
     /// The product ids the catalogue shows, in order, from the visible grid or list.
     static std::vector<int> shownIds(QQuickWindow& window)
     {
-        const QVariantMap result = QQmlProperty::read(item(window, "softwareCatalog"), "result").toMap();
+        QObject* rows = QmlHarness::find(window, "softwareRows");
+        EXPECT_NE(rows, nullptr);
         std::vector<int> ids;
-        for (const QVariant& row : result.value("rows").toList()) {
-            ids.push_back(row.toMap().value("productId").toInt());
+        for (const QVariant& id : rows ? rows->property("productIds").toList() : QVariantList()) {
+            ids.push_back(id.toInt());
         }
         return ids;
     }
@@ -121,6 +124,38 @@ TEST_F(SoftwareCatalogViewTest, FiltersSearchByIdNameSummaryAndRuntimeLabel)
         type(*window, QString::fromUtf8(test.search));
         EXPECT_EQ(shownIds(*window), test.expected);
         EXPECT_EQ(item(*window, "softwareGrid")->property("count").toInt(), static_cast<int>(test.expected.size()));
+    }
+}
+
+TEST_F(SoftwareCatalogViewTest, ASearchChangesOnlyTheRowsThatDifferAndKeepsTheShownCards)
+{
+    serveCatalogue();
+    DorvaleApp app(setup());
+    QQuickWindow* window = openInEnglish(app);
+    ASSERT_NE(window, nullptr);
+    auto* rows = qobject_cast<QAbstractItemModel*>(QmlHarness::find(*window, "softwareRows"));
+    ASSERT_NE(rows, nullptr);
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+    QQuickItem* ledgerCard = item(*window, "card-42");
+    ASSERT_NE(ledgerCard, nullptr);
+
+    struct Step {
+        const char* search;
+        std::vector<int> shown;
+        int removedSoFar;
+        int insertedSoFar;
+    };
+    for (const Step& step : {Step{"ledger", {42}, 2, 0}, Step{"", {42, 142, 420}, 2, 2}, Step{"  ", {42, 142, 420}, 2, 2}}) {
+        SCOPED_TRACE(step.search);
+        type(*window, QString::fromUtf8(step.search));
+        EXPECT_EQ(shownIds(*window), step.shown);
+        EXPECT_EQ(rows->rowCount(), static_cast<int>(step.shown.size()));
+        EXPECT_EQ(removed.count(), step.removedSoFar);
+        EXPECT_EQ(inserted.count(), step.insertedSoFar);
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(item(*window, "card-42"), ledgerCard) << "the card of a product still shown is kept";
     }
 }
 

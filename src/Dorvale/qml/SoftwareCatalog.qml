@@ -14,15 +14,24 @@ ColumnLayout {
     required property var hub
     required property var pane
 
-    readonly property var result: model.softwareCatalog({
-        search: hub.storeFilter,
-        installableOnly: hub.showInstallableOnly,
-        consumerReadyOnly: hub.showConsumerReadyOnly,
-        installedOnly: hub.showInstalledOnly,
-        updateOnly: hub.showUpdateOnly,
-        runtime: hub.runtimeFilter
-    }, model.catalogueRevision)
-    readonly property var rows: result.rows
+    // The filtered rows stay in C++: the grid and the list see only the cells on screen,
+    // and a pass changes only the rows that differ.
+    readonly property var result: catalogueRows.summary
+
+    SoftwareCatalogRows {
+        id: catalogueRows
+        objectName: "softwareRows"
+        model: catalogue.model
+        revision: catalogue.model.catalogueRevision
+        filter: ({
+            search: catalogue.hub.storeFilter,
+            installableOnly: catalogue.hub.showInstallableOnly,
+            consumerReadyOnly: catalogue.hub.showConsumerReadyOnly,
+            installedOnly: catalogue.hub.showInstalledOnly,
+            updateOnly: catalogue.hub.showUpdateOnly,
+            runtime: catalogue.hub.runtimeFilter
+        })
+    }
 
     objectName: "softwareCatalog"
     spacing: 12
@@ -160,7 +169,7 @@ ColumnLayout {
 
     HubNotice {
         objectName: "softwareNoResults"
-        visible: catalogue.rows.length === 0
+        visible: catalogueRows.count === 0
         Layout.fillWidth: true
         Layout.fillHeight: true
         symbol: "tray"
@@ -171,7 +180,7 @@ ColumnLayout {
     GridView {
         id: grid
         objectName: "softwareGrid"
-        visible: catalogue.rows.length > 0 && catalogue.pane.viewMode === "grid"
+        visible: catalogueRows.count > 0 && catalogue.pane.viewMode === "grid"
         enabled: !catalogue.model.isBusy
         Layout.fillWidth: true
         Layout.fillHeight: true
@@ -183,10 +192,11 @@ ColumnLayout {
         cellWidth: Math.min(220 + 16, Math.floor(width / columns))
         cellHeight: 250
         reuseItems: true
-        model: visible ? catalogue.rows : []
+        model: visible ? catalogueRows : null
         ScrollBar.vertical: ScrollBar {}
         delegate: Item {
-            required property var modelData
+            id: gridCell
+            required property var product
             width: grid.cellWidth
             height: grid.cellHeight
             ProductGridCard {
@@ -195,7 +205,7 @@ ColumnLayout {
                 appModel: catalogue.model
                 hub: catalogue.hub
                 owner: catalogue
-                product: parent.modelData
+                product: gridCell.product
             }
         }
     }
@@ -203,17 +213,17 @@ ColumnLayout {
     ListView {
         id: list
         objectName: "softwareList"
-        visible: catalogue.rows.length > 0 && catalogue.pane.viewMode === "list"
+        visible: catalogueRows.count > 0 && catalogue.pane.viewMode === "list"
         enabled: !catalogue.model.isBusy
         Layout.fillWidth: true
         Layout.fillHeight: true
         clip: true
         reuseItems: true
-        model: visible ? catalogue.rows : []
+        model: visible ? catalogueRows : null
         ScrollBar.vertical: ScrollBar {}
         delegate: Item {
             id: listCell
-            required property var modelData
+            required property var product
             width: list.width
             height: listRow.implicitHeight
             SoftwareListRow {
@@ -222,7 +232,7 @@ ColumnLayout {
                 appModel: catalogue.model
                 hub: catalogue.hub
                 owner: catalogue
-                product: listCell.modelData
+                product: listCell.product
             }
         }
     }
