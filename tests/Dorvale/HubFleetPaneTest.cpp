@@ -317,6 +317,7 @@ TEST_F(HubFleetPaneTest, ChipsAndRowActionsFollowEachAppsState)
         const QString id = QString::fromStdString(c.id);
         EXPECT_EQ(offered(*window, c.id), c.actions);
         EXPECT_FALSE(HubFixture::shows(*window, "fleetCannotInstall-" + id));
+        EXPECT_TRUE(HubFixture::shows(*window, "monorepo-icon-" + id)) << "each row shows its app's own icon";
         EXPECT_EQ(HubFixture::shows(*window, "fleetChip-" + id), c.chip != nullptr);
         if (c.chip != nullptr) {
             QQuickItem* chip = HubFixture::item(*window, "fleetChip-" + id);

@@ -228,7 +228,7 @@ ColumnLayout {
                     onToggled: pane.setSelected(row.appId, checked)
                     Accessible.name: row.modelData.displayName
                 }
-                GenericAppIcon { side: 40 }
+                MonorepoAppIcon { appModel: pane.model; app: row.modelData }
                 // Narrow beside four buttons: cut rather than run under them.
                 ColumnLayout {
                     Layout.fillWidth: true
