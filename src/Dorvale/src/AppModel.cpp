@@ -1,4 +1,5 @@
 #include "Dorvale/AppModel.h"
+#include "QtText.h"
 
 #include "CommandKit/CommandKitSync.h"
 #include "DorvaleCore/DorvaleDeveloperGate.h"
@@ -28,14 +29,9 @@ std::string shipQueueFile(const std::string& home)
     return home + "/.ordwin/ship-queue.json";
 }
 
-QString qString(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 QVariant optionalText(const std::optional<std::string>& text)
 {
-    return text ? QVariant(qString(*text)) : QVariant();
+    return text ? QVariant(qText(*text)) : QVariant();
 }
 
 std::unique_ptr<DorvaleCore::DorvaleService> makeService(const AppModelSetup& setup)
@@ -114,10 +110,10 @@ QVariant AppModel::accountValue() const
     }
     const auto session = DorvaleCore::rawValue(m_account->session);
     return QVariantMap{
-        {QStringLiteral("session"), qString(std::string(session))},
+        {QStringLiteral("session"), qText(std::string(session))},
         {QStringLiteral("accountLabel"), optionalText(m_account->accountLabel)},
         {QStringLiteral("planLabel"), optionalText(m_account->planLabel)},
-        {QStringLiteral("signInURL"), qString(m_account->signInURL)},
+        {QStringLiteral("signInURL"), qText(m_account->signInURL)},
     };
 }
 
@@ -128,9 +124,9 @@ QVariantList AppModel::softwareProductsValue() const
     for (const DorvaleCore::SoftwareProductRow& row : m_softwareProducts) {
         rows.push_back(QVariantMap{
             {QStringLiteral("productId"), static_cast<qlonglong>(row.productId)},
-            {QStringLiteral("name"), qString(row.name)},
-            {QStringLiteral("summary"), qString(row.summary)},
-            {QStringLiteral("status"), qString(row.status)},
+            {QStringLiteral("name"), qText(row.name)},
+            {QStringLiteral("summary"), qText(row.summary)},
+            {QStringLiteral("status"), qText(row.status)},
             {QStringLiteral("runtime"), optionalText(row.runtime)},
             {QStringLiteral("bundleAvailable"), row.bundleAvailable},
         });
@@ -186,7 +182,7 @@ void AppModel::setShowDeveloperTools(bool enabled)
     try {
         m_service->userDefaults().set(std::string(DorvaleCore::DorvaleService::developerToolsKey), enabled);
     } catch (const std::exception& error) {
-        setLastActionLog(QStringLiteral("✗ ") + qString(error.what()));
+        setLastActionLog(QStringLiteral("✗ ") + qText(error.what()));
     }
     if (changed || before != showDeveloperTools()) {
         Q_EMIT showDeveloperToolsChanged();
@@ -208,7 +204,7 @@ QString AppModel::formatted(const QString& key, const QStringList& values) const
         texts.push_back(value.toStdString());
     }
     // Line breaks first, so that a value's own backslash-n stays as it is.
-    return qString(LocalizationKit::CLILocalization::substituteSlots(text(key).toStdString(), texts));
+    return qText(LocalizationKit::CLILocalization::substituteSlots(text(key).toStdString(), texts));
 }
 
 void AppModel::refresh()
@@ -235,7 +231,7 @@ void AppModel::refreshThen(std::function<void()> then)
             setLibrary(snapshot.status.library);
             lookUpFleetRollbacks(std::nullopt);
             setShipQueuePile(std::move(snapshot.pile));
-            setMonorepoRootPath(qString(snapshot.root.value_or("")));
+            setMonorepoRootPath(qText(snapshot.root.value_or("")));
 
             auto publish = [this, phase = snapshot.status.phase, then = std::move(then)] {
                 runInBackground(
@@ -305,7 +301,7 @@ void AppModel::applyProducts(std::uint64_t ticket, ProductOutcome&& outcome)
         } else {
             const std::string& message = std::get<std::string>(outcome);
             setSoftwareError(message);
-            setLastActionLog(QStringLiteral("✗ store ") + qString(message));
+            setLastActionLog(QStringLiteral("✗ store ") + qText(message));
         }
     }
     Q_EMIT softwareProductsLoaded(applied);
@@ -420,7 +416,7 @@ void AppModel::runBusyThen(const QString& message, SteppedOperation operation)
         try {
             apply = operation();
         } catch (const std::exception& error) {
-            failure = QStringLiteral("✗ ") + qString(error.what());
+            failure = QStringLiteral("✗ ") + qText(error.what());
         }
         post([this, apply = std::move(apply), failure] {
             // Opens the gate once, however the operation ends.
@@ -438,7 +434,7 @@ void AppModel::runBusyThen(const QString& message, SteppedOperation operation)
             try {
                 apply(done);
             } catch (const std::exception& error) {
-                setLastActionLog(QStringLiteral("✗ ") + qString(error.what()));
+                setLastActionLog(QStringLiteral("✗ ") + qText(error.what()));
                 done();
             }
         });
@@ -469,7 +465,7 @@ void AppModel::startWorker(std::function<void()> job)
             job();
         } catch (const std::exception& error) {
             // Exceptions stop at the thread's entry; the user still hears of the failure.
-            post([this, text = qString(error.what())] { setLastActionLog(QStringLiteral("✗ ") + text); });
+            post([this, text = qText(error.what())] { setLastActionLog(QStringLiteral("✗ ") + text); });
         }
     });
 }

@@ -2,6 +2,7 @@
 // the fleet pane and the rollback sheet show.
 
 #include "Dorvale/AppModel.h"
+#include "QtText.h"
 
 #include <algorithm>
 #include <exception>
@@ -15,11 +16,6 @@ namespace {
 
 constexpr const char* buildConfiguration = "release";
 
-QString qString(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 QString mark(bool ok)
 {
     return ok ? QStringLiteral("✓") : QStringLiteral("✗");
@@ -30,9 +26,9 @@ QVariantList candidateValues(const std::vector<DorvaleCore::VarnRollbackVersion>
     QVariantList values;
     for (const DorvaleCore::VarnRollbackVersion& candidate : candidates) {
         values.push_back(QVariantMap{
-            {QStringLiteral("version"), qString(candidate.version)},
-            {QStringLiteral("bundlePath"), qString(candidate.bundlePath)},
-            {QStringLiteral("source"), qString(candidate.source)},
+            {QStringLiteral("version"), qText(candidate.version)},
+            {QStringLiteral("bundlePath"), qText(candidate.bundlePath)},
+            {QStringLiteral("source"), qText(candidate.source)},
         });
     }
     return values;
@@ -61,9 +57,9 @@ QVariant AppModel::fleetValue() const
     for (const DorvaleCore::VarnLibraryApp& app : m_library->apps) {
         const auto found = m_fleetRollbacks.find(app.id);
         apps.push_back(QVariantMap{
-            {QStringLiteral("id"), qString(app.id)},
-            {QStringLiteral("displayName"), qString(app.displayName)},
-            {QStringLiteral("summary"), qString(app.summary)},
+            {QStringLiteral("id"), qText(app.id)},
+            {QStringLiteral("displayName"), qText(app.displayName)},
+            {QStringLiteral("summary"), qText(app.summary)},
             {QStringLiteral("installed"), app.installed},
             {QStringLiteral("installable"), app.installable},
             {QStringLiteral("versionUpdate"), app.versionUpdate},
@@ -73,8 +69,8 @@ QVariant AppModel::fleetValue() const
         });
     }
     return QVariantMap{
-        {QStringLiteral("summaryLine"), qString(m_library->summaryLine())},
-        {QStringLiteral("repoRoot"), m_library->repoRoot ? QVariant(qString(*m_library->repoRoot)) : QVariant()},
+        {QStringLiteral("summaryLine"), qText(m_library->summaryLine())},
+        {QStringLiteral("repoRoot"), m_library->repoRoot ? QVariant(qText(*m_library->repoRoot)) : QVariant()},
         {QStringLiteral("sourceStaleCount"), static_cast<qlonglong>(m_library->sourceStaleCount())},
         {QStringLiteral("versionUpdateCount"), static_cast<qlonglong>(m_library->versionUpdateCount())},
         {QStringLiteral("apps"), apps},
@@ -87,10 +83,10 @@ QString AppModel::fleetDisplayName(const std::string& appId) const
         const auto found = std::find_if(m_library->apps.begin(), m_library->apps.end(),
                                         [&](const DorvaleCore::VarnLibraryApp& app) { return app.id == appId; });
         if (found != m_library->apps.end()) {
-            return qString(found->displayName);
+            return qText(found->displayName);
         }
     }
-    return qString(appId);
+    return qText(appId);
 }
 
 void AppModel::install(const QString& appId)
@@ -174,9 +170,9 @@ void AppModel::runFleetAction(
             guarded([&] { return std::vector<DorvaleCore::VarnLifecycleResult>{call(*fleet)}; }, "fleet").front();
         QString line = mark(result.ok) + QStringLiteral(" fleet ");
         if (withAction) {
-            line += qString(result.action) + QStringLiteral(" ");
+            line += qText(result.action) + QStringLiteral(" ");
         }
-        line += qString(result.message);
+        line += qText(result.message);
         return [this, line, thenRefresh](const Done& done) {
             if (!thenRefresh) {
                 setLastActionLog(line);
@@ -204,10 +200,10 @@ void AppModel::runFleetBatch(
         const auto successes =
             summaryOnly ? 0 : std::count_if(results.begin(), results.end(), [](const auto& r) { return r.ok; });
         const auto failures = summaryOnly ? 0 : static_cast<long>(results.size()) - successes;
-        QString line = mark(!summaryOnly && failures == 0) + QStringLiteral(" fleet ") + qString(action)
+        QString line = mark(!summaryOnly && failures == 0) + QStringLiteral(" fleet ") + qText(action)
             + QStringLiteral(" ok=%1 fail=%2").arg(successes).arg(failures);
         if (summaryOnly) {
-            line += QStringLiteral(" — ") + qString(results.front().message);
+            line += QStringLiteral(" — ") + qText(results.front().message);
         }
         return [this, line](const Done& done) {
             refreshThen([this, line, done] {

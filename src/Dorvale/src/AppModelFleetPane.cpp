@@ -2,6 +2,7 @@
 // and its rollback candidates, with every text looked up once per call.
 
 #include "Dorvale/AppModel.h"
+#include "QtText.h"
 
 #include "DorvaleViewRules/ChipColor.h"
 #include "DorvaleViewRules/Fleet.h"
@@ -15,11 +16,6 @@ using namespace Dorvale;
 namespace Fleet = DorvaleViewRules::Fleet;
 
 namespace {
-
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString bodyName(Fleet::Body body)
 {

@@ -3,6 +3,7 @@
 // thread in a cache bounded in bytes.
 
 #include "Dorvale/AppModel.h"
+#include "QtText.h"
 
 #include "Dorvale/AppIconResolver.h"
 
@@ -13,14 +14,9 @@ using namespace Dorvale;
 
 namespace {
 
-QString qString(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 QVariant optionalText(const std::optional<std::string>& text)
 {
-    return text ? QVariant(qString(*text)) : QVariant();
+    return text ? QVariant(qText(*text)) : QVariant();
 }
 
 QVariant optionalBytes(const std::optional<std::string>& bytes)
@@ -144,7 +140,7 @@ int AppModel::loadProductDetail(qint64 productId)
         if (const auto* detail = std::get_if<DorvaleCore::SoftwareProductDetail>(&outcome)) {
             Q_EMIT productDetailLoaded(request, productId, productDetailValue(*detail), QString());
         } else {
-            Q_EMIT productDetailLoaded(request, productId, QVariant(), qString(std::get<std::string>(outcome)));
+            Q_EMIT productDetailLoaded(request, productId, QVariant(), qText(std::get<std::string>(outcome)));
         }
     });
     return request;
@@ -156,16 +152,16 @@ QVariantMap AppModel::productDetailValue(const DorvaleCore::SoftwareProductDetai
     QVariantList assets;
     for (const VarnCoreKit::InstallAsset& asset : detail.installAssets()) {
         assets.push_back(QVariantMap{
-            {QStringLiteral("platform"), qString(asset.platform)},
-            {QStringLiteral("label"), qString(asset.label)},
-            {QStringLiteral("path"), qString(asset.path)},
+            {QStringLiteral("platform"), qText(asset.platform)},
+            {QStringLiteral("label"), qText(asset.label)},
+            {QStringLiteral("path"), qText(asset.path)},
             {QStringLiteral("downloadURL"), optionalText(asset.download_url)},
         });
     }
     QVariantList gallery;
     for (const DorvaleCore::ProductGalleryItem& item : detail.gallery()) {
         gallery.push_back(QVariantMap{
-            {QStringLiteral("path"), qString(item.path)},
+            {QStringLiteral("path"), qText(item.path)},
             {QStringLiteral("caption"), optionalText(item.caption)},
             {QStringLiteral("imageData"), optionalBytes(item.imageData)},
         });
@@ -174,13 +170,13 @@ QVariantMap AppModel::productDetailValue(const DorvaleCore::SoftwareProductDetai
         {QStringLiteral("row"),
          QVariantMap{
              {QStringLiteral("productId"), static_cast<qlonglong>(row.productId)},
-             {QStringLiteral("name"), qString(row.name)},
-             {QStringLiteral("summary"), qString(row.summary)},
-             {QStringLiteral("status"), qString(row.status)},
+             {QStringLiteral("name"), qText(row.name)},
+             {QStringLiteral("summary"), qText(row.summary)},
+             {QStringLiteral("status"), qText(row.status)},
              {QStringLiteral("runtime"), optionalText(row.runtime)},
              {QStringLiteral("typeLabel"), optionalText(row.typeLabel)},
              {QStringLiteral("bundleAvailable"), row.bundleAvailable},
-             {QStringLiteral("requirementsLine"), qString(row.requirementsLine())},
+             {QStringLiteral("requirementsLine"), qText(row.requirementsLine())},
          }},
         {QStringLiteral("heroImageData"), optionalBytes(detail.heroImageData)},
         {QStringLiteral("detailHtml"), optionalText(detail.detailHtml())},

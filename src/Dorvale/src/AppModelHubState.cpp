@@ -2,6 +2,7 @@
 // computed by the view rules from the model's members so that QML only lays out.
 
 #include "Dorvale/AppModel.h"
+#include "QtText.h"
 
 #include "DorvaleCore/CatalogShelfPolicyReader.h"
 #include "DorvaleCore/DorvalePaths.h"
@@ -23,11 +24,6 @@ namespace SoftwarePane = DorvaleViewRules::SoftwarePane;
 using DorvaleViewRules::ChipColor;
 
 namespace {
-
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString actionName(ProductActions::Action action)
 {

@@ -5,6 +5,7 @@
 // http, https and mailto.
 
 #include "Dorvale/AppModel.h"
+#include "QtText.h"
 #include "Dorvale/StoreImageProvider.h"
 
 #include "DorvaleViewRules/ByteCount.h"
@@ -25,12 +26,7 @@ namespace Actions = DorvaleViewRules::ProductActions;
 
 namespace {
 
-QString qString(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-QString qString(std::string_view text)
+QString qText(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -75,7 +71,7 @@ QString actionName(Actions::Action action)
 QVariantMap markdown(const std::string& text)
 {
     const DorvaleViewRules::InlineMarkdown::Rendered rendered = DorvaleViewRules::InlineMarkdown::render(text);
-    return {{QStringLiteral("raw"), qString(text)}, {QStringLiteral("rich"), qString(rendered.richText)}};
+    return {{QStringLiteral("raw"), qText(text)}, {QStringLiteral("rich"), qText(rendered.richText)}};
 }
 
 QString pictureKey(int sheet, const QString& slot, std::size_t byteCount)
@@ -141,7 +137,7 @@ bool AppModel::openDetailLink(const QString& url)
     try {
         workspace->open(target, std::nullopt);
     } catch (const std::exception& error) {
-        setLastActionLog(QStringLiteral("✗ ") + qString(std::string(error.what())));
+        setLastActionLog(QStringLiteral("✗ ") + qText(std::string(error.what())));
         return false;
     }
     return true;
@@ -195,8 +191,8 @@ QVariantMap AppModel::productDetailSheet(int sheet, int /*revision*/)
 
     QVariantList tabs;
     for (const Detail::Tab tab : Detail::visibleTabs(state.detail)) {
-        tabs.push_back(QVariantMap{{QStringLiteral("id"), qString(Detail::rawValue(tab))},
-                                   {QStringLiteral("title"), text(qString(Detail::titleKey(tab)))}});
+        tabs.push_back(QVariantMap{{QStringLiteral("id"), qText(Detail::rawValue(tab))},
+                                   {QStringLiteral("title"), text(qText(Detail::titleKey(tab)))}});
     }
     QString stateName = QStringLiteral("none");
     if (state.detail) {
@@ -209,7 +205,7 @@ QVariantMap AppModel::productDetailSheet(int sheet, int /*revision*/)
     QVariantMap sheetValue{
         {QStringLiteral("state"), stateName},
         {QStringLiteral("loading"), state.loading},
-        {QStringLiteral("errorText"), state.errorText ? qString(*state.errorText) : QString()},
+        {QStringLiteral("errorText"), state.errorText ? qText(*state.errorText) : QString()},
         {QStringLiteral("tabs"), tabs},
         {QStringLiteral("heroSource"), productDetailHeroSource(sheet, state)},
         {QStringLiteral("showsStrip"), Detail::showsGalleryStrip(state.detail)},
@@ -228,19 +224,19 @@ QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::Softwar
     QVariantList actions;
     for (const Actions::Action action : Actions::detailButtons(row)) {
         actions.push_back(QVariantMap{{QStringLiteral("id"), actionName(action)},
-                                      {QStringLiteral("title"), text(qString(Actions::titleKey(action)))}});
+                                      {QStringLiteral("title"), text(qText(Actions::titleKey(action)))}});
     }
     const Actions::Chip chip = Actions::detailStatusChip(row);
     const std::size_t galleryCount = detail.gallery().size();
     QVariantMap header{
         {QStringLiteral("product"), QVariantMap{{QStringLiteral("productId"), static_cast<qlonglong>(row.productId)},
-                                                {QStringLiteral("name"), qString(row.name)}}},
-        {QStringLiteral("name"), qString(row.name)},
-        {QStringLiteral("summary"), qString(row.summary)},
-        {QStringLiteral("requirementsLine"), qString(row.requirementsLine())},
+                                                {QStringLiteral("name"), qText(row.name)}}},
+        {QStringLiteral("name"), qText(row.name)},
+        {QStringLiteral("summary"), qText(row.summary)},
+        {QStringLiteral("requirementsLine"), qText(row.requirementsLine())},
         {QStringLiteral("hasTypeLabel"), row.typeLabel.has_value()},
-        {QStringLiteral("typeLabel"), qString(row.typeLabel.value_or(""))},
-        {QStringLiteral("chipText"), text(qString(chip.key))},
+        {QStringLiteral("typeLabel"), qText(row.typeLabel.value_or(""))},
+        {QStringLiteral("chipText"), text(qText(chip.key))},
         {QStringLiteral("chipColor"), colorName(chip.color)},
         {QStringLiteral("actions"), actions},
         {QStringLiteral("galleryCountText"),
@@ -251,9 +247,9 @@ QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::Softwar
     // Overview.
     const Detail::Description description = Detail::description(detail);
     QVariantMap overview{
-        {QStringLiteral("heading"), text(qString(description.headingKey))},
+        {QStringLiteral("heading"), text(qText(description.headingKey))},
         {QStringLiteral("text"),
-         description.textKey.empty() ? qString(description.text) : text(qString(description.textKey))},
+         description.textKey.empty() ? qText(description.text) : text(qText(description.textKey))},
         {QStringLiteral("wide"), description.headingKey == "detail.heading_details"},
         {QStringLiteral("galleryHint"), galleryCount > 0 ? text(QStringLiteral("detail.gallery_hint")) : QString()},
         {QStringLiteral("bundleSize"),
@@ -301,13 +297,13 @@ QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::Softwar
 
     QStringList assetLines;
     for (const VarnCoreKit::InstallAsset& asset : detail.installAssets()) {
-        assetLines.push_back(qString(Detail::installAssetLine(asset)));
+        assetLines.push_back(qText(Detail::installAssetLine(asset)));
     }
     QVariantMap permissions{
-        {QStringLiteral("runtime"), qString(Detail::runtimeValue(row))},
-        {QStringLiteral("platforms"), qString(Detail::platformsValue(row))},
-        {QStringLiteral("accessSource"), qString(Detail::accessSourceValue(row))},
-        {QStringLiteral("bundle"), text(qString(Detail::bundleValueKey(row)))},
+        {QStringLiteral("runtime"), qText(Detail::runtimeValue(row))},
+        {QStringLiteral("platforms"), qText(Detail::platformsValue(row))},
+        {QStringLiteral("accessSource"), qText(Detail::accessSourceValue(row))},
+        {QStringLiteral("bundle"), text(qText(Detail::bundleValueKey(row)))},
         {QStringLiteral("assetLines"), assetLines},
     };
 
@@ -322,9 +318,9 @@ QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::Softwar
             source = pictureSource(key);
         }
         gallery.push_back(QVariantMap{
-            {QStringLiteral("path"), qString(item.path)},
-            {QStringLiteral("title"), qString(Detail::galleryTitle(item))},
-            {QStringLiteral("caption"), qString(item.caption.value_or(""))},
+            {QStringLiteral("path"), qText(item.path)},
+            {QStringLiteral("title"), qText(Detail::galleryTitle(item))},
+            {QStringLiteral("caption"), qText(item.caption.value_or(""))},
             {QStringLiteral("stripCaption"), Detail::stripShowsCaption(item)},
             {QStringLiteral("gridCaption"), Detail::gridShowsCaption(item)},
             {QStringLiteral("source"), source},

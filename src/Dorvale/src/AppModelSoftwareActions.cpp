@@ -2,6 +2,7 @@
 // product, the support inquiry, update-all and the update of one feed-updated application.
 
 #include "Dorvale/AppModel.h"
+#include "QtText.h"
 
 #include "CommandKit/ProcessWorkspace.h"
 #include "DorvaleCore/FeedbackStore.h"
@@ -19,11 +20,6 @@
 using namespace Dorvale;
 
 namespace {
-
-QString qString(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 /// A gated operation whose GUI-thread `finish` runs however the operation ends, before
 /// the gate hears of a failure: the progress mark must not outlive the action.
@@ -69,16 +65,16 @@ DorvaleCore::SoftwareProductRow AppModel::productRow(const QVariantMap& product)
 QVariantMap AppModel::fennexFindingValue(const DorvaleCore::FennexHostOutdated::Finding& finding)
 {
     QVariantMap value{
-        {QStringLiteral("name"), qString(finding.name)},
-        {QStringLiteral("bundleID"), qString(finding.bundleID)},
-        {QStringLiteral("appPath"), qString(finding.appPath)},
-        {QStringLiteral("installedBuild"), qString(finding.installedBuild)},
-        {QStringLiteral("publishedBuild"), qString(finding.publishedBuild)},
-        {QStringLiteral("publishedShort"), qString(finding.publishedShort)},
-        {QStringLiteral("enclosureURL"), qString(finding.enclosureURL)},
+        {QStringLiteral("name"), qText(finding.name)},
+        {QStringLiteral("bundleID"), qText(finding.bundleID)},
+        {QStringLiteral("appPath"), qText(finding.appPath)},
+        {QStringLiteral("installedBuild"), qText(finding.installedBuild)},
+        {QStringLiteral("publishedBuild"), qText(finding.publishedBuild)},
+        {QStringLiteral("publishedShort"), qText(finding.publishedShort)},
+        {QStringLiteral("enclosureURL"), qText(finding.enclosureURL)},
     };
     if (finding.edSignature) {
-        value.insert(QStringLiteral("edSignature"), qString(*finding.edSignature));
+        value.insert(QStringLiteral("edSignature"), qText(*finding.edSignature));
     }
     return value;
 }
@@ -122,7 +118,7 @@ QVariantList AppModel::updatingProductIDsValue() const
 QString AppModel::formatText(const QString& key, const std::vector<std::string>& values) const
 {
     // Line breaks first, then the values, so a value's own "\n" stays as it is.
-    return qString(LocalizationKit::CLILocalization::substituteSlots(text(key).toStdString(), values));
+    return qText(LocalizationKit::CLILocalization::substituteSlots(text(key).toStdString(), values));
 }
 
 void AppModel::setProgress(std::int64_t productId, ProgressMark mark, bool inFlight)
@@ -248,7 +244,7 @@ void AppModel::updateAllSoftware()
                             m_service->software().install(id);
                             ++storeDone;
                         } catch (const std::exception& error) {
-                            errors.push_back(QStringLiteral("#%1 %2").arg(id).arg(qString(error.what())));
+                            errors.push_back(QStringLiteral("#%1 %2").arg(id).arg(qText(error.what())));
                         }
                     }
                     auto reload = reloadProductsOnWorker();
@@ -274,11 +270,11 @@ void AppModel::updateAllSoftware()
 void AppModel::updateFennexHost(const DorvaleCore::FennexHostOutdated::Finding& finding)
 {
     post([this, finding] {
-        runBusy(qString(finding.name), [this, finding]() -> std::function<void()> {
+        runBusy(qText(finding.name), [this, finding]() -> std::function<void()> {
             const DorvaleCore::URLSessionZipDownloader downloader;
             const VarnCoreKit::DownloadEngine engine;
             DorvaleCore::FennexHostInstall(engine, downloader).apply(finding);
-            return [this, name = qString(finding.name)] { setLastActionLog(QStringLiteral("✓ fennex ") + name); };
+            return [this, name = qText(finding.name)] { setLastActionLog(QStringLiteral("✓ fennex ") + name); };
         });
     });
 }
@@ -322,7 +318,7 @@ void AppModel::submitSupportInquiry(const DorvaleCore::SoftwareProductRow& produ
             const std::string& error = std::get<std::string>(outcome);
             setLastActionLog(formatText(QStringLiteral("AppModel+Software.string-7"), {error}));
             if (done) {
-                done(qString(error));
+                done(qText(error));
             }
         });
 }

@@ -3,6 +3,7 @@
 // the scans of the applications root.
 
 #include "Dorvale/AppModel.h"
+#include "QtText.h"
 
 #include "DorvaleCore/FleetFreshnessDelegate.h"
 #include "DorvaleCore/URLSessionFetcher.h"
@@ -13,15 +14,6 @@
 
 using namespace Dorvale;
 namespace Updates = DorvaleViewRules::Updates;
-
-namespace {
-
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 void AppModel::connectUpdatesPane()
 {

@@ -1,4 +1,5 @@
 #include "Dorvale/AppModel.h"
+#include "QtText.h"
 
 #include "DorvaleViewRules/Hub.h"
 #include "DorvaleViewRules/Validation.h"
@@ -10,11 +11,6 @@ namespace Hub = DorvaleViewRules::Hub;
 namespace Validation = DorvaleViewRules::Validation;
 
 namespace {
-
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString bodyName(Validation::Body body)
 {
