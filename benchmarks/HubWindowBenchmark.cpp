@@ -1,8 +1,12 @@
 // Times the hub window over the real model with a 500-product catalogue served by a
 // loopback store, against an empty one: from opening the window to its first frame
-// (heroes already cached), a search keystroke until the next frame, and how often the
-// shelf policy file is read per filter pass. Exits 1 when a budget is missed: first
-// frame 1,000 ms and 1.5 × the empty catalogue's, keystroke 50 ms, one policy read.
+// (heroes already cached), a search keystroke until the next frame, how often the
+// shelf policy file is read per filter pass, the longest gap between frames while the
+// grid is scrolled end to end and back twice, and how much resident memory each
+// window costs. Exits 1 when a budget is missed: first frame 1,000 ms and 1.5 × the
+// empty catalogue's, keystroke 50 ms, one policy read, frame gap 50 ms, no picture
+// decoded on the GUI thread, peak growth 150 MB over the empty catalogue's, and a
+// second scroll pass that keeps no more memory than the first.
 //
 //   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DDORVALE_BUILD_GUI=ON -DDORVALE_BUILD_BENCHMARKS=ON
 //   cmake --build build/release --target hub_window_benchmark
@@ -32,6 +36,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -88,17 +94,93 @@ QQuickItem* find(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
+/// A field of /proc/self/status in megabytes, 0 when it cannot be read.
+double statusMegabytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0) {
+            std::istringstream value(line.substr(field.size() + 1));
+            double kilobytes = 0;
+            value >> kilobytes;
+            return kilobytes / 1024.0;
+        }
+    }
+    return 0;
+}
+
+/// Both runs share one process, so the peak is reset where a run starts; without that
+/// the full run's peak would include whatever the empty run left behind.
+void resetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 struct Run {
     double firstFrameMs = 0;
     double keystrokeMs = 0;
     int policyReadsPerKeystroke = 0;
     int cards = 0;
     double filterPassMs = 0;  ///< the model's filter pass alone, slowest of the typed texts
+    int scrollFrames = 0;
+    double longestFrameGapMs = 0;  ///< between two frames while the grid scrolls
+    std::size_t scrollGuiDecodes = 0;
+    double peakGrowthMb = 0;        ///< peak resident size over the run's start, until scrolled twice
+    double secondPassGrowthMb = 0;  ///< what the second scroll pass adds to the first's peak and residency
 };
+
+/// Scrolls the grid from its top to its end and back, a wheel notch per frame, and
+/// returns the longest gap between two frames on the way.
+double scrollEndToEnd(QQuickWindow* window, QQuickItem* grid, int& frames)
+{
+    const double top = grid->property("originY").toDouble() - grid->property("topMargin").toDouble();
+    const double end = grid->property("originY").toDouble() + grid->property("contentHeight").toDouble() +
+                       grid->property("bottomMargin").toDouble() - grid->height();
+    if (end <= top) {
+        return 0;
+    }
+    constexpr double notch = 120;
+    std::vector<double> stops;
+    for (double y = top + notch; y < end; y += notch) {
+        stops.push_back(y);
+    }
+    stops.push_back(end);
+    for (double y = end - notch; y > top; y -= notch) {
+        stops.push_back(y);
+    }
+    stops.push_back(top);
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastFrame = -1;
+    double longest = 0;
+    const QMetaObject::Connection counting = QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (lastFrame >= 0) {
+            longest = std::max(longest, static_cast<double>(now - lastFrame) / 1e6);
+        }
+        lastFrame = now;
+        ++frames;
+    });
+    // The gap is counted from a frame of the scroll itself, not from the settled window.
+    grid->setProperty("contentY", top);
+    processUntil([] { return false; }, 50);
+    lastFrame = -1;
+    for (const double y : stops) {
+        const int before = frames;
+        grid->setProperty("contentY", y);
+        processUntil([&] { return frames > before; }, 2000);
+    }
+    QObject::disconnect(counting);
+    return longest;
+}
 
 /// One window over a signed-in model holding `count` products with cached heroes.
 Run measure(int count)
 {
+    resetPeakMemory();
+    const double residentAtStart = statusMegabytes("VmRSS");
     TestSupport::TempHome home;
     TestSupport::LoopbackServer server;
     home.setEnv("VARN_BASE_URL", server.baseURL());
@@ -148,7 +230,21 @@ Run measure(int count)
             return cards;
         };
         run.cards = countCards();
+
+        // All heroes pass through the picture cache on the first pass; the second finds
+        // them there and must keep nothing more.
+        const std::size_t decodesBefore = Dorvale::AppIconResolver::guiThreadDecodes();
+        run.longestFrameGapMs = scrollEndToEnd(window, grid, run.scrollFrames);
+        processUntil([] { return false; }, 500);
+        const double peakAfterFirst = statusMegabytes("VmHWM");
+        const double residentAfterFirst = statusMegabytes("VmRSS");
+        run.longestFrameGapMs = std::max(run.longestFrameGapMs, scrollEndToEnd(window, grid, run.scrollFrames));
+        processUntil([] { return false; }, 500);
+        run.scrollGuiDecodes = Dorvale::AppIconResolver::guiThreadDecodes() - decodesBefore;
+        run.secondPassGrowthMb = std::max(statusMegabytes("VmHWM") - peakAfterFirst,
+                                          statusMegabytes("VmRSS") - residentAfterFirst);
     }
+    run.peakGrowthMb = statusMegabytes("VmHWM") - residentAtStart;
 
     std::vector<double> keystrokes;
     const std::vector<QString> typed{"l", "le", "led", "ledg", "ledger", "ledger 4", "cli", ""};
@@ -195,8 +291,20 @@ int main(int argc, char* argv[])
     std::printf("of which the model's filter pass: slowest %.1f ms\n", full.filterPassMs);
     std::printf("shelf policy reads per keystroke: %d\n", full.policyReadsPerKeystroke);
     std::printf("pictures decoded on the GUI thread: %s\n", offGui ? "none" : "some");
+    std::printf("grid scrolled end to end and back twice with 500 products: %d frames, longest gap %.1f ms, "
+                "%zu pictures decoded on the GUI thread\n",
+                full.scrollFrames, full.longestFrameGapMs, full.scrollGuiDecodes);
+    std::printf("peak resident growth: empty %.1f MB, 500 products %.1f MB (difference %.1f MB), "
+                "second scroll pass adds %.1f MB\n",
+                empty.peakGrowthMb, full.peakGrowthMb, full.peakGrowthMb - empty.peakGrowthMb,
+                full.secondPassGrowthMb);
 
+    // The second pass may move a page or two through the allocator; anything above that
+    // is a cache that does not bound itself.
+    constexpr double secondPassSlackMb = 1.0;
     const bool ok = full.firstFrameMs < 1000 && full.firstFrameMs <= 1.5 * std::max(empty.firstFrameMs, 1.0) &&
-                    full.keystrokeMs < 50 && full.policyReadsPerKeystroke <= 1 && offGui;
+                    full.keystrokeMs < 50 && full.policyReadsPerKeystroke <= 1 && offGui && full.scrollFrames > 0 &&
+                    full.longestFrameGapMs < 50 && full.scrollGuiDecodes == 0 &&
+                    full.peakGrowthMb - empty.peakGrowthMb <= 150 && full.secondPassGrowthMb <= secondPassSlackMb;
     return ok ? 0 : 1;
 }
