@@ -159,24 +159,7 @@ TEST_F(DorvaleHubViewTest, QuitRunsTheRegisteredTerminationPolicies)
 
 TEST_F(DorvaleHubViewTest, EveryKeyTheViewsUseHasKoreanAndEnglishText)
 {
-    std::set<std::string> keys;
-    const std::regex keyPattern(R"(\.text\("([A-Za-z0-9_.-]+)\")");
-    for (const auto& entry : std::filesystem::directory_iterator(DORVALE_QML_DIR)) {
-        std::ifstream file(entry.path());
-        std::stringstream contents;
-        contents << file.rdbuf();
-        const std::string text = contents.str();
-        for (std::sregex_iterator it(text.begin(), text.end(), keyPattern), end; it != end; ++it) {
-            keys.insert((*it)[1]);
-        }
-    }
+    const std::set<std::string> keys = keysUsedByViews(std::regex(R"(\.text\("([A-Za-z0-9_.-]+)\")"));
     ASSERT_FALSE(keys.empty());
-    for (const char* language : {"ko", "en"}) {
-        const auto table = LocalizationKit::StringsFile::readTable(std::string(DORVALE_LOCALIZATION_BUNDLE) + "/" + language
-                                                                   + ".lproj/Localizable.strings");
-        ASSERT_TRUE(table.has_value()) << language;
-        for (const std::string& key : keys) {
-            EXPECT_TRUE(table->contains(key)) << language << " has no text for " << key;
-        }
-    }
+    expectKoreanAndEnglishTextFor(keys);
 }

@@ -1,7 +1,12 @@
 #include "GuiFixture.h"
 
 #include "LocalizationKit/Bundle.h"
+#include "LocalizationKit/StringsFile.h"
 #include "VarnCoreKit/InstallationStore.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 using namespace DorvaleTest;
 
@@ -38,4 +43,31 @@ void GuiFixture::recordInstall(std::int64_t productId, const std::string& digest
     installation.name = installation.slug;
     installation.bundleSha256 = digest;
     store.record(installation);
+}
+
+std::set<std::string> DorvaleTest::keysUsedByViews(const std::regex& pattern)
+{
+    std::set<std::string> keys;
+    for (const auto& entry : std::filesystem::directory_iterator(DORVALE_QML_DIR)) {
+        std::ifstream file(entry.path());
+        std::stringstream contents;
+        contents << file.rdbuf();
+        const std::string text = contents.str();
+        for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+            keys.insert((*it)[1]);
+        }
+    }
+    return keys;
+}
+
+void DorvaleTest::expectKoreanAndEnglishTextFor(const std::set<std::string>& keys)
+{
+    for (const char* language : {"ko", "en"}) {
+        const auto table = LocalizationKit::StringsFile::readTable(std::string(DORVALE_LOCALIZATION_BUNDLE) + "/" + language
+                                                                   + ".lproj/Localizable.strings");
+        ASSERT_TRUE(table.has_value()) << language;
+        for (const std::string& key : keys) {
+            EXPECT_TRUE(table->contains(key)) << language << " has no text for " << key;
+        }
+    }
 }

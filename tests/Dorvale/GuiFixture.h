@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,5 +45,16 @@ protected:
     KeychainKit::MemoryKeychainBackend m_keychain;
     RecordingWorkspace m_workspace;
 };
+
+/// The translation-coverage notice as the language section shows it in each language.
+inline const QString koreanCoverageNotice =
+    QStringLiteral("일부 화면 문구 110개는 아직 번역이 연결되어 있지 않습니다. 언어를 바꿔도 그대로일 수 있습니다.");
+inline const QString englishCoverageNotice =
+    QStringLiteral("110 UI labels are not wired for translation yet. Switching language may not change every string.");
+
+/// The keys the application's QML files look up, as the first group of `pattern` finds them.
+[[nodiscard]] std::set<std::string> keysUsedByViews(const std::regex& pattern);
+/// Expects the build's Korean and English strings tables to hold a text for every key.
+void expectKoreanAndEnglishTextFor(const std::set<std::string>& keys);
 
 }  // namespace DorvaleTest

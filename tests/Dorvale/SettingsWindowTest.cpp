@@ -31,11 +31,6 @@ using namespace DorvaleTest;
 
 namespace {
 
-const QString koreanNotice =
-    QStringLiteral("일부 화면 문구 110개는 아직 번역이 연결되어 있지 않습니다. 언어를 바꿔도 그대로일 수 있습니다.");
-const QString englishNotice =
-    QStringLiteral("110 UI labels are not wired for translation yet. Switching language may not change every string.");
-
 class SettingsWindowTest : public GuiFixture {
 protected:
     void TearDown() override
@@ -136,7 +131,8 @@ TEST_F(SettingsWindowTest, OpensFromTheMenuAndEveryOpenWindowTakesTheLanguageAtO
         const char* refresh;
         QString notice;
     };
-    for (const Language& language : {Language{"ko", "설정", "새로고침", koreanNotice}, Language{"en", "Settings", "Refresh", englishNotice}}) {
+    for (const Language& language : {Language{"ko", "설정", "새로고침", koreanCoverageNotice},
+                                     Language{"en", "Settings", "Refresh", englishCoverageNotice}}) {
         SCOPED_TRACE(language.code);
         if (std::string(language.code) == "ko") {
             ASSERT_TRUE(app.model().setLanguage("ko"));
@@ -308,26 +304,9 @@ TEST_F(SettingsWindowTest, AutoUpdateSectionWritesEveryListedApplication)
 
 TEST_F(SettingsWindowTest, EveryKeyTheKitViewsLookUpHasKoreanAndEnglishText)
 {
-    std::set<std::string> keys;
-    const std::regex keyPattern(R"re(\btr\("([^"]+)"\))re");
-    for (const auto& entry : std::filesystem::directory_iterator(DORVALE_QML_DIR)) {
-        std::ifstream file(entry.path());
-        std::stringstream contents;
-        contents << file.rdbuf();
-        const std::string text = contents.str();
-        for (std::sregex_iterator it(text.begin(), text.end(), keyPattern), end; it != end; ++it) {
-            keys.insert((*it)[1]);
-        }
-    }
+    const std::set<std::string> keys = keysUsedByViews(std::regex(R"re(\btr\("([^"]+)"\))re"));
     for (const char* expected : {"settings.window_title", "비밀 준비됨", "Vessra에 새 자격 만들기"}) {
         EXPECT_TRUE(keys.contains(expected)) << expected << " is not found by the scan";
     }
-    for (const char* language : {"ko", "en"}) {
-        const auto table = LocalizationKit::StringsFile::readTable(std::string(DORVALE_LOCALIZATION_BUNDLE) + "/" + language
-                                                                   + ".lproj/Localizable.strings");
-        ASSERT_TRUE(table.has_value()) << language;
-        for (const std::string& key : keys) {
-            EXPECT_TRUE(table->contains(key)) << language << " has no text for " << key;
-        }
-    }
+    expectKoreanAndEnglishTextFor(keys);
 }

@@ -16,11 +16,6 @@ using namespace DorvaleTest;
 
 namespace {
 
-const QString koreanNotice =
-    QStringLiteral("일부 화면 문구 110개는 아직 번역이 연결되어 있지 않습니다. 언어를 바꿔도 그대로일 수 있습니다.");
-const QString englishNotice =
-    QStringLiteral("110 UI labels are not wired for translation yet. Switching language may not change every string.");
-
 class SettingsKitViewTest : public GuiFixture {
 protected:
     std::string writeBundle(const std::string& name, const nlohmann::json& info)
@@ -117,14 +112,14 @@ TEST_F(SettingsKitViewTest, CoverageNoticeIsKoreanThenEnglishAfterThePickerSwitc
     EXPECT_EQ(property(*window, "languagePicker", "currentIndex").toInt(), 1);
 
     ASSERT_TRUE(shown(*window, "translation-coverage-notice"));
-    EXPECT_EQ(property(*window, "translationCoverageNoticeText", "text").toString(), koreanNotice);
+    EXPECT_EQ(property(*window, "translationCoverageNoticeText", "text").toString(), koreanCoverageNotice);
     expectHangulInNotoCjk(*window, "translationCoverageNoticeText");
     QmlHarness::screenshot(*window, "language-section-ko");
 
     emitIndexSignal(findObject(*window, "languagePicker"), "activated", 2);
     EXPECT_EQ(localization.loc.language(), "en");
     EXPECT_EQ(property(*window, "languagePicker", "currentIndex").toInt(), 2);
-    EXPECT_EQ(property(*window, "translationCoverageNoticeText", "text").toString(), englishNotice);
+    EXPECT_EQ(property(*window, "translationCoverageNoticeText", "text").toString(), englishCoverageNotice);
     QmlHarness::screenshot(*window, "language-section-en");
 
     // System follows the first preferred language.
@@ -132,7 +127,7 @@ TEST_F(SettingsKitViewTest, CoverageNoticeIsKoreanThenEnglishAfterThePickerSwitc
     EXPECT_EQ(localization.loc.language(), "system");
     auto* info = findObject(*window, "languageSection");
     ASSERT_NE(info, nullptr);
-    for (const auto& [preferred, notice] : {std::pair{"ko-KR", koreanNotice}, std::pair{"en-US", englishNotice}}) {
+    for (const auto& [preferred, notice] : {std::pair{"ko-KR", koreanCoverageNotice}, std::pair{"en-US", englishCoverageNotice}}) {
         QObject* section = nullptr;
         for (QObject* child : info->children()) {
             if (QByteArray(child->metaObject()->className()).contains("LanguageSectionInfo")) {
