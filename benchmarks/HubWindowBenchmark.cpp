@@ -78,6 +78,9 @@ void processUntil(const std::function<bool()>& done, int milliseconds = 20000)
     timer.start();
     while (!done() && timer.elapsed() < milliseconds) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Outside exec() nothing deletes what deleteLater() hands back, as the
+        // application's own event loop does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
