@@ -202,6 +202,7 @@ TEST_F(SoftwareCatalogViewTest, StatisticsCountTheWholeListAndChipsFollowConsume
     EXPECT_FALSE(shows(*window, "softwareGrid"));
     EXPECT_EQ(item(*item(*window, "softwareNoResults"), "noticeTitle")->property("text").toString(),
               "No matching products");
+    EXPECT_EQ(item(*item(*window, "softwareNoResults"), "noticeSymbol")->property("name").toString(), "tray");
     toggle(*window, "filterConsumerReadyOnly");
     EXPECT_EQ(item(*item(*window, "softwareNoResults"), "noticeTitle")->property("text").toString(),
               "No consumer-ready products");
@@ -270,6 +271,8 @@ TEST_F(SoftwareCatalogViewTest, AGuestSeesTheBannerAndTheNotSignedInSyncIssue)
     QQuickItem* notice = item(*window, "syncIssueNotice");
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(item(*notice, "noticeTitle")->property("text").toString(), "Not signed in");
+    EXPECT_TRUE(item(*notice, "noticeSymbol")->isVisible());
+    EXPECT_EQ(item(*notice, "noticeSymbol")->property("name").toString(), "person.crop.circle.badge.questionmark");
     EXPECT_EQ(item(*notice, "noticeDescription")->property("text").toString(),
               QString::fromStdString(*app.model().softwareError()));
     QmlHarness::screenshot(*window, "apps-guest-en");
@@ -297,6 +300,8 @@ TEST_F(SoftwareCatalogViewTest, ASignedInBuyerWhoseLoadFailedSeesTheSyncIssueWit
     ASSERT_TRUE(shows(*window, "syncIssue"));
     EXPECT_EQ(item(*item(*window, "syncIssueNotice"), "noticeTitle")->property("text").toString(),
               "Could not load your products");
+    EXPECT_EQ(item(*item(*window, "syncIssueNotice"), "noticeSymbol")->property("name").toString(),
+              "exclamationmark.triangle");
 
     // A reload with products turns the sync issue into the catalogue.
     serveProducts({{42, "Ledger"}});

@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Dorvale
 
-// The empty-content notice: a symbol name, a title and a description, centred.
+// The empty-content notice: a symbol, a title and a description, centred. No symbol
+// name, no symbol.
 ColumnLayout {
     id: notice
 
@@ -12,6 +14,16 @@ ColumnLayout {
 
     spacing: 6
 
+    SymbolImage {
+        objectName: "noticeSymbol"
+        visible: notice.symbol !== ""
+        Layout.alignment: Qt.AlignHCenter
+        Layout.preferredWidth: 40
+        Layout.preferredHeight: 40
+        Layout.bottomMargin: 4
+        name: notice.symbol
+        color: notice.palette.placeholderText
+    }
     Label {
         objectName: "noticeTitle"
         Layout.alignment: Qt.AlignHCenter
