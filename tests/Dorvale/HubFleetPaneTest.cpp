@@ -325,6 +325,13 @@ TEST_F(HubFleetPaneTest, ChipsAndRowActionsFollowEachAppsState)
             EXPECT_EQ(chip->property("tint").toString(), c.tint);
         }
     }
+    // In the window's opening width the four buttons leave the name and its chip whole.
+    ASSERT_EQ(window->width(), 860);
+    QQuickItem* name = HubFixture::item(*window, "fleetName-pendrel-tarko");
+    QQuickItem* nameChip = HubFixture::item(*window, "fleetChip-pendrel-tarko");
+    QQuickItem* nameColumn = nameChip->parentItem()->parentItem();
+    EXPECT_FALSE(name->property("truncated").toBool());
+    EXPECT_LE(nameChip->mapToItem(nameColumn, QPointF(nameChip->width(), 0)).x(), nameColumn->width());
     // Open and reinstall name their app for assistive technology.
     EXPECT_EQ(HubFixture::item(*window, "fleet-open-pendrel-tarko")->property("accessibleLabel"), "Open Pendrel");
     EXPECT_EQ(HubFixture::item(*window, "fleet-reinstall-tally-tarko")->property("accessibleLabel"), "Reinstall Tally");

@@ -285,6 +285,8 @@ ColumnLayout {
                         required property var modelData
                         readonly property string accessibleLabel: modelData.label
                         objectName: "fleet-" + modelData.name + "-" + row.appId
+                        // As wide as the title: up to four buttons share the row with the name.
+                        implicitWidth: implicitContentWidth + leftPadding + rightPadding
                         text: modelData.title
                         highlighted: modelData.name === "install"
                         palette.buttonText: modelData.name === "delete" ? "#d63b30" : pane.palette.buttonText
