@@ -354,10 +354,10 @@ TEST_F(SoftwareCatalogViewTest, CardsAndRowsOfferWhatTheProductsStateAllows)
         QQuickItem* card = item(*window, QStringLiteral("card-%1").arg(test.id));
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(visibleNames(*card, cardParts), test.card);
+        QMetaObject::invokeMethod(card, "showMenu");
+        QmlHarness::process();
         QObject* menu = card->findChild<QObject*>("cardMenu");
         ASSERT_NE(menu, nullptr);
-        QMetaObject::invokeMethod(menu, "open");
-        QmlHarness::process();
         EXPECT_EQ(visibleNames(*window->contentItem(), menuParts), test.menu);
         QMetaObject::invokeMethod(menu, "close");
         QmlHarness::process();

@@ -26,7 +26,7 @@ Rectangle {
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: menu.popup()
+        onTapped: card.showMenu()
     }
 
     ColumnLayout {
@@ -93,23 +93,28 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
         }
 
-        RowLayout {
+        // Built only while shown: most cards never show it.
+        Loader {
             objectName: "cardProgress"
             visible: card.product.area === "installing" || card.product.area === "updating"
+            active: visible
             Layout.fillWidth: true
             Layout.minimumHeight: 28
-            spacing: 6
-            BusyIndicator {
-                implicitWidth: 18
-                implicitHeight: 18
-                running: parent.visible
-            }
-            Label {
-                text: card.appModel.text(card.product.area === "installing" ? "status.installing" : "status.updating",
-                                         card.appModel.language)
-                font.pixelSize: 11
-                font.bold: true
-                color: card.palette.placeholderText
+            sourceComponent: RowLayout {
+                spacing: 6
+                BusyIndicator {
+                    implicitWidth: 18
+                    implicitHeight: 18
+                    running: true
+                }
+                Label {
+                    text: card.appModel.text(card.product.area === "installing" ? "status.installing"
+                                                                                 : "status.updating",
+                                             card.appModel.language)
+                    font.pixelSize: 11
+                    font.bold: true
+                    color: card.palette.placeholderText
+                }
             }
         }
 
@@ -156,51 +161,61 @@ Rectangle {
     function menuTitle(action) {
         return card.owner.result.actionTitles[action]
     }
+    // The menu is built on its first use; a grid of cards would otherwise build one
+    // per card it shows.
+    property Menu menu: null
+    function showMenu() {
+        if (card.menu === null)
+            card.menu = cardMenu.createObject(card)
+        card.menu.popup()
+    }
 
-    Menu {
-        id: menu
-        objectName: "cardMenu"
-        MenuItem {
-            // Plain entries: no check mark or submenu arrow images.
-            indicator: null
-            arrow: null
-            objectName: "cardMenu-details"
-            text: card.menuTitle("details")
-            onTriggered: card.owner.act("details", card.product)
-        }
-        MenuItem {
-            // Plain entries: no check mark or submenu arrow images.
-            indicator: null
-            arrow: null
-            objectName: "cardMenu-open"
-            visible: card.offers("open")
-            height: visible ? implicitHeight : 0
-            text: card.menuTitle("open")
-            onTriggered: card.owner.act("open", card.product)
-        }
-        MenuItem {
-            // Plain entries: no check mark or submenu arrow images.
-            indicator: null
-            arrow: null
-            objectName: "cardMenu-update"
-            visible: card.offers("update")
-            height: visible ? implicitHeight : 0
-            text: card.menuTitle("update")
-            onTriggered: card.owner.act("update", card.product)
-        }
-        MenuSeparator {
-            visible: card.offers("delete")
-            height: visible ? implicitHeight : 0
-        }
-        MenuItem {
-            // Plain entries: no check mark or submenu arrow images.
-            indicator: null
-            arrow: null
-            objectName: "cardMenu-delete"
-            visible: card.offers("delete")
-            height: visible ? implicitHeight : 0
-            text: card.menuTitle("delete")
-            onTriggered: card.owner.act("delete", card.product)
+    Component {
+        id: cardMenu
+        Menu {
+            objectName: "cardMenu"
+            MenuItem {
+                // Plain entries: no check mark or submenu arrow images.
+                indicator: null
+                arrow: null
+                objectName: "cardMenu-details"
+                text: card.menuTitle("details")
+                onTriggered: card.owner.act("details", card.product)
+            }
+            MenuItem {
+                // Plain entries: no check mark or submenu arrow images.
+                indicator: null
+                arrow: null
+                objectName: "cardMenu-open"
+                visible: card.offers("open")
+                height: visible ? implicitHeight : 0
+                text: card.menuTitle("open")
+                onTriggered: card.owner.act("open", card.product)
+            }
+            MenuItem {
+                // Plain entries: no check mark or submenu arrow images.
+                indicator: null
+                arrow: null
+                objectName: "cardMenu-update"
+                visible: card.offers("update")
+                height: visible ? implicitHeight : 0
+                text: card.menuTitle("update")
+                onTriggered: card.owner.act("update", card.product)
+            }
+            MenuSeparator {
+                visible: card.offers("delete")
+                height: visible ? implicitHeight : 0
+            }
+            MenuItem {
+                // Plain entries: no check mark or submenu arrow images.
+                indicator: null
+                arrow: null
+                objectName: "cardMenu-delete"
+                visible: card.offers("delete")
+                height: visible ? implicitHeight : 0
+                text: card.menuTitle("delete")
+                onTriggered: card.owner.act("delete", card.product)
+            }
         }
     }
 }

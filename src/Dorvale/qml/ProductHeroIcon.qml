@@ -39,19 +39,27 @@ Rectangle {
         sourceSize: Qt.size(icon.side, icon.side)
         source: icon.byteCount > 0 ? "image://hero/" + icon.productId + "/" + icon.byteCount : ""
     }
-    BusyIndicator {
+    // Built only while a picture loads.
+    Loader {
         objectName: "heroProgress"
         anchors.centerIn: parent
         width: 20
         height: 20
         visible: !icon.showsImage && icon.loading
-        running: visible
+        active: visible
+        sourceComponent: BusyIndicator { running: true }
     }
-    GenericAppIcon {
+    // Not while a cached picture is being decoded, for the few milliseconds that takes:
+    // the tile would flash the placeholder, and a grid of cached pictures would build
+    // one per card for nothing.
+    Loader {
         objectName: "heroPlaceholder"
         anchors.centerIn: parent
-        side: Math.max(0, Math.min(icon.side * 0.7, icon.side - 16))
-        visible: !icon.showsImage && !icon.loading
+        visible: !icon.showsImage && !icon.loading && picture.status !== Image.Loading
+        active: visible
         opacity: 0.55
+        sourceComponent: GenericAppIcon {
+            side: Math.max(0, Math.min(icon.side * 0.7, icon.side - 16))
+        }
     }
 }

@@ -191,6 +191,8 @@ ColumnLayout {
         readonly property int columns: Math.max(1, Math.floor((width + 16) / (160 + 16)))
         cellWidth: Math.min(220 + 16, Math.floor(width / columns))
         cellHeight: 250
+        // Only the cards on screen are built; scrolling reuses them.
+        cacheBuffer: 0
         reuseItems: true
         model: visible ? catalogueRows : null
         ScrollBar.vertical: ScrollBar {}

@@ -103,10 +103,12 @@ Item {
             objectName: "rowProgress"
             visible: row.product.area === "installing" || row.product.area === "updating"
             spacing: 6
-            BusyIndicator {
-                implicitWidth: 18
-                implicitHeight: 18
-                running: parent.visible
+            // Built only while shown: most rows never show it.
+            Loader {
+                Layout.preferredWidth: 18
+                Layout.preferredHeight: 18
+                active: parent.visible
+                sourceComponent: BusyIndicator { running: true }
             }
             Label {
                 text: row.appModel.text(row.product.area === "installing" ? "status.installing" : "status.updating",
