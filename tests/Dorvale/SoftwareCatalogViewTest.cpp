@@ -147,7 +147,8 @@ TEST_F(SoftwareCatalogViewTest, ASearchChangesOnlyTheRowsThatDifferAndKeepsTheSh
         int removedSoFar;
         int insertedSoFar;
     };
-    for (const Step& step : {Step{"ledger", {42}, 2, 0}, Step{"", {42, 142, 420}, 2, 2}, Step{"  ", {42, 142, 420}, 2, 2}}) {
+    // A run of neighbouring rows leaves or arrives in one change.
+    for (const Step& step : {Step{"ledger", {42}, 1, 0}, Step{"", {42, 142, 420}, 1, 1}, Step{"  ", {42, 142, 420}, 1, 1}}) {
         SCOPED_TRACE(step.search);
         type(*window, QString::fromUtf8(step.search));
         EXPECT_EQ(shownIds(*window), step.shown);

@@ -104,13 +104,20 @@ void SoftwareCatalogRows::apply(const QVariantList& rows)
     for (const QVariant& row : rows) {
         next.insert(idOf(row));
     }
-    // Removals first, from the end, so the indices before stay valid.
-    for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
-        if (!next.contains(idOf(m_rows[i]))) {
-            beginRemoveRows({}, static_cast<int>(i), static_cast<int>(i));
-            m_rows.removeAt(i);
-            endRemoveRows();
+    // Removals first, from the end, so the indices before stay valid; each run of
+    // neighbours goes in one change, so the views relayout once per run, not per row.
+    for (qsizetype last = m_rows.size() - 1; last >= 0; --last) {
+        if (next.contains(idOf(m_rows[last]))) {
+            continue;
         }
+        qsizetype first = last;
+        while (first > 0 && !next.contains(idOf(m_rows[first - 1]))) {
+            --first;
+        }
+        beginRemoveRows({}, static_cast<int>(first), static_cast<int>(last));
+        m_rows.remove(first, last - first + 1);
+        endRemoveRows();
+        last = first;
     }
     // What is left must be in the new order; a reordered list is simply reset.
     qsizetype kept = 0;
@@ -125,17 +132,27 @@ void SoftwareCatalogRows::apply(const QVariantList& rows)
         endResetModel();
         return;
     }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (i < m_rows.size() && idOf(rows[i]) == idOf(m_rows[i])) {
+    qsizetype i = 0;
+    while (i < rows.size()) {
+        const bool keptHere = i < m_rows.size();
+        if (keptHere && idOf(rows[i]) == idOf(m_rows[i])) {
             if (rows[i] != m_rows[i]) {
                 m_rows[i] = rows[i];
                 const QModelIndex at = index(static_cast<int>(i));
                 Q_EMIT dataChanged(at, at, {productRole});
             }
+            ++i;
             continue;
         }
-        beginInsertRows({}, static_cast<int>(i), static_cast<int>(i));
-        m_rows.insert(i, rows[i]);
+        // New rows up to the next kept one (or the end) go in as one run: the first
+        // pass over a full catalogue is one insertion, not one per product.
+        qsizetype end = i;
+        while (end < rows.size() && !(keptHere && idOf(rows[end]) == idOf(m_rows[i]))) {
+            ++end;
+        }
+        beginInsertRows({}, static_cast<int>(i), static_cast<int>(end - 1));
+        m_rows = m_rows.mid(0, i) + rows.mid(i, end - i) + m_rows.mid(i);
         endInsertRows();
+        i = end;
     }
 }
