@@ -6,7 +6,7 @@
 // memory each window costs. Exits 1 when a budget is missed: first frame 1,000 ms and
 // 1.5 × a screenful's, keystroke 50 ms, one policy read, frame gap 50 ms, no picture
 // decoded on the GUI thread, peak growth 150 MB over the empty catalogue's, and later
-// scroll passes that leave no more memory resident than the first.
+// scroll passes that leave no more memory resident than the first (within 4 MB).
 //
 // The first frame is judged against a screenful, not against the empty catalogue: an
 // empty catalogue shows a notice where a full one shows the filters and the visible
@@ -378,10 +378,12 @@ int main(int argc, char* argv[])
                 empty.peakGrowthMb, full.peakGrowthMb, full.peakGrowthMb - empty.peakGrowthMb,
                 full.laterPassesKeptMb, full.secondPassPeakRiseMb);
 
-    // A later pass may move a page or two through the allocator; anything above that is
-    // a cache that does not bound itself. The second pass's peak is reported, not judged:
-    // it rises or not with when the QML engine collects the garbage the pass leaves.
-    constexpr double laterPassSlackMb = 1.0;
+    // Settled residencies still differ by a megabyte or two from pass to pass. A cache
+    // that keeps what a pass shows grows by at least the pass's decoded heroes, 500 ×
+    // 52 × 52 × 4 bytes ≈ 5.4 MB, so that is what the slack must stay under. The second
+    // pass's peak is reported, not judged: it rises or not with when the QML engine
+    // collects the garbage the pass leaves.
+    constexpr double laterPassSlackMb = 4.0;
     const bool ok = full.firstFrameMs < 1000 && full.firstFrameMs <= 1.5 * std::max(screenful.firstFrameMs, 1.0) &&
                     full.keystrokeMs < 50 && full.policyReadsPerKeystroke <= 1 && offGui && full.scrollFrames > 0 &&
                     full.longestFrameGapMs < 50 && full.scrollGuiDecodes == 0 &&
