@@ -1,47 +1,14 @@
 #include "Dorvale/StoreImageProvider.h"
 
+#include "PooledImageResponse.h"
+
 #include <QBuffer>
 #include <QImageReader>
-#include <QQuickTextureFactory>
 
 #include <algorithm>
 #include <utility>
 
 using namespace Dorvale;
-
-namespace {
-
-/// One request, decoded on the provider's pool (Qt hands `finished` to the GUI thread).
-class StoreImageResponse final : public QQuickImageResponse {
-public:
-    StoreImageResponse(StoreImageProvider& provider, QString id, QSize requestedSize)
-        : m_provider(provider)
-        , m_id(std::move(id))
-        , m_requestedSize(requestedSize)
-    {
-    }
-
-    void run()
-    {
-        m_image = m_provider.imageFor(m_id, m_requestedSize);
-        Q_EMIT finished();
-    }
-
-    QQuickTextureFactory* textureFactory() const override
-    {
-        return QQuickTextureFactory::textureFactoryForImage(m_image);
-    }
-    // A missing picture is no error worth a warning: the view shows its fallback.
-    QString errorString() const override { return {}; }
-
-private:
-    StoreImageProvider& m_provider;
-    QString m_id;
-    QSize m_requestedSize;
-    QImage m_image;
-};
-
-}  // namespace
 
 StoreImageProvider::StoreImageProvider(std::shared_ptr<const StoredImages> images, qint64 cacheKilobytes)
     : m_images(std::move(images))
@@ -57,9 +24,7 @@ StoreImageProvider::~StoreImageProvider()
 
 QQuickImageResponse* StoreImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
-    auto* response = new StoreImageResponse(*this, id, requestedSize);
-    m_pool.start([response] { response->run(); });
-    return response;
+    return PooledImageResponse::start(m_pool, [this, id, requestedSize] { return imageFor(id, requestedSize); });
 }
 
 int StoreImageProvider::decodeCount() const
