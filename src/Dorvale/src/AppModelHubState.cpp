@@ -25,23 +25,6 @@ using DorvaleViewRules::ChipColor;
 
 namespace {
 
-QString actionName(ProductActions::Action action)
-{
-    switch (action) {
-    case ProductActions::Action::details:
-        return QStringLiteral("details");
-    case ProductActions::Action::open:
-        return QStringLiteral("open");
-    case ProductActions::Action::update:
-        return QStringLiteral("update");
-    case ProductActions::Action::remove:
-        return QStringLiteral("delete");
-    case ProductActions::Action::install:
-        return QStringLiteral("install");
-    }
-    return {};
-}
-
 QString areaName(ProductActions::Area area)
 {
     switch (area) {
@@ -198,7 +181,7 @@ QString AppModel::productActionLabel(const QString& action, const QString& produ
     for (const auto candidate : {ProductActions::Action::details, ProductActions::Action::open,
                                  ProductActions::Action::update, ProductActions::Action::remove,
                                  ProductActions::Action::install}) {
-        if (actionName(candidate) == action) {
+        if (qText(ProductActions::actionName(candidate)) == action) {
             return QString::fromStdString(LocalizationKit::CLILocalization::substituteSlots(
                 text(qText(ProductActions::accessibilityKey(candidate))).toStdString(), {productName.toStdString()}));
         }
@@ -241,7 +224,7 @@ QVariantMap AppModel::softwareCatalog(const QVariantMap& filterMap, int /*revisi
     const auto names = [](const std::vector<ProductActions::Action>& actions) {
         QStringList list;
         for (const ProductActions::Action action : actions) {
-            list.push_back(actionName(action));
+            list.push_back(qText(ProductActions::actionName(action)));
         }
         return list;
     };
@@ -287,7 +270,7 @@ QVariantMap AppModel::softwareCatalog(const QVariantMap& filterMap, int /*revisi
     for (const auto action : {ProductActions::Action::details, ProductActions::Action::open,
                               ProductActions::Action::update, ProductActions::Action::remove,
                               ProductActions::Action::install}) {
-        titles.insert(actionName(action), qLookup(ProductActions::titleKey(action)));
+        titles.insert(qText(ProductActions::actionName(action)), qLookup(ProductActions::titleKey(action)));
     }
     const auto notice = SoftwareCatalog::emptyNotice(filter.consumerReadyOnly);
     const auto statistics = SoftwareCatalog::statistics(m_softwareProducts, kept.size(), policy);

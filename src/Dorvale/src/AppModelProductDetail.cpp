@@ -26,47 +26,6 @@ namespace Actions = DorvaleViewRules::ProductActions;
 
 namespace {
 
-QString qText(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString colorName(DorvaleViewRules::ChipColor color)
-{
-    switch (color) {
-    case DorvaleViewRules::ChipColor::purple:
-        return QStringLiteral("purple");
-    case DorvaleViewRules::ChipColor::orange:
-        return QStringLiteral("orange");
-    case DorvaleViewRules::ChipColor::green:
-        return QStringLiteral("green");
-    case DorvaleViewRules::ChipColor::red:
-        return QStringLiteral("red");
-    case DorvaleViewRules::ChipColor::blue:
-        return QStringLiteral("blue");
-    case DorvaleViewRules::ChipColor::secondary:
-        break;
-    }
-    return QStringLiteral("secondary");
-}
-
-QString actionName(Actions::Action action)
-{
-    switch (action) {
-    case Actions::Action::open:
-        return QStringLiteral("open");
-    case Actions::Action::update:
-        return QStringLiteral("update");
-    case Actions::Action::install:
-        return QStringLiteral("install");
-    case Actions::Action::details:
-        return QStringLiteral("details");
-    case Actions::Action::remove:
-        break;
-    }
-    return QStringLiteral("delete");
-}
-
 /// One Markdown text as the sheet shows it: the escaped rich text and the raw text.
 QVariantMap markdown(const std::string& text)
 {
@@ -223,7 +182,7 @@ QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::Softwar
     // Header.
     QVariantList actions;
     for (const Actions::Action action : Actions::detailButtons(row)) {
-        actions.push_back(QVariantMap{{QStringLiteral("id"), actionName(action)},
+        actions.push_back(QVariantMap{{QStringLiteral("id"), qText(Actions::actionName(action))},
                                       {QStringLiteral("title"), text(qText(Actions::titleKey(action)))}});
     }
     const Actions::Chip chip = Actions::detailStatusChip(row);
@@ -237,7 +196,7 @@ QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::Softwar
         {QStringLiteral("hasTypeLabel"), row.typeLabel.has_value()},
         {QStringLiteral("typeLabel"), qText(row.typeLabel.value_or(""))},
         {QStringLiteral("chipText"), text(qText(chip.key))},
-        {QStringLiteral("chipColor"), colorName(chip.color)},
+        {QStringLiteral("chipColor"), qText(DorvaleViewRules::chipColorName(chip.color))},
         {QStringLiteral("actions"), actions},
         {QStringLiteral("galleryCountText"),
          galleryCount > 0 ? formatText(QStringLiteral("detail.gallery_count"), {std::to_string(galleryCount)})

@@ -91,6 +91,7 @@ TEST(ProductActionsTest, ChipsAndKeys)
     cli.bundleAvailable = true;
     EXPECT_FALSE(ProductActions::showsDevelopmentChip(cli, policy));
 
+    EXPECT_EQ(ProductActions::actionName(A::remove), "delete");
     EXPECT_EQ(ProductActions::titleKey(A::remove), "action.delete");
     EXPECT_EQ(ProductActions::accessibilityKey(A::install), "common.install_named");
 }

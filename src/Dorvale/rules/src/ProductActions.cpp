@@ -74,6 +74,23 @@ std::vector<ProductActions::Action> ProductActions::detailButtons(const Software
     return product.canInstall() ? std::vector<Action>{Action::install} : std::vector<Action>{};
 }
 
+std::string_view ProductActions::actionName(Action action)
+{
+    switch (action) {
+    case Action::details:
+        return "details";
+    case Action::open:
+        return "open";
+    case Action::update:
+        return "update";
+    case Action::remove:
+        return "delete";
+    case Action::install:
+        return "install";
+    }
+    return "";
+}
+
 std::string_view ProductActions::titleKey(Action action)
 {
     switch (action) {

@@ -40,6 +40,8 @@ enum class Area {
 /// update with a bundle) when installed, install, or none (the no-bundle note).
 [[nodiscard]] std::vector<Action> detailButtons(const DorvaleCore::SoftwareProductRow& product);
 
+/// The name the views know an action by: "details", "open", "update", "delete", "install".
+[[nodiscard]] std::string_view actionName(Action action);
 [[nodiscard]] std::string_view titleKey(Action action);
 /// The accessibility template, one slot for the product's name.
 [[nodiscard]] std::string_view accessibilityKey(Action action);
