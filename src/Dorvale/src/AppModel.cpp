@@ -29,11 +29,6 @@ std::string shipQueueFile(const std::string& home)
     return home + "/.ordwin/ship-queue.json";
 }
 
-QVariant optionalText(const std::optional<std::string>& text)
-{
-    return text ? QVariant(qText(*text)) : QVariant();
-}
-
 std::unique_ptr<DorvaleCore::DorvaleService> makeService(const AppModelSetup& setup)
 {
     DorvaleCore::DorvaleService::Parts parts;

@@ -3,6 +3,7 @@
 // and after each refresh, never while the pane is drawn.
 
 #include "Dorvale/AppModel.h"
+#include "QtText.h"
 
 #include "DorvaleViewRules/Account.h"
 
@@ -13,15 +14,6 @@
 
 using namespace Dorvale;
 namespace Account = DorvaleViewRules::Account;
-
-namespace {
-
-QVariant optionalText(const std::optional<std::string>& text)
-{
-    return text ? QVariant(QString::fromStdString(*text)) : QVariant();
-}
-
-}  // namespace
 
 void AppModel::connectAccountPane()
 {

@@ -14,11 +14,6 @@ using namespace Dorvale;
 
 namespace {
 
-QVariant optionalText(const std::optional<std::string>& text)
-{
-    return text ? QVariant(qText(*text)) : QVariant();
-}
-
 QVariant optionalBytes(const std::optional<std::string>& bytes)
 {
     return bytes ? QVariant(QByteArray::fromStdString(*bytes)) : QVariant();

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace Dorvale {
@@ -10,6 +13,12 @@ namespace Dorvale {
 inline QString qText(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+/// An optional text as the views bind to it: the text, or null when there is none.
+inline QVariant optionalText(const std::optional<std::string>& text)
+{
+    return text ? QVariant(qText(*text)) : QVariant();
 }
 
 }  // namespace Dorvale
