@@ -1,5 +1,5 @@
 #include "Dorvale/DorvaleApp.h"
-#include "DorvaleKits/FennexUpdates.h"
+#include "FennexUpdates.h"
 
 #include "GuiFixture.h"
 #include "KitViews.h"
@@ -35,7 +35,7 @@ namespace {
 const QByteArray sectionWindow = R"(
 import QtQuick
 import QtQuick.Controls
-import Dorvale
+import FennexUpdateKit
 ApplicationWindow {
     id: window
     required property var updates
@@ -300,7 +300,7 @@ TEST_F(FennexUpdatesViewTest, OnlyAVerifiedReleaseIsInstalledAndTheDialogSaysWhi
         ASSERT_EQ(updates->dialogPhase(), "updateAvailable");
         EXPECT_TRUE(updates->dialogOffersInstall());
         if (dialog == nullptr) {
-            dialog = showView(harness, "import Dorvale\nFennexUpdateDialog {}", *updates);
+            dialog = showView(harness, "import FennexUpdateKit\nFennexUpdateDialog {}", *updates);
             ASSERT_NE(dialog, nullptr);
         }
         EXPECT_TRUE(property(*dialog, "fennexDialogInstall", "visible"));
@@ -362,7 +362,8 @@ TEST_F(FennexUpdatesViewTest, TheContainerAddsItsOwnFormOnlyWhenNoSettingsFormTo
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Dorvale
+import FennexUpdateKit
+import SettingsUIKit
 ApplicationWindow {
     id: window
     required property var updates
@@ -420,7 +421,7 @@ TEST_F(FennexUpdatesViewTest, TheReceiveSettingsWindowHoldsOnlyTheSectionsForm)
         updates->syncFromDefaults();
         for (int copy = 0; copy < 2; ++copy) {  // a second window makes no second hook
             QmlHarness harness;
-            QQuickWindow* window = showView(harness, "import Dorvale\nFennexReceiveSettingsWindow {}", *updates);
+            QQuickWindow* window = showView(harness, "import FennexUpdateKit\nFennexReceiveSettingsWindow {}", *updates);
             ASSERT_NE(window, nullptr);
             ASSERT_TRUE(QmlHarness::waitFor([&] { return property(*window, "settingsFooterFallback", "visible"); }));
             EXPECT_EQ(countItems(window->contentItem(), "fennexUpdateSection"), 1);

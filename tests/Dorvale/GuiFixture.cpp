@@ -48,13 +48,16 @@ void GuiFixture::recordInstall(std::int64_t productId, const std::string& digest
 std::set<std::string> DorvaleTest::keysUsedByViews(const std::regex& pattern)
 {
     std::set<std::string> keys;
-    for (const auto& entry : std::filesystem::directory_iterator(DORVALE_QML_DIR)) {
-        std::ifstream file(entry.path());
-        std::stringstream contents;
-        contents << file.rdbuf();
-        const std::string text = contents.str();
-        for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
-            keys.insert((*it)[1]);
+    std::stringstream folders(DORVALE_QML_DIRS);
+    for (std::string folder; std::getline(folders, folder, '|');) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::ifstream file(entry.path());
+            std::stringstream contents;
+            contents << file.rdbuf();
+            const std::string text = contents.str();
+            for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+                keys.insert((*it)[1]);
+            }
         }
     }
     return keys;

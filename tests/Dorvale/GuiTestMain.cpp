@@ -4,15 +4,14 @@
 
 #include "QmlHarness.h"
 
+#include "Dorvale/QmlPlugins.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QQuickWindow>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <cstdlib>
-
-Q_IMPORT_QML_PLUGIN(DorvalePlugin)
 
 int main(int argc, char* argv[])
 {

@@ -4,7 +4,7 @@
 #include "ActionsFixture.h"
 #include "HubFixture.h"
 #include "QmlHarness.h"
-#include "kits/KitViewSupport.h"
+#include "KitViewSupport.h"
 
 #include "Dorvale/DorvaleApp.h"
 

@@ -2,7 +2,7 @@
 
 #include "HubFixture.h"
 #include "QmlHarness.h"
-#include "kits/KitViewSupport.h"
+#include "KitViewSupport.h"
 
 #include <gtest/gtest.h>
 

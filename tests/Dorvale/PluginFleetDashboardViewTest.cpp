@@ -1,4 +1,4 @@
-#include "DorvaleKits/PluginFleetDashboardModel.h"
+#include "PluginFleetDashboardModel.h"
 
 #include "GuiFixture.h"
 #include "KitViews.h"
@@ -25,7 +25,7 @@ namespace {
 const QByteArray dashboardWindow = R"(
 import QtQuick
 import QtQuick.Controls
-import Dorvale
+import SettingsUIKit
 ApplicationWindow {
     id: window
     required property var dashboard

@@ -2,7 +2,7 @@
 
 #include "GuiFixture.h"
 #include "QmlHarness.h"
-#include "kits/KitViewSupport.h"
+#include "KitViewSupport.h"
 
 #include "DorvaleCore/VarnEndpoint.h"
 #include "LocalizationKit/Bundle.h"

@@ -9,7 +9,7 @@
 //                   settle, print "taskbar=<0|1> notices=<count>"
 // Home candidates come from FLEET_FIXTURE_HOMES ("first:second:third"), so the program
 // never looks at the real home folder.
-#include "DorvaleKits/TaskbarPresence.h"
+#include "TaskbarPresence.h"
 
 #include "FleetDeskKit/FleetDeskApply.h"
 #include "FleetDeskKit/FleetDeskMode.h"

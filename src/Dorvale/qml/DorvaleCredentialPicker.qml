@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Dorvale
+import CredentialPickerKit
 
 // The store's card picker: the vault picker for API-token cards of the store ("varn"),
 // with an empty agent id, the title in the stored language, and the chosen id handed to

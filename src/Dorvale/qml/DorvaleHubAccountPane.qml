@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
+import SymbolKit
 
 // The account section's pane: a summary of the store and the fleet, the account's status,
 // the sync-issue box, and either the signed-in actions or the three ways to sign in. What

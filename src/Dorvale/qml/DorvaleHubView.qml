@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
+import SymbolKit
+import WindowChromeKit
 
 // The hub window: a sidebar of sections with count badges and the selected section's
 // pane with the busy/result footer under it. Every pane filter, selection and

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
+import SymbolKit
 
 // The empty-content notice: a symbol, a title and a description, centred. No symbol
 // name, no symbol.

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
+import ClipboardActionUIKit
+import SymbolKit
 
 // The content under the tab picker: progress while the detail loads, the error panel when
 // it failed, else the selected tab in a scroll view.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
+import SymbolKit
 
 // The sheet's top band: hero banner, the product's name, summary, requirements and chips,
 // and the actions its install state allows with the inquiry and close buttons.

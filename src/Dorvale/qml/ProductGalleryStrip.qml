@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
+import SymbolKit
 
 // The thumbnail strip above the tab picker: one plain button per gallery item; a click
 // asks for the lightbox. Thumbnails are decoded off the GUI thread at 320 pixels at most;

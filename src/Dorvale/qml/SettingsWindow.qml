@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
+import SettingsUIKit
 
 // The Settings window: the standard form (About with the bundle id, the language picker
 // with its coverage notice, the launch-at-login switch), then automatic updates, the store

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
+import SymbolKit
 
 // The catalogue block of the apps pane: statistics, filter switches, runtime chips,
 // search and layout choice, then the filtered products as a grid of cards or a list of

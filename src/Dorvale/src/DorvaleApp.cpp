@@ -117,7 +117,7 @@ void DorvaleApp::reopen()
 void DorvaleApp::showUpdateDialog()
 {
     if (!m_updateDialog) {
-        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Dorvale/kits/FennexUpdateKit/qml/FennexUpdateDialog.qml")));
+        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/FennexUpdateKit/qml/FennexUpdateDialog.qml")));
         QObject* root =
             component.createWithInitialProperties({{QStringLiteral("updates"), QVariant::fromValue(m_updates.get())}});
         m_updateDialog = qobject_cast<QQuickWindow*>(root);

@@ -1,6 +1,7 @@
 #include "Dorvale/DorvaleApp.h"
 #include "Dorvale/LaunchCheck.h"
-#include "DorvaleKits/TaskbarPresence.h"
+#include "Dorvale/QmlPlugins.h"
+#include "TaskbarPresence.h"
 
 #include "AppWindowKit/SingleInstanceGuard.h"
 #include "DualEntryKit/DualEntryRules.h"
@@ -11,12 +12,9 @@
 
 #include <QGuiApplication>
 #include <QMetaObject>
-#include <QtQml/QQmlExtensionPlugin>
 
 #include <string>
 #include <vector>
-
-Q_IMPORT_QML_PLUGIN(DorvalePlugin)
 
 int main(int argc, char* argv[])
 {

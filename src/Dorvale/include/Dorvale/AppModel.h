@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dorvale/AppLocalization.h"
+#include "QtSupport/AppLocalization.h"
 #include "Dorvale/HeroFetchQueue.h"
 #include "Dorvale/HeroImageCache.h"
 #include "Dorvale/ProductImageStore.h"

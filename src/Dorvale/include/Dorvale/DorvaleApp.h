@@ -3,7 +3,7 @@
 #include "Dorvale/AppModel.h"
 #include "Dorvale/StoreImageProvider.h"
 
-#include "DorvaleKits/FennexUpdates.h"
+#include "FennexUpdates.h"
 
 #include <QObject>
 #include <QPointer>
