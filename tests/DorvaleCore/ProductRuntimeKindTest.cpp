@@ -139,17 +139,17 @@ TEST(ProductRuntimeKindTest, ExtensionStepsNameTheFirstPackageOrTellHowToBuildOn
     EXPECT_EQ(ProductRuntime::vscodeNextSteps(p),
               (std::vector<std::string>{
                   text("ProductRuntimeKind.string-5", {p}), "이 번들은 소스포일 수 있습니다. dist/ 또는 .vsix 가 없으면:",
-                  "  cd \"" + p + "\" && npm install && npm run build && npx @vscode/vsce package --no-dependencies",
+                  "  cd '" + p + "' && npm install && npm run build && npx @vscode/vsce package --no-dependencies",
                   "  code --install-extension ./*.vsix"}));
     writeTestFile(p + "/dist/extension.js", "");
     EXPECT_EQ(ProductRuntime::vscodeNextSteps(p)[1],
-              "  cd \"" + p +
-                  "\" && npx @vscode/vsce package --no-dependencies --allow-missing-repository --skip-license");
+              "  cd '" + p +
+                  "' && npx @vscode/vsce package --no-dependencies --allow-missing-repository --skip-license");
     writeTestFile(p + "/b.vsix", "");
     writeTestFile(p + "/a.VSIX", "");
     const std::vector<std::string> slots{p, "a.VSIX"};
     EXPECT_EQ(ProductRuntime::vscodeNextSteps(p),
-              (std::vector<std::string>{text("ProductRuntimeKind.string", slots), text("ProductRuntimeKind.string-2", slots),
+              (std::vector<std::string>{text("ProductRuntimeKind.string", slots), text("ProductRuntimeKind.string-2", {"'" + p + "'", "'a.VSIX'"}),
                                         text("ProductRuntimeKind.string-3", slots), text("ProductRuntimeKind.message")}));
 }
 
@@ -164,9 +164,9 @@ TEST(ProductRuntimeKindTest, CommandStepsNameTheExecutablesFound)
     EXPECT_EQ(ProductRuntime::cliNextSteps(p),
               (std::vector<std::string>{text("ProductRuntimeKind.string-10", {p}), text("ProductRuntimeKind.string-13")}));
     writeTestFile(p + "/Cargo.toml", "", 0755);
-    EXPECT_EQ(ProductRuntime::cliNextSteps(p)[1], "  cd \"" + p + "\" && cargo build --release");
+    EXPECT_EQ(ProductRuntime::cliNextSteps(p)[1], "  cd '" + p + "' && cargo build --release");
     writeTestFile(p + "/zeta", "", 0755);
-    EXPECT_EQ(ProductRuntime::cliNextSteps(p)[2], text("ProductRuntimeKind.string-9", {"zeta"}));
+    EXPECT_EQ(ProductRuntime::cliNextSteps(p)[2], text("ProductRuntimeKind.string-9", {"'zeta'"}));
     for (const char* name : {"e", "d", "c", "b", "a"}) {
         writeTestFile(p + "/bin/" + name, "", 0755);
     }
@@ -174,7 +174,7 @@ TEST(ProductRuntimeKindTest, CommandStepsNameTheExecutablesFound)
     EXPECT_EQ(ProductRuntime::cliNextSteps(p),
               (std::vector<std::string>{text("ProductRuntimeKind.string-6", {p, "a, b, c, d"}),
                                         text("ProductRuntimeKind.string-7", {p}),
-                                        text("ProductRuntimeKind.string-9", {"a"})}));
+                                        text("ProductRuntimeKind.string-9", {"'a'"})}));
 }
 
 TEST(ProductRuntimeKindTest, RowIsOnTheShelfOnlyWithAnAvailableBundle)

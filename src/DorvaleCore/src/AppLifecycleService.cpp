@@ -8,6 +8,7 @@
 #include "PlatformKit/FileOperations.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/Text.h"
 #include "PlatformKit/Unicode.h"
 
 #include <algorithm>
@@ -357,24 +358,11 @@ VarnLifecycleResult AppLifecycleService::wordedAsUpdate(VarnLifecycleResult resu
     return result;
 }
 
-std::string AppLifecycleService::shellQuoted(std::string_view text)
-{
-    std::string quoted = "'";
-    for (const char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
 std::string AppLifecycleService::loginShellCommand(std::string_view root, std::string_view tool,
                                                    std::string_view folder, std::string_view config)
 {
-    return "export TARKO_APP_MONO_ROOT=" + shellQuoted(root) + "; " + shellQuoted(tool) + " install "
-        + shellQuoted(folder) + " " + shellQuoted(config);
+    return "export TARKO_APP_MONO_ROOT=" + PlatformKit::shellQuoted(root) + "; " + PlatformKit::shellQuoted(tool)
+        + " install " + PlatformKit::shellQuoted(folder) + " " + PlatformKit::shellQuoted(config);
 }
 
 AppLifecycleService::RawInstall AppLifecycleService::runInstall(const std::string& directory,

@@ -103,7 +103,7 @@ std::string localized(const std::string& key, const std::vector<std::string>& va
 
 std::string commandLine(const std::string& installPath, std::string_view tail)
 {
-    return "  cd \"" + installPath + "\"" + std::string(tail);
+    return "  cd " + PlatformKit::shellQuoted(installPath) + std::string(tail);
 }
 
 // Regular files (links followed) with an execute bit for us, by name in plain order.
@@ -272,7 +272,11 @@ std::vector<std::string> ProductRuntime::vscodeNextSteps(const std::string& inst
     const bool built = PlatformKit::pathExists(child(installPath, "dist/extension.js"));
     if (!packages.empty()) {
         const std::vector<std::string> slots{installPath, packages.front()};
-        return {localized("ProductRuntimeKind.string", slots), localized("ProductRuntimeKind.string-2", slots),
+        // The command's two halves quoted apart join into one shell word ('a'/'b'), so
+        // no file name can run anything when the line is pasted.
+        const std::vector<std::string> quotedSlots{PlatformKit::shellQuoted(installPath),
+                                                   PlatformKit::shellQuoted(packages.front())};
+        return {localized("ProductRuntimeKind.string", slots), localized("ProductRuntimeKind.string-2", quotedSlots),
                 localized("ProductRuntimeKind.string-3", slots),
                 localized(built ? "ProductRuntimeKind.message" : "ProductRuntimeKind.label")};
     }
@@ -301,7 +305,7 @@ std::vector<std::string> ProductRuntime::cliNextSteps(const std::string& install
         }
         return {localized("ProductRuntimeKind.string-6", {installPath, named}),
                 localized("ProductRuntimeKind.string-7", {installPath}),
-                localized("ProductRuntimeKind.string-9", {candidates.front()})};
+                localized("ProductRuntimeKind.string-9", {PlatformKit::shellQuoted(candidates.front())})};
     }
     if (PlatformKit::pathExists(child(installPath, "Cargo.toml"))) {
         return {localized("ProductRuntimeKind.string-12", {installPath}),

@@ -86,8 +86,6 @@ public:
     /// An install's result as update gives it: action "update" and, when it succeeded,
     /// every install-done text of the message replaced by the updated word.
     [[nodiscard]] static VarnLifecycleResult wordedAsUpdate(VarnLifecycleResult installResult);
-    /// The text in single quotes for the shell, each "'" written as '\''.
-    [[nodiscard]] static std::string shellQuoted(std::string_view text);
 
 private:
     struct RawInstall {
