@@ -92,7 +92,7 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
     const std::string slug = VarnCoreKit::ProgramSlug::make(product.productId, product.name);
     const std::optional<std::string> publicKey = installedPublicKey(installations, folder, slug);
 
-    const PlatformKit::DownloadResponse downloaded = m_downloader.download(zipURL);
+    const PlatformKit::DownloadResponse downloaded = m_downloader.download(zipURL, product.sizeBytes);
     DownloadedArchive archive(downloaded.file);
     const int status = downloaded.response ? downloaded.response->statusCode : 0;
     if (!downloaded.response || status < 200 || status >= 300) {

@@ -4,6 +4,8 @@
 
 #include "LocalizationKit/Bundle.h"
 
+#include "VarnCoreKit/DownloadBounds.h"
+
 #include "PlatformKit/Ed25519.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/FileOperations.h"
@@ -15,6 +17,9 @@ using namespace FennexUpdateKit;
 using MarketingVersionKit::FennexAppcast::Release;
 
 namespace {
+
+// Seconds a feed check may take in all (each read may idle for 30 s).
+constexpr double feedDeadlineSeconds = 60;
 
 /// Removes a file or tree when it goes out of scope; what is left over is only clutter.
 class Leftover final {
@@ -95,6 +100,8 @@ FennexUpdater::CheckOutcome FennexUpdater::checkForUpdates(std::stop_token stop)
         PlatformKit::URLRequest request;
         request.url = PlatformKit::URLSession::loadableURL(m_configuration.feedURL).text();
         request.timeout = 30;
+        request.resourceTimeout = feedDeadlineSeconds;
+        request.maximumBodyBytes = VarnCoreKit::DownloadBounds::maximumFeedBytes;
         const PlatformKit::DataResponse response = m_session.data(request, stop);
         const int status = response.response ? response.response->statusCode : 0;
         if (status != 200) {
@@ -128,6 +135,8 @@ FennexUpdater::InstallOutcome FennexUpdater::install(const Release& release, std
     try {
         PlatformKit::URLRequest request;
         request.url = PlatformKit::URLSession::loadableURL(*release.enclosureURL).text();
+        request.resourceTimeout = VarnCoreKit::DownloadBounds::deadlineSeconds(release.enclosureLength);
+        request.maximumBodyBytes = VarnCoreKit::DownloadBounds::maximumBytes(release.enclosureLength);
         const PlatformKit::DownloadResponse download = m_session.download(request, stop);
         const Leftover archive(download.file);
         if (!download.response || download.response->statusCode != 200) {

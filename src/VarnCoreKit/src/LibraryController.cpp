@@ -114,7 +114,7 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
     PlatformKit::createDirectories(folderPath);
     InstallDestination held(m_installations, folder, slug, destination);
     const DownloadedZip zip(held.bundlePath());
-    m_api->downloadBundle(productId, zip.path(), std::move(stop));
+    m_api->downloadBundle(productId, zip.path(), bundle.size, std::move(stop));
 
     // Required: a bundle the catalogue gives no digest for is never unpacked.
     const std::string expected = PlatformKit::asciiLowercased(bundle.sha256.value_or(""));
