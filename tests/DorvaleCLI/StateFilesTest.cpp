@@ -23,7 +23,7 @@ TEST_F(StateFilesTest, AFifoOrADeviceInPlaceOfAStoreFileIsReadAsUnreadable)
     serveCatalogue({itemWithoutBundle(333, "Gamma", "Web", "web-app")});
     ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
     const std::string support = home.file("Library/Application Support/Varn");
-    // What the same command takes with sound files, to allow for a slow machine.
+    // What the same command takes with sound files: the time a slow machine needs.
     ASSERT_EQ(run({"software", "list", "--all"}).status, 0);
     const auto baselineStart = Clock::now();
     const ToolRun baseline = run({"software", "list", "--all"});
@@ -47,7 +47,9 @@ TEST_F(StateFilesTest, AFifoOrADeviceInPlaceOfAStoreFileIsReadAsUnreadable)
             const auto started = Clock::now();
             const ToolRun result = run({"software", "list", "--all"});
             const auto took = Clock::now() - started;
-            EXPECT_LT(took, baselineTook + std::chrono::seconds(1)) << "it did not wait on the file";
+            // A FIFO would hold the run until it is killed (60 s), /dev/zero until memory
+            // ran out; a loaded machine may still make one run much slower than another.
+            EXPECT_LT(took, 2 * baselineTook + std::chrono::seconds(1)) << "it did not wait on the file";
             EXPECT_EQ(result.status, 0) << result.err;
             EXPECT_EQ(result.out, baseline.out);
             EXPECT_NE(result.err.find("warning: failed to load " + file + ": "), std::string::npos) << result.err;
