@@ -1,5 +1,6 @@
 #include "DualEntryKit/CLIResolution.h"
 
+#include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
 
 #include "TempHome.h"
@@ -133,6 +134,12 @@ TEST_F(CLIResolutionTest, InstallStampIsTwoLinesAndSkipsComments)
     EXPECT_EQ(DualEntryRules::installedCLIVersion(profile(), std::nullopt, true, emptyBundle()), "1.9.0");
     writeTestFile(DualEntryRules::installStampURL(profile()), "# only comments\n\n");
     EXPECT_EQ(DualEntryRules::readInstallStamp(profile()), std::nullopt);
+    // A stamp that is not UTF-8 is no stamp at all.
+    for (const std::string& bytes : {std::string("1.9.\xff\n"), std::string("# \xc3\x28\n1.9.0\n")}) {
+        SCOPED_TRACE(bytes);
+        writeTestFile(DualEntryRules::installStampURL(profile()), bytes);
+        EXPECT_EQ(DualEntryRules::readInstallStamp(profile()), std::nullopt);
+    }
 }
 
 TEST_F(CLIResolutionTest, ProbeAsksTheToolAndStampsGoodAnswers)
