@@ -6,6 +6,7 @@
 #include "HostAppFixture.h"
 #include "LoopbackServer.h"
 #include "TempHome.h"
+#include "UnlistableFolders.h"
 #include "ZipFixture.h"
 
 #include "VarnCoreKit/DownloadError.h"
@@ -184,6 +185,15 @@ TEST_F(FennexHostInstallTest, FindsOnlyRealBundlesOutsideOtherBundles)
         EXPECT_EQ(FennexHostInstall::findApp(root, testCase.bundleID), testCase.expected);
     }
     EXPECT_EQ(FennexHostInstall::findApp(home.file("missing"), viewerID), std::nullopt);
+}
+
+TEST_F(FennexHostInstallTest, AFolderThatCannotBeListedInFrontOfTheBundleIsPassedOver)
+{
+    TestSupport::UnlistableFolders unlistable(home.file("unpacked"));
+    const std::string release = unlistable.makeListedAfterOne("release", "", [](const std::string& path) {
+        writeHostApp(path, "Viewer.app", hostAppInfo(viewerID, "2"));
+    });
+    EXPECT_EQ(FennexHostInstall::findApp(home.file("unpacked"), viewerID), release + "/Viewer.app");
 }
 
 TEST_F(FennexHostInstallTest, EveryFailureLeavesTheOldAppAndNoTemporaryItem)

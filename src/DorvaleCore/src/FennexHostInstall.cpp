@@ -12,6 +12,7 @@
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/FileOperations.h"
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/TreeWalk.h"
 #include "PlatformKit/URL.h"
 #include "PlatformKit/URLError.h"
 #include "PlatformKit/Uuid.h"
@@ -112,25 +113,21 @@ void FennexHostInstall::apply(const FennexHostOutdated::Finding& finding) const
 
 std::optional<std::string> FennexHostInstall::findApp(const std::string& root, const std::string& bundleID)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(root, fs::directory_options::none, error);
-    for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
-        const fs::directory_entry& entry = *walk;
-        std::error_code ignored;
-        if (entry.is_symlink(ignored) || !entry.is_directory(ignored)) {
-            continue;  // a link named like a bundle is not one; the walk never follows links
+    // A folder of the archive that cannot be listed is passed over: the bundle may lie
+    // behind it.
+    std::optional<std::string> found;
+    PlatformKit::walkTree(root, [&](const std::string& path, bool isFolder) {
+        // A link named like a bundle is not one; the walk never follows links.
+        if (!isFolder || !path.ends_with(".app")) {
+            return PlatformKit::WalkStep::descend;
         }
-        const std::string relative = entry.path().lexically_relative(root).string();
-        if (!relative.ends_with(".app")) {
-            continue;
+        if (namesBundle(path, bundleID)) {
+            found = path;
+            return PlatformKit::WalkStep::stop;
         }
-        walk.disable_recursion_pending();
-        if (namesBundle(entry.path().string(), bundleID)) {
-            return PlatformKit::appendingPathComponent(root, relative);
-        }
-    }
-    return std::nullopt;
+        return PlatformKit::WalkStep::skipChildren;
+    });
+    return found;
 }
 
 void FennexHostInstall::replaceInstalledApp(const std::string& destination, const std::string& extractedRoot,

@@ -5,12 +5,11 @@
 #include "PlatformKit/Json.h"
 #include "PlatformKit/SymbolicLink.h"
 #include "PlatformKit/Text.h"
+#include "PlatformKit/TreeWalk.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 using namespace DorvaleCore;
 
@@ -56,26 +55,22 @@ bool hasSkillFile(const std::string& folder)
     return false;
 }
 
-// Bounded so that a large installed tree costs no more than this many entries.
+// Bounded so that a large installed tree costs no more than this many entries. A folder
+// that cannot be listed is passed over; the skill file may lie behind it.
 bool hasSkillFileWithinWalk(const std::string& folder)
 {
     constexpr int limit = 80;
-    std::error_code error;
-    std::filesystem::recursive_directory_iterator walk(folder, error);
-    if (error) {
-        return false;
-    }
     int seen = 0;
-    for (auto it = std::filesystem::begin(walk); it != std::filesystem::end(walk) && seen < limit; it.increment(error)) {
-        if (error) {
-            return false;
+    bool found = false;
+    PlatformKit::walkTree(folder, [&](const std::string& path, bool) {
+        if (seen == limit) {
+            return PlatformKit::WalkStep::stop;
         }
         ++seen;
-        if (it->path().filename() == "SKILL.md") {
-            return true;
-        }
-    }
-    return false;
+        found = PlatformKit::lastPathComponent(path) == "SKILL.md";
+        return found ? PlatformKit::WalkStep::stop : PlatformKit::WalkStep::descend;
+    });
+    return found;
 }
 
 std::optional<ProductRuntimeKind> classifyManifest(const std::string& folder)
