@@ -145,6 +145,11 @@ protected:
         }
         for (const auto& entry : fs::directory_iterator(fs::path(storeFile).parent_path())) {
             const std::string name = entry.path().filename().string();
+            if (name == "Downloads") {
+                EXPECT_TRUE(fs::is_empty(entry.path())) << "a download left over";
+                EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all, fs::perms::owner_all);
+                continue;
+            }
             EXPECT_TRUE(name == "installations.json" || name.ends_with(".lock")) << "left over: " << name;
         }
         for (const auto& entry : fs::directory_iterator(home.file("tmp"))) {
@@ -229,7 +234,7 @@ TEST_F(InstallDurabilityTest, KilledInstallsLeaveOneWholeTreeThatTheRecordNames)
             const std::string tree = treeSnapshot(destination);
             ASSERT_TRUE(tree == first.tree || tree == second.tree) << "a torn or missing tree";
             if (point.inDownload) {
-                ASSERT_TRUE(fs::exists(home.file("tmp/varn-install-" + std::string(folderId) + "-7-tool.zip")))
+                ASSERT_TRUE(fs::exists(fs::path(storeFile).parent_path() / ("Downloads/install-" + std::string(folderId) + "-7-tool.zip")))
                     << "the kill left a partial download under the destination's name";
             }
 

@@ -2,7 +2,7 @@
 
 #include "VarnCoreKit/DownloadError.h"
 
-#include "DiskFlush.h"
+#include "VarnCoreKit/DiskFlush.h"
 #include "ExtractedTreeCheck.h"
 #include "LeftoverNames.h"
 #include "TreeRemoval.h"
@@ -23,6 +23,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -110,6 +112,16 @@ std::optional<std::uint64_t> unpackedSize(const std::string& totals)
         return std::nullopt;
     }
     return bytes;
+}
+
+// A zip's entries may carry any mode; an installed tree is never writable by others.
+int withoutSharedWrite(const char* path, const struct stat* info, int type, struct FTW*)
+{
+    if ((type == FTW_F || type == FTW_D || type == FTW_DP) && (info->st_mode & 022) != 0
+        && ::chmod(path, info->st_mode & 07755) != 0) {
+        return errno;
+    }
+    return 0;
 }
 
 bool saysEmpty(const CommandKit::CommandResult& listing)
@@ -230,6 +242,9 @@ std::string DownloadEngine::unpackBeside(const std::string& zip, const std::stri
         reportStep(InstallStep::unpacking);
         runUnzip(zip, staging, unpackedBytes);
         ExtractedTreeCheck::validate(staging);
+        if (const int result = ::nftw(staging.c_str(), withoutSharedWrite, 32, FTW_PHYS); result != 0) {
+            PlatformKit::throwFileError("Cannot set the permissions in", staging, result > 0 ? result : errno);
+        }
         DiskFlush::fileSystemOf(staging);
     } catch (...) {
         TreeRemoval::removeTreeOrWarn(staging, "staging");

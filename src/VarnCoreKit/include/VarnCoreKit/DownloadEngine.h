@@ -39,7 +39,8 @@ public:
     void unzip(const std::string& zip, const std::string& destination) const;
 
     /// Unpacks the zip into a new ".unzip-<name>-<UUID>" beside the destination (named
-    /// after the destination's last component), checks it and flushes it to disk; answers
+    /// after the destination's last component), checks it, takes group and other write
+    /// permission off every item (set-id bits never survive the unpack) and flushes it to disk; answers
     /// its path. An empty zip, entries that are absolute or have a ".." component, and
     /// unpacked items or symbolic links that lead outside the unpacked tree or never
     /// resolve are refused. Nothing is left behind on failure.

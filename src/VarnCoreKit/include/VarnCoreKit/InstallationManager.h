@@ -23,9 +23,8 @@ public:
     /// does (waiting for another install or removal of it, putting right what an
     /// interrupted one left), moves the directory away in one step, drops the record,
     /// then deletes what was moved away. A directory that cannot be moved away throws
-    /// PlatformKit::FileError and keeps the record; a failed record removal throws the
-    /// store's error with the directory already gone (the next install or removal of the
-    /// destination drops the record).
+    /// PlatformKit::FileError and keeps the record; when the record cannot be dropped the
+    /// directory is moved back and the store's error thrown, so both stay as they were.
     void remove(const Folder& folder, std::int64_t productId);
 
 private:
