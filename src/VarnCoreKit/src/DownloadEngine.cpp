@@ -78,6 +78,9 @@ void swapByTwoRenames(const std::string& staging, const std::string& destination
     if (std::rename(destination.c_str(), backup.c_str()) != 0) {
         PlatformKit::throwFileError("Cannot move aside", destination, errno);
     }
+    if (const auto& between = DownloadEngine::swapSeams().betweenRenames) {
+        between();
+    }
     if (std::rename(staging.c_str(), destination.c_str()) != 0) {
         const int error = errno;
         if (std::rename(backup.c_str(), destination.c_str()) != 0) {
@@ -253,6 +256,12 @@ std::string DownloadEngine::unpackBeside(const std::string& zip, const std::stri
     return staging;
 }
 
+DownloadEngine::SwapSeams& DownloadEngine::swapSeams()
+{
+    static SwapSeams seams;
+    return seams;
+}
+
 void DownloadEngine::swapIn(const std::string& staging, const std::string& destination)
 {
     const std::string parent = PlatformKit::deletingLastPathComponent(destination);
@@ -261,8 +270,9 @@ void DownloadEngine::swapIn(const std::string& staging, const std::string& desti
             && ((errno != EINVAL && errno != ENOSYS) || std::rename(staging.c_str(), destination.c_str()) != 0)) {
             PlatformKit::throwFileError("Cannot move the unpacked files to", destination, errno);
         }
-    } else if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS) {
+    } else if (swapSeams().refuseExchange
+               || ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE) != 0) {
+        if (!swapSeams().refuseExchange && errno != EINVAL && errno != ENOSYS) {
             PlatformKit::throwFileError("Cannot move the unpacked files to", destination, errno);
         }
         swapByTwoRenames(staging, destination);

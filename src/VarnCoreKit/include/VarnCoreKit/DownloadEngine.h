@@ -53,6 +53,14 @@ public:
     /// with both unchanged.
     static void swapIn(const std::string& staging, const std::string& destination);
 
+    /// Test seams of swapIn(), for this whole process: refuse the exchange as a file
+    /// system without it does, and a call between the two renames that then stand in.
+    struct SwapSeams {
+        bool refuseExchange = false;
+        std::function<void()> betweenRenames{};
+    };
+    static SwapSeams& swapSeams();
+
     /// A test seam: called at each InstallStep of an install, in the installing thread.
     void setStepHook(StepHook hook) { m_stepHook = std::move(hook); }
     void reportStep(InstallStep step) const;
