@@ -252,6 +252,9 @@ VarnLifecycleResult AppLifecycleService::rollback(std::string_view appID, const 
         VarnCoreKit::InstallDestination held(m_supportFolder, installPath);
         const std::string staged = held.stagingPath();
         try {
+            if (m_stepHook) {
+                m_stepHook(VarnCoreKit::InstallStep::unpacking);  // the copy is this road's staging
+            }
             PlatformKit::copyItem(candidate->bundlePath, staged);
             VarnCoreKit::DiskFlush::fileSystemOf(staged);
         } catch (...) {
