@@ -29,5 +29,5 @@ void InstallationManager::remove(const Folder& folder, std::int64_t productId)
         return;
     }
 
-    held.remove(*current);
+    held.remove(*current, m_stepHook);
 }

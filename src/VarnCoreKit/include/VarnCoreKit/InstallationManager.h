@@ -1,7 +1,10 @@
 #pragma once
 
 #include "VarnCoreKit/Folder.h"
+#include "VarnCoreKit/InstallStep.h"
 #include "VarnCoreKit/InstallationStore.h"
+
+#include <functional>
 
 #include <cstdint>
 
@@ -27,8 +30,12 @@ public:
     /// directory is moved back and the store's error thrown, so both stay as they were.
     void remove(const Folder& folder, std::int64_t productId);
 
+    /// A test seam: called at each step of a removal; it may throw.
+    void setStepHook(std::function<void(InstallStep)> hook) { m_stepHook = std::move(hook); }
+
 private:
     InstallationStore& m_installations;
+    std::function<void(InstallStep)> m_stepHook{};
 };
 
 }  // namespace VarnCoreKit
