@@ -5,7 +5,7 @@
 #include "VarnCoreKit/DownloadError.h"
 #include "VarnCoreKit/JSONStores.h"
 
-#include "ImmutableFolder.h"
+#include "ImmutableItem.h"
 #include "TempHome.h"
 #include "ZipFixture.h"
 
@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 using namespace VarnCoreKit;
-using VarnCoreKitTest::ImmutableFolder;
+using ImmutableFolder = TestSupport::ImmutableItem;
 using TestSupport::treeSnapshot;
 namespace fs = std::filesystem;
 
