@@ -5,6 +5,8 @@
 #include "LocalizationKit/Bundle.h"
 
 #include "VarnCoreKit/DownloadBounds.h"
+#include "AppScanKit/AppScan.h"
+#include "VarnCoreKit/InstallDestination.h"
 
 #include "PlatformKit/Ed25519.h"
 #include "PlatformKit/FileSystem.h"
@@ -147,6 +149,9 @@ FennexUpdater::InstallOutcome FennexUpdater::install(const Release& release, std
         } catch (const PlatformKit::SignatureError& error) {
             return notInstalled(Reason::badSignature, error.what());
         }
+        // Held as every installed tree is: what a killed update left is put right first,
+        // and the new bundle moves in by one exchange with the old one deleted last.
+        VarnCoreKit::InstallDestination held(m_configuration.supportFolder, m_configuration.bundlePath);
         const std::string staging = m_engine.unpackBeside(download.file, m_configuration.bundlePath);
         const Leftover unpacked(staging);
         const auto application = applicationIn(staging, m_configuration.bundleIdentifier);
@@ -154,8 +159,15 @@ FennexUpdater::InstallOutcome FennexUpdater::install(const Release& release, std
             return notInstalled(Reason::failed, "The release archive holds no application with the identifier " +
                                                     m_configuration.bundleIdentifier + ".");
         }
-        // The exchange leaves the old application inside the staging tree, removed with it.
-        VarnCoreKit::DownloadEngine::swapIn(*application, m_configuration.bundlePath);
+        // The signature covers the archive, not the feed's words about it: an old signed
+        // archive offered as a newer build is no update.
+        const std::string plist = *application + "/Contents/Info.plist";
+        if (AppScanKit::AppScan::string("CFBundleVersion", plist) != release.build
+            || (!release.shortVersion.empty()
+                && AppScanKit::AppScan::string("CFBundleShortVersionString", plist) != release.shortVersion)) {
+            return notInstalled(Reason::failed, "The release archive holds another build than the feed offers.");
+        }
+        held.replace(*application, {}, [this](VarnCoreKit::InstallStep step) { m_engine.reportStep(step); });
         return Installed{};
     } catch (const std::exception& error) {
         return notInstalled(Reason::failed, error.what());
