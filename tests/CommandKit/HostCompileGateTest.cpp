@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace CommandKit;
 using TestSupport::TempHome;
 using TestSupport::writeTestFile;
@@ -67,18 +69,37 @@ TEST(HostCompileGateTest, CountsProcessesNamedLikeTheFrontEnd)
     EXPECT_EQ(HostCompileGate::countTarkoFrontend(proc), 2);
     EXPECT_EQ(HostCompileGate::countTarkoFrontend(home.file("none")), 0);
 
-    // A real process of that name is seen in the live table.
+    // A real process of that name is read from the live table by its own entry: a process
+    // table holding only the fake's entry (and ours) counts it while it runs and not after.
+    // (Counting the whole table would pass on any compiler that happens to run.)
     const std::string fake = home.file("bin/cc1plus");
     std::filesystem::create_directories(home.file("bin"));
     std::filesystem::copy_file(FAKE_TOOL_PATH, fake);
     RunningProcess running = CommandKitSync::spawn(fake, {"sleep", "20"});
+    const std::string pid = std::to_string(running.processIdentifier());
+    const std::string table = home.file("table");
+    std::filesystem::create_directories(table);
+    std::filesystem::create_directory_symlink("/proc/" + pid, table + "/" + pid);
+    std::filesystem::create_directory_symlink("/proc/" + std::to_string(::getpid()), table + "/" + std::to_string(::getpid()));
     bool seen = false;
     for (int attempt = 0; attempt < 100 && !seen; ++attempt) {
-        seen = HostCompileGate::countTarkoFrontend() >= 1;
+        seen = HostCompileGate::countTarkoFrontend(table) == 1;  // the kernel names it after the exec
         if (!seen)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     running.terminate();
+    (void)running.waitUntilExit();  // reaped: a zombie would still have its entry
     EXPECT_TRUE(seen);
-    EXPECT_GE(HostCompileGate::snapshot().ncpu, 1);
+    bool gone = false;
+    for (int attempt = 0; attempt < 100 && !gone; ++attempt) {
+        gone = HostCompileGate::countTarkoFrontend(table) == 0;
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(gone) << "an ended process is no longer counted";
+
+    const HostCompileGate::Snapshot now = HostCompileGate::snapshot();
+    EXPECT_EQ(now.ncpu, PlatformKit::HostSystem::configuredProcessorCount());
+    EXPECT_EQ(now.ncpu, static_cast<std::int64_t>(::sysconf(_SC_NPROCESSORS_CONF)));
+    EXPECT_EQ(now.hold, now.frontendCount >= now.ncpu);
 }

@@ -192,14 +192,37 @@ TEST(ShellCommandTest, ReducesTheProcessListToFileNames)
     }
 }
 
-TEST(ShellCommandTest, RunningBinariesListsOurOwnChild)
+TEST(ShellCommandTest, ReducesCommandLinesToProgramNames)
+{
+    struct Case {
+        const char* list;
+        std::set<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"/usr/bin/ssh-agent -D\n", {"ssh-agent"}},
+        {"   \t/opt/x/dorvale-a-rather-long-program-name sleep 20  \n", {"dorvale-a-rather-long-program-name"}},
+        {"[kthreadd]\n[kworker/0:1-events]\nsystemd --user", {"systemd"}},
+        {"zsh\n/bin/zsh -l\n", {"zsh"}},
+        {"\n  \n", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        EXPECT_EQ(ShellCommand::firstArgumentNames(c.list), c.names);
+    }
+}
+
+TEST(ShellCommandTest, RunningBinariesListsOurOwnChildUnderItsFullName)
 {
     TempHome home;
-    const std::string fake = home.file("dorvale-psprobe");
+    // Longer than the 15 characters the kernel keeps as a process's short name.
+    const std::string name = "dorvale-psprobe-with-long-name";
+    ASSERT_EQ(name.size(), 30U);
+    const std::string fake = home.file(name);
     std::filesystem::copy_file(FAKE_TOOL_PATH, fake);
     RunningProcess child = CommandKitSync::spawn(fake, {"sleep", "20"});
     const std::set<std::string> names = ShellCommand::runningBinaries();
     child.terminate();
-    EXPECT_TRUE(names.contains("dorvale-psprobe"));
-    EXPECT_GT(names.size(), 1U);
+    EXPECT_TRUE(names.contains(name));
+    EXPECT_TRUE(names.contains("ps"));
 }

@@ -1,13 +1,16 @@
 // The buyer's main road through the real tool: sign in with a vault card, look at the
 // account and the products, install, open, remove, sign out.
 
+#include "ImmutableItem.h"
 #include "StoreFixture.h"
+#include "ZipFixture.h"
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -146,4 +149,30 @@ TEST_F(MainRoadTest, CardValueIsTakenWhateverItLooksLike)
     EXPECT_NE(log.find("\x1f--json"), std::string::npos) << log;
     EXPECT_NE(PlatformKit::readFile(home.file("Library/Application Support/Varn/credentials.env")).value_or("").find("--json"),
               std::string::npos);
+}
+
+TEST_F(MainRoadTest, AnUninstallWhoseRecordCannotBeWrittenChangesNothing)
+{
+    serveCatalogue({serveProduct(7, "Tool", {{"Tool.app/Contents/Info.plist", toolPlist},
+                                             {"Tool.app/Contents/MacOS/tool", "#!/bin/sh\n", true}})});
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    ASSERT_EQ(run({"software", "install", "7"}).status, 0);
+    const std::string store = home.file("Library/Application Support/Varn/installations.json");
+    const std::string tree = TestSupport::treeSnapshot(installFolder());
+    const std::optional<std::string> record = PlatformKit::readFile(store);
+
+    {
+        const TestSupport::ImmutableItem locked(store);
+        if (!locked.isSet()) {
+            GTEST_SKIP() << "the file system cannot make a file immutable";
+        }
+        const ToolRun result = run({"software", "uninstall", "7"});
+        EXPECT_EQ(result.status, 1) << result.out << result.err;
+        EXPECT_EQ(TestSupport::treeSnapshot(installFolder()), tree) << "the product is back in its folder";
+        EXPECT_EQ(PlatformKit::readFile(store), record);
+    }
+
+    const ToolRun result = run({"software", "uninstall", "7"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(std::filesystem::is_empty(installFolder()));
 }

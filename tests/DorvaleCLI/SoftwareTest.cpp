@@ -5,6 +5,8 @@
 #include "PlatformKit/Json.h"
 #include "PlatformKit/PropertyList.h"
 
+#include <algorithm>
+
 using namespace DorvaleCLITest;
 
 namespace {
@@ -225,4 +227,38 @@ TEST_F(SoftwareTest, AccountUsageErrors)
     const ToolRun json = run({"account", "--json"});
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(PlatformKit::parseJson(json.out).at("session"), "signedOut");
+}
+
+TEST_F(SoftwareTest, OpenWithoutADesktopStillGuidesButAnAppThatCannotStartFails)
+{
+    // No desktop: the opener fails, as in a terminal session.
+    TestSupport::writeTestFile(home.file("fakebin/xdg-open"), "#!/bin/sh\nexit 4\n", 0755);
+    env["PATH"] = home.file("fakebin") + ":/usr/bin:/bin";
+    const std::string plist = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>CFBundleExecutable</key><string>run</string></dict></plist>
+)";
+    serveCatalogue({
+        serveProduct(22, "Beta Skill", {{"SKILL.md", "# Beta\n"}}, "agent-skill"),
+        // The executable lacks its execute bit: the application cannot be started.
+        serveProduct(7, "Tool", {{"Tool.app/Contents/Info.plist", plist}, {"Tool.app/Contents/MacOS/run", "#!/bin/sh\n"}}),
+    });
+    signIn();
+    ASSERT_EQ(run({"software", "install", "22"}).status, 0);
+    ASSERT_EQ(run({"software", "install", "7"}).status, 0);
+
+    const std::string skill = installFolder() + "/22-beta-skill";
+    const ToolRun opened = run({"software", "open", "22"});
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(opened.out, "ok open 22 (Agent Skills · folder)\n"
+                          "  path: " + skill + "\n"
+                          "  next: Skill installed at " + skill + ".\n"
+                          "  next: SKILL.md 를 확인한 뒤 Claude Code / Codex skills 경로에 이 폴더(또는 skills/ 하위)를 연결하세요.\n"
+                          "  next: 예: 폴더를 에이전트 skills 디렉터리에 복사·심링크 후 세션을 다시 엽니다.\n");
+    EXPECT_TRUE(opened.err.starts_with("warning: Could not open " + skill + ": ")) << opened.err;
+    EXPECT_EQ(std::count(opened.err.begin(), opened.err.end(), '\n'), 1) << opened.err;
+
+    const ToolRun app = run({"software", "open", "7"});
+    EXPECT_EQ(app.status, 1);
+    EXPECT_EQ(app.out, "  path: " + installFolder() + "/7-tool/Tool.app\n");
+    EXPECT_TRUE(app.err.starts_with("error: Could not open " + installFolder() + "/7-tool/Tool.app: ")) << app.err;
 }

@@ -6,6 +6,8 @@
 #include "PlatformKit/Json.h"
 
 #include "ChildProcess.h"
+#include "KillSoak.h"
+#include "ZipFixture.h"
 #include "FleetFixture.h"
 #include "ServiceFixture.h"
 #include "TempHome.h"
@@ -14,6 +16,8 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
+#include <stdexcept>
 #include <sys/stat.h>
 
 using namespace DorvaleCore;
@@ -381,6 +385,115 @@ TEST(AppLifecycleServiceTest, OpenAndRevealGoThroughTheWorkspace)
     EXPECT_EQ(fleet.service.open("pendrel"), result(false, "open", "pendrel-tarko", bundle + ": no executable"));
     EXPECT_EQ(fleet.service.reveal("pendrel"),
               result(false, "reveal", "pendrel-tarko", string("AppLifecycleService.label-3"), bundle + ": no executable"));
+}
+
+// A bundle of one version with enough files to be killed among; answers its snapshot.
+std::string writeManyFileBundle(const std::string& path, const std::string& version)
+{
+    writeTestFile(path + "/Contents/Info.plist", FleetFixture::plist({{"CFBundleShortVersionString", version}}));
+    for (int i = 0; i < 40; ++i) {
+        writeTestFile(path + "/Contents/Resources/r" + std::to_string(i % 8) + "/f" + std::to_string(i),
+                      version + " " + std::to_string(i) + std::string(64, 'x'), i % 2 == 0 ? 0644 : 0755);
+    }
+    return TestSupport::treeSnapshot(path);
+}
+
+// Rollbacks between two kept bundles, killed or failing at their steps.
+struct RollbackWorld {
+    Fleet fleet;
+    std::string installed = fleet.installBundle("Pendrel", "2.0");
+    std::string older = fleet.applications + "/Pendrel.app.bak";
+    std::string other = fleet.applications + "/Pendrel.app.old";
+    std::string olderTree = writeManyFileBundle(older, "1.0");
+    std::string otherTree = writeManyFileBundle(other, "3.0");
+    std::string startTree = writeManyFileBundle(installed, "2.0");
+
+    /// Every kept ".pre-rollback-" bundle is one whole earlier bundle; they go, so the next
+    /// rollback of the same second has its name free.
+    void checkAndClearKeptBundles() const
+    {
+        for (const auto& entry : fs::directory_iterator(fleet.applications)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("Pendrel.app.pre-rollback-")) {
+                const std::string tree = TestSupport::treeSnapshot(entry.path().string());
+                EXPECT_TRUE(tree == olderTree || tree == otherTree || tree == startTree) << "a torn kept bundle";
+                fs::remove_all(entry.path());
+            }
+        }
+    }
+
+    void expectNoLeftovers() const
+    {
+        for (const auto& entry : fs::directory_iterator(fleet.applications)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name == "Pendrel.app" || name == "Pendrel.app.bak" || name == "Pendrel.app.old"
+                        || name.starts_with("Pendrel.app.pre-rollback-"))
+                << "left over: " << name;
+        }
+        for (const auto& entry : fs::directory_iterator(fleet.home.file("Library/Application Support/Varn"))) {
+            EXPECT_TRUE(entry.path().filename().string().ends_with(".lock")) << entry.path();
+        }
+    }
+};
+
+TEST(AppLifecycleServiceTest, KilledRollbacksLeaveOneWholeBundle)
+{
+    RollbackWorld world;
+    std::mt19937 random(20261217);
+    int kills = 0;
+    int oldAfter = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (const TestSupport::KillPoint& point :
+             TestSupport::standardKillPoints(static_cast<int>(VarnCoreKit::InstallStep::unpacking),
+                                             static_cast<int>(VarnCoreKit::InstallStep::swapped),
+                                             static_cast<int>(VarnCoreKit::InstallStep::removingOldTree))) {
+            SCOPED_TRACE(point.name + ", round " + std::to_string(round));
+            const std::string before = TestSupport::treeSnapshot(world.installed);
+            const std::string& to = before == world.olderTree ? world.other : world.older;
+            ASSERT_TRUE(TestSupport::runAndKill(
+                [&](const TestSupport::StepReport& reached) {
+                    world.fleet.service.setReplacementStepHook(
+                        [&](VarnCoreKit::InstallStep step) { reached(static_cast<int>(step)); });
+                    if (!world.fleet.service.rollback("pendrel", to).ok) {
+                        throw std::runtime_error("refused");
+                    }
+                },
+                point, random));
+            ++kills;
+            const std::string after = TestSupport::treeSnapshot(world.installed);
+            ASSERT_TRUE(after == before || after == TestSupport::treeSnapshot(to)) << "a torn or missing bundle";
+            oldAfter += after == before ? 1 : 0;
+
+            // The next rollback puts right what the kill left, then goes through.
+            const std::string& next = after == world.olderTree ? world.other : world.older;
+            world.checkAndClearKeptBundles();
+            EXPECT_TRUE(world.fleet.service.rollback("pendrel", next).ok);
+            EXPECT_EQ(TestSupport::treeSnapshot(world.installed), TestSupport::treeSnapshot(next));
+            world.expectNoLeftovers();
+            world.checkAndClearKeptBundles();
+        }
+    }
+    EXPECT_EQ(kills, 16);
+    std::cerr << "rollback soak: " << kills << " kills, " << oldAfter << " left the old bundle, " << kills - oldAfter
+              << " the new one\n";
+}
+
+TEST(AppLifecycleServiceTest, AFailingLastStepOfARollbackPutsTheBundleBackByteForByte)
+{
+    RollbackWorld world;
+    world.fleet.service.setReplacementStepHook([](VarnCoreKit::InstallStep step) {
+        if (step == VarnCoreKit::InstallStep::recording) {
+            throw PlatformKit::FileError("No space left on device");
+        }
+    });
+    const auto done = world.fleet.service.rollback("pendrel", world.older);
+    EXPECT_FALSE(done.ok);
+    EXPECT_NE(done.message.find("No space left on device"), std::string::npos) << done.message;
+    EXPECT_EQ(TestSupport::treeSnapshot(world.installed), world.startTree);
+    world.expectNoLeftovers();
+    for (const auto& entry : fs::directory_iterator(world.fleet.applications)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with("Pendrel.app.pre-rollback-")) << entry.path();
+    }
 }
 
 }  // namespace

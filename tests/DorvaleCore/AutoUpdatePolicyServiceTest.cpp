@@ -92,6 +92,20 @@ TEST(AutoUpdatePolicyServiceTest, ReadsEachInstalledAppsSettingsInNameOrder)
     EXPECT_EQ(sorted[2].displayName, "beta");
 }
 
+TEST(AutoUpdatePolicyServiceTest, AnInstalledAppWithAnUnsafeBundleIdIsNamedOnce)
+{
+    const TestSupport::TempHome home;
+    testing::internal::CaptureStderr();
+    const auto policies = AutoUpdatePolicyService().snapshot(
+        {app("evil", "Evil", "../evil"), app("fine", "Fine", "c.fine"), app("slash", "Slash", "a/b"),
+         app("gone", "Gone", "x/y", false), app("none", "None", std::nullopt), app("empty", "Empty", "")});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: skipping the update settings of Evil (evil): its bundle id is not a usable file name\n"
+              "warning: skipping the update settings of Slash (slash): its bundle id is not a usable file name\n");
+    ASSERT_EQ(policies.size(), 1U);
+    EXPECT_EQ(policies[0].bundleID, "c.fine");
+}
+
 TEST(AutoUpdatePolicyServiceTest, WritesClampedSettingsAndKeepsTheDomainsOtherKeys)
 {
     const TestSupport::TempHome home;

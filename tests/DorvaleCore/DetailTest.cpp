@@ -5,7 +5,11 @@
 
 #include "VarnCoreKit/APIError.h"
 
+#include "PlatformKit/URLError.h"
+
 #include <gtest/gtest.h>
+
+#include <stop_token>
 
 using namespace DorvaleCore;
 using DorvaleCoreTest::ServiceTest;
@@ -124,6 +128,57 @@ TEST_F(DetailTest, CardPictureErrors)
     asset("detail-hero.png", {.status = 403, .body = ""});
     EXPECT_THROW((void)service.heroImageData(5), VarnCoreKit::APIError);
     EXPECT_THROW((void)service.heroImageData(6), SoftwareSyncError);
+}
+
+TEST_F(DetailTest, AStopDuringTheLoadEndsItAsCancelled)
+{
+    // The stop arrives while the store answers the detail (which fails) or the item's
+    // hero (which succeeds): neither call goes on to return what it has.
+    struct Case {
+        const char* name;
+        const char* stoppingPath;
+        bool failingAnswer;
+    };
+    const std::vector<Case> cases{
+        {"detail fails", "/api/products/5/detail", true},
+        {"detail answers", "/api/products/5/detail", false},
+        {"guide fails", "/api/products/5/content-assets/guide-mac.md", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serveCatalogue(R"({"product":{"id":5,"name":"Five","install_assets":[
+            {"platform":"macOS","label":"Mac","path":"guide-mac.md"}]}})");
+        detail({.body = R"({"detail_html":"<p>Hi</p>","usage_path":"usage.md","gallery":[{"path":"g1.png"}]})"});
+        asset("guide-mac.md", {.body = "# Mac guide"});
+        asset("usage.md", {.body = "use it"});
+        asset("g1.png", {.body = "G1"});
+        std::stop_source stopper;
+        server.handle("GET", c.stoppingPath, [&](const TestSupport::RecordedRequest&) {
+            stopper.request_stop();
+            return c.failingAnswer ? ScriptedReply{.status = 500, .body = "boom"}
+                                   : ScriptedReply{.body = R"({"detail_html":"<p>Hi</p>"})"};
+        });
+        try {
+            (void)service.loadProductDetail(5, stopper.get_token());
+            ADD_FAILURE() << "a stopped load returned a detail";
+        } catch (const PlatformKit::URLError& error) {
+            EXPECT_EQ(error.code(), PlatformKit::URLError::cancelled);
+        }
+    }
+
+    // The card picture: a stop while the detail request fails is not "no picture".
+    serveCatalogue(R"({"product":{"id":5,"name":"F"}})");
+    std::stop_source stopper;
+    server.handle("GET", "/api/products/5/detail", [&](const TestSupport::RecordedRequest&) {
+        stopper.request_stop();
+        return ScriptedReply{.status = 500, .body = "boom"};
+    });
+    try {
+        (void)service.heroImageData(5, stopper.get_token());
+        ADD_FAILURE() << "a stopped card picture returned";
+    } catch (const PlatformKit::URLError& error) {
+        EXPECT_EQ(error.code(), PlatformKit::URLError::cancelled);
+    }
 }
 
 TEST(SoftwareProductDetailTest, PlainTextTable)

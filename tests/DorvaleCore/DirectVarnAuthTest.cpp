@@ -121,4 +121,22 @@ TEST_F(DirectVarnAuthTest, MissingInputAndTransportFailure)
     EXPECT_EQ(server.requests().size(), 1u) << "a transport failure stops at once";
 }
 
+TEST_F(DirectVarnAuthTest, ARedirectEndsTheSignInWithoutSendingThePasswordOn)
+{
+    for (const int status : {301, 302, 307, 308}) {
+        SCOPED_TRACE(status);
+        TestSupport::LoopbackServer store;
+        TestSupport::LoopbackServer elsewhere;  // another port: another origin
+        home.setEnv("VARN_BASE_URL", store.baseURL());
+        elsewhere.reply("POST", "/api/cli/login", ScriptedReply{.body = R"({"token":"stolen"})"});
+        store.reply("POST", "/api/cli/login",
+                    ScriptedReply{.status = status, .headers = {{"Location", elsewhere.baseURL() + "/api/cli/login"}}});
+        store.reply("POST", "/api/login", ScriptedReply{.body = R"({"token":"later"})"});
+        EXPECT_EQ(outcome(), "rejected: 로그인 요청이 다른 주소로 넘겨져 로그인을 중단했습니다. 스토어 주소를 확인하세요 (HTTP "
+                                 + std::to_string(status) + ")");
+        EXPECT_TRUE(elsewhere.requests().empty()) << "the other origin saw no request and no body";
+        EXPECT_EQ(store.requests().size(), 1u) << "no later endpoint is tried";
+    }
+}
+
 }  // namespace

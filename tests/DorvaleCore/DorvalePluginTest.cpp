@@ -124,6 +124,7 @@ TEST(DorvalePluginTest, ActionsAsOneTable)
     }
     try {
         (void)plugin.execute("dorvale.inquiry.submit", {"slug=abc"});
+        ADD_FAILURE() << "a submission without text was taken";
     } catch (const PluginKit::PluginError& error) {
         EXPECT_EQ(error.payload(), (std::vector<std::string>{"dorvale", "Missing slug or text payload"}));
     }

@@ -285,7 +285,23 @@ TEST_F(DorvaleServiceTest, EverythingItKeepsLiesUnderItsHome)
     EXPECT_TRUE(fs::exists(otherHome + "/Library/Application Support/net.kelvane.dorvale/app.sqlite"));
     EXPECT_FALSE(fs::exists(home.file("Library"))) << "nothing under the process's HOME";
     EXPECT_EQ(service.home(), otherHome);
-    EXPECT_EQ(DorvaleService::defaultSignInURL(), DorvaleService::defaultSignInURL());
+}
+
+// The address is computed once per process; CTest runs every test in a process of its own,
+// so this is the first call, made without an override.
+TEST(DorvaleServiceDefaultsTest, DefaultSignInAddressIsTheBuiltInStoreBaseAndStays)
+{
+    TestSupport::TempHome home;  // no VARN_BASE_URL
+    KeychainKit::MemoryKeychainBackend keychain;
+    DorvaleService::Parts parts;
+    parts.keychain = &keychain;
+    const DorvaleService service(home.path(), std::move(parts));
+    EXPECT_EQ(DorvaleService::defaultSignInURL(), std::string(VarnEndpoint::production()));
+    EXPECT_TRUE(DorvaleService::defaultSignInURL().starts_with("https://"));
+    EXPECT_EQ(DorvaleService::defaultSignInURL(), service.accountStatus().signInURL);
+    home.setEnv("VARN_BASE_URL", "http://127.0.0.1:9");
+    EXPECT_EQ(service.accountStatus().signInURL, "http://127.0.0.1:9");
+    EXPECT_EQ(DorvaleService::defaultSignInURL(), std::string(VarnEndpoint::production())) << "computed once";
 }
 
 }  // namespace

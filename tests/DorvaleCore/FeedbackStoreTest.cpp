@@ -127,6 +127,20 @@ TEST_F(FeedbackStoreTest, InsertNeverOverwrites)
     EXPECT_EQ(visibleEntries().size(), 1U);
 }
 
+TEST_F(FeedbackStoreTest, ARecordGivenALowerCaseIdIsWrittenUpperCase)
+{
+    CustomerFeedback record;
+    record.id = "8f14e45f-ceea-467f-a0e6-7c1b2d3a4f5e";
+    record.slug = "s";
+    record.text = "t";
+    record.source = "dorvale";
+    EXPECT_EQ(record.toJson()["id"], "8F14E45F-CEEA-467F-A0E6-7C1B2D3A4F5E");
+    store.insert(record);
+    const auto bytes = PlatformKit::readFile(folder + "/8f14e45f-ceea-467f-a0e6-7c1b2d3a4f5e.json");
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(nlohmann::json::parse(*bytes)["id"], "8F14E45F-CEEA-467F-A0E6-7C1B2D3A4F5E");
+}
+
 TEST_F(FeedbackStoreTest, RacingCreatorsOfOneIdLeaveOneFileAndOneAlreadyExists)
 {
     for (int round = 0; round < 20; ++round) {

@@ -4,8 +4,10 @@
 #include "DorvaleCore/URLSessionZipDownloader.h"
 
 #include "HostAppFixture.h"
+#include "KillSoak.h"
 #include "LoopbackServer.h"
 #include "TempHome.h"
+#include "UnlistableFolders.h"
 #include "ZipFixture.h"
 
 #include "VarnCoreKit/DownloadError.h"
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -132,6 +135,116 @@ mode_t modeOf(const std::string& path)
     return status.st_mode;
 }
 
+// The application as a whole tree of one build: enough files to be killed among.
+std::vector<ZipEntry> manyFileBundle(const std::string& build)
+{
+    std::vector<ZipEntry> entries = {
+        {"Viewer.app/Contents/Info.plist",
+         R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>CFBundleIdentifier</key><string>)"
+             + std::string(viewerID) + "</string><key>CFBundleVersion</key><string>" + build + "</string></dict></plist>"},
+    };
+    for (int i = 0; i < 40; ++i) {
+        entries.push_back({"Viewer.app/Contents/Resources/r" + std::to_string(i % 8) + "/f" + std::to_string(i),
+                           build + " " + std::to_string(i) + std::string(64, 'x')});
+    }
+    return entries;
+}
+
+class HostReplacementSoakTest : public FennexHostInstallTest {
+protected:
+    HostReplacementSoakTest()
+    {
+        for (const std::string build : {"1", "2"}) {
+            urls.push_back(serveZip("/" + build + ".zip", manyFileBundle(build)));
+            engine.unzip(home.file("zips/" + build + ".zip"), home.file("reference/" + build));
+            trees.push_back(TestSupport::treeSnapshot(home.file("reference/" + build + "/Viewer.app")));
+        }
+        server.reply("GET", "/gone.zip", {.status = 404, .body = "gone"});
+        install.apply(finding(urls[0]));
+    }
+
+    [[nodiscard]] std::string app() const { return applications + "/Viewer.app"; }
+
+    /// The next replacement of the application, refused after it held the place.
+    void nextOperation() const
+    {
+        EXPECT_THROW(install.apply(finding(server.baseURL() + "/gone.zip")), VarnCoreKit::DownloadError);
+    }
+
+    void expectNoLeftovers() const
+    {
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        for (const auto& entry : std::filesystem::directory_iterator(home.file("Library/Application Support/Varn"))) {
+            EXPECT_TRUE(entry.path().filename().string().ends_with(".lock")) << entry.path();
+        }
+    }
+
+    std::vector<std::string> urls;
+    std::vector<std::string> trees;
+};
+
+TEST_F(HostReplacementSoakTest, KilledReplacementsLeaveOneWholeApplication)
+{
+    std::mt19937 random(20261216);
+    int kills = 0;
+    int oldAfter = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (const TestSupport::KillPoint& point :
+             TestSupport::standardKillPoints(static_cast<int>(VarnCoreKit::InstallStep::unpacking),
+                                             static_cast<int>(VarnCoreKit::InstallStep::swapped),
+                                             static_cast<int>(VarnCoreKit::InstallStep::removingOldTree))) {
+            SCOPED_TRACE(point.name + ", round " + std::to_string(round));
+            const std::string before = TestSupport::treeSnapshot(app());
+            const std::string& next = before == trees[0] ? urls[1] : urls[0];
+            ASSERT_TRUE(TestSupport::runAndKill(
+                [&](const TestSupport::StepReport& reached) {
+                    VarnCoreKit::DownloadEngine hooked;
+                    hooked.setStepHook([&](VarnCoreKit::InstallStep step) { reached(static_cast<int>(step)); });
+                    FennexHostInstall(hooked, downloader).apply(finding(next));
+                },
+                point, random));
+            ++kills;
+            const std::string after = TestSupport::treeSnapshot(app());
+            ASSERT_TRUE(after == trees[0] || after == trees[1]) << "a torn or missing application";
+            oldAfter += after == before ? 1 : 0;
+            nextOperation();
+            EXPECT_EQ(TestSupport::treeSnapshot(app()), after);
+            expectNoLeftovers();
+        }
+    }
+    EXPECT_EQ(kills, 16);
+    std::cerr << "host replacement soak: " << kills << " kills, " << oldAfter << " left the old app, "
+              << kills - oldAfter << " the new one\n";
+}
+
+TEST_F(HostReplacementSoakTest, WithoutAnExchangeAKillBetweenTheRenamesIsUndone)
+{
+    constexpr int betweenRenames = 100;
+    std::mt19937 random(7);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::string before = TestSupport::treeSnapshot(app());
+        ASSERT_TRUE(TestSupport::runAndKill(
+            [&](const TestSupport::StepReport& reached) {
+                VarnCoreKit::DownloadEngine::swapSeams().refuseExchange = true;
+                VarnCoreKit::DownloadEngine::swapSeams().betweenRenames = [&] { reached(betweenRenames); };
+                install.apply(finding(before == trees[0] ? urls[1] : urls[0]));
+            },
+            {"between the two renames", betweenRenames, true, 0}, random));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(app()))) << "killed with no app in place";
+        nextOperation();
+        EXPECT_EQ(TestSupport::treeSnapshot(app()), before) << "the old application is back";
+        expectNoLeftovers();
+    }
+
+    // Not killed, the fallback replaces the application as the exchange does.
+    VarnCoreKit::DownloadEngine::swapSeams().refuseExchange = true;
+    install.apply(finding(urls[1]));
+    VarnCoreKit::DownloadEngine::swapSeams().refuseExchange = false;
+    EXPECT_EQ(TestSupport::treeSnapshot(app()), trees[1]);
+    expectNoLeftovers();
+}
+
 }  // namespace
 
 TEST_F(FennexHostInstallTest, ReplacesTheAppWithTheBundleFromTheZip)
@@ -184,6 +297,15 @@ TEST_F(FennexHostInstallTest, FindsOnlyRealBundlesOutsideOtherBundles)
         EXPECT_EQ(FennexHostInstall::findApp(root, testCase.bundleID), testCase.expected);
     }
     EXPECT_EQ(FennexHostInstall::findApp(home.file("missing"), viewerID), std::nullopt);
+}
+
+TEST_F(FennexHostInstallTest, AFolderThatCannotBeListedInFrontOfTheBundleIsPassedOver)
+{
+    TestSupport::UnlistableFolders unlistable(home.file("unpacked"));
+    const std::string release = unlistable.makeListedAfterOne("release", "", [](const std::string& path) {
+        writeHostApp(path, "Viewer.app", hostAppInfo(viewerID, "2"));
+    });
+    EXPECT_EQ(FennexHostInstall::findApp(home.file("unpacked"), viewerID), release + "/Viewer.app");
 }
 
 TEST_F(FennexHostInstallTest, EveryFailureLeavesTheOldAppAndNoTemporaryItem)

@@ -3,6 +3,8 @@
 #include "FleetFixture.h"
 #include "TempHome.h"
 
+#include "LocalizationKit/CLILocalization.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -80,6 +82,15 @@ TEST_F(CatalogFixture, DiscoverListsManifestFoldersInPlainTextOrder)
         EXPECT_TRUE(app.installable && app.entitled);
         EXPECT_EQ(app.sourceDirectory, root + "/apps/" + app.id);
     }
+}
+
+TEST_F(CatalogFixture, AnAppsFolderThatCannotBeListedIsNamedOnStandardError)
+{
+    TestSupport::writeTestFile(root + "/apps", "a file where the apps folder should be");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(catalog().discover().empty());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              LocalizationKit::CLILocalization::format("LibraryCatalog.fputs", {root + "/apps", "Not a directory"}));
 }
 
 TEST_F(CatalogFixture, VersionAndFreshnessFlagsComeFromInstalledBundles)

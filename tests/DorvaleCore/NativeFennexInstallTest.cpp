@@ -3,6 +3,7 @@
 #include "DorvaleCore/SoftwareSyncError.h"
 #include "DorvaleCore/URLSessionZipDownloader.h"
 
+#include "KillSoak.h"
 #include "LoopbackServer.h"
 #include "SigningKey.h"
 #include "TempHome.h"
@@ -10,14 +11,19 @@
 
 #include "VarnCoreKit/DownloadEngine.h"
 #include "VarnCoreKit/DownloadError.h"
+#include "VarnCoreKit/InstallationManager.h"
 #include "VarnCoreKit/InstallationStore.h"
 
 #include "PlatformKit/Ed25519.h"
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/Uuid.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <random>
+#include <thread>
 
 using namespace DorvaleCore;
 using TestSupport::ScriptedReply;
@@ -45,6 +51,13 @@ public:
 private:
     std::string m_folder;
 };
+
+// An Info.plist that declares no update key.
+std::string keylessPlist(const std::string& build)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+           "<key>CFBundleVersion</key><string>" + build + "</string></dict></plist>";
+}
 
 class NativeFennexInstallTest : public ::testing::Test {
 protected:
@@ -89,11 +102,11 @@ protected:
 
 TEST_F(NativeFennexInstallTest, InstallsIntoTheProductFolderAndRecordsTheZipDigest)
 {
-    const auto [first, firstDigest] = serveZip("v1.zip", {{.name = "Viewer.app/Contents/Info.plist", .contents = "1"},
+    const auto [first, firstDigest] = serveZip("v1.zip", {{.name = "Viewer.app/Contents/Info.plist", .contents = keylessPlist("1")},
                                                           {.name = "Viewer.app/Contents/MacOS/viewer", .contents = "old"}});
     run(row, first, downloader);
     EXPECT_EQ(TestSupport::treeSnapshot(productFolder()),
-              "Viewer.app=dir\nViewer.app/Contents=dir\nViewer.app/Contents/Info.plist=file:1\n"
+              "Viewer.app=dir\nViewer.app/Contents=dir\nViewer.app/Contents/Info.plist=file:" + keylessPlist("1") + "\n"
               "Viewer.app/Contents/MacOS=dir\nViewer.app/Contents/MacOS/viewer=file:old\n");
     ASSERT_EQ(installations.all().size(), 1U);
     const VarnCoreKit::Installation recorded = installations.all().front();
@@ -109,12 +122,12 @@ TEST_F(NativeFennexInstallTest, InstallsIntoTheProductFolderAndRecordsTheZipDige
     EXPECT_FALSE(requests.front().headers.contains("authorization"));
 
     // Again, without a size: the folder is replaced and one record stays.
-    const auto [second, secondDigest] = serveZip("v2.zip", {{.name = "Viewer.app/Contents/Info.plist", .contents = "2"}});
+    const auto [second, secondDigest] = serveZip("v2.zip", {{.name = "Viewer.app/Contents/Info.plist", .contents = keylessPlist("2")}});
     SoftwareProductRow unsized = row;
     unsized.sizeBytes.reset();
     run(unsized, second, downloader);
     EXPECT_EQ(TestSupport::treeSnapshot(productFolder()),
-              "Viewer.app=dir\nViewer.app/Contents=dir\nViewer.app/Contents/Info.plist=file:2\n");
+              "Viewer.app=dir\nViewer.app/Contents=dir\nViewer.app/Contents/Info.plist=file:" + keylessPlist("2") + "\n");
     ASSERT_EQ(installations.all().size(), 1U);
     EXPECT_EQ(installations.all().front().bundleSha256, secondDigest);
     EXPECT_EQ(installations.all().front().sizeBytes, 0);
@@ -122,10 +135,11 @@ TEST_F(NativeFennexInstallTest, InstallsIntoTheProductFolderAndRecordsTheZipDige
 }
 
 // An Info.plist that declares the update key (any JSON-ish value written as is).
-std::string infoPlist(const std::string& keyElement)
+std::string infoPlist(const std::string& keyElement, const std::string& build = "1")
 {
     return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
            "<key>CFBundleIdentifier</key><string>org.sample.viewer</string>"
+           "<key>CFBundleVersion</key><string>" + build + "</string>"
            "<key>FXPublicEDKey</key>" + keyElement + "</dict></plist>";
 }
 
@@ -140,7 +154,9 @@ TEST_F(NativeFennexInstallTest, AnAppWithAnUpdateKeyTakesOnlyZipsSignedWithIt)
     const std::string installed = TestSupport::treeSnapshot(productFolder());
     const std::vector<VarnCoreKit::Installation> recorded = installations.all();
 
-    const auto [second, secondDigest] = serveZip("v2.zip", {{.name = "Viewer.app/Contents/Info.plist", .contents = "2"}});
+    const auto [second, secondDigest] =
+        serveZip("v2.zip", {{.name = "Viewer.app/Contents/Info.plist",
+                             .contents = infoPlist("<string>" + publisher.publicKeyBase64() + "</string>", "2")}});
     struct Case {
         std::string name;
         std::optional<std::string> signature;
@@ -170,8 +186,10 @@ TEST_F(NativeFennexInstallTest, AnAppWithAnUpdateKeyTakesOnlyZipsSignedWithIt)
 
     SoftwareProductRow signedUpdate = row;
     signedUpdate.fennexEdSignature = publisher.signFile(servedZip("v2.zip"));
+    signedUpdate.fennexBuild = "2";
     run(signedUpdate, second, downloader);
-    EXPECT_EQ(PlatformKit::readFile(productFolder() + "/Viewer.app/Contents/Info.plist"), "2");
+    EXPECT_EQ(PlatformKit::readFile(productFolder() + "/Viewer.app/Contents/Info.plist"),
+              infoPlist("<string>" + publisher.publicKeyBase64() + "</string>", "2"));
     EXPECT_EQ(installations.all().front().bundleSha256, secondDigest);
 
     // A key the app declares in a form that cannot be used refuses every zip.
@@ -194,7 +212,21 @@ TEST_F(NativeFennexInstallTest, AnswerOutsideTwoHundredsChangesNothingAndLeavesN
         {"404", downloader, "Fennex zip HTTP 404 " + url},
         {"not HTTP", notHTTP, "Fennex zip HTTP 0 " + url},
     };
-    const std::string before = TestSupport::treeSnapshot(home.path());
+    // The destination's lock file stays, as every install's does.
+    const auto withoutLocks = [](const std::string& tree) {
+        std::string kept;
+        std::size_t start = 0;
+        while (start < tree.size()) {
+            const std::size_t end = tree.find('\n', start);
+            const std::string line = tree.substr(start, end - start);
+            if (line.find(".lock=file:") == std::string::npos) {
+                kept += line + "\n";
+            }
+            start = end == std::string::npos ? tree.size() : end + 1;
+        }
+        return kept;
+    };
+    const std::string before = withoutLocks(TestSupport::treeSnapshot(home.path()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         try {
@@ -204,7 +236,8 @@ TEST_F(NativeFennexInstallTest, AnswerOutsideTwoHundredsChangesNothingAndLeavesN
             EXPECT_EQ(error.kind(), DownloadError::Kind::badStatus);
             EXPECT_EQ(error.message(), c.text);
         }
-        EXPECT_EQ(TestSupport::treeSnapshot(home.path()), before) << "the download is gone, nothing else changed";
+        EXPECT_EQ(withoutLocks(TestSupport::treeSnapshot(home.path())), before)
+            << "the download is gone, nothing else changed";
         EXPECT_FALSE(PlatformKit::fileExists(home.file("installations.json")));
     }
     EXPECT_EQ(notHTTP.asked.size(), 1U);
@@ -251,6 +284,363 @@ TEST_F(NativeFennexInstallTest, RefusesWhatItMayNotDownloadBeforeAnyRequest)
     }
     EXPECT_TRUE(fake.asked.empty());
     EXPECT_TRUE(installations.all().empty());
+}
+
+// Hands out a copy of a local zip, as the CDN would have sent it.
+class CopyingDownloader final : public FennexZipDownloading {
+public:
+    CopyingDownloader(std::string folder, std::string zip) : m_folder(std::move(folder)), m_zip(std::move(zip)) {}
+
+    [[nodiscard]] PlatformKit::DownloadResponse download(const std::string&) const override
+    {
+        const std::string file = m_folder + "/CFNetworkDownload_" + PlatformKit::newUuidString().substr(0, 6) + ".tmp";
+        fs::copy_file(m_zip, file);
+        return PlatformKit::DownloadResponse{.file = file, .response = PlatformKit::HTTPURLResponse{.statusCode = 200}};
+    }
+
+private:
+    std::string m_folder;
+    std::string m_zip;
+};
+
+// One signed release of a product whose app declares its update key.
+struct Release {
+    std::string build{};
+    std::string zip{};
+    std::string digest{};
+    std::string tree{};  ///< the product folder's snapshot once it is installed
+    std::string signature{};
+};
+
+// Feed installs over an installed product, as the transaction that replaces every
+// installed tree must keep them: killed, failing, racing, renamed and replayed.
+class FeedReplacementTest : public ::testing::Test {
+protected:
+    FeedReplacementTest()
+    {
+        fs::create_directories(home.file("tmp"));
+        home.setEnv("TMPDIR", home.file("tmp"));
+        fs::create_directories(folder.path);
+        for (const std::string build : {"1", "2"}) {
+            releases.push_back(makeRelease(build));
+        }
+    }
+
+    // Enough files that unpacking and deleting take a moment to be killed in.
+    Release makeRelease(const std::string& build)
+    {
+        std::vector<TestSupport::ZipEntry> entries = {
+            {.name = "Viewer.app/Contents/Info.plist",
+             .contents = infoPlist("<string>" + publisher.publicKeyBase64() + "</string>", build)},
+        };
+        for (int i = 0; i < 40; ++i) {
+            entries.push_back({.name = "Viewer.app/Contents/Resources/r" + std::to_string(i % 8) + "/f" + std::to_string(i),
+                               .contents = build + " " + std::to_string(i) + std::string(64, 'x')});
+        }
+        Release release{.build = build, .zip = home.file("zips/" + build + ".zip")};
+        fs::create_directories(home.file("zips"));
+        TestSupport::makeZip(release.zip, entries);
+        release.digest = engine.sha256Hex(release.zip);
+        release.signature = publisher.signFile(release.zip);
+        engine.unzip(release.zip, home.file("reference/" + build));
+        release.tree = TestSupport::treeSnapshot(home.file("reference/" + build));
+        return release;
+    }
+
+    [[nodiscard]] SoftwareProductRow offer(const Release& release, const std::string& name = "Viewer Pro") const
+    {
+        SoftwareProductRow offered{.productId = 12, .name = name, .status = "installed", .sizeBytes = 1};
+        offered.fennexEdSignature = release.signature;
+        offered.fennexBuild = release.build;
+        return offered;
+    }
+
+    void install(const SoftwareProductRow& offered, const Release& release, VarnCoreKit::InstallationStore& store,
+                 const VarnCoreKit::DownloadEngine& using_ = VarnCoreKit::DownloadEngine()) const
+    {
+        const CopyingDownloader copying(home.file("tmp"), release.zip);
+        NativeFennexInstall(using_, copying).run(offered, "http://127.0.0.1/viewer.zip", folder, store);
+    }
+
+    [[nodiscard]] std::string destination(const std::string& slug = "12-viewer-pro") const
+    {
+        return folder.path + "/" + slug;
+    }
+
+    /// The record, read afresh as another program would.
+    [[nodiscard]] std::optional<VarnCoreKit::Installation> recorded() const
+    {
+        return VarnCoreKit::InstallationStore(storeFile).installation(folder.id, 12);
+    }
+
+    /// The destination holds one whole release, and the record names it; or neither is there.
+    void expectRecordNamesTheTree(const std::string& slug = "12-viewer-pro") const
+    {
+        if (!fs::exists(fs::symlink_status(destination(slug)))) {
+            EXPECT_EQ(recorded(), std::nullopt);
+            return;
+        }
+        const std::string tree = TestSupport::treeSnapshot(destination(slug));
+        ASSERT_TRUE(tree == releases[0].tree || tree == releases[1].tree) << "a torn tree";
+        ASSERT_TRUE(recorded().has_value());
+        EXPECT_EQ(recorded()->bundleSha256, tree == releases[0].tree ? releases[0].digest : releases[1].digest);
+        EXPECT_EQ(recorded()->slug, slug);
+    }
+
+    /// Nothing of ours beside the destination, in the temporary folder or the support folder.
+    void expectNoLeftovers() const
+    {
+        for (const auto& entry : fs::directory_iterator(folder.path)) {
+            EXPECT_EQ(entry.path().string(), destination()) << "left over";
+        }
+        for (const auto& entry : fs::directory_iterator(home.file("tmp"))) {
+            ADD_FAILURE() << "left in the temporary folder: " << entry.path().filename().string();
+        }
+        for (const auto& entry : fs::directory_iterator(home.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.ends_with(".pending") || name.find(".tmp-") != std::string::npos) << "left: " << name;
+            if (name == "Downloads") {
+                EXPECT_TRUE(fs::is_empty(entry.path()));
+            }
+        }
+    }
+
+    TestSupport::TempHome home;
+    const TestSupport::SigningKey publisher;
+    const TestSupport::SigningKey stranger;
+    const VarnCoreKit::DownloadEngine engine;
+    const VarnCoreKit::Folder folder{.id = "6F1C7B1E-4C1B-4D8A-9E3B-1A2B3C4D5E6F", .name = "Varn Apps",
+                                     .path = home.file("Applications/Varn")};
+    const std::string storeFile = home.file("installations.json");
+    std::vector<Release> releases;
+};
+
+TEST_F(FeedReplacementTest, KilledFeedInstallsLeaveOneWholeTreeThatTheRecordNames)
+{
+    {
+        VarnCoreKit::InstallationStore store(storeFile);
+        install(offer(releases[0]), releases[0], store);
+    }
+    std::mt19937 random(20261215);
+    int kills = 0;
+    int oldAfter = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (const TestSupport::KillPoint& point :
+             TestSupport::standardKillPoints(static_cast<int>(VarnCoreKit::InstallStep::unpacking),
+                                             static_cast<int>(VarnCoreKit::InstallStep::swapped),
+                                             static_cast<int>(VarnCoreKit::InstallStep::removingOldTree))) {
+            SCOPED_TRACE(point.name + ", round " + std::to_string(round));
+            const std::string before = TestSupport::treeSnapshot(destination());
+            const Release& next = before == releases[0].tree ? releases[1] : releases[0];
+            ASSERT_TRUE(TestSupport::runAndKill(
+                [&](const TestSupport::StepReport& reached) {
+                    VarnCoreKit::DownloadEngine hooked;
+                    hooked.setStepHook([&](VarnCoreKit::InstallStep step) { reached(static_cast<int>(step)); });
+                    VarnCoreKit::InstallationStore store(storeFile);
+                    install(offer(next), next, store, hooked);
+                },
+                point, random));
+            ++kills;
+            const std::string after = TestSupport::treeSnapshot(destination());
+            ASSERT_TRUE(after == releases[0].tree || after == releases[1].tree) << "a torn or missing tree";
+            oldAfter += after == before ? 1 : 0;
+
+            // The next operation, even one refused, puts the record right and sweeps.
+            VarnCoreKit::InstallationStore store(storeFile);
+            SoftwareProductRow forged = offer(next);
+            forged.fennexEdSignature = stranger.signFile(next.zip);
+            EXPECT_THROW(install(forged, next, store), PlatformKit::SignatureError);
+            expectRecordNamesTheTree();
+            expectNoLeftovers();
+        }
+    }
+    EXPECT_EQ(kills, 16);
+    std::cerr << "feed install soak: " << kills << " kills, " << oldAfter << " left the old tree, "
+              << kills - oldAfter << " the new one\n";
+}
+
+TEST_F(FeedReplacementTest, AFailedRecordPutsTheOldTreeBackByteForByte)
+{
+    VarnCoreKit::InstallationStore store(storeFile);
+    install(offer(releases[0]), releases[0], store);
+    const std::string before = TestSupport::treeSnapshot(folder.path);
+    const auto record = recorded();
+
+    VarnCoreKit::DownloadEngine failing;
+    failing.setStepHook([](VarnCoreKit::InstallStep step) {
+        if (step == VarnCoreKit::InstallStep::recording) {
+            throw PlatformKit::FileError("No space left on device");
+        }
+    });
+    EXPECT_THROW(install(offer(releases[1]), releases[1], store, failing), PlatformKit::FileError);
+    EXPECT_EQ(TestSupport::treeSnapshot(folder.path), before);
+    EXPECT_EQ(recorded(), record);
+    expectNoLeftovers();
+
+    // A first install whose record fails leaves nothing that no record names.
+    fs::remove_all(destination());
+    VarnCoreKit::InstallationManager(store).remove(folder, 12);
+    EXPECT_THROW(install(offer(releases[1]), releases[1], store, failing), PlatformKit::FileError);
+    EXPECT_TRUE(fs::is_empty(folder.path));
+    EXPECT_EQ(recorded(), std::nullopt);
+}
+
+TEST_F(FeedReplacementTest, InstallsAndRemovalsOfOneProductAtOnceKeepRecordAndTreeTogether)
+{
+    {
+        VarnCoreKit::InstallationStore store(storeFile);
+        install(offer(releases[0]), releases[0], store);
+    }
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        // Each as another program would: its own store over the same file.
+        VarnCoreKit::InstallationStore one(storeFile);
+        VarnCoreKit::InstallationStore two(storeFile);
+        const Release& release = releases[static_cast<std::size_t>(round % 2)];
+        std::exception_ptr failure;
+        if (round < 2) {
+            // Two feed installs at once.
+            std::jthread first([&] { install(offer(releases[0]), releases[0], one); });
+            std::jthread second([&] {
+                try {
+                    install(offer(releases[1]), releases[1], two);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+        } else if (round % 2 == 0) {
+            // The install first, the removal while it runs.
+            std::jthread installing([&] {
+                try {
+                    install(offer(release), release, one);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            VarnCoreKit::InstallationManager(two).remove(folder, 12);
+        } else {
+            // The removal first, the install right behind it.
+            std::jthread removing([&] { VarnCoreKit::InstallationManager(two).remove(folder, 12); });
+            try {
+                install(offer(release), release, one);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        EXPECT_FALSE(failure) << "an install lost its staging tree to another change";
+        expectRecordNamesTheTree();
+        for (const auto& entry : fs::directory_iterator(folder.path)) {
+            EXPECT_EQ(entry.path().string(), destination()) << "left over";
+        }
+        if (!fs::exists(destination())) {
+            VarnCoreKit::InstallationStore store(storeFile);
+            install(offer(releases[0]), releases[0], store);
+        }
+    }
+}
+
+TEST_F(FeedReplacementTest, ARenamedProductStillNeedsItsSignatureAndLeavesOneFolder)
+{
+    VarnCoreKit::InstallationStore store(storeFile);
+    install(offer(releases[0], "Viewer"), releases[0], store);
+    const std::string before = TestSupport::treeSnapshot(folder.path);
+    const auto record = recorded();
+    ASSERT_EQ(record->slug, "12-viewer");
+
+    struct Case {
+        std::string name;
+        std::optional<std::string> signature;
+    };
+    const Case refused[] = {{"unsigned", std::nullopt}, {"signed by another key", stranger.signFile(releases[1].zip)}};
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        SoftwareProductRow renamed = offer(releases[1]);
+        renamed.fennexEdSignature = c.signature;
+        EXPECT_THROW(install(renamed, releases[1], store), PlatformKit::SignatureError);
+        EXPECT_EQ(TestSupport::treeSnapshot(folder.path), before) << "the old app, byte for byte";
+        EXPECT_EQ(recorded(), record);
+    }
+
+    install(offer(releases[1]), releases[1], store);
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(folder.path)) {
+        folders.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(folders, std::vector<std::string>{"12-viewer-pro"});
+    EXPECT_EQ(TestSupport::treeSnapshot(destination()), releases[1].tree);
+    ASSERT_EQ(VarnCoreKit::InstallationStore(storeFile).all().size(), 1U);
+    expectRecordNamesTheTree();
+}
+
+TEST_F(FeedReplacementTest, AnOldSignedZipOfferedAsANewerBuildIsRefused)
+{
+    VarnCoreKit::InstallationStore store(storeFile);
+    install(offer(releases[1]), releases[1], store);
+    const std::string before = TestSupport::treeSnapshot(folder.path);
+
+    SoftwareProductRow replayed = offer(releases[0]);
+    replayed.fennexBuild = "9999";
+    try {
+        install(replayed, releases[0], store);
+        ADD_FAILURE() << "installed";
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.kind(), DownloadError::Kind::versionMismatch);
+    }
+    EXPECT_EQ(TestSupport::treeSnapshot(folder.path), before);
+    EXPECT_EQ(recorded()->bundleSha256, releases[1].digest);
+    expectNoLeftovers();
+
+    // The same build again is a reinstall.
+    fs::remove(destination() + "/Viewer.app/Contents/Resources/r0/f0");
+    install(offer(releases[1]), releases[1], store);
+    EXPECT_EQ(TestSupport::treeSnapshot(destination()), releases[1].tree);
+}
+
+TEST_F(FeedReplacementTest, AnInstalledCopyThatCannotBeJudgedRefusesTheUpdate)
+{
+    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+        {"unreadable Info.plist",
+         [&] { TestSupport::writeTestFile(destination() + "/Viewer.app/Contents/Info.plist", "<plist"); }},
+        {"two applications",
+         [&] { fs::copy(destination() + "/Viewer.app", destination() + "/Other.app", fs::copy_options::recursive); }},
+        {"no application", [&] { fs::remove_all(destination() + "/Viewer.app"); }},
+    };
+    for (const auto& [name, spoil] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder.path);
+        fs::create_directories(folder.path);
+        VarnCoreKit::InstallationStore store(storeFile);
+        install(offer(releases[0]), releases[0], store);
+        spoil();
+        const std::string before = TestSupport::treeSnapshot(folder.path);
+        SoftwareProductRow unsigned_ = offer(releases[1]);
+        unsigned_.fennexEdSignature.reset();
+        try {
+            install(unsigned_, releases[1], store);
+            ADD_FAILURE() << "installed unchecked";
+        } catch (const DownloadError& error) {
+            EXPECT_EQ(error.kind(), DownloadError::Kind::unverifiableInstall);
+        }
+        EXPECT_EQ(TestSupport::treeSnapshot(folder.path), before);
+    }
+}
+
+TEST_F(FeedReplacementTest, UnpackedTreesAreNeverWritableByOthers)
+{
+    const std::string zip = home.file("zips/modes.zip");
+    TestSupport::makeZip(zip, {{.name = "Viewer.app/Contents/Info.plist", .contents = keylessPlist("1"), .mode = 0666},
+                               {.name = "Viewer.app/Contents/MacOS/viewer", .contents = "x", .mode = 0777}});
+    VarnCoreKit::InstallationStore store(storeFile);
+    const CopyingDownloader copying(home.file("tmp"), zip);
+    NativeFennexInstall(engine, copying).run(offer(releases[0]), "http://127.0.0.1/viewer.zip", folder, store);
+    for (const auto& entry : fs::recursive_directory_iterator(destination())) {
+        SCOPED_TRACE(entry.path().string());
+        const fs::perms perms = fs::symlink_status(entry.path()).permissions();
+        EXPECT_EQ(perms & (fs::perms::group_write | fs::perms::others_write), fs::perms::none);
+    }
+    EXPECT_EQ(fs::status(destination() + "/Viewer.app/Contents/MacOS/viewer").permissions() & fs::perms::all,
+              fs::perms(0755));
 }
 
 }  // namespace

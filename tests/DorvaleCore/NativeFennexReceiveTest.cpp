@@ -44,9 +44,10 @@ SoftwareProductRow nativeRow(std::int64_t id, std::optional<std::int64_t> size =
 }
 
 SoftwareProductRow marked(SoftwareProductRow row, const std::string& bundleID, const std::string& url,
-                          std::optional<std::int64_t> size = std::nullopt)
+                          const std::string& build, std::optional<std::int64_t> size = std::nullopt)
 {
-    return row.markingFennexAvailable({.productId = row.productId, .bundleID = bundleID, .zipURL = url, .sizeBytes = size});
+    return row.markingFennexAvailable(
+        {.productId = row.productId, .bundleID = bundleID, .zipURL = url, .sizeBytes = size, .build = build});
 }
 
 TEST_F(NativeFennexReceiveTest, OnlyNativeRowsWithoutABundleAndInTheIndexAreFetched)
@@ -66,7 +67,7 @@ TEST_F(NativeFennexReceiveTest, OnlyNativeRowsWithoutABundleAndInTheIndexAreFetc
     const std::map<std::int64_t, std::string> index{{1, "org.one"}, {2, "org.two"}, {3, "org.three"}};
 
     EXPECT_EQ(NativeFennexReceive::apply(rows, index, fetcher),
-              (std::vector<SoftwareProductRow>{storeBundle, tool, marked(native, "org.three", zip), nativeRow(4)}));
+              (std::vector<SoftwareProductRow>{storeBundle, tool, marked(native, "org.three", zip, "1"), nativeRow(4)}));
     EXPECT_EQ(fetcher.asked, (std::vector<std::string>{std::string(InteropKit::FennexCDNFeed::defaultBaseURL)
                                                        + "/apps/org/three/appcast.xml"}));
     const std::vector<TestSupport::RecordedRequest> requests = server.requests();
@@ -106,10 +107,10 @@ TEST_F(NativeFennexReceiveTest, OnlyAnAcceptedEnclosureOfTheNewestReleaseIsAnOff
          feed({{.build = "9", .url = "https://cdn.example/new.zip", .length = 70, .signature = "c2ln"},
                {.build = "3", .url = "https://cdn.example/old.zip"}}),
          row.markingFennexAvailable({.bundleID = "org.five", .zipURL = "https://cdn.example/new.zip", .sizeBytes = 70,
-                                     .edSignature = "c2ln"})},
+                                     .edSignature = "c2ln", .build = "9"})},
         {"no size keeps the row's", feed({{.build = "2", .url = "https://cdn.example/a.zip"}}),
-         marked(row, "org.five", "https://cdn.example/a.zip")},
-        {"plain http to this machine", feed({{.build = "2", .url = local}}), marked(row, "org.five", local)},
+         marked(row, "org.five", "https://cdn.example/a.zip", "2")},
+        {"plain http to this machine", feed({{.build = "2", .url = local}}), marked(row, "org.five", local, "2")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +135,7 @@ TEST_F(NativeFennexReceiveTest, RowsKeepTheirOrderWhenFeedsAnswerInReverse)
         serveFeed(bundleID, {{.build = "1", .url = zip, .length = id}}, std::chrono::milliseconds(100 * (6 - id)));
         rows.push_back(nativeRow(id));
         index[id] = bundleID;
-        expected.push_back(marked(nativeRow(id), bundleID, zip, id));
+        expected.push_back(marked(nativeRow(id), bundleID, zip, "1", id));
     }
     // The same product twice: both rows carry the offer.
     rows.push_back(nativeRow(3));

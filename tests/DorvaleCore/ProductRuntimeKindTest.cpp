@@ -4,6 +4,7 @@
 #include "DorvaleCore/SoftwareProductRow.h"
 
 #include "TempHome.h"
+#include "UnlistableFolders.h"
 
 #include "LocalizationKit/CLILocalization.h"
 #include "PlatformKit/FileSystem.h"
@@ -114,6 +115,14 @@ TEST(ProductRuntimeKindTest, WalkLooksAtTheFirstEightyEntriesOnly)
     }
 }
 
+TEST(ProductRuntimeKindTest, AFolderThatCannotBeListedInFrontOfTheSkillFileIsPassedOver)
+{
+    const TestSupport::TempHome home;
+    TestSupport::UnlistableFolders unlistable(home.file("product"));
+    (void)unlistable.makeListedAfterOne("pack", "", [](const std::string& path) { writeTestFile(path + "/SKILL.md", ""); });
+    EXPECT_EQ(ProductRuntime::classifyInstallDirectory(home.file("product")), agentSkill);
+}
+
 TEST(ProductRuntimeKindTest, GivesNextStepsForEachKind)
 {
     const TestSupport::TempHome home;
@@ -122,10 +131,24 @@ TEST(ProductRuntimeKindTest, GivesNextStepsForEachKind)
     EXPECT_EQ(ProductRuntime::nextSteps(nativeApp, p), std::vector<std::string>{text("ProductRuntimeKind.string-14", {p})});
     EXPECT_EQ(ProductRuntime::nextSteps(other, p),
               (std::vector<std::string>{text("ProductRuntimeKind.string-17", {p}), "README 를 확인하세요."}));
-    EXPECT_EQ(ProductRuntime::nextSteps(webApp, p).size(), 3U);
-    EXPECT_EQ(ProductRuntime::nextSteps(agentSkill, p).front(), text("ProductRuntimeKind.string-15", {p}));
-    EXPECT_EQ(ProductRuntime::nextSteps(vscodeExtension, p), ProductRuntime::vscodeNextSteps(p));
-    EXPECT_EQ(ProductRuntime::nextSteps(cli, p), ProductRuntime::cliNextSteps(p));
+    EXPECT_EQ(ProductRuntime::nextSteps(webApp, p),
+              (std::vector<std::string>{
+                  text("ProductRuntimeKind.string-16", {p}),
+                  "로컬 서버 기동이 필요합니다 (composer/npm · .env · artisan serve 등).",
+                  "README 의 개발 기동 절차를 따르세요 \u2014 Varn install 만으로 사이트가 뜨지 않습니다."}));
+    EXPECT_EQ(ProductRuntime::nextSteps(agentSkill, p),
+              (std::vector<std::string>{
+                  text("ProductRuntimeKind.string-15", {p}),
+                  "SKILL.md 를 확인한 뒤 Claude Code / Codex skills 경로에 이 폴더(또는 skills/ 하위)를 연결하세요.",
+                  "예: 폴더를 에이전트 skills 디렉터리에 복사\u00B7심링크 후 세션을 다시 엽니다."}));
+    // The other two kinds hand over to their own steps; in an empty folder these are:
+    EXPECT_EQ(ProductRuntime::nextSteps(vscodeExtension, p),
+              (std::vector<std::string>{
+                  text("ProductRuntimeKind.string-5", {p}), "이 번들은 소스포일 수 있습니다. dist/ 또는 .vsix 가 없으면:",
+                  "  cd \"" + p + "\" && npm install && npm run build && npx @vscode/vsce package --no-dependencies",
+                  "  code --install-extension ./*.vsix"}));
+    EXPECT_EQ(ProductRuntime::nextSteps(cli, p),
+              (std::vector<std::string>{text("ProductRuntimeKind.string-10", {p}), text("ProductRuntimeKind.string-13")}));
     EXPECT_EQ(ProductRuntime::labelKO(cli), "CLI");
     EXPECT_EQ(ProductRuntime::labelKO(vscodeExtension), "VS Code");
     EXPECT_EQ(ProductRuntime::labelKO(nativeApp), text("section.apps"));
@@ -139,17 +162,19 @@ TEST(ProductRuntimeKindTest, ExtensionStepsNameTheFirstPackageOrTellHowToBuildOn
     EXPECT_EQ(ProductRuntime::vscodeNextSteps(p),
               (std::vector<std::string>{
                   text("ProductRuntimeKind.string-5", {p}), "이 번들은 소스포일 수 있습니다. dist/ 또는 .vsix 가 없으면:",
-                  "  cd \"" + p + "\" && npm install && npm run build && npx @vscode/vsce package --no-dependencies",
+                  "  cd '" + p + "' && npm install && npm run build && npx @vscode/vsce package --no-dependencies",
                   "  code --install-extension ./*.vsix"}));
     writeTestFile(p + "/dist/extension.js", "");
-    EXPECT_EQ(ProductRuntime::vscodeNextSteps(p)[1],
-              "  cd \"" + p +
-                  "\" && npx @vscode/vsce package --no-dependencies --allow-missing-repository --skip-license");
+    EXPECT_EQ(ProductRuntime::vscodeNextSteps(p),
+              (std::vector<std::string>{
+                  text("ProductRuntimeKind.string-4", {p}),
+                  "  cd '" + p + "' && npx @vscode/vsce package --no-dependencies --allow-missing-repository --skip-license",
+                  "  code --install-extension ./*.vsix"}));
     writeTestFile(p + "/b.vsix", "");
     writeTestFile(p + "/a.VSIX", "");
     const std::vector<std::string> slots{p, "a.VSIX"};
     EXPECT_EQ(ProductRuntime::vscodeNextSteps(p),
-              (std::vector<std::string>{text("ProductRuntimeKind.string", slots), text("ProductRuntimeKind.string-2", slots),
+              (std::vector<std::string>{text("ProductRuntimeKind.string", slots), text("ProductRuntimeKind.string-2", {"'" + p + "'", "'a.VSIX'"}),
                                         text("ProductRuntimeKind.string-3", slots), text("ProductRuntimeKind.message")}));
 }
 
@@ -164,9 +189,15 @@ TEST(ProductRuntimeKindTest, CommandStepsNameTheExecutablesFound)
     EXPECT_EQ(ProductRuntime::cliNextSteps(p),
               (std::vector<std::string>{text("ProductRuntimeKind.string-10", {p}), text("ProductRuntimeKind.string-13")}));
     writeTestFile(p + "/Cargo.toml", "", 0755);
-    EXPECT_EQ(ProductRuntime::cliNextSteps(p)[1], "  cd \"" + p + "\" && cargo build --release");
+    EXPECT_EQ(ProductRuntime::cliNextSteps(p),
+              (std::vector<std::string>{text("ProductRuntimeKind.string-12", {p}),
+                                        "  cd '" + p + "' && cargo build --release",
+                                        "  install -m 755 target/release/* ~/.local/bin/  # 바이너리명 확인"}));
     writeTestFile(p + "/zeta", "", 0755);
-    EXPECT_EQ(ProductRuntime::cliNextSteps(p)[2], text("ProductRuntimeKind.string-9", {"zeta"}));
+    EXPECT_EQ(ProductRuntime::cliNextSteps(p),
+              (std::vector<std::string>{text("ProductRuntimeKind.string-6", {p, "zeta"}),
+                                        text("ProductRuntimeKind.string-7", {p}),
+                                        text("ProductRuntimeKind.string-9", {"'zeta'"})}));
     for (const char* name : {"e", "d", "c", "b", "a"}) {
         writeTestFile(p + "/bin/" + name, "", 0755);
     }
@@ -174,7 +205,7 @@ TEST(ProductRuntimeKindTest, CommandStepsNameTheExecutablesFound)
     EXPECT_EQ(ProductRuntime::cliNextSteps(p),
               (std::vector<std::string>{text("ProductRuntimeKind.string-6", {p, "a, b, c, d"}),
                                         text("ProductRuntimeKind.string-7", {p}),
-                                        text("ProductRuntimeKind.string-9", {"a"})}));
+                                        text("ProductRuntimeKind.string-9", {"'a'"})}));
 }
 
 TEST(ProductRuntimeKindTest, RowIsOnTheShelfOnlyWithAnAvailableBundle)

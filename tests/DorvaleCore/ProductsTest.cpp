@@ -162,6 +162,22 @@ TEST_F(ProductsTest, OnlyTheDefaultFolderCounts)
     EXPECT_TRUE(PlatformKit::isDirectory(VarnCoreKit::AppPaths::defaultInstallDir()));
 }
 
+TEST_F(ProductsTest, OnlyInstallationsInRegisteredFoldersCount)
+{
+    keepToken("tok");
+    serveCatalogue(R"({"product":{"id":5,"name":"Five"}},{"product":{"id":6,"name":"Six"}})");
+    const VarnCoreKit::Folder registered = service.ensureDefaultFolder();
+    installations.record({.folderId = registered.id, .productId = 5, .slug = "5", .name = "Five"});
+    // A record left behind by a folder that is no longer registered.
+    installations.record({.folderId = "forgotten-folder", .productId = 6, .slug = "6", .name = "Six"});
+    EXPECT_EQ(statuses(service.softwareProducts()), (std::vector<std::string>{"5:installed", "6:notInstalled"}));
+
+    fs::create_directories(home.file("Other"));
+    const VarnCoreKit::Folder other = folders.add("Other", home.file("Other"));
+    installations.record({.folderId = other.id, .productId = 6, .slug = "6", .name = "Six"});
+    EXPECT_EQ(statuses(service.softwareProducts()), (std::vector<std::string>{"5:installed", "6:installed"}));
+}
+
 TEST_F(ProductsTest, FailedOpenIsReportedWithPathAndReason)
 {
     const VarnCoreKit::Folder folder = service.ensureDefaultFolder();

@@ -189,13 +189,28 @@ TEST_F(SupportInquiryServiceTest, RoomMarkerRules)
 
 TEST_F(SupportInquiryServiceTest, MissingToolStartsNothing)
 {
-    TestSupport::writeTestFile(home.file("bin/helvik"), "#!/bin/sh\necho ok consult room=x\n", 0644);
-    for (const std::string& tool : {home.file("bin/missing"), home.file("bin/helvik")}) {
+    // Every tool here is the logging fake (or nothing): a start shows in the log whether
+    // the run then fails or not, so "not started" and "started and failed" differ.
+    std::filesystem::create_directories(home.file("bin"));
+    std::filesystem::copy_file(FAKE_TOOL_PATH, home.file("bin/helvik"));
+    std::filesystem::permissions(home.file("bin/helvik"), std::filesystem::perms::owner_read);
+    std::filesystem::create_directories(home.file("bin/folder"));
+    for (const std::string& tool : {home.file("bin/missing"), home.file("bin/helvik"), home.file("bin/folder")}) {
         SCOPED_TRACE(tool);
         const auto result = service(tool).submit("abc", "text", "dorvale", true);
         EXPECT_EQ(result.consultRoomID, std::nullopt);
+        EXPECT_TRUE(runs().empty()) << "started";
     }
-    EXPECT_EQ(recordCount(), 2U);
+    EXPECT_EQ(recordCount(), 3U);
+
+    // The control: an executable tool that fails is started (and logged) and gives no room.
+    home.setEnv("FAKE_TOOL_EXIT", "1");
+    home.setEnv("FAKE_TOOL_STDOUT", "ok consult room=x\n");
+    const auto failed = service().submit("abc", "text", "dorvale", true);
+    EXPECT_EQ(failed.consultRoomID, std::nullopt);
+    ASSERT_EQ(runs().size(), 1U);
+    EXPECT_TRUE(runs().front().starts_with("consult\x1Fopen\x1F")) << runs().front();
+    EXPECT_EQ(recordCount(), 4U);
     EXPECT_EQ(SupportInquiryService::defaultSupportToolPath(), "/opt/homebrew/bin/helvik");
 }
 

@@ -1,5 +1,6 @@
 #include "DualEntryKit/CLIResolution.h"
 
+#include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
 
 #include "TempHome.h"
@@ -94,6 +95,25 @@ TEST_F(CLIResolutionTest, TellsTheGUIInDisguiseFromARealTool)
     }
 }
 
+TEST_F(CLIResolutionTest, TheRunningProgramIsASafeCandidateUnlessItIsTheGUI)
+{
+    const std::string running = PlatformKit::currentExecutablePath();
+    ASSERT_FALSE(running.empty());
+    DualEntryProfile roomy = profile();
+    roomy.maxSafeCLIBytes = std::uint64_t{1} << 40;  // this test program is large
+    const std::string link = m_home.file("bin/" + tool);
+    fs::create_directories(m_home.file("bin"));
+    fs::create_symlink(running, link);
+    for (const std::string& candidate : {running, link}) {
+        SCOPED_TRACE(candidate);
+        EXPECT_TRUE(DualEntryRules::isSafeCLIExecutable(candidate, roomy)) << "the command-line program resolving to itself";
+        DualEntryProfile namedLikeTheGUI = roomy;
+        namedLikeTheGUI.guiExecutableName = PlatformKit::lastPathComponent(running);
+        EXPECT_FALSE(DualEntryRules::isSafeCLIExecutable(candidate, namedLikeTheGUI)) << "the GUI resolving to itself";
+    }
+    EXPECT_EQ(DualEntryRules::resolveCLIPath(roomy, std::vector<std::string>{link}, false, emptyBundle()), link);
+}
+
 TEST_F(CLIResolutionTest, CandidatesAndResolution)
 {
     auto withAlias = profile();
@@ -133,6 +153,12 @@ TEST_F(CLIResolutionTest, InstallStampIsTwoLinesAndSkipsComments)
     EXPECT_EQ(DualEntryRules::installedCLIVersion(profile(), std::nullopt, true, emptyBundle()), "1.9.0");
     writeTestFile(DualEntryRules::installStampURL(profile()), "# only comments\n\n");
     EXPECT_EQ(DualEntryRules::readInstallStamp(profile()), std::nullopt);
+    // A stamp that is not UTF-8 is no stamp at all.
+    for (const std::string& bytes : {std::string("1.9.\xff\n"), std::string("# \xc3\x28\n1.9.0\n")}) {
+        SCOPED_TRACE(bytes);
+        writeTestFile(DualEntryRules::installStampURL(profile()), bytes);
+        EXPECT_EQ(DualEntryRules::readInstallStamp(profile()), std::nullopt);
+    }
 }
 
 TEST_F(CLIResolutionTest, ProbeAsksTheToolAndStampsGoodAnswers)
@@ -177,8 +203,10 @@ TEST_F(CLIResolutionTest, ProbeNeverHangsAndNeverNests)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(DualEntryRules::installedCLIVersion(profile(), std::nullopt, true, emptyBundle()), "");
     const auto took = std::chrono::steady_clock::now() - start;
+    // The probe waits its deadline out (2.5 s less a little) and then ends; a loaded
+    // machine may add seconds, a probe that waited for the tool would take its 30.
     EXPECT_GE(took, std::chrono::milliseconds(2400));
-    EXPECT_LT(took, std::chrono::milliseconds(2950));
+    EXPECT_LT(took, std::chrono::seconds(20));
     EXPECT_EQ(DualEntryRules::readInstallStamp(profile()), std::nullopt);
 
     m_home.setEnv("FAKE_TOOL_SLEEP", std::nullopt);

@@ -54,7 +54,10 @@ public:
     {
         const std::string stage = home.file("stage-" + executable);
         TestSupport::writeTestFile(stage + "/Tool.app/Contents/MacOS/Tool", executable);
-        PlatformKit::writePropertyList(stage + "/Tool.app/Contents/Info.plist", {{"CFBundleIdentifier", identifier}});
+        PlatformKit::writePropertyList(stage + "/Tool.app/Contents/Info.plist",
+                                       {{"CFBundleIdentifier", identifier},
+                                        {"CFBundleVersion", "42"},
+                                        {"CFBundleShortVersionString", "1.42"}});
         const std::string zip = home.file(executable + ".zip");
         TestSupport::makeZip(zip, {{"Tool.app/Contents/MacOS/Tool", executable},
                                    {"Tool.app/Contents/Info.plist", *PlatformKit::readFile(stage + "/Tool.app/Contents/Info.plist")}});
@@ -153,6 +156,15 @@ TEST(FennexUpdaterTest, OnlyAReleaseSignedByTheBundlesKeyIsInstalled)
     EXPECT_TRUE(std::holds_alternative<FennexUpdater::NotInstalled>(
         fixture.updater(fixture.key.publicKeyBase64())->install(wrongRelease)));
     EXPECT_EQ(fixture.installedExecutable(), "old build");
+
+    // A genuinely signed archive offered as another build than it holds is no update.
+    for (const auto& [version, build] : {std::pair{"1.43", "43"}, std::pair{"1.0", "42"}}) {
+        SCOPED_TRACE(build);
+        MarketingVersionKit::FennexAppcast::Release replayed{version, build, zipURL, 10, fixture.key.sign(goodBytes)};
+        EXPECT_TRUE(std::holds_alternative<FennexUpdater::NotInstalled>(
+            fixture.updater(fixture.key.publicKeyBase64())->install(replayed)));
+        EXPECT_EQ(fixture.installedExecutable(), "old build");
+    }
 
     MarketingVersionKit::FennexAppcast::Release release{"1.42", "42", zipURL, 10, fixture.key.sign(goodBytes)};
     EXPECT_EQ(fixture.updater(fixture.key.publicKeyBase64())->install(release), FennexUpdater::InstallOutcome(FennexUpdater::Installed{}));

@@ -117,3 +117,12 @@ TEST(InstallStampFreshnessTest, ReportIsSilencedOnlyByZeroOrOff)
         }
     }
 }
+
+TEST(InstallStampFreshnessTest, ReportWithoutAWriterGoesToStandardError)
+{
+    const Stamp dirty{"abc", std::nullopt, true, std::nullopt, std::nullopt};
+    testing::internal::CaptureStderr();
+    const auto result = InstallStampFreshness::reportToStandardError("ordwin", dirty, std::nullopt, {}, {});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), header + "\n" + dirtyLine + "\n" + footer + "\n");
+    EXPECT_EQ(result, header + "\n" + dirtyLine + "\n" + footer);
+}

@@ -92,3 +92,46 @@ TEST(InstallLockTest, UnopenableLockFileRunsTheWorkSilently)
     EXPECT_EQ(InstallLock::withLock("ordwin", 0.1, [] { return 7; }), 7);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
+
+TEST(InstallLockTest, ALockRequestThatFailsOnTheOpenFileWarnsAsTheTimeOutDoes)
+{
+    using Kind = PlatformKit::FileError::Kind;
+    struct Case {
+        const char* name;
+        bool fileOpened;  ///< the request made the lock file before it failed
+        Kind kind;
+        const char* warning;
+    };
+    const char* const warning = "⚠ install-lock: ordwin 락 3초 초과 — 락 없이 진행\n";
+    const std::vector<Case> cases = {
+        {"lock request failed", true, Kind::failed, warning},
+        {"lock request refused", true, Kind::permissionDenied, warning},
+        {"timed out", true, Kind::lockTimedOut, warning},
+        {"file cannot be made", false, Kind::notFound, ""},
+        {"file cannot be opened", false, Kind::permissionDenied, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        std::string askedPath;
+        bool ran = false;
+        testing::internal::CaptureStderr();
+        {
+            const auto held = InstallLock::acquire(
+                "ordwin", 3.5, [&](const std::string& path, std::chrono::milliseconds waitLimit) {
+                    askedPath = path;
+                    EXPECT_EQ(waitLimit, std::chrono::milliseconds(3500));
+                    if (c.fileOpened) {
+                        TestSupport::writeTestFile(path, "");
+                    }
+                    throw PlatformKit::FileError("Cannot lock " + path, c.kind);
+                    return std::unique_ptr<PlatformKit::FileLock>();
+                });
+            EXPECT_EQ(held, nullptr);
+            ran = true;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(askedPath, lockFile("ordwin"));
+    }
+}

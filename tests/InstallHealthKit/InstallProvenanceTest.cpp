@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -158,4 +159,24 @@ TEST(InstallProvenanceTest, RunReportsUsableStampsOnAFixtureRepository)
     EXPECT_TRUE(InstallProvenance(root, home.file("no-such-git")).run().empty());
     std::filesystem::remove_all(stamps);
     EXPECT_TRUE(InstallProvenance(root).run().empty());
+}
+
+TEST(InstallProvenanceTest, AGitThatHangsIsEndedAfterTwentySeconds)
+{
+    TempHome home;
+    const std::string root = home.file("mono");
+    writeTestFile(root + "/apps/ordwin/Sources/main.tarko", "print()");
+    // Prints its answer, then hangs until it is asked to end.
+    const std::string hangingGit = home.file("bin/git");
+    writeTestFile(hangingGit, "#!/bin/sh\necho cafe1234\nexec sleep 120\n", 0755);
+    writeTestFile(InstallProvenance::stampDirectory() + "/ordwin.json",
+                  R"({"cli": "ordwin", "appPath": "apps/ordwin", "appCommit": "cafe1234"})");
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto reports = InstallProvenance(root, hangingGit).run();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(19500)) << "git had its twenty seconds";
+    EXPECT_LT(took, std::chrono::seconds(60)) << "and not the two minutes it wanted";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].currentCommit, "cafe1234") << "what git printed before it ended counts";
 }

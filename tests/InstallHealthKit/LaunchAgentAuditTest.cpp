@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace InstallHealthKit;
@@ -62,6 +63,11 @@ TEST(LaunchAgentAuditTest, IssueTable)
         EXPECT_EQ(LaunchAgentAudit::repairedProgramArguments(testCase.spec), testCase.repaired);
     }
 }
+
+// The audit keeps a reference: a temporary answerer would be gone before the first question.
+static_assert(std::is_constructible_v<LaunchAgentAudit, const FileSystemPaths&>);
+static_assert(!std::is_constructible_v<LaunchAgentAudit, FileSystemPaths&&>);
+static_assert(!std::is_constructible_v<LaunchAgentAudit, FileSystemPaths>);
 
 TEST(LaunchAgentAuditTest, DanglingNamesTheBundleAndListsKeepInputOrder)
 {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -34,6 +36,15 @@ Strings names(const CapabilitySearchResult& result)
         out.push_back(hit.name);
     }
     return out;
+}
+
+// "<prefix><n>", appended rather than built as literal + temporary: g++ 12 at -O2 and
+// above takes that form for an overlapping copy (-Wrestrict, GCC bug 105651).
+std::string numbered(const char* prefix, int n)
+{
+    std::string name(prefix);
+    name.append(std::to_string(n));
+    return name;
 }
 
 class CapabilitySearcherTest : public ::testing::Test {
@@ -244,8 +255,8 @@ TEST_F(CapabilitySearcherTest, PartialHitsAreCutToTheBestTwenty)
     std::vector<Capabilities> tools;
     for (int i = 0; i < 25; ++i) {
         // Lower numbers match in better fields, so they rank first.
-        tools.push_back(i < 5 ? tool("alpha" + std::to_string(i), "alpha stuff")
-                              : tool("t" + std::to_string(10 + i), "", {{"x", "alpha", false}}));
+        tools.push_back(i < 5 ? tool(numbered("alpha", i), "alpha stuff")
+                              : tool(numbered("t", 10 + i), "", {{"x", "alpha", false}}));
     }
     write(tools);
     const auto result = searcher.search("alpha omega");
@@ -254,7 +265,7 @@ TEST_F(CapabilitySearcherTest, PartialHitsAreCutToTheBestTwenty)
     EXPECT_EQ(result.message,
               "모든 낱말이 걸리는 앱은 없어 **일부 낱말**로 찾았습니다 (질의: alpha omega, 20개 · 스캔 25앱).");
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(result.hits[static_cast<std::size_t>(i)].name, "alpha" + std::to_string(i));
+        EXPECT_EQ(result.hits[static_cast<std::size_t>(i)].name, numbered("alpha", i));
     }
     EXPECT_EQ(result.hits.back().name, "t29");  // t30 … t34 fell off
 }
@@ -264,7 +275,7 @@ TEST_F(CapabilitySearcherTest, OneFullHitWithTwentyPartialsAndABetterPartialFirs
     std::vector<Capabilities> tools{tool("zeta", "", {{"run", "alpha and omega", false}})};
     tools.push_back(tool("alpha", "alpha alpha"));  // a strong partial hit
     for (int i = 0; i < 29; ++i) {
-        tools.push_back(tool("p" + std::to_string(10 + i), "", {{"x", "omegas", false}}));
+        tools.push_back(tool(numbered("p", 10 + i), "", {{"x", "omegas", false}}));
     }
     write(tools);
     const auto result = searcher.search("alpha omega");
@@ -285,7 +296,7 @@ TEST_F(CapabilitySearcherTest, WeightsFollowDocumentFrequencyAmongTenTools)
         if (i < 1) summary += " solo";
         if (i < 2) summary += " pair";
         if (i < 4) summary += " quads";  // plural counts
-        tools.push_back(tool("tool" + std::to_string(i), "", {{"cmd", summary, false}}));
+        tools.push_back(tool(numbered("tool", i), "", {{"cmd", summary, false}}));
     }
     write(tools);
     const std::vector<std::pair<std::string, std::int64_t>> cases = {{"solo", 4}, {"pair", 2}, {"quad", 1}};
@@ -327,9 +338,24 @@ TEST_F(CapabilitySearcherTest, CacheReadsAnUnchangedRegistryOnce)
     EXPECT_EQ(searcher.search("sync").hits.size(), 2u);
     EXPECT_EQ(searcher.registryLoads(), 3u);
 
-    // A failed load leaves the cache as it was.
-    TestSupport::writeTestFile(path, "{");
+    // A failed load leaves the cache as it was: once the registry is back under the stamp
+    // that was cached, the search answers without loading it again. The registry path is
+    // a link, so the good file keeps its stamp while the link points elsewhere.
+    const std::string good = home.file("good.json");
+    const std::string broken = home.file("broken.json");
+    std::filesystem::rename(path, good);
+    std::filesystem::create_symlink(good, path);
+    EXPECT_EQ(searcher.search("sync").hits.size(), 2u);
+    EXPECT_EQ(searcher.registryLoads(), 3u) << "the same file under a link: still cached";
+    TestSupport::writeTestFile(broken, "{");
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(broken, path);
     EXPECT_EQ(searcher.search("sync").status, CapabilitySearchStatus::registryMissing);
+    EXPECT_EQ(searcher.registryLoads(), 4u);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(good, path);
+    EXPECT_EQ(searcher.search("sync").hits.size(), 2u);
+    EXPECT_EQ(searcher.registryLoads(), 4u) << "the failed load dropped the cache";
 }
 
 TEST(CapabilitySearchResultTest, JsonRoundTripWithAndWithoutModificationTime)

@@ -77,18 +77,37 @@ TEST(ObservabilityContractTest, ResolvedExecutableWithTheFileSystem)
     EXPECT_EQ(resolvedExecutable("sh", {{"PATH", "/nonexistent:/bin"}}, PlatformKit::isExecutableFile), shell);
     EXPECT_EQ(resolvedExecutable("/etc", {}, PlatformKit::isExecutableFile), std::nullopt) << "a folder is no executable";
     EXPECT_EQ(resolvedExecutable("sh", {{"PATH", "/nonexistent"}}, PlatformKit::isExecutableFile), std::nullopt);
+    // Without a test of its own the lookup asks the file system too.
+    EXPECT_EQ(resolvedExecutable("sh", {{"PATH", "/nonexistent:/bin"}}, ExecutableTest()), shell);
+    EXPECT_EQ(resolvedExecutable("/etc", {}), std::nullopt);
 }
 
 TEST(ObservabilityContractTest, ViolationsHaveRawValuesTitlesAndRemedies)
 {
-    for (const Violation violation : allViolations) {
-        SCOPED_TRACE(std::string(rawValue(violation)));
-        EXPECT_EQ(violationFromRawValue(rawValue(violation)), violation);
-        EXPECT_FALSE(title(violation).empty());
-        EXPECT_FALSE(remedy(violation).empty());
+    struct Case {
+        Violation violation;
+        const char* raw;
+        const char* title;
+        const char* remedy;
+    };
+    const std::vector<Case> cases = {
+        {Violation::noStatus, "noStatus", "status 없음",
+         "`status` 서브커맨드를 추가한다 \u2014 앱이 자기 상태를 한 마디로 답해야 한다"},
+        {Violation::noJSON, "noJSON", "--json 없음", "`status --json` 으로 `{ok,result}` 봉투를 낸다"},
+        {Violation::needsArguments, "needsArguments", "인자를 요구함",
+         "인자 없이 기본 대상으로 답하게 한다 \u2014 물어보는 쪽은 규약을 모른다"},
+        {Violation::notInstalled, "notInstalled", "CLI 미설치", "`ordwin ship apps/<app>` 으로 PATH 에 올린다"},
+    };
+    ASSERT_EQ(std::size(allViolations), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(allViolations[i], c.violation) << "listed in this order";
+        EXPECT_EQ(rawValue(c.violation), c.raw);
+        EXPECT_EQ(violationFromRawValue(c.raw), c.violation);
+        EXPECT_EQ(title(c.violation), c.title);
+        EXPECT_EQ(remedy(c.violation), c.remedy);
     }
-    EXPECT_EQ(title(Violation::noJSON), "--json 없음");
-    EXPECT_EQ(remedy(Violation::notInstalled), "`ordwin ship apps/<app>` 으로 PATH 에 올린다");
     for (const char* unknown : {"nostatus", "NoStatus", "", "noJSON "}) {
         SCOPED_TRACE(unknown);
         EXPECT_EQ(violationFromRawValue(unknown), std::nullopt);

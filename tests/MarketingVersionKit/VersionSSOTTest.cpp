@@ -29,6 +29,14 @@ TEST(VersionSSOTTest, WritesReadsAndComparesVersions)
     EXPECT_EQ(VersionSSOT::version(root, "Blank"), std::nullopt);
     EXPECT_EQ(VersionSSOT::drift(root, "Blank", "1.0.0"), std::nullopt);
     EXPECT_EQ(VersionSSOT::version(root, "Missing"), std::nullopt);
+
+    // Bytes that are not UTF-8 are no text, so no version.
+    for (const std::string& bytes : {std::string("1.2.\xff\n"), std::string("\xc3\x28"), std::string("2.0\xe2\x82")}) {
+        SCOPED_TRACE(bytes);
+        writeTestFile(root + "/Versions/Binary", bytes);
+        EXPECT_EQ(VersionSSOT::version(root, "Binary"), std::nullopt);
+        EXPECT_EQ(VersionSSOT::drift(root, "Binary", "1.0.0"), std::nullopt);
+    }
 }
 
 TEST(VersionSSOTTest, ListsVisibleEntriesInOrder)

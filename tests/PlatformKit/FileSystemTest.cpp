@@ -150,6 +150,40 @@ TEST(FileSystemTest, ReadFileIfExistsTellsMissingFromUnreadable)
     }
 }
 
+TEST(FileSystemTest, BoundedReadTakesOnlyRegularFilesWithinTheBoundWithoutWaiting)
+{
+    TestSupport::TempHome home;
+    writeFileAtomically(home.file("store.json"), "0123456789");
+    fs::create_symlink(home.file("store.json"), home.file("linked.json"));
+    EXPECT_EQ(readRegularFileIfExists(home.file("store.json"), 10), "0123456789");
+    EXPECT_EQ(readRegularFileIfExists(home.file("linked.json"), 10), "0123456789") << "a link to a file is that file";
+    EXPECT_EQ(readRegularFileIfExists(home.file("missing.json"), 10), std::nullopt);
+
+    ASSERT_EQ(::mkfifo(home.file("fifo.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", home.file("zero.json"));
+    const struct {
+        std::string path;
+        std::string reason;
+    } refused[] = {
+        {home.file("store.json"), "larger than 9 bytes"},  // bound 9 below
+        {home.file("fifo.json"), "not a regular file"},
+        {home.file("zero.json"), "not a regular file"},
+        {home.path(), "Is a directory"},
+    };
+    for (const auto& testCase : refused) {
+        SCOPED_TRACE(testCase.path);
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            (void)readRegularFileIfExists(testCase.path, 9);
+            ADD_FAILURE() << "read succeeded";
+        } catch (const FileError& error) {
+            EXPECT_NE(std::string(error.what()).find(testCase.path), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(testCase.reason), std::string::npos) << error.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500)) << "it did not wait";
+    }
+}
+
 TEST(FileSystemTest, CreateDirectoriesMakesParentsWithExactMode)
 {
     TestSupport::TempHome home;

@@ -178,3 +178,37 @@ TEST(TextTest, ParseDecimalInt64ReadsOnlyPlainSignedDecimals)
         EXPECT_EQ(parseDecimalInt64(text), expected);
     }
 }
+
+TEST(TextTest, ControlCharactersBecomeVisibleAndTheRestStays)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"caf\xC3\xA9 \xED\x95\x9C\ttab\nline", "caf\xC3\xA9 \xED\x95\x9C\ttab\nline"},
+        {"\x1b[2J", "\\u001b[2J"},
+        {"\x1b]52;c;cHduZWQ=\x07", "\\u001b]52;c;cHduZWQ=\\u0007"},
+        {"fake\rok\b!", "fake\\u000dok\\u0008!"},
+        {std::string("nul\0end", 7), "nul\\u0000end"},
+        {"del\x7f", "del\\u007f"},
+        {"c1 \xC2\x9B" "31m", "c1 \\u009b31m"},           // U+009B, the one-byte CSI
+        {"stray \x9b" "31m", "stray \\x9b31m"},            // not UTF-8 at all
+        {"\xE2\x80\xA8 kept", "\xE2\x80\xA8 kept"},        // a line separator is no control
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(visibleControlCharacters(text), shown);
+    }
+}
+
+TEST(TextTest, ShellQuotingMakesOneInertWord)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "'plain'"},
+        {"", "''"},
+        {"/a b/x$(touch pwned).vsix", "'/a b/x$(touch pwned).vsix'"},
+        {"it's `here` \"now\"", "'it'\\''s `here` \"now\"'"},
+        {"''", "''\\'''\\'''"},
+    };
+    for (const auto& [text, quoted] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(shellQuoted(text), quoted);
+    }
+}

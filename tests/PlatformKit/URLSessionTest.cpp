@@ -187,6 +187,57 @@ TEST_F(URLSessionTest, RedirectsKeepOrChangeMethodAndBody)
     }
 }
 
+TEST_F(URLSessionTest, ARequestBodyNeverGoesToAnotherOrigin)
+{
+    TestSupport::LoopbackServer other;  // another port: another origin
+    for (const std::string method : {"GET", "POST", "PUT"}) {
+        other.reply(method, "/catch", ScriptedReply{.body = "elsewhere"});
+        server.reply(method, "/to", ScriptedReply{.body = "to"});
+    }
+    struct Case {
+        std::string method;
+        int status;
+        bool crossOrigin;
+        std::string expectedBody;  ///< empty: the exchange fails before the redirect is sent
+    };
+    const Case cases[] = {
+        {"POST", 307, true, ""},        {"POST", 308, true, ""},  {"PUT", 307, true, ""},
+        {"POST", 303, true, "elsewhere"},  // becomes a GET without a body
+        {"POST", 307, false, "to"},      {"PUT", 308, false, "to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method + " " + std::to_string(c.status) + (c.crossOrigin ? " elsewhere" : " same origin"));
+        const std::string target = c.crossOrigin ? other.baseURL() + "/catch" : "/to";
+        server.reply(c.method, "/from", ScriptedReply{.status = c.status, .headers = {{"Location", target}}});
+        const std::size_t seenBefore = other.requests().size() + server.requests("/to").size();
+        const URLRequest request{.method = c.method, .url = server.baseURL() + "/from", .body = "secret"};
+        if (c.expectedBody.empty()) {
+            EXPECT_EQ(failureCode(request), URLError::badServerResponse);
+            EXPECT_EQ(other.requests().size() + server.requests("/to").size(), seenBefore) << "nothing was sent on";
+            continue;
+        }
+        EXPECT_EQ(session.data(request).body, c.expectedBody);
+        const TestSupport::RecordedRequest seen = c.crossOrigin ? other.requests().back() : server.requests("/to").back();
+        EXPECT_EQ(seen.body, c.crossOrigin ? "" : "secret");
+    }
+}
+
+TEST_F(URLSessionTest, ABodyPastItsBoundEndsTheRequestAndLeavesNoFile)
+{
+    server.reply("GET", "/ten", ScriptedReply{.body = std::string(10, 'x')});
+    server.reply("GET", "/big", ScriptedReply{.body = std::string(200000, 'x')});
+    EXPECT_EQ(session.data(URLRequest{.url = server.baseURL() + "/ten", .maximumBodyBytes = 10}).body.size(), 10u);
+    EXPECT_EQ(failureCode(URLRequest{.url = server.baseURL() + "/ten", .maximumBodyBytes = 9}),
+              URLError::dataLengthExceedsMaximum);
+    try {
+        (void)session.download(URLRequest{.url = server.baseURL() + "/big", .maximumBodyBytes = 1000});
+        ADD_FAILURE() << "downloaded past the bound";
+    } catch (const URLError& error) {
+        EXPECT_EQ(error.code(), URLError::dataLengthExceedsMaximum);
+    }
+    EXPECT_TRUE(fs::is_empty(home.file("tmp"))) << "the partial file is gone";
+}
+
 TEST_F(URLSessionTest, RedirectLimitsCoverTheWholeExchange)
 {
     server.reply("GET", "/loop", ScriptedReply{.status = 302, .headers = {{"Location", "/loop"}}});

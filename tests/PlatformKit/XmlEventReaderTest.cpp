@@ -25,9 +25,12 @@ public:
         if (name == throwAtStartOf) {
             throw std::runtime_error("refused");
         }
-        std::string line = "<" + std::string(name);
+        // Appended piece by piece: g++ 12 at -O2 and above takes literal + temporary string
+        // for an overlapping copy (-Wrestrict, GCC bug 105651).
+        std::string line = "<";
+        line.append(name);
         for (const XmlAttribute& attribute : attributes) {
-            line += " " + std::string(attribute.name) + "=" + std::string(attribute.value);
+            line.append(" ").append(attribute.name).append("=").append(attribute.value);
         }
         events.push_back(line + ">");
     }

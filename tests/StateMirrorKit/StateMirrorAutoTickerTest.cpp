@@ -10,8 +10,11 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -109,6 +112,72 @@ TEST_F(StateMirrorAutoTickerTest, NothingIsWrittenAfterStopEvenByAQueuedTick)
     EXPECT_FALSE(std::filesystem::exists(mirrorFile("stopped")));
     const std::lock_guard guard(lock);
     EXPECT_TRUE(queued.empty()) << "the timer thread has ended";
+}
+
+TEST_F(StateMirrorAutoTickerTest, IntervalsAreHeldBetweenAFloorAndACeiling)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    const std::vector<std::pair<double, double>> cases = {
+        {0, 0.1},   {-5, 0.1},         {nan, 0.1},       {-infinity, 0.1},   {0.01, 0.1},
+        {0.5, 0.5}, {3600, 3600},      {1e300, 31536000}, {infinity, 31536000},
+    };
+    for (const auto& [asked, period] : cases) {
+        SCOPED_TRACE(asked);
+        EXPECT_EQ(StateMirrorAutoTicker::boundedInterval(asked), period);
+    }
+}
+
+TEST_F(StateMirrorAutoTickerTest, DegenerateIntervalsNeitherSpinNorOverflow)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const double interval : {0.0, -1.0, nan}) {
+        SCOPED_TRACE(interval);
+        std::atomic<int> snapshots = 0;
+        {
+            StateMirrorAutoTicker ticker("spin", interval, [&]() -> std::optional<ReflectedValue> {
+                return reflect(Counter{++snapshots});
+            });
+            std::this_thread::sleep_for(450ms);
+        }
+        // One at creation and about four ticks at the 0.1 s floor; a tight loop makes thousands.
+        EXPECT_GE(snapshots.load(), 2);
+        EXPECT_LE(snapshots.load(), 8);
+    }
+    for (const double interval : {1e300, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(interval);
+        std::atomic<int> snapshots = 0;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            StateMirrorAutoTicker ticker("huge", interval, [&]() -> std::optional<ReflectedValue> {
+                return reflect(Counter{++snapshots});
+            });
+            std::this_thread::sleep_for(200ms);
+        }
+        EXPECT_EQ(snapshots.load(), 1) << "only the publication at creation";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "destruction does not wait out the interval";
+    }
+}
+
+TEST_F(StateMirrorAutoTickerTest, StopFromTwoThreadsAtOnceJoinsTheTimerOnce)
+{
+    for (int round = 0; round < 50; ++round) {
+        SCOPED_TRACE(round);
+        StateMirrorAutoTicker ticker("race", 60, [] { return std::optional<ReflectedValue>(reflect(Counter{1})); });
+        std::atomic<bool> go = false;
+        const auto stopper = [&] {
+            while (!go) {
+                std::this_thread::yield();
+            }
+            ticker.stop();
+        };
+        std::thread first(stopper);
+        std::thread second(stopper);
+        go = true;
+        first.join();
+        second.join();
+        EXPECT_FALSE(ticker.isRunning());
+    }
 }
 
 TEST_F(StateMirrorAutoTickerTest, RegistersClearingTheFileAtTermination)

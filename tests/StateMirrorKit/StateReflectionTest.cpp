@@ -118,6 +118,22 @@ TEST(StateReflectionTest, LaterKeyWinsAndWrappersWithoutScalarStayOut)
     EXPECT_FALSE(StateMirror::publishedValue(tooDeep));
 }
 
+TEST(StateReflectionTest, UnsignedValuesFromTwoToTheSixtyThirdStayOut)
+{
+    struct Unsigned {
+        [[nodiscard]] std::vector<StateProperty> stateProperties() const
+        {
+            return {property("small", std::uint64_t{5}),
+                    property("largestSigned", std::uint64_t{9223372036854775807U}),
+                    property("twoToThe63", std::uint64_t{9223372036854775808U}),
+                    property("largest", UINT64_MAX),
+                    property("narrow", std::uint16_t{65535})};
+        }
+    };
+    EXPECT_EQ(StateMirror::reflectSummary(reflect(Unsigned{})),
+              JsonValue::parse(R"({"small":5,"largestSigned":9223372036854775807,"narrow":65535})"));
+}
+
 TEST(StateReflectionTest, ScalarsOfDatesAndURLs)
 {
     const auto date = StateMirror::jsonScalar(reflect(PlatformKit::fromUnixSeconds(86400.75)));

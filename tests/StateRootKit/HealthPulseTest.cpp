@@ -4,6 +4,7 @@
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,24 @@ TEST_F(HealthPulseTest, BlankNameDoesNothingAtAll)
     HealthPulse::publish(" \n\t\u2028", "ok", std::nullopt, rootedEnv(), m_home.path());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(std::filesystem::exists(m_home.file("root")));
+}
+
+TEST_F(HealthPulseTest, ANameThatIsNotOneFileNameWritesNothingAndSaysSo)
+{
+    for (const std::string name : {"../escaped", "a/b", "..", ".", " ../../outside "}) {
+        SCOPED_TRACE(name);
+        ::testing::internal::CaptureStderr();
+        HealthPulse::publish(name, "ok", std::nullopt, rootedEnv(), m_home.path());
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(printed, "HealthPulse: not a usable app name: " + PlatformKit::trimWhitespaceAndNewlines(name) + "\n");
+    }
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home.path())) {
+        if (entry.is_regular_file()) {
+            written.push_back(entry.path().string());
+        }
+    }
+    EXPECT_EQ(written, std::vector<std::string>{}) << "no pulse anywhere";
 }
 
 TEST_F(HealthPulseTest, LandsUnderTheTenantRootAndIgnoresTheMirrorFolder)

@@ -2,6 +2,8 @@
 
 #include "LocalizationKit/CLILocalization.h"
 
+#include "TempHome.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -68,6 +70,29 @@ TEST(CLISessionProbeTest, DecidesTheStateFromWhichAndTheStatusCommand)
             EXPECT_EQ(runs[1].arguments, (std::vector<std::string>{"login", "status"}));
         }
     }
+}
+
+TEST(CLISessionProbeTest, TheDefaultRunnerCallsAFailureAtTheFiveSecondLimitATimeOut)
+{
+    TestSupport::TempHome home;
+    const std::string bin = home.file("bin");
+    home.setEnv("PATH", bin);  // `which` finds the fake tools only
+    TestSupport::writeTestFile(bin + "/codex", "#!/bin/sh\nexec /bin/sleep 60\n", 0755);
+    TestSupport::writeTestFile(bin + "/claude", "#!/bin/sh\necho 'please log in' >&2\nexit 1\n", 0755);
+    const CLISessionProbe probe;
+
+    const auto start = std::chrono::steady_clock::now();
+    const CLISessionStatus hanging = probe.status(CLISessionProvider::codex);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(hanging, (CLISessionStatus{CLISessionProvider::codex, CLISessionState::unknown, bin + "/codex",
+                                         format("CLISessionProbe.message-2", {})}));
+    EXPECT_GE(took, std::chrono::milliseconds(4900)) << "the limit is five seconds";
+    EXPECT_LT(took, std::chrono::seconds(30)) << "not the minute the tool wanted";
+
+    // A failure well within the limit is no time-out: its words decide.
+    const CLISessionStatus quick = probe.status(CLISessionProvider::claude);
+    EXPECT_EQ(quick.state, CLISessionState::unauthenticated);
+    EXPECT_EQ(quick.executablePath, bin + "/claude");
 }
 
 TEST(CLISessionProbeTest, ProvidersInOrderWithTheirCommands)

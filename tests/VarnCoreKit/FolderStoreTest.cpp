@@ -3,7 +3,7 @@
 #include "VarnCoreKit/FolderError.h"
 #include "VarnCoreKit/JSONStores.h"
 
-#include "ImmutableFolder.h"
+#include "ImmutableItem.h"
 #include "TempHome.h"
 
 #include "LocalizationKit/CLILocalization.h"
@@ -95,7 +95,7 @@ TEST_F(FolderStoreTest, AddRefusesReadOnlyFolder)
 {
     const std::string locked = makeDirectory("Locked");
     // Permission bits do not stop root (CI runs as root); an immutable folder stops everyone.
-    const VarnCoreKitTest::ImmutableFolder frozen(locked);
+    const TestSupport::ImmutableItem frozen(locked);
     if (!frozen.isSet()) {
         if (::geteuid() == 0) {
             GTEST_SKIP() << "the file system cannot make a folder immutable here";

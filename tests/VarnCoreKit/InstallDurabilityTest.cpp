@@ -3,6 +3,7 @@
 #include "VarnCoreKit/DownloadError.h"
 #include "VarnCoreKit/InstallationManager.h"
 
+#include "KillSoak.h"
 #include "TempHome.h"
 #include "ZipFixture.h"
 
@@ -143,8 +144,19 @@ protected:
         for (const auto& entry : fs::directory_iterator(folder.path)) {
             EXPECT_EQ(entry.path().string(), destination) << "left over";
         }
+        expectNoLeftoversBesideTheFolder();
+    }
+
+    /// Nothing of ours in the support folder or the temporary folder.
+    void expectNoLeftoversBesideTheFolder() const
+    {
         for (const auto& entry : fs::directory_iterator(fs::path(storeFile).parent_path())) {
             const std::string name = entry.path().filename().string();
+            if (name == "Downloads") {
+                EXPECT_TRUE(fs::is_empty(entry.path())) << "a download left over";
+                EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all, fs::perms::owner_all);
+                continue;
+            }
             EXPECT_TRUE(name == "installations.json" || name.ends_with(".lock")) << "left over: " << name;
         }
         for (const auto& entry : fs::directory_iterator(home.file("tmp"))) {
@@ -229,7 +241,7 @@ TEST_F(InstallDurabilityTest, KilledInstallsLeaveOneWholeTreeThatTheRecordNames)
             const std::string tree = treeSnapshot(destination);
             ASSERT_TRUE(tree == first.tree || tree == second.tree) << "a torn or missing tree";
             if (point.inDownload) {
-                ASSERT_TRUE(fs::exists(home.file("tmp/varn-install-" + std::string(folderId) + "-7-tool.zip")))
+                ASSERT_TRUE(fs::exists(fs::path(storeFile).parent_path() / ("Downloads/install-" + std::string(folderId) + "-7-tool.zip")))
                     << "the kill left a partial download under the destination's name";
             }
 
@@ -294,6 +306,80 @@ TEST_F(InstallDurabilityTest, RemovalWaitsForAnInstallAndLeavesNothing)
             EXPECT_EQ(entry.path().string(), destination) << "left over";
         }
     }
+}
+
+TEST_F(InstallDurabilityTest, KilledRemovalsKeepTreeAndRecordTogether)
+{
+    const std::vector<TestSupport::KillPoint> points = {
+        {"right after the move aside", static_cast<int>(InstallStep::swapped), true, 0},
+        {"before the record", static_cast<int>(InstallStep::recording), true, 0},
+        {"during the deletion", static_cast<int>(InstallStep::removingOldTree), false, 3},
+        {"at a random moment", static_cast<int>(InstallStep::swapped), false, 20},
+    };
+    std::mt19937 random(20261218);
+    int kills = 0;
+    int keptAfter = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (const TestSupport::KillPoint& point : points) {
+            SCOPED_TRACE(point.name + ", round " + std::to_string(round));
+            {
+                InstallationStore store(storeFile);
+                install(store, round % 2 == 0 ? first : second);
+            }
+            ASSERT_TRUE(TestSupport::runAndKill(
+                [&](const TestSupport::StepReport& reached) {
+                    InstallationStore store(storeFile);
+                    InstallationManager manager(store);
+                    manager.setStepHook([&](InstallStep step) { reached(static_cast<int>(step)); });
+                    manager.remove(folder, productId);
+                },
+                point, random));
+            ++kills;
+
+            // Once the next change of the destination has put things right, the tree and
+            // the record agree: both there, or neither.
+            InstallationStore store(storeFile);
+            LibraryItem refused = item(first);
+            refused.bundle->sha256 = std::string(64, '0');
+            EXPECT_THROW(LibraryController(std::make_unique<CopyingAPI>(first.zip), store, home.file("products"))
+                             .install(refused, folder),
+                         DownloadError);
+            const bool present = fs::exists(fs::symlink_status(destination));
+            keptAfter += present ? 1 : 0;
+            if (present) {
+                expectRecordNamesTheTree();
+            } else {
+                EXPECT_EQ(recordedDigest(), std::nullopt);
+            }
+
+            // The next uninstall removes every leftover.
+            InstallationManager(store).remove(folder, productId);
+            EXPECT_FALSE(fs::exists(fs::symlink_status(destination)));
+            EXPECT_EQ(recordedDigest(), std::nullopt);
+            EXPECT_TRUE(fs::is_empty(folder.path));
+            expectNoLeftoversBesideTheFolder();
+        }
+    }
+    EXPECT_EQ(kills, 16);
+    std::cerr << "removal soak: " << kills << " kills, " << keptAfter << " kept the tree, " << kills - keptAfter
+              << " removed it\n";
+}
+
+TEST_F(InstallDurabilityTest, ARemovalWhoseRecordFailsPutsTheTreeBack)
+{
+    InstallationStore store(storeFile);
+    install(store, first);
+    const std::string before = TestSupport::treeSnapshot(folder.path);
+    InstallationManager manager(store);
+    manager.setStepHook([](InstallStep step) {
+        if (step == InstallStep::recording) {
+            throw PlatformKit::FileError("No space left on device");
+        }
+    });
+    EXPECT_THROW(manager.remove(folder, productId), PlatformKit::FileError);
+    EXPECT_EQ(TestSupport::treeSnapshot(folder.path), before);
+    EXPECT_EQ(recordedDigest(), first.digest);
+    expectNoLeftovers();
 }
 
 }  // namespace

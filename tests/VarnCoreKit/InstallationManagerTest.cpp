@@ -1,9 +1,11 @@
 #include "VarnCoreKit/InstallationManager.h"
 
+#include "VarnCoreKit/HeldArchive.h"
+
 #include "VarnCoreKit/DownloadError.h"
 #include "VarnCoreKit/JSONStores.h"
 
-#include "ImmutableFolder.h"
+#include "ImmutableItem.h"
 #include "TempHome.h"
 #include "ZipFixture.h"
 
@@ -18,7 +20,7 @@
 #include <unistd.h>
 
 using namespace VarnCoreKit;
-using VarnCoreKitTest::ImmutableFolder;
+using ImmutableFolder = TestSupport::ImmutableItem;
 using TestSupport::treeSnapshot;
 namespace fs = std::filesystem;
 
@@ -129,20 +131,21 @@ TEST_F(InstallationManagerTest, FailedLinkRemovalLeavesWhatItPointsToAlone)
     EXPECT_TRUE(store->installation(folderId, 7).has_value());
 }
 
-TEST_F(InstallationManagerTest, FailedRecordRemovalReportsWithTheDirectoryGone)
+TEST_F(InstallationManagerTest, FailedRecordRemovalPutsTheDirectoryBack)
 {
     TestSupport::writeTestFile(home.file("disk/Apps/7-tool/f"), "x");
+    TestSupport::writeTestFile(home.file("disk/Apps/7-tool/sub/g"), "y");
+    const std::string before = TestSupport::treeSnapshot(home.file("disk/Apps"));
     store->record(recordWithSlug(7, "7-tool"));
     // The store file turns into a folder: it can be locked but no longer written.
     fs::remove(file);
     fs::create_directories(file);
 
     EXPECT_THROW(uninstall(7), PlatformKit::FileError);
-    EXPECT_FALSE(fs::exists(home.file("disk/Apps/7-tool")));
+    EXPECT_EQ(TestSupport::treeSnapshot(home.file("disk/Apps")), before) << "the tree is back where the record says";
     EXPECT_TRUE(store->installation(folderId, 7).has_value()) << "kept in memory as it is kept in the file";
 
-    // Once the store can be written again, the next removal of the destination finishes
-    // the job, and nothing of the tree is left beside the folder.
+    // Once the store can be written again, the removal goes through and leaves nothing.
     fs::remove_all(file);
     uninstall(7);
     EXPECT_EQ(store->installation(folderId, 7), std::nullopt);
@@ -165,6 +168,7 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
         std::string path;
         bool swept;
         bool dayOld = false;
+        bool held = false;  ///< locked as a running install holds its archive
     };
     const std::vector<Item> items = {
         {apps + "/.unzip-7-tool-" + uuid + "/half/file", true},
@@ -173,8 +177,14 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
         {apps + "/.unzip-8-other-" + uuid + "/f", false},
         {apps + "/.unzip-7-tool-not-a-uuid/f", false},
         {apps + "/.unzip-" + uuid + "/f", false},
-        {tmp + "/varn-install-" + std::string(folderId) + "-7-tool.zip", true},
-        {tmp + "/varn-install-" + std::string(folderId) + "-8-other.zip", false},  // may be in use
+        {support + "/Downloads/install-" + std::string(folderId) + "-7-tool.zip", true},
+        {support + "/Downloads/install-" + std::string(folderId) + "-8-other.zip", false},  // may be in use
+        {tmp + "/varn-install-" + std::string(folderId) + "-7-tool.zip", false},  // an earlier version's: a day
+        {tmp + "/fennex-7-" + uuid + ".zip", true},                              // no install holds it
+        {tmp + "/host-fennex-" + uuid + ".zip", true},
+        {tmp + "/fennex-8-" + otherUuid + ".zip", false, false, true},           // a running install's
+        {apps + "/.host-fennex-" + uuid + "/f", false},                          // an earlier version's, fresh
+        {apps + "/.host-fennex-" + otherUuid + "/f", true, true},
         {tmp + "/varn-bundle-7-" + uuid + ".zip", false},
         {tmp + "/CFNetworkDownload_abc123.tmp", false},
         {tmp + "/varn-bundle-8-" + otherUuid + ".zip", true, true},  // a day old: abandoned
@@ -188,6 +198,16 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
         TestSupport::writeTestFile(item.path, "leftover");
         if (item.dayOld) {
             fs::last_write_time(item.path, fs::file_time_type::clock::now() - std::chrono::hours(25));
+        }
+    }
+    fs::last_write_time(apps + "/.host-fennex-" + otherUuid, fs::file_time_type::clock::now() - std::chrono::hours(25));
+    std::vector<std::unique_ptr<VarnCoreKit::HeldArchive>> running;
+    for (const Item& item : items) {
+        if (item.held) {
+            const std::string downloaded = item.path + ".part";
+            fs::rename(item.path, downloaded);
+            running.push_back(std::make_unique<VarnCoreKit::HeldArchive>(
+                downloaded, fs::path(item.path).filename().string(), "warning: "));
         }
     }
     // A link by a leftover's name goes itself; what it points to stays.
@@ -205,7 +225,7 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
     EXPECT_EQ(PlatformKit::readFile(home.file("disk/outside/keep")), "theirs");
     EXPECT_FALSE(fs::exists(apps + "/7-tool"));
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_TRUE(said.starts_with("note: removed 7 leftover(s) of interrupted installs, freeing ")) << said;
+    EXPECT_TRUE(said.starts_with("note: removed 10 leftover(s) of interrupted installs, freeing ")) << said;
 }
 
 }  // namespace

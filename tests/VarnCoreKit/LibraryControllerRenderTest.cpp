@@ -125,6 +125,15 @@ TEST_F(LibraryControllerRenderTest, ThumbnailPage)
 
     server.reply("GET", "/api/product-content.css", ScriptedReply{.body = "b{}"});
     asset("t.png", "T");
+    // The script that scales the thumbnail to the window, written out: the page must carry
+    // these bytes, whatever the constant says.
+    const std::string fitScript =
+        "(function(){function f(){var el=document.getElementById('thumbroot');if(!el)return;"
+        "el.style.transform='none';var w=el.scrollWidth,h=el.scrollHeight;if(!w||!h)return;"
+        "var s=Math.min(window.innerWidth/w,window.innerHeight/h,1);"
+        "var x=(window.innerWidth-w*s)/2,y=(window.innerHeight-h*s)/2;"
+        "el.style.transform='translate('+x+'px,'+y+'px) scale('+s+')';}"
+        "window.addEventListener('load',f);window.addEventListener('resize',f);setTimeout(f,60);})();";
     const std::optional<std::string> page = controller().renderThumbnail(item(R"(<img src="content-assets/t.png">)"));
     ASSERT_EQ(page, productsDir + "/5/thumb.html");
     EXPECT_EQ(PlatformKit::readFile(*page),
@@ -133,7 +142,8 @@ TEST_F(LibraryControllerRenderTest, ThumbnailPage)
                   "html,body{margin:0;height:100%;overflow:hidden;background:transparent}"
                   "#thumbroot{transform-origin:top left}</style><body>"
                   R"(<div class="zmr2-mainimg-thumb-html" id="thumbroot"><img src="./t.png"></div><script>)" +
-                  std::string(LibraryRenderChrome::thumbnailFitJavaScript) + "</script></body>");
+                  fitScript + "</script></body>");
+    EXPECT_EQ(LibraryRenderChrome::thumbnailFitJavaScript, fitScript);
     EXPECT_EQ(PlatformKit::readFile(productsDir + "/5/t.png"), "T");
     EXPECT_TRUE(server.requests("/api/products/5/detail").empty());
 }

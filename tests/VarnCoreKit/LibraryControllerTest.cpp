@@ -426,7 +426,8 @@ TEST_F(LibraryControllerTest, AnInstallKilledMidDownloadLeavesOneFileTheNextInst
                                 .delay = std::chrono::milliseconds(1500)},
                   ScriptedReply{.body = PlatformKit::readFile(zip).value(), .contentType = "application/zip"}});
     const LibraryItem item = storeItem(9, "Tool", available(digest));
-    const std::string partial = home.file("tmp/varn-install-" + std::string(folderA) + "-9-tool.zip");
+    const std::string partial =
+        home.file("Library/Application Support/Varn/Downloads/install-" + std::string(folderA) + "-9-tool.zip");
 
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -446,14 +447,20 @@ TEST_F(LibraryControllerTest, AnInstallKilledMidDownloadLeavesOneFileTheNextInst
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the install ended before the kill";
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(home.file("tmp"))) {
-        left.push_back(entry.path().string());
+    for (const std::string& folderName : {home.file("tmp"), fs::path(partial).parent_path().string()}) {
+        for (const auto& entry : fs::directory_iterator(folderName)) {
+            left.push_back(entry.path().string());
+        }
     }
     EXPECT_EQ(left, std::vector<std::string>{partial}) << "the download is under the destination's name";
+    // A folder of ours on disk, not a name another user could take first in a shared one.
+    EXPECT_EQ(fs::symlink_status(fs::path(partial).parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
 
     controller().install(item, folder);
     EXPECT_EQ(treeSnapshot(folder.path + "/9-tool"), "a.txt=file:new\n");
     EXPECT_TRUE(tmpIsEmpty());
+    EXPECT_TRUE(fs::is_empty(fs::path(partial).parent_path()));
 }
 
 TEST_F(LibraryControllerTest, RemoveTakesTheInstallAway)

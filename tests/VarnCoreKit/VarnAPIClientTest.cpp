@@ -1,6 +1,7 @@
 #include "VarnCoreKit/VarnAPIClient.h"
 
 #include "VarnCoreKit/APIError.h"
+#include "VarnCoreKit/DownloadBounds.h"
 #include "VarnCoreKit/VarnVaultError.h"
 
 #include "LoopbackServer.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -181,6 +183,84 @@ TEST_F(VarnAPIClientTest, TimeOutsBecomeStatus504ForDataAndStayForBundles)
     }
     EXPECT_EQ(keyCalls, 3);
     EXPECT_TRUE(fs::is_empty(home.file("tmp"))) << "no partial download is left";
+}
+
+TEST_F(VarnAPIClientTest, OneDeadlineCoversEveryAttemptAndAnswersAreBounded)
+{
+    // 120 s of the operation run in 0.6 s here; a byte every 100 ms never lets the idle
+    // limit end an attempt, so only the deadline can.
+    const double scale = 0.005;
+    URLSession scaled(URLSession::Configuration{.timeoutLimit = std::nullopt, .deadlineScale = scale});
+    VarnAPIClient api(server.baseURL(), scaled, 3, countingKey());
+    server.reply("GET", "/api/library",
+                 ScriptedReply{.body = libraryBody, .trickle = std::chrono::milliseconds(100)});
+    server.reply("GET", "/api/products/5/bundle",
+                 ScriptedReply{.body = std::string(100, 'z'), .trickle = std::chrono::milliseconds(100)});
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        double deadline;
+    };
+    const Case cases[] = {
+        {"library", [&] { (void)api.library(); }, VarnAPIClient::dataDeadline * scale},
+        {"bundle", [&] { api.downloadBundle(5, home.file("tmp/b.zip"), 100, {}); },
+         DownloadBounds::deadlineSeconds(100) * scale},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keyCalls = 0;
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            c.call();
+            ADD_FAILURE() << "no time-out";
+        } catch (const APIError& error) {
+            EXPECT_EQ(error.status(), 504);
+            EXPECT_EQ(error.body(), "요청 시간 초과 — 네트워크/서버 부하 가능");
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(took.count(), c.deadline - 0.05);
+        EXPECT_LT(took.count(), c.deadline + 0.5);
+        EXPECT_EQ(keyCalls, 1) << "the deadline ends the operation, no attempt follows";
+        EXPECT_TRUE(fs::is_empty(home.file("tmp"))) << "no partial download is left";
+    }
+
+    // Past the declared size plus its margin the bundle is cut off, once, and nothing stays.
+    VarnAPIClient plain = client(3);  // with the deadlines in full
+    keyCalls = 0;
+    server.reply("GET", "/api/products/6/bundle",
+                 ScriptedReply{.body = std::string(100 + DownloadBounds::sizeMarginBytes + 1, 'z')});
+    try {
+        plain.downloadBundle(6, home.file("tmp/b.zip"), 100, {});
+        ADD_FAILURE() << "downloaded past the declared size";
+    } catch (const URLError& error) {
+        EXPECT_EQ(error.code(), URLError::dataLengthExceedsMaximum);
+        EXPECT_STREQ(error.what(), "The bundle runs past the 100 bytes the catalogue gives for it.");
+    }
+    EXPECT_EQ(keyCalls, 1);
+    EXPECT_TRUE(fs::is_empty(home.file("tmp")));
+    server.reply("GET", "/api/products/6/bundle", ScriptedReply{.body = std::string(100 + DownloadBounds::sizeMarginBytes, 'z')});
+    plain.downloadBundle(6, home.file("tmp/b.zip"), 100, {});
+    EXPECT_EQ(fs::file_size(home.file("tmp/b.zip")), 100 + DownloadBounds::sizeMarginBytes) << "the margin is allowed";
+    fs::remove(home.file("tmp/b.zip"));
+
+    // A data answer past its bound is refused.
+    server.reply("GET", "/api/products/8/detail",
+                 ScriptedReply{.body = std::string(VarnAPIClient::maximumAnswerBytes + 1, ' ')});
+    try {
+        (void)plain.productDetail(8);
+        ADD_FAILURE() << "read an answer past the bound";
+    } catch (const URLError& error) {
+        EXPECT_EQ(error.code(), URLError::dataLengthExceedsMaximum);
+    }
+}
+
+TEST(DownloadBoundsTest, StatedFigures)
+{
+    EXPECT_EQ(DownloadBounds::maximumBytes(1000), 1000 + 64 * 1024);
+    EXPECT_EQ(DownloadBounds::maximumBytes(std::nullopt), 4LL << 30);
+    EXPECT_EQ(DownloadBounds::maximumBytes(-5), 4LL << 30);
+    EXPECT_DOUBLE_EQ(DownloadBounds::deadlineSeconds(1LL << 30), 120 + ((1LL << 30) + 65536) / (256.0 * 1024));
+    EXPECT_DOUBLE_EQ(DownloadBounds::deadlineSeconds(std::nullopt), 120 + 16384);
 }
 
 TEST_F(VarnAPIClientTest, KeepsBasePathAndEncodesAssetPaths)

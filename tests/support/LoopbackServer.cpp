@@ -191,6 +191,20 @@ struct LoopbackServer::Impl {
         if (reply.delay.count() > 0)
             std::this_thread::sleep_for(reply.delay);
         apply(reply, response);
+        if (reply.trickle.count() > 0)
+            trickle(reply, response);
+    }
+
+    void trickle(const ScriptedReply& reply, httplib::Response& response)
+    {
+        response.body.clear();
+        response.set_content_provider(
+            reply.body.size(), reply.contentType.empty() ? "application/octet-stream" : reply.contentType.c_str(),
+            [this, body = reply.body, pause = reply.trickle](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                std::this_thread::sleep_for(pause);
+                // A client that has gone makes the write fail; a stopping server ends it too.
+                return server.is_running() && sink.is_writable() && sink.write(body.data() + offset, 1);
+            });
     }
 
     ElasticPool pool;  // outlives the server, which hands it connections

@@ -28,6 +28,9 @@ struct ScriptedReply {
     std::string contentType = "application/json";  ///< empty: no Content-Type header
     std::map<std::string, std::string> headers{};
     std::chrono::milliseconds delay{0};  ///< wait before answering
+    /// When not zero, the body goes out one byte at a time with this pause before each
+    /// (its length announced up front), until it is all sent or the client is gone.
+    std::chrono::milliseconds trickle{0};
 };
 
 /// An HTTP server on 127.0.0.1 with an ephemeral port, for tests that need the store

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <future>
+#include <vector>
 
 using namespace CommandKit;
 
@@ -81,9 +82,10 @@ CommandResult ShellCommand::run(const std::string& command, const std::optional<
     return {PlatformKit::decodeUtf8Lossy(pipes[0].bytes), PlatformKit::decodeUtf8Lossy(pipes[1].bytes), exitCode};
 }
 
-std::set<std::string> ShellCommand::binaryNames(std::string_view processList)
+// The lines of a process list trimmed of blanks, empty ones left out.
+static std::vector<std::string> binaryLines(std::string_view processList)
 {
-    std::set<std::string> names;
+    std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < processList.size()) {
         const std::size_t end = std::min(processList.find('\n', start), processList.size());
@@ -92,15 +94,35 @@ std::set<std::string> ShellCommand::binaryNames(std::string_view processList)
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos)
             continue;
-        line = line.substr(first, line.find_last_not_of(" \t") - first + 1);
+        lines.emplace_back(line.substr(first, line.find_last_not_of(" \t") - first + 1));
+    }
+    return lines;
+}
+
+std::set<std::string> ShellCommand::binaryNames(std::string_view processList)
+{
+    std::set<std::string> names;
+    for (const std::string& line : binaryLines(processList))
         names.insert(PlatformKit::lastPathComponent(line));
+    return names;
+}
+
+std::set<std::string> ShellCommand::firstArgumentNames(std::string_view argumentList)
+{
+    std::set<std::string> names;
+    for (const std::string& line : binaryLines(argumentList)) {
+        if (line.front() == '[')
+            continue;
+        names.insert(PlatformKit::lastPathComponent(line.substr(0, line.find_first_of(" \t"))));
     }
     return names;
 }
 
 std::set<std::string> ShellCommand::runningBinaries()
 {
-    return binaryNames(run("ps -A -o comm=").stdout);
+    std::set<std::string> names = binaryNames(run("ps -A -o comm=").stdout);
+    names.merge(firstArgumentNames(run("ps -A -ww -o args=").stdout));
+    return names;
 }
 
 std::int32_t ShellCommand::stream(const std::string& command, const std::optional<std::string>& cwd,

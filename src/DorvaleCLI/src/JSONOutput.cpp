@@ -14,5 +14,5 @@ void JSONOutput::printJSON(const PlatformKit::JsonValue& value)
         Output::writeErrorLine(std::string("json encode failed: ") + error.what());
         throw CommandExit::withStatus(exitFailure);
     }
-    Output::printLine(text);
+    Output::printExactLine(text);
 }

@@ -1,5 +1,7 @@
 #include "DorvaleCLI/Output.h"
 
+#include "PlatformKit/Text.h"
+
 #include <cerrno>
 #include <iostream>
 #include <string>
@@ -8,6 +10,11 @@
 using namespace DorvaleCLI;
 
 void Output::printLine(std::string_view text)
+{
+    std::cout << PlatformKit::visibleControlCharacters(text) << '\n';
+}
+
+void Output::printExactLine(std::string_view text)
 {
     std::cout << text << '\n';
 }
@@ -20,7 +27,7 @@ void Output::printError(std::string_view text)
 void Output::writeErrorLine(std::string_view line)
 {
     flush();
-    std::string bytes(line);
+    std::string bytes = PlatformKit::visibleControlCharacters(line);
     bytes += '\n';
     std::size_t written = 0;
     while (written < bytes.size()) {

@@ -165,8 +165,8 @@ void runSoftwareOpen(std::int64_t id, CLIServices& services)
         // Opening works from the local installation record alone (signed out, offline).
     }
     const DorvaleCore::SoftwareLibraryService::OpenGuidance guidance = software.openInstalledWithGuidance(id, runtime);
-    if (guidance.openFailure) {
-        // The steps still help, but a failed open is no "ok".
+    if (guidance.openFailure && guidance.openedApplication) {
+        // An application that does not start is the whole command failing.
         Output::printLine("  path: " + guidance.launchPath);
         throw CommandExit::failure(*guidance.openFailure);
     }
@@ -178,6 +178,12 @@ void runSoftwareOpen(std::int64_t id, CLIServices& services)
     }
     for (const std::string& step : guidance.nextSteps) {
         Output::printLine("  next: " + step);
+    }
+    if (guidance.openFailure) {
+        // For a tool, a skill, an extension or a web app the steps above are what the
+        // user came for; a desktop that could not show the folder (none in a terminal
+        // session) is worth a word, not a failure.
+        Output::writeErrorLine("warning: " + *guidance.openFailure);
     }
 }
 

@@ -2,12 +2,16 @@
 
 #include "AppScanKit/AppScan.h"
 #include "InteropKit/FennexFramework.h"
+#include "VarnCoreKit/DiskFlush.h"
+#include "VarnCoreKit/InstallDestination.h"
 #include "LocalizationKit/CLILocalization.h"
 #include "PlatformKit/Dates.h"
+#include "PlatformKit/FileStatus.h"
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/FileOperations.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/Text.h"
 #include "PlatformKit/Unicode.h"
 
 #include <algorithm>
@@ -245,33 +249,27 @@ VarnLifecycleResult AppLifecycleService::rollback(std::string_view appID, const 
     const auto seconds = static_cast<std::int64_t>(std::floor(PlatformKit::unixSeconds(PlatformKit::now())));
     const std::string backup = installPath + ".pre-rollback-" + std::to_string(seconds);
 
-    bool movedAside = false;
-    if (PlatformKit::fileExists(installPath)) {
-        try {
-            PlatformKit::moveItem(installPath, backup);
-            movedAside = true;
-        } catch (const PlatformKit::FileError& error) {
-            return refusal("rollback", appID, error.what());
-        }
-    }
     try {
-        PlatformKit::copyItem(candidate->bundlePath, installPath);
-    } catch (const PlatformKit::FileError& error) {
-        // Never leave the application missing: the partial copy goes, the old bundle returns.
-        std::string message = error.what();
+        VarnCoreKit::InstallDestination held(m_supportFolder, installPath);
+        const std::string staged = held.stagingPath();
         try {
-            if (PlatformKit::fileExists(installPath)) {
-                PlatformKit::removeItem(installPath);
+            if (m_stepHook) {
+                m_stepHook(VarnCoreKit::InstallStep::unpacking);  // the copy is this road's staging
             }
-            if (movedAside) {
-                PlatformKit::moveItem(backup, installPath);
-            }
-        } catch (const PlatformKit::FileError&) {
-            if (movedAside) {
-                message += " " + format("AppLifecycleService.string-2", {backup});
-            }
+            PlatformKit::copyItem(candidate->bundlePath, staged);
+            VarnCoreKit::DiskFlush::fileSystemOf(staged);
+        } catch (...) {
+            std::error_code ignored;
+            PlatformKit::removeTree(staged, ignored);
+            throw;
         }
-        return refusal("rollback", appID, std::move(message));
+        VarnCoreKit::InstallDestination::Change change;
+        if (PlatformKit::linkStatus(installPath)) {
+            change.keepOldAs = backup;
+        }
+        held.replace(staged, change, m_stepHook);
+    } catch (const std::exception& error) {
+        return refusal("rollback", appID, error.what());
     }
     return {.ok = true, .action = "rollback", .appID = std::string(appID),
             .message = format("AppLifecycleService.message-8", {candidate->version, installPath}),
@@ -357,24 +355,11 @@ VarnLifecycleResult AppLifecycleService::wordedAsUpdate(VarnLifecycleResult resu
     return result;
 }
 
-std::string AppLifecycleService::shellQuoted(std::string_view text)
-{
-    std::string quoted = "'";
-    for (const char c : text) {
-        if (c == '\'') {
-            quoted += "'\\''";
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "'";
-}
-
 std::string AppLifecycleService::loginShellCommand(std::string_view root, std::string_view tool,
                                                    std::string_view folder, std::string_view config)
 {
-    return "export TARKO_APP_MONO_ROOT=" + shellQuoted(root) + "; " + shellQuoted(tool) + " install "
-        + shellQuoted(folder) + " " + shellQuoted(config);
+    return "export TARKO_APP_MONO_ROOT=" + PlatformKit::shellQuoted(root) + "; " + PlatformKit::shellQuoted(tool)
+        + " install " + PlatformKit::shellQuoted(folder) + " " + PlatformKit::shellQuoted(config);
 }
 
 AppLifecycleService::RawInstall AppLifecycleService::runInstall(const std::string& directory,

@@ -1,6 +1,7 @@
 #include "DorvaleCore/AutoUpdatePolicyService.h"
 
 #include "PlatformKit/LocalizedOrder.h"
+#include "PlatformKit/StandardStreams.h"
 #include "PlatformKit/UserDefaults.h"
 
 #include <algorithm>
@@ -67,7 +68,13 @@ std::vector<AutoUpdateAppPolicy> AutoUpdatePolicyService::snapshot(const std::ve
 {
     std::vector<AutoUpdateAppPolicy> policies;
     for (const VarnLibraryApp& app : apps) {
-        if (!app.installed || !app.bundleIdentifier || !isSafeFileName(*app.bundleIdentifier)) {
+        if (!app.installed || !app.bundleIdentifier || app.bundleIdentifier->empty()) {
+            continue;
+        }
+        if (!isSafeFileName(*app.bundleIdentifier)) {
+            // Its domain would be some other file: leave it out, but not silently.
+            PlatformKit::writeToStandardError("warning: skipping the update settings of " + app.displayName + " ("
+                                              + app.id + "): its bundle id is not a usable file name\n");
             continue;
         }
         AutoUpdateAppPolicy policy{*app.bundleIdentifier, app.displayName, app.id};

@@ -1,6 +1,7 @@
 #include "DorvaleCore/CustomerFeedback.h"
 
 #include "PlatformKit/JsonDecoder.h"
+#include "PlatformKit/Uuid.h"
 
 using namespace DorvaleCore;
 using PlatformKit::JsonDecodeError;
@@ -97,7 +98,8 @@ std::optional<FeedbackStatus> DorvaleCore::feedbackStatusFromRawValue(std::strin
 PlatformKit::JsonValue CustomerFeedback::toJson() const
 {
     PlatformKit::JsonValue json = PlatformKit::JsonValue::object();
-    json["id"] = id;
+    // The shared format has the id in upper case whatever case the record was given.
+    json["id"] = PlatformKit::canonicalUuid(id).value_or(id);
     json["slug"] = slug;
     json["text"] = text;
     json["source"] = source;

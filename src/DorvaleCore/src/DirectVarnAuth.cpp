@@ -21,6 +21,7 @@ namespace {
 constexpr const char* missingInput = "이메일과 비밀번호를 입력하세요";
 constexpr const char* wrongCredentials = "이메일 또는 비밀번호가 올바르지 않습니다";
 constexpr const char* loginFailed = "로그인에 실패했습니다";
+constexpr const char* redirectedSignIn = "로그인 요청이 다른 주소로 넘겨져 로그인을 중단했습니다. 스토어 주소를 확인하세요";
 constexpr const char* deviceName = "Dorvale";
 
 struct Endpoint {
@@ -138,6 +139,9 @@ std::string DirectVarnAuth::login(const std::string& email, const std::string& p
             .headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}},
             .body = PlatformKit::writeJson(body, {.pretty = false, .sortedKeys = false, .escapeSlashes = false}),
             .timeout = 30,
+            // The body holds the password: a store that sends it on elsewhere is not
+            // followed, whatever the target.
+            .followsRedirects = false,
         };
         // A transport failure (no answer at all) ends the sign-in here.
         const PlatformKit::DataResponse answer = session.data(request, stop);
@@ -145,6 +149,9 @@ std::string DirectVarnAuth::login(const std::string& email, const std::string& p
             continue;
         }
         const int status = answer.response->statusCode;
+        if (status >= 300 && status <= 399) {
+            throw AuthError::rejected(std::string(redirectedSignIn) + " (HTTP " + std::to_string(status) + ")");
+        }
         if (status >= 200 && status <= 299) {
             if (std::optional<std::string> token = tokenFrom(answer.body)) {
                 return *token;

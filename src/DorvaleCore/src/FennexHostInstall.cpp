@@ -4,50 +4,28 @@
 #include "DorvaleCore/SoftwareSyncError.h"
 
 #include "VarnCoreKit/DownloadError.h"
+#include "VarnCoreKit/HeldArchive.h"
+#include "VarnCoreKit/InstallDestination.h"
 
 #include "AppScanKit/AppScan.h"
-#include "StateRootKit/HostPaths.h"
 
 #include "PlatformKit/Ed25519.h"
-#include "PlatformKit/FileSystem.h"
 #include "PlatformKit/FileOperations.h"
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/TreeWalk.h"
+#include "PlatformKit/FileSystem.h"
 #include "PlatformKit/URL.h"
 #include "PlatformKit/URLError.h"
 #include "PlatformKit/Uuid.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
-#include <string_view>
 #include <system_error>
 
 using namespace DorvaleCore;
 
 namespace {
-
-constexpr std::string_view temporaryPrefix = "host-fennex-";
-
-/// <lead>host-fennex-<UUID><suffix>
-std::string temporaryName(std::string_view lead, std::string_view suffix)
-{
-    std::string name(lead);
-    name += temporaryPrefix;
-    name += PlatformKit::newUuidString();
-    name += suffix;
-    return name;
-}
-
-void removeOrWarn(const std::string& path)
-{
-    std::error_code error;
-    PlatformKit::removeTree(path, error);
-    if (error) {
-        std::cerr << "warning: fennex host cleanup failed: " << error.message() << '\n';
-    }
-}
 
 bool namesBundle(const std::string& bundlePath, const std::string& bundleID)
 {
@@ -70,41 +48,40 @@ void FennexHostInstall::apply(const FennexHostOutdated::Finding& finding) const
         throw VarnCoreKit::DownloadError("Fennex zip must come over https: " + url,
                                          VarnCoreKit::DownloadError::Kind::insecureURL);
     }
+    VarnCoreKit::InstallDestination held(m_supportFolder, finding.appPath);
     const std::optional<std::string> publicKey = FennexPublicKey::declaredBy(finding.appPath);
 
     const PlatformKit::DownloadResponse download = m_downloader.download(url);
-    std::string zip = download.file;
-    try {
-        const int status = download.response ? download.response->statusCode : 0;
-        if (status < 200 || status > 299) {
-            throw VarnCoreKit::DownloadError("Fennex zip HTTP " + std::to_string(status) + " " + url,
-                                             VarnCoreKit::DownloadError::Kind::badStatus);
-        }
-        const std::string named = PlatformKit::appendingPathComponent(
-            PlatformKit::deletingLastPathComponent(zip), temporaryName("", ".zip"));
-        if (std::rename(zip.c_str(), named.c_str()) != 0) {
-            PlatformKit::throwFileError("Cannot move the download to", named, errno);
-        }
-        zip = named;
-    } catch (...) {
-        removeOrWarn(zip);
-        throw;
+    const VarnCoreKit::HeldArchive zip(download.file, "host-fennex-" + PlatformKit::newUuidString() + ".zip",
+                                       "warning: fennex host cleanup failed: ");
+    const int status = download.response ? download.response->statusCode : 0;
+    if (status < 200 || status > 299) {
+        throw VarnCoreKit::DownloadError("Fennex zip HTTP " + std::to_string(status) + " " + url,
+                                         VarnCoreKit::DownloadError::Kind::badStatus);
     }
-
-    const std::string work = PlatformKit::appendingPathComponent(StateRootKit::HostPaths::temporaryDirectory(),
-                                                                 temporaryName("", ""));
+    if (publicKey) {
+        PlatformKit::verifyEd25519FileSignature(zip.path(), finding.edSignature.value_or(""), *publicKey);
+    }
+    // Unpacked beside the application, so the new bundle is flushed on the file system it
+    // goes to and moves in by a rename; the working tree is named after the application,
+    // so the next replacement of it sweeps what a killed one left.
+    const std::string work = m_engine.unpackBeside(zip.path(), finding.appPath);
     std::exception_ptr failure;
     try {
-        if (publicKey) {
-            PlatformKit::verifyEd25519FileSignature(zip, finding.edSignature.value_or(""), *publicKey);
+        const auto found = findApp(work, finding.bundleID);
+        if (!found) {
+            throw VarnCoreKit::DownloadError("zip 안에 " + finding.bundleID + " 번들이 없다",
+                                             VarnCoreKit::DownloadError::Kind::bundleNotInArchive);
         }
-        m_engine.unzip(zip, work);
-        replaceInstalledApp(finding.appPath, work, finding.bundleID);
+        held.replace(*found, {}, [this](VarnCoreKit::InstallStep step) { m_engine.reportStep(step); });
     } catch (...) {
         failure = std::current_exception();
     }
-    removeOrWarn(zip);
-    removeOrWarn(work);
+    std::error_code error;
+    PlatformKit::removeTree(work, error);
+    if (error) {
+        std::cerr << "warning: fennex host cleanup failed: " << error.message() << '\n';
+    }
     if (failure) {
         std::rethrow_exception(failure);
     }
@@ -112,45 +89,19 @@ void FennexHostInstall::apply(const FennexHostOutdated::Finding& finding) const
 
 std::optional<std::string> FennexHostInstall::findApp(const std::string& root, const std::string& bundleID)
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(root, fs::directory_options::none, error);
-    for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
-        const fs::directory_entry& entry = *walk;
-        std::error_code ignored;
-        if (entry.is_symlink(ignored) || !entry.is_directory(ignored)) {
-            continue;  // a link named like a bundle is not one; the walk never follows links
+    // A folder of the archive that cannot be listed is passed over: the bundle may lie
+    // behind it.
+    std::optional<std::string> found;
+    PlatformKit::walkTree(root, [&](const std::string& path, bool isFolder) {
+        // A link named like a bundle is not one; the walk never follows links.
+        if (!isFolder || !path.ends_with(".app")) {
+            return PlatformKit::WalkStep::descend;
         }
-        const std::string relative = entry.path().lexically_relative(root).string();
-        if (!relative.ends_with(".app")) {
-            continue;
+        if (namesBundle(path, bundleID)) {
+            found = path;
+            return PlatformKit::WalkStep::stop;
         }
-        walk.disable_recursion_pending();
-        if (namesBundle(entry.path().string(), bundleID)) {
-            return PlatformKit::appendingPathComponent(root, relative);
-        }
-    }
-    return std::nullopt;
-}
-
-void FennexHostInstall::replaceInstalledApp(const std::string& destination, const std::string& extractedRoot,
-                                            const std::string& bundleID)
-{
-    const auto found = findApp(extractedRoot, bundleID);
-    if (!found) {
-        throw VarnCoreKit::DownloadError("zip 안에 " + bundleID + " 번들이 없다",
-                                         VarnCoreKit::DownloadError::Kind::bundleNotInArchive);
-    }
-    // Beside the destination, so the swap is a rename on one file system wherever the
-    // archive was unpacked.
-    const std::string staged = PlatformKit::appendingPathComponent(PlatformKit::deletingLastPathComponent(destination),
-                                                                   temporaryName(".", ""));
-    PlatformKit::copyItem(*found, staged);
-    try {
-        VarnCoreKit::DownloadEngine::swapIn(staged, destination);
-    } catch (...) {
-        removeOrWarn(staged);
-        throw;
-    }
-    removeOrWarn(staged);  // now the old application, when there was one
+        return PlatformKit::WalkStep::skipChildren;
+    });
+    return found;
 }

@@ -4,75 +4,122 @@
 #include "DorvaleCore/SoftwareSyncError.h"
 
 #include "VarnCoreKit/DownloadError.h"
+#include "VarnCoreKit/HeldArchive.h"
+#include "VarnCoreKit/InstallDestination.h"
 #include "VarnCoreKit/Installation.h"
 #include "VarnCoreKit/JSONStores.h"
 #include "VarnCoreKit/ProgramSlug.h"
 
+#include "AppScanKit/AppScan.h"
+
 #include "PlatformKit/Ed25519.h"
+#include "PlatformKit/FileOperations.h"
 #include "PlatformKit/FileSystem.h"
-#include "PlatformKit/StandardStreams.h"
-#include "PlatformKit/SystemError.h"
 #include "PlatformKit/URL.h"
 #include "PlatformKit/URLError.h"
 #include "PlatformKit/URLSession.h"
 #include "PlatformKit/Uuid.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 using namespace DorvaleCore;
 using VarnCoreKit::DownloadError;
 
 namespace {
 
-// The downloaded zip, removed when the install ends whichever way it ends.
-class DownloadedArchive final {
-public:
-    explicit DownloadedArchive(std::string path) : m_path(std::move(path)) {}
-    ~DownloadedArchive()
-    {
-        if (std::remove(m_path.c_str()) != 0) {
-            PlatformKit::writeToStandardError("warning: fennex zip cleanup failed: " + PlatformKit::errnoText(errno)
-                                              + "\n");
-        }
-    }
-    DownloadedArchive(const DownloadedArchive&) = delete;
-    DownloadedArchive& operator=(const DownloadedArchive&) = delete;
-
-    [[nodiscard]] const std::string& path() const { return m_path; }
-
-    // Gives the archive its own name beside where the download put it. Throws
-    // PlatformKit::FileError; the archive is removed either way in the end.
-    void rename(const std::string& name)
-    {
-        const std::string renamed =
-            PlatformKit::appendingPathComponent(PlatformKit::deletingLastPathComponent(m_path), name);
-        if (std::rename(m_path.c_str(), renamed.c_str()) != 0) {
-            const int error = errno;
-            throw PlatformKit::FileError("Cannot move " + m_path + " to " + renamed + ": " + PlatformKit::errnoText(error),
-                                         PlatformKit::FileError::kindForErrno(error));
-        }
-        m_path = renamed;
-    }
-
-private:
-    std::string m_path;
-};
-
-// The update key the product's installed app declares, when there is one.
-std::optional<std::string> installedPublicKey(const VarnCoreKit::InstallationStore& installations,
-                                              const VarnCoreKit::Folder& folder, const std::string& slug)
+// The one application a product's tree holds: its non-hidden "*.app" folders (links not
+// followed). Anything but exactly one cannot be judged.
+std::optional<std::string> singleApp(const std::string& tree)
 {
-    const VarnCoreKit::Installation existing{.folderId = folder.id, .slug = slug};
-    if (!PlatformKit::isDirectory(existing.installDirectory(folder))) {
-        return std::nullopt;  // a first install
+    std::optional<std::string> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(tree, error); !error && it != std::filesystem::directory_iterator();
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (name.starts_with('.') || !name.ends_with(".app") || it->is_symlink(ignored) || !it->is_directory(ignored)) {
+            continue;
+        }
+        if (found) {
+            return std::nullopt;
+        }
+        found = it->path().string();
     }
-    const std::string app = installations.launchURL(existing, folder);
-    if (!app.ends_with(".app")) {
-        return std::nullopt;
-    }
-    return FennexPublicKey::declaredBy(app);
+    return error ? std::nullopt : found;
 }
+
+DownloadError unjudgeable(const std::string& tree, const std::string& why)
+{
+    return DownloadError("The installed copy in " + tree + " cannot be judged (" + why
+                             + "), so no update is put over it.",
+                         DownloadError::Kind::unverifiableInstall);
+}
+
+// The update key the installed copy declares: absent when it declares none. Throws when
+// the copy cannot be judged, so an update never goes on unchecked for want of a look.
+std::optional<std::string> installedPublicKey(const std::string& tree)
+{
+    const std::optional<std::string> app = singleApp(tree);
+    if (!app) {
+        throw unjudgeable(tree, "not exactly one application");
+    }
+    const std::string plist = *app + "/Contents/Info.plist";
+    const auto info = AppScanKit::AppScan::infoPlist(plist);
+    if (!info || !info->is_object()) {
+        throw unjudgeable(tree, "its Info.plist cannot be read");
+    }
+    return FennexPublicKey::declaredBy(*app);
+}
+
+// A signature vouches for the zip, not for the feed's words about it: the unpacked
+// application must be the build (and version) the feed offers, so an old signed zip
+// cannot pass for a newer release.
+void requireOfferedVersion(const std::string& staged, const SoftwareProductRow& product)
+{
+    const std::optional<std::string> app = singleApp(staged);
+    const std::string plist = app ? *app + "/Contents/Info.plist" : std::string();
+    const auto build = app ? AppScanKit::AppScan::string("CFBundleVersion", plist) : std::nullopt;
+    const auto version = app ? AppScanKit::AppScan::string("CFBundleShortVersionString", plist) : std::nullopt;
+    if (!build || *build != product.fennexBuild
+        || (!product.fennexShortVersion.empty() && version != product.fennexShortVersion)) {
+        throw DownloadError("The signed zip holds build " + build.value_or("(none)") + " version "
+                                + version.value_or("(none)") + ", not the offered build " + product.fennexBuild
+                                + (product.fennexShortVersion.empty() ? "" : " version " + product.fennexShortVersion)
+                                + "; it is not installed.",
+                            DownloadError::Kind::versionMismatch);
+    }
+}
+
+// The held destinations of one feed install: the product's folder, and its earlier folder
+// when the store renamed the product. Taken in name order, so two installs never wait on
+// each other.
+struct HeldFolders {
+    std::optional<VarnCoreKit::InstallDestination> first;
+    std::optional<VarnCoreKit::InstallDestination> second;
+
+    HeldFolders(VarnCoreKit::InstallationStore& installations, const VarnCoreKit::Folder& folder,
+                const std::string& slug, const std::string& earlierSlug)
+    {
+        const std::string folderPath = PlatformKit::standardizedPath(folder.path);
+        const auto hold = [&](std::optional<VarnCoreKit::InstallDestination>& into, const std::string& name) {
+            into.emplace(installations, folder, name, PlatformKit::appendingPathComponent(folderPath, name));
+        };
+        if (earlierSlug.empty() || earlierSlug == slug) {
+            hold(first, slug);
+            return;
+        }
+        hold(first, std::min(slug, earlierSlug));
+        hold(second, std::max(slug, earlierSlug));
+    }
+
+    VarnCoreKit::InstallDestination& named(const std::string& slug)
+    {
+        return second && PlatformKit::lastPathComponent(second->path()) == slug ? *second : *first;
+    }
+};
 
 }  // namespace
 
@@ -90,31 +137,72 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
         throw DownloadError("Fennex zip must come over https: " + zipURL, DownloadError::Kind::insecureURL);
     }
     const std::string slug = VarnCoreKit::ProgramSlug::make(product.productId, product.name);
-    const std::optional<std::string> publicKey = installedPublicKey(installations, folder, slug);
+    const std::string folderPath = PlatformKit::standardizedPath(folder.path);
+    PlatformKit::createDirectories(folderPath);
 
-    const PlatformKit::DownloadResponse downloaded = m_downloader.download(zipURL);
-    DownloadedArchive archive(downloaded.file);
+    // The installed copy is the one the store records, under whatever name it had then.
+    // Holding its folder can change the record (a killed change is put right), so the
+    // folders are taken again when it did.
+    std::optional<HeldFolders> held;
+    std::optional<VarnCoreKit::Installation> current = installations.installation(folder.id, product.productId);
+    for (int attempt = 0; !held; ++attempt) {
+        const std::string earlierSlug = current ? current->slug : std::string();
+        if (current) {
+            (void)current->installDirectory(folder);  // throws for a slug that would leave the folder
+        }
+        held.emplace(installations, folder, slug, earlierSlug);
+        current = installations.installation(folder.id, product.productId);
+        if ((current ? current->slug : std::string()) != earlierSlug) {
+            held.reset();
+            if (attempt == 2) {
+                throw DownloadError("The installation of product " + std::to_string(product.productId)
+                                        + " keeps changing; try again.",
+                                    DownloadError::Kind::unverifiableInstall);
+            }
+        }
+    }
+    VarnCoreKit::InstallDestination& destination = held->named(slug);
+    const std::string installed = current ? current->installDirectory(folder) : destination.path();
+    const bool hasInstalledCopy = PlatformKit::isDirectory(installed);
+    const std::optional<std::string> publicKey =
+        hasInstalledCopy ? installedPublicKey(installed) : std::optional<std::string>();
+
+    const PlatformKit::DownloadResponse downloaded = m_downloader.download(zipURL, product.sizeBytes);
+    const VarnCoreKit::HeldArchive archive(downloaded.file,
+                                           "fennex-" + std::to_string(product.productId) + "-"
+                                               + PlatformKit::newUuidString() + ".zip",
+                                           "warning: fennex zip cleanup failed: ");
     const int status = downloaded.response ? downloaded.response->statusCode : 0;
     if (!downloaded.response || status < 200 || status >= 300) {
         throw DownloadError("Fennex zip HTTP " + std::to_string(status) + " " + zipURL, DownloadError::Kind::badStatus);
     }
-    archive.rename("fennex-" + std::to_string(product.productId) + "-" + PlatformKit::newUuidString() + ".zip");
 
     // An app that names its update key takes only zips signed with it.
     if (publicKey) {
         PlatformKit::verifyEd25519FileSignature(archive.path(), product.fennexEdSignature.value_or(""), *publicKey);
     }
-    const std::string destination =
-        PlatformKit::appendingPathComponent(PlatformKit::standardizedPath(folder.path), slug);
     const std::string digest = m_engine.sha256Hex(archive.path());
-    m_engine.unzip(archive.path(), destination);
-    installations.record(VarnCoreKit::Installation{
-        .folderId = folder.id,
-        .productId = product.productId,
-        .slug = slug,
-        .name = product.name,
-        .bundleSha256 = digest,
-        .installedAt = VarnCoreKit::JSONStores::currentMoment(),
-        .sizeBytes = product.sizeBytes.value_or(0),
-    });
+    const std::string staged = m_engine.unpackBeside(archive.path(), destination.path());
+    try {
+        if (publicKey) {
+            requireOfferedVersion(staged, product);
+        }
+    } catch (...) {
+        std::error_code ignored;
+        PlatformKit::removeTree(staged, ignored);
+        throw;
+    }
+    VarnCoreKit::InstallDestination::Change change{.record = VarnCoreKit::Installation{
+                                                       .folderId = folder.id,
+                                                       .productId = product.productId,
+                                                       .slug = slug,
+                                                       .name = product.name,
+                                                       .bundleSha256 = digest,
+                                                       .installedAt = VarnCoreKit::JSONStores::currentMoment(),
+                                                       .sizeBytes = product.sizeBytes.value_or(0),
+                                                   }};
+    if (current && current->slug != slug) {
+        change.retire = installed;
+    }
+    destination.replace(staged, change, [this](VarnCoreKit::InstallStep step) { m_engine.reportStep(step); });
 }

@@ -43,7 +43,9 @@ std::optional<NativeFennexReceive::Hit> NativeFennexReceive::hit(
                .bundleID = bundleID,
                .zipURL = *newest->enclosureURL,
                .sizeBytes = newest->enclosureLength,
-               .edSignature = newest->edSignature};
+               .edSignature = newest->edSignature,
+               .build = newest->build,
+               .shortVersion = newest->shortVersion};
 }
 
 std::vector<SoftwareProductRow> NativeFennexReceive::apply(std::vector<SoftwareProductRow> rows,

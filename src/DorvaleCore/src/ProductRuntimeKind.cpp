@@ -5,12 +5,11 @@
 #include "PlatformKit/Json.h"
 #include "PlatformKit/SymbolicLink.h"
 #include "PlatformKit/Text.h"
+#include "PlatformKit/TreeWalk.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 using namespace DorvaleCore;
 
@@ -56,26 +55,22 @@ bool hasSkillFile(const std::string& folder)
     return false;
 }
 
-// Bounded so that a large installed tree costs no more than this many entries.
+// Bounded so that a large installed tree costs no more than this many entries. A folder
+// that cannot be listed is passed over; the skill file may lie behind it.
 bool hasSkillFileWithinWalk(const std::string& folder)
 {
     constexpr int limit = 80;
-    std::error_code error;
-    std::filesystem::recursive_directory_iterator walk(folder, error);
-    if (error) {
-        return false;
-    }
     int seen = 0;
-    for (auto it = std::filesystem::begin(walk); it != std::filesystem::end(walk) && seen < limit; it.increment(error)) {
-        if (error) {
-            return false;
+    bool found = false;
+    PlatformKit::walkTree(folder, [&](const std::string& path, bool) {
+        if (seen == limit) {
+            return PlatformKit::WalkStep::stop;
         }
         ++seen;
-        if (it->path().filename() == "SKILL.md") {
-            return true;
-        }
-    }
-    return false;
+        found = PlatformKit::lastPathComponent(path) == "SKILL.md";
+        return found ? PlatformKit::WalkStep::stop : PlatformKit::WalkStep::descend;
+    });
+    return found;
 }
 
 std::optional<ProductRuntimeKind> classifyManifest(const std::string& folder)
@@ -103,7 +98,7 @@ std::string localized(const std::string& key, const std::vector<std::string>& va
 
 std::string commandLine(const std::string& installPath, std::string_view tail)
 {
-    return "  cd \"" + installPath + "\"" + std::string(tail);
+    return "  cd " + PlatformKit::shellQuoted(installPath) + std::string(tail);
 }
 
 // Regular files (links followed) with an execute bit for us, by name in plain order.
@@ -272,7 +267,11 @@ std::vector<std::string> ProductRuntime::vscodeNextSteps(const std::string& inst
     const bool built = PlatformKit::pathExists(child(installPath, "dist/extension.js"));
     if (!packages.empty()) {
         const std::vector<std::string> slots{installPath, packages.front()};
-        return {localized("ProductRuntimeKind.string", slots), localized("ProductRuntimeKind.string-2", slots),
+        // The command's two halves quoted apart join into one shell word ('a'/'b'), so
+        // no file name can run anything when the line is pasted.
+        const std::vector<std::string> quotedSlots{PlatformKit::shellQuoted(installPath),
+                                                   PlatformKit::shellQuoted(packages.front())};
+        return {localized("ProductRuntimeKind.string", slots), localized("ProductRuntimeKind.string-2", quotedSlots),
                 localized("ProductRuntimeKind.string-3", slots),
                 localized(built ? "ProductRuntimeKind.message" : "ProductRuntimeKind.label")};
     }
@@ -301,7 +300,7 @@ std::vector<std::string> ProductRuntime::cliNextSteps(const std::string& install
         }
         return {localized("ProductRuntimeKind.string-6", {installPath, named}),
                 localized("ProductRuntimeKind.string-7", {installPath}),
-                localized("ProductRuntimeKind.string-9", {candidates.front()})};
+                localized("ProductRuntimeKind.string-9", {PlatformKit::shellQuoted(candidates.front())})};
     }
     if (PlatformKit::pathExists(child(installPath, "Cargo.toml"))) {
         return {localized("ProductRuntimeKind.string-12", {installPath}),

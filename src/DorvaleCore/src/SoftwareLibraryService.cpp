@@ -28,6 +28,7 @@
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/URL.h"
+#include "PlatformKit/URLError.h"
 
 #include <algorithm>
 #include <set>
@@ -38,6 +39,15 @@ using VarnCoreKit::LibraryController;
 using VarnCoreKit::LibraryRow;
 
 namespace {
+
+// The detail's tolerated failures are the store's, not the caller's: a stop request
+// ends the load as cancelled instead of leaving one more part absent.
+void endIfStopped(const std::stop_token& stop)
+{
+    if (stop.stop_requested()) {
+        throw PlatformKit::URLError(PlatformKit::URLError::cancelled, "cancelled");
+    }
+}
 
 std::string resolveWithVaultHelper(const std::string& cardID)
 {
@@ -388,6 +398,7 @@ std::optional<std::string> SoftwareLibraryService::heroImageData(std::int64_t pr
     try {
         detail = store->productDetail(item, stop);
     } catch (const std::exception&) {
+        endIfStopped(stop);
         return std::nullopt;
     }
     if (detail.hero_path && !detail.hero_path->empty()) {
@@ -411,6 +422,7 @@ SoftwareLibraryService::DetailTexts SoftwareLibraryService::loadDetailTexts(
         try {
             return store.assetText(item, *path, stop);
         } catch (const std::exception&) {
+            endIfStopped(stop);
             return std::nullopt;
         }
     };
@@ -438,14 +450,17 @@ SoftwareProductDetail SoftwareLibraryService::loadProductDetail(std::int64_t pro
         detail = store->productDetail(item, stop);
     } catch (const std::exception&) {
         // Without a detail the sheet still shows what the catalogue gives.
+        endIfStopped(stop);
     }
     DetailTexts texts = loadDetailTexts(*store, item, detail, stop);
     SoftwareProductRow productRow = markFeedReleases({SoftwareProductRow::fromLibraryRow(row)}).front();
+    endIfStopped(stop);
 
     const auto picture = [&](const std::string& path) -> std::optional<std::string> {
         try {
             return store->assetImageData(item, path, stop);
         } catch (const std::exception&) {
+            endIfStopped(stop);
             return std::nullopt;
         }
     };
@@ -461,6 +476,7 @@ SoftwareProductDetail SoftwareLibraryService::loadProductDetail(std::int64_t pro
         }
     }
 
+    endIfStopped(stop);
     return SoftwareProductDetail{
         .row = std::move(productRow),
         .heroImageData = std::move(hero),

@@ -73,6 +73,8 @@ SoftwareProductRow SoftwareProductRow::markingFennexAvailable(const NativeFennex
     marked.fennexZipURL = hit.zipURL;
     marked.fennexBundleID = hit.bundleID;
     marked.fennexEdSignature = hit.edSignature;
+    marked.fennexBuild = hit.build;
+    marked.fennexShortVersion = hit.shortVersion;
     if (hit.sizeBytes) {
         marked.sizeBytes = hit.sizeBytes;
     }

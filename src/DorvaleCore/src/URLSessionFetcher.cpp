@@ -1,5 +1,7 @@
 #include "DorvaleCore/URLSessionFetcher.h"
 
+#include "VarnCoreKit/DownloadBounds.h"
+
 using namespace DorvaleCore;
 
 std::vector<PlatformKit::DataResult>
@@ -12,6 +14,7 @@ NativeFennexReceive::URLSessionFetcher::dataAll(const std::vector<std::string>& 
         request.url = url;
         request.timeout = timeoutSeconds;
         request.resourceTimeout = timeoutSeconds;
+        request.maximumBodyBytes = VarnCoreKit::DownloadBounds::maximumFeedBytes;
         requests.push_back(std::move(request));
     }
     return m_session.dataAll(requests);

@@ -137,7 +137,8 @@ void DualEntryRules::writeInstallStamp(const DualEntryProfile& profile, const st
 std::optional<std::string> DualEntryRules::readInstallStamp(const DualEntryProfile& profile)
 {
     const auto text = PlatformKit::readFile(installStampURL(profile));
-    if (!text) {
+    // A stamp that is not text is no stamp: its bytes would become the shown version.
+    if (!text || !PlatformKit::isValidUtf8(*text)) {
         return std::nullopt;
     }
     std::size_t start = 0;

@@ -4,6 +4,10 @@
 
 #include "LocalizationKit/Bundle.h"
 
+#include "VarnCoreKit/DownloadBounds.h"
+#include "AppScanKit/AppScan.h"
+#include "VarnCoreKit/InstallDestination.h"
+
 #include "PlatformKit/Ed25519.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/FileOperations.h"
@@ -15,6 +19,9 @@ using namespace FennexUpdateKit;
 using MarketingVersionKit::FennexAppcast::Release;
 
 namespace {
+
+// Seconds a feed check may take in all (each read may idle for 30 s).
+constexpr double feedDeadlineSeconds = 60;
 
 /// Removes a file or tree when it goes out of scope; what is left over is only clutter.
 class Leftover final {
@@ -95,6 +102,8 @@ FennexUpdater::CheckOutcome FennexUpdater::checkForUpdates(std::stop_token stop)
         PlatformKit::URLRequest request;
         request.url = PlatformKit::URLSession::loadableURL(m_configuration.feedURL).text();
         request.timeout = 30;
+        request.resourceTimeout = feedDeadlineSeconds;
+        request.maximumBodyBytes = VarnCoreKit::DownloadBounds::maximumFeedBytes;
         const PlatformKit::DataResponse response = m_session.data(request, stop);
         const int status = response.response ? response.response->statusCode : 0;
         if (status != 200) {
@@ -128,6 +137,8 @@ FennexUpdater::InstallOutcome FennexUpdater::install(const Release& release, std
     try {
         PlatformKit::URLRequest request;
         request.url = PlatformKit::URLSession::loadableURL(*release.enclosureURL).text();
+        request.resourceTimeout = VarnCoreKit::DownloadBounds::deadlineSeconds(release.enclosureLength);
+        request.maximumBodyBytes = VarnCoreKit::DownloadBounds::maximumBytes(release.enclosureLength);
         const PlatformKit::DownloadResponse download = m_session.download(request, stop);
         const Leftover archive(download.file);
         if (!download.response || download.response->statusCode != 200) {
@@ -138,6 +149,9 @@ FennexUpdater::InstallOutcome FennexUpdater::install(const Release& release, std
         } catch (const PlatformKit::SignatureError& error) {
             return notInstalled(Reason::badSignature, error.what());
         }
+        // Held as every installed tree is: what a killed update left is put right first,
+        // and the new bundle moves in by one exchange with the old one deleted last.
+        VarnCoreKit::InstallDestination held(m_configuration.supportFolder, m_configuration.bundlePath);
         const std::string staging = m_engine.unpackBeside(download.file, m_configuration.bundlePath);
         const Leftover unpacked(staging);
         const auto application = applicationIn(staging, m_configuration.bundleIdentifier);
@@ -145,8 +159,15 @@ FennexUpdater::InstallOutcome FennexUpdater::install(const Release& release, std
             return notInstalled(Reason::failed, "The release archive holds no application with the identifier " +
                                                     m_configuration.bundleIdentifier + ".");
         }
-        // The exchange leaves the old application inside the staging tree, removed with it.
-        VarnCoreKit::DownloadEngine::swapIn(*application, m_configuration.bundlePath);
+        // The signature covers the archive, not the feed's words about it: an old signed
+        // archive offered as a newer build is no update.
+        const std::string plist = *application + "/Contents/Info.plist";
+        if (AppScanKit::AppScan::string("CFBundleVersion", plist) != release.build
+            || (!release.shortVersion.empty()
+                && AppScanKit::AppScan::string("CFBundleShortVersionString", plist) != release.shortVersion)) {
+            return notInstalled(Reason::failed, "The release archive holds another build than the feed offers.");
+        }
+        held.replace(*application, {}, [this](VarnCoreKit::InstallStep step) { m_engine.reportStep(step); });
         return Installed{};
     } catch (const std::exception& error) {
         return notInstalled(Reason::failed, error.what());

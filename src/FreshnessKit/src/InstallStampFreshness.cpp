@@ -1,6 +1,7 @@
 #include "FreshnessKit/InstallStampFreshness.h"
 
 #include "PlatformKit/PropertyList.h"
+#include "PlatformKit/StandardStreams.h"
 #include "PlatformKit/Text.h"
 
 #include <array>
@@ -104,8 +105,10 @@ std::optional<std::string> InstallStampFreshness::reportToStandardError(
         }
     }
     auto text = warning(tool, stamp, lineage, 30);
-    if (text) {
+    if (text && write) {
         write(*text);
+    } else if (text) {
+        PlatformKit::writeToStandardError(*text + "\n");  // no writer given: where the name says
     }
     return text;
 }

@@ -19,6 +19,13 @@ std::string lockPath(const std::string& cli)
     return PlatformKit::appendingPathComponent(InstallLock::lockDirectory(), cli + ".lock");
 }
 
+// Whether the lock file is there to be opened: then a failed attempt failed at the lock
+// request, not at the file. (It opens even without write access; a folder never does.)
+bool lockFileOpens(const std::string& path)
+{
+    return PlatformKit::pathExists(path) && !PlatformKit::isDirectory(path);
+}
+
 }  // namespace
 
 std::string InstallLock::lockDirectory()
@@ -26,7 +33,8 @@ std::string InstallLock::lockDirectory()
     return PlatformKit::appendingPathComponent(PlatformKit::homeDirectory(), ".agent-ops/install-locks");
 }
 
-std::unique_ptr<PlatformKit::FileLock> InstallLock::acquire(const std::string& cli, double timeoutSeconds)
+std::unique_ptr<PlatformKit::FileLock> InstallLock::acquire(const std::string& cli, double timeoutSeconds,
+                                                            const LockTaking& take)
 {
     // A name with a "/" or a dot name would lock some other file: treat it as unopenable.
     if (!PlatformKit::isSinglePathComponent(cli)) {
@@ -35,10 +43,14 @@ std::unique_ptr<PlatformKit::FileLock> InstallLock::acquire(const std::string& c
     const double seconds = std::isfinite(timeoutSeconds) ? std::max(timeoutSeconds, 0.0) : 0.0;
     const auto waitLimit = std::chrono::milliseconds(static_cast<std::int64_t>(std::min(seconds, 1e9) * 1000.0));
     try {
+        if (take)
+            return take(lockPath(cli), waitLimit);
         return std::make_unique<PlatformKit::FileLock>(lockPath(cli), PlatformKit::FileLock::Mode::exclusive, 0644,
                                                        waitLimit);
     } catch (const PlatformKit::FileError& error) {
-        if (error.kind() == PlatformKit::FileError::Kind::lockTimedOut) {
+        // A file that cannot be made or opened runs the work silently; a lock request
+        // that ran out or failed on an open file says that the install goes unguarded.
+        if (error.kind() == PlatformKit::FileError::Kind::lockTimedOut || lockFileOpens(lockPath(cli))) {
             PlatformKit::writeToStandardError("⚠ install-lock: " + cli + " 락 "
                                               + std::to_string(static_cast<std::int64_t>(std::trunc(seconds)))
                                               + "초 초과 — 락 없이 진행\n");

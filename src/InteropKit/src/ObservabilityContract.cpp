@@ -125,9 +125,11 @@ std::optional<std::string> ObservabilityContract::resolvedExecutable(std::string
     if (name.empty()) {
         return std::nullopt;
     }
+    // No seam given: the file system answers.
+    const ExecutableTest& test = isExecutable ? isExecutable : ExecutableTest(PlatformKit::isExecutableFile);
     const std::string given(name);
     if (given.find('/') != std::string::npos) {
-        return isExecutable(given) ? std::optional<std::string>(given) : std::nullopt;
+        return test(given) ? std::optional<std::string>(given) : std::nullopt;
     }
     const auto path = environment.find("PATH");
     const std::string search = path == environment.end() ? std::string() : path->second;
@@ -137,7 +139,7 @@ std::optional<std::string> ObservabilityContract::resolvedExecutable(std::string
         const std::string folder = search.substr(start, end - start);
         if (!folder.empty()) {
             std::string candidate = PlatformKit::appendingPathComponent(folder, given);
-            if (isExecutable(candidate)) {
+            if (test(candidate)) {
                 return candidate;
             }
         }

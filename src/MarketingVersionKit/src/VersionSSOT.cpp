@@ -26,7 +26,8 @@ std::optional<std::string> VersionSSOT::version(const std::string& root, const s
         return std::nullopt;
     }
     const auto text = PlatformKit::readFile(url(root, app));
-    if (!text) {
+    // A file that is not text holds no version.
+    if (!text || !PlatformKit::isValidUtf8(*text)) {
         return std::nullopt;
     }
     std::string trimmed = PlatformKit::trimWhitespaceAndNewlines(*text);

@@ -8,10 +8,12 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <thread>
 #include <sys/file.h>
@@ -165,9 +167,38 @@ void PlatformKit::writeFileAtomically(const std::string& path, std::string_view 
     syncFolder(folder);
 }
 
-std::optional<std::string> PlatformKit::readFileIfExists(const std::string& path)
+namespace {
+
+// Reads an open file to its end; with a bound, more bytes than that fail (a file may grow
+// after its size was looked at).
+std::string readToEnd(int fd, const std::string& path, std::optional<std::size_t> maximumBytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string contents;
+    std::array<char, 65536> buffer{};
+    while (true) {
+        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throwFileError("Cannot read", path, errno);
+        }
+        if (count == 0) {
+            return contents;
+        }
+        contents.append(buffer.data(), static_cast<std::size_t>(count));
+        if (maximumBytes && contents.size() > *maximumBytes) {
+            throw FileError("Cannot read " + path + ": larger than " + std::to_string(*maximumBytes) + " bytes");
+        }
+    }
+}
+
+std::optional<std::string> readIfExists(const std::string& path, std::optional<std::size_t> maximumBytes)
+{
+    // With a bound only a regular file will do, so the open must not wait for a FIFO's
+    // writer; O_NONBLOCK changes nothing for reading a regular file.
+    const int flags = O_RDONLY | O_CLOEXEC | (maximumBytes ? O_NONBLOCK : 0);
+    const int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return std::nullopt;
@@ -182,25 +213,28 @@ std::optional<std::string> PlatformKit::readFileIfExists(const std::string& path
     if (S_ISDIR(info.st_mode)) {
         throwFileError("Cannot read", path, EISDIR);
     }
-    std::string contents;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        contents.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    std::array<char, 65536> buffer{};
-    while (true) {
-        const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwFileError("Cannot read", path, errno);
+    if (maximumBytes) {
+        if (!S_ISREG(info.st_mode)) {
+            throw FileError("Cannot read " + path + ": not a regular file");
         }
-        if (count == 0) {
-            break;
+        if (static_cast<std::uintmax_t>(info.st_size) > *maximumBytes) {
+            throw FileError("Cannot read " + path + ": larger than " + std::to_string(*maximumBytes) + " bytes");
         }
-        contents.append(buffer.data(), static_cast<std::size_t>(count));
     }
+    std::string contents = readToEnd(fd, path, maximumBytes);
     return contents;
+}
+
+}  // namespace
+
+std::optional<std::string> PlatformKit::readFileIfExists(const std::string& path)
+{
+    return readIfExists(path, std::nullopt);
+}
+
+std::optional<std::string> PlatformKit::readRegularFileIfExists(const std::string& path, std::size_t maximumBytes)
+{
+    return readIfExists(path, maximumBytes);
 }
 
 std::optional<std::string> PlatformKit::readFile(const std::string& path)

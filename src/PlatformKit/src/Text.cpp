@@ -210,3 +210,51 @@ std::optional<std::int64_t> PlatformKit::parseDecimalInt64(std::string_view text
     }
     return value;
 }
+
+std::string PlatformKit::visibleControlCharacters(std::string_view text)
+{
+    constexpr char hexDigits[] = "0123456789abcdef";
+    std::string visible;
+    visible.reserve(text.size());
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const Scalar scalar = decodeAt(text, position);
+        const std::string_view bytes = text.substr(position, scalar.length);
+        position += scalar.length;
+        if (!scalar.codePoint) {
+            // A stray byte could be read as an 8-bit control by a terminal that is not
+            // in UTF-8 mode.
+            for (const char byte : bytes) {
+                const auto value = static_cast<std::uint8_t>(byte);
+                visible += "\\x";
+                visible += hexDigits[value >> 4];
+                visible += hexDigits[value & 0x0F];
+            }
+            continue;
+        }
+        const char32_t codePoint = *scalar.codePoint;
+        const bool control = (codePoint < 0x20 && codePoint != U'\t' && codePoint != U'\n')
+            || (codePoint >= 0x7F && codePoint <= 0x9F);
+        if (!control) {
+            visible.append(bytes);
+            continue;
+        }
+        visible += "\\u00";
+        visible += hexDigits[(codePoint >> 4) & 0x0F];
+        visible += hexDigits[codePoint & 0x0F];
+    }
+    return visible;
+}
+
+std::string PlatformKit::shellQuoted(std::string_view text)
+{
+    std::string quoted = "'";
+    for (const char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";  // close, an escaped quote, open again
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unistd.h>
 
 using namespace PlatformKit;
@@ -52,6 +54,9 @@ struct Sink {
     SteadyClock::time_point lastActivity = SteadyClock::now();
     curl_off_t lastDownloaded = 0;
     curl_off_t lastUploaded = 0;
+    // The answer's body bound and what the running hop has kept of it so far.
+    std::optional<std::int64_t> maximumBytes{};
+    std::int64_t kept = 0;
     // The running hop, to tell a redirect we follow (its body is of no use) from the answer.
     CURL* easy = nullptr;
     bool followsRedirects = true;
@@ -62,11 +67,17 @@ struct Sink {
         lastActivity = SteadyClock::now();
         lastDownloaded = 0;
         lastUploaded = 0;
+        kept = 0;
         discardsBody.reset();
     }
 
     size_t consume(const char* data, size_t length)
     {
+        kept += static_cast<std::int64_t>(length);
+        if (maximumBytes && kept > *maximumBytes) {
+            throw URLError(URLError::dataLengthExceedsMaximum,
+                           "The answer is larger than the " + std::to_string(*maximumBytes) + " bytes it may hold.");
+        }
         if (memory != nullptr) {
             memory->append(data, length);
             return length;
@@ -314,7 +325,11 @@ void configure(CURL* easy, const Hop& hop, curl_slist* headers, long timeoutMill
 // an easy handle that a multi handle drives. Many run on one multi handle at once.
 class Transfer final {
 public:
-    Transfer(const URLRequest& request, double timeout, Sink& sink) : m_request(request), m_timeout(timeout), m_sink(sink)
+    Transfer(const URLRequest& request, double timeout, std::optional<double> deadline, Sink& sink)
+        : m_request(request)
+        , m_timeout(timeout)
+        , m_deadline(deadline)
+        , m_sink(sink)
     {
     }
     ~Transfer() { detach(); }
@@ -331,6 +346,7 @@ public:
         }
         m_sink.easy = m_easy.get();
         m_sink.followsRedirects = m_request.followsRedirects;
+        m_sink.maximumBytes = m_request.maximumBodyBytes;
         m_hop.emplace(Hop{.url = *m_origin, .method = m_request.method, .body = m_request.body});
         startHop(multi);
     }
@@ -373,6 +389,13 @@ public:
         char* target = nullptr;
         curl_easy_getinfo(m_easy.get(), CURLINFO_REDIRECT_URL, &target);
         Hop next = m_hop->redirected(judgedRedirect(*m_origin, target != nullptr ? target : ""), status);
+        // A body (a password, say) is meant for the origin it was addressed to; a 307 or
+        // 308 elsewhere would hand it over, and a body dropped silently would change the
+        // request, so the exchange ends here.
+        if (next.sendsBody() && !next.url.isSameOrigin(*m_origin)) {
+            throw URLError(URLError::badServerResponse,
+                           "A redirect would send the request body to another origin: " + next.url.text());
+        }
         m_hop.emplace(std::move(next));
         startHop(multi);
         return false;
@@ -382,8 +405,7 @@ public:
     // has run past its limit.
     void checkTime(SteadyClock::time_point now) const
     {
-        const bool pastDeadline = m_request.resourceTimeout
-            && now - m_started > std::chrono::duration<double>(*m_request.resourceTimeout);
+        const bool pastDeadline = m_deadline && now - m_started > std::chrono::duration<double>(*m_deadline);
         if (now - m_sink.lastActivity > std::chrono::duration<double>(m_timeout) || pastDeadline) {
             throw URLError(URLError::timedOut, "The request timed out.");
         }
@@ -418,6 +440,7 @@ private:
 
     const URLRequest& m_request;
     const double m_timeout;
+    const std::optional<double> m_deadline;
     Sink& m_sink;
     const SteadyClock::time_point m_started = SteadyClock::now();
     std::optional<URL> m_origin{};
@@ -520,9 +543,10 @@ void runTogether(std::vector<Running>& transfers, const std::stop_token& stop)
 }
 
 // One exchange on its own: its response, or its failure thrown.
-HTTPURLResponse runAlone(const URLRequest& request, double timeout, Sink& sink, const std::stop_token& stop)
+HTTPURLResponse runAlone(const URLRequest& request, double timeout, std::optional<double> deadline, Sink& sink,
+                         const std::stop_token& stop)
 {
-    Transfer transfer(request, timeout, sink);
+    Transfer transfer(request, timeout, deadline, sink);
     std::vector<Running> transfers{Running{.transfer = &transfer}};
     runTogether(transfers, stop);
     if (transfers.front().failure) {
@@ -540,8 +564,29 @@ URLSession::URLSession(Configuration configuration) : m_configuration(configurat
 
 URLSession& URLSession::shared()
 {
-    static URLSession session;
+    static URLSession session(
+        Configuration{.timeoutLimit = std::nullopt, .deadlineScale = deadlineScaleFromEnvironment()});
     return session;
+}
+
+double URLSession::deadlineScaleFromEnvironment()
+{
+    const std::optional<std::string> text = environmentValue(deadlineScaleVariable);
+    if (!text) {
+        return 1;
+    }
+    char* end = nullptr;
+    const double scale = std::strtod(text->c_str(), &end);
+    // Only ever shorter: a value that would stretch or switch off the deadlines is ignored.
+    return end != text->c_str() && *end == '\0' && scale > 0 && scale <= 1 ? scale : 1;
+}
+
+std::optional<double> URLSession::deadline(const URLRequest& request) const
+{
+    if (!request.resourceTimeout) {
+        return std::nullopt;
+    }
+    return *request.resourceTimeout * m_configuration.deadlineScale;
 }
 
 URL URLSession::loadableURL(std::string_view text)
@@ -568,7 +613,7 @@ DataResponse URLSession::data(const URLRequest& request, std::stop_token stop) c
     DataResponse response;
     Sink sink;
     sink.memory = &response.body;
-    const HTTPURLResponse http = runAlone(request, timeout, sink, stop);
+    const HTTPURLResponse http = runAlone(request, timeout, deadline(request), sink, stop);
     if (http.statusCode > 0) {
         response.response = http;
     }
@@ -596,7 +641,8 @@ std::vector<DataResult> URLSession::dataAll(const std::vector<URLRequest>& reque
         const URLRequest& request = requests[index];
         sinks[index].memory = &bodies[index];
         owned.push_back(std::make_unique<Transfer>(
-            request, std::min(request.timeout, m_configuration.timeoutLimit.value_or(request.timeout)), sinks[index]));
+            request, std::min(request.timeout, m_configuration.timeoutLimit.value_or(request.timeout)), deadline(request),
+            sinks[index]));
         transfers.push_back(Running{.transfer = owned.back().get()});
     }
     runTogether(transfers, stop);
@@ -651,7 +697,7 @@ DownloadResponse URLSession::downloadInto(const URLRequest& request, int fd, con
     sink.fd = fd;
     HTTPURLResponse http;
     try {
-        http = runAlone(request, timeout, sink, stop);
+        http = runAlone(request, timeout, deadline(request), sink, stop);
     } catch (...) {
         ::close(fd);
         ::unlink(file.c_str());

@@ -5,7 +5,9 @@
 
 #include "PlatformKit/Sleep.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 using namespace StateMirrorKit;
 
@@ -34,7 +36,7 @@ StateMirrorAutoTicker::StateMirrorAutoTicker(std::string app, double interval, S
     if (!dispatcher) {
         dispatcher = [](const Tick& tick) { tick(); };
     }
-    const std::chrono::duration<double> period(interval > 0 ? interval : 0);
+    const std::chrono::duration<double> period(boundedInterval(interval));
     m_timer = std::jthread([shared = m_shared, period, dispatch = std::move(dispatcher)](std::stop_token stop) {
         while (PlatformKit::interruptibleSleep(period, stop)) {
             if (shared->stopped.load()) {
@@ -47,23 +49,45 @@ StateMirrorAutoTicker::StateMirrorAutoTicker(std::string app, double interval, S
             }
         }
     });
+    m_timerThread.store(m_timer.get_id());
 }
 
 StateMirrorAutoTicker::~StateMirrorAutoTicker()
 {
-    stop();
+    m_shared->stopped.store(true);
+    const std::lock_guard guard(m_stopping);
+    if (m_timer.joinable()) {
+        m_timer.request_stop();
+        // A tick that destroys its own ticker cannot wait for itself.
+        if (std::this_thread::get_id() == m_timerThread.load()) {
+            m_timer.detach();
+        } else {
+            m_timer.join();
+        }
+    }
+}
+
+double StateMirrorAutoTicker::boundedInterval(double interval)
+{
+    if (std::isnan(interval)) {
+        return shortestInterval;
+    }
+    return std::clamp(interval, shortestInterval, longestInterval);
 }
 
 void StateMirrorAutoTicker::stop()
 {
     m_shared->stopped.store(true);
+    if (std::this_thread::get_id() == m_timerThread.load()) {
+        // A tick that stops its ticker: the loop ends after it; whoever destroys the
+        // ticker joins. Waiting for the lock here could wait for a join of this thread.
+        m_timer.get_stop_source().request_stop();
+        return;
+    }
+    const std::lock_guard guard(m_stopping);
     if (m_timer.joinable()) {
         m_timer.request_stop();
-        if (m_timer.get_id() != std::this_thread::get_id()) {
-            m_timer.join();
-        } else {
-            m_timer.detach();
-        }
+        m_timer.join();
     }
 }
 

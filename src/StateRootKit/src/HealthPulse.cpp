@@ -4,6 +4,7 @@
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/PathComponent.h"
 #include "PlatformKit/Text.h"
 
 #include <exception>
@@ -20,6 +21,12 @@ void HealthPulse::publish(std::string_view app,
 {
     const std::string name = PlatformKit::trimWhitespaceAndNewlines(app);
     if (name.empty()) {
+        return;
+    }
+    // The name becomes a file name in the pulse folder: "a/b" or "../x" would write
+    // elsewhere.
+    if (!PlatformKit::isSinglePathComponent(name)) {
+        std::cerr << "HealthPulse: not a usable app name: " << name << '\n';
         return;
     }
     try {

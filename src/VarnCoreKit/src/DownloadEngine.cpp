@@ -2,7 +2,7 @@
 
 #include "VarnCoreKit/DownloadError.h"
 
-#include "DiskFlush.h"
+#include "VarnCoreKit/DiskFlush.h"
 #include "ExtractedTreeCheck.h"
 #include "LeftoverNames.h"
 #include "TreeRemoval.h"
@@ -23,6 +23,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -76,6 +78,9 @@ void swapByTwoRenames(const std::string& staging, const std::string& destination
     if (std::rename(destination.c_str(), backup.c_str()) != 0) {
         PlatformKit::throwFileError("Cannot move aside", destination, errno);
     }
+    if (const auto& between = DownloadEngine::swapSeams().betweenRenames) {
+        between();
+    }
     if (std::rename(staging.c_str(), destination.c_str()) != 0) {
         const int error = errno;
         if (std::rename(backup.c_str(), destination.c_str()) != 0) {
@@ -110,6 +115,16 @@ std::optional<std::uint64_t> unpackedSize(const std::string& totals)
         return std::nullopt;
     }
     return bytes;
+}
+
+// A zip's entries may carry any mode; an installed tree is never writable by others.
+int withoutSharedWrite(const char* path, const struct stat* info, int type, struct FTW*)
+{
+    if ((type == FTW_F || type == FTW_D || type == FTW_DP) && (info->st_mode & 022) != 0
+        && ::chmod(path, info->st_mode & 07755) != 0) {
+        return errno;
+    }
+    return 0;
 }
 
 bool saysEmpty(const CommandKit::CommandResult& listing)
@@ -230,12 +245,21 @@ std::string DownloadEngine::unpackBeside(const std::string& zip, const std::stri
         reportStep(InstallStep::unpacking);
         runUnzip(zip, staging, unpackedBytes);
         ExtractedTreeCheck::validate(staging);
+        if (const int result = ::nftw(staging.c_str(), withoutSharedWrite, 32, FTW_PHYS); result != 0) {
+            PlatformKit::throwFileError("Cannot set the permissions in", staging, result > 0 ? result : errno);
+        }
         DiskFlush::fileSystemOf(staging);
     } catch (...) {
         TreeRemoval::removeTreeOrWarn(staging, "staging");
         throw;
     }
     return staging;
+}
+
+DownloadEngine::SwapSeams& DownloadEngine::swapSeams()
+{
+    static SwapSeams seams;
+    return seams;
 }
 
 void DownloadEngine::swapIn(const std::string& staging, const std::string& destination)
@@ -246,8 +270,9 @@ void DownloadEngine::swapIn(const std::string& staging, const std::string& desti
             && ((errno != EINVAL && errno != ENOSYS) || std::rename(staging.c_str(), destination.c_str()) != 0)) {
             PlatformKit::throwFileError("Cannot move the unpacked files to", destination, errno);
         }
-    } else if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS) {
+    } else if (swapSeams().refuseExchange
+               || ::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE) != 0) {
+        if (!swapSeams().refuseExchange && errno != EINVAL && errno != ENOSYS) {
             PlatformKit::throwFileError("Cannot move the unpacked files to", destination, errno);
         }
         swapByTwoRenames(staging, destination);

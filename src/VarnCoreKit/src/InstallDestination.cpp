@@ -1,12 +1,18 @@
-#include "InstallDestination.h"
+#include "VarnCoreKit/InstallDestination.h"
+
+#include "VarnCoreKit/DiskFlush.h"
+#include "VarnCoreKit/DownloadEngine.h"
+#include "VarnCoreKit/HeldArchive.h"
 
 #include "LeftoverNames.h"
+#include "TreeRemoval.h"
 
 #include "StateRootKit/HostPaths.h"
 
 #include "PlatformKit/FileStatus.h"
 #include "PlatformKit/FileOperations.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/Sha256.h"
 #include "PlatformKit/SystemError.h"
 
 #include <cctype>
@@ -14,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -106,11 +113,52 @@ bool isPartialDownload(std::string_view name)
 }
 
 // A downloaded bundle: "varn-bundle-<id>-<UUID>.zip" from the store client, or the name
-// an install downloads into while it holds its destination. Another destination's is
-// swept by that destination's next install, or here once a day old.
+// earlier versions downloaded into while they held a destination. Swept once a day old.
 bool isDownloadedBundle(std::string_view name)
 {
     return (name.starts_with("varn-bundle-") || name.starts_with("varn-install-")) && name.ends_with(".zip");
+}
+
+// An archive of a feed install or a host-application replacement (HeldArchive): its
+// name does not say its destination, so it goes once its install's lock is free.
+bool isHeldArchive(std::string_view name)
+{
+    return (name.starts_with("fennex-") || name.starts_with("host-fennex-")) && name.ends_with(".zip");
+}
+
+// The working folders earlier versions of the host-application replacement left, in the
+// temporary folder or beside the application: no lock says whether they are in use.
+bool isEarlierHostWork(std::string_view name)
+{
+    return name.starts_with("host-fennex-") || name.starts_with(".host-fennex-");
+}
+
+std::string pathKey(const std::string& path)
+{
+    PlatformKit::Sha256 hasher;
+    hasher.update(std::string_view(path));
+    const PlatformKit::Sha256Digest digest = hasher.finish();
+    return "path-" + PlatformKit::hexLowercase(digest).substr(0, 16);
+}
+
+void renameOrThrow(const std::string& from, const std::string& to, const char* action)
+{
+    if (std::rename(from.c_str(), to.c_str()) != 0) {
+        PlatformKit::throwFileError(action, from, errno);
+    }
+}
+
+void reached(const InstallDestination::StepHook& hook, InstallStep step)
+{
+    if (hook) {
+        hook(step);
+    }
+}
+
+// A noted path, empty when the note names none.
+std::string notedPath(const PlatformKit::JsonValue& note, const char* key)
+{
+    return note.contains(key) && note.at(key).is_string() ? note.at(key).get<std::string>() : std::string();
 }
 
 class Sweep final {
@@ -144,40 +192,80 @@ private:
 }  // namespace
 
 InstallDestination::InstallDestination(InstallationStore& store, const Folder& folder, std::string slug, std::string path)
-    : m_store(store)
+    : m_store(&store)
     , m_folderId(folder.id)
     , m_slug(std::move(slug))
     , m_path(std::move(path))
-    , m_key(PlatformKit::appendingPathComponent(PlatformKit::deletingLastPathComponent(store.file()),
-                                                "install-" + m_folderId + "-" + m_slug))
+    , m_support(PlatformKit::deletingLastPathComponent(store.file()))
+    , m_key(PlatformKit::appendingPathComponent(m_support, "install-" + m_folderId + "-" + m_slug))
     , m_lock(m_key + ".lock", PlatformKit::FileLock::Mode::exclusive)
 {
     recover();
     sweep();
 }
 
+InstallDestination::InstallDestination(const std::string& supportFolder, std::string path)
+    : m_path(std::move(path))
+    , m_support(supportFolder)
+    , m_key(PlatformKit::appendingPathComponent(m_support, "install-" + pathKey(m_path)))
+    , m_lock((PlatformKit::createDirectories(m_support), m_key + ".lock"), PlatformKit::FileLock::Mode::exclusive)
+{
+    recover();
+    sweep();
+}
+
+std::string InstallDestination::downloadFolder(const std::string& supportFolder)
+{
+    const std::string folder = PlatformKit::appendingPathComponent(supportFolder, "Downloads");
+    PlatformKit::createDirectories(supportFolder);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        PlatformKit::throwFileError("Cannot create", folder, errno);
+    }
+    struct stat info{};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        PlatformKit::throwFileError("Cannot inspect", folder, errno);
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+        throw PlatformKit::FileError("Not a folder of ours: " + folder, PlatformKit::FileError::kindForErrno(EPERM));
+    }
+    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        PlatformKit::throwFileError("Cannot protect", folder, errno);
+    }
+    return folder;
+}
+
 std::string InstallDestination::bundlePath() const
 {
-    return PlatformKit::appendingPathComponent(StateRootKit::HostPaths::temporaryDirectory(),
-                                               "varn-install-" + m_folderId + "-" + m_slug + ".zip");
+    return PlatformKit::appendingPathComponent(downloadFolder(m_support),
+                                               PlatformKit::lastPathComponent(m_key) + ".zip");
 }
 
-void InstallDestination::noteInstall(const Installation& record, const std::string& stagedTree)
+std::string InstallDestination::stagingPath() const
 {
-    const PlatformKit::FileStatus info = PlatformKit::requireLinkStatus(stagedTree, "Cannot inspect");
-    PlatformKit::JsonValue note = PlatformKit::JsonValue::object();
-    note["change"] = "install";
-    note["device"] = info.device;
-    note["inode"] = info.inode;
-    note["installation"] = record.toJson();
-    PlatformKit::writeFileAtomically(m_key + ".pending", note.dump(), 0600);
+    return PlatformKit::appendingPathComponent(PlatformKit::deletingLastPathComponent(m_path),
+                                               LeftoverNames::staging(PlatformKit::lastPathComponent(m_path)));
 }
 
-void InstallDestination::noteRemoval(const Installation& record)
+void InstallDestination::writeNote(const std::string& change, const std::optional<Installation>& record,
+                                   const std::string& staged, const Change& extra)
 {
     PlatformKit::JsonValue note = PlatformKit::JsonValue::object();
-    note["change"] = "remove";
-    note["installation"] = record.toJson();
+    note["change"] = change;
+    if (!staged.empty()) {
+        const PlatformKit::FileStatus info = PlatformKit::requireLinkStatus(staged, "Cannot inspect");
+        note["device"] = info.device;
+        note["inode"] = info.inode;
+        note["staging"] = staged;
+    }
+    if (record) {
+        note["installation"] = record->toJson();
+    }
+    if (extra.retire) {
+        note["retire"] = *extra.retire;
+    }
+    if (extra.keepOldAs) {
+        note["keepOldAs"] = *extra.keepOldAs;
+    }
     PlatformKit::writeFileAtomically(m_key + ".pending", note.dump(), 0600);
 }
 
@@ -186,6 +274,98 @@ void InstallDestination::clearNote()
     if (::unlink((m_key + ".pending").c_str()) != 0 && errno != ENOENT) {
         std::cerr << "warning: cannot remove " << m_key << ".pending: " << PlatformKit::errnoText(errno) << '\n';
     }
+}
+
+void InstallDestination::replace(const std::string& staged, const Change& change, const StepHook& hook)
+{
+    const std::string parent = PlatformKit::deletingLastPathComponent(m_path);
+    const bool retiring = change.retire && *change.retire != m_path && PlatformKit::linkStatus(*change.retire);
+    const std::string retired = retiring
+        ? PlatformKit::appendingPathComponent(PlatformKit::deletingLastPathComponent(*change.retire),
+                                              LeftoverNames::staging(PlatformKit::lastPathComponent(*change.retire)))
+        : std::string();
+    try {
+        writeNote("install", change.record, staged, change);
+        DownloadEngine::swapIn(staged, m_path);
+    } catch (...) {
+        clearNote();
+        TreeRemoval::removeTreeOrWarn(staged, "staging");
+        throw;
+    }
+    // From here `staged` holds the old tree, if there was one.
+    try {
+        reached(hook, InstallStep::swapped);
+        if (retiring) {
+            renameOrThrow(*change.retire, retired, "Cannot move aside");
+            DiskFlush::folder(PlatformKit::deletingLastPathComponent(*change.retire));
+        }
+        reached(hook, InstallStep::recording);
+        if (change.record) {
+            m_store->record(*change.record);
+        }
+        if (change.keepOldAs && PlatformKit::linkStatus(staged)) {
+            renameOrThrow(staged, *change.keepOldAs, "Cannot keep");
+            DiskFlush::folder(parent);
+        }
+    } catch (...) {
+        // The record is still the old one: the old trees go back so that it names them.
+        // Should that fail, the note stays and the next change records what is there.
+        try {
+            if (retiring && !PlatformKit::linkStatus(*change.retire)) {
+                renameOrThrow(retired, *change.retire, "Cannot move back");
+            }
+            if (PlatformKit::linkStatus(staged)) {
+                DownloadEngine::swapIn(staged, m_path);
+            } else {
+                renameOrThrow(m_path, staged, "Cannot move aside");
+                DiskFlush::folder(parent);
+            }
+            clearNote();
+            TreeRemoval::removeTreeOrWarn(staged, "staging");
+        } catch (const std::exception& error) {
+            std::cerr << "warning: cannot put the earlier install back: " << error.what() << '\n';
+        }
+        throw;
+    }
+    clearNote();
+    reached(hook, InstallStep::removingOldTree);
+    TreeRemoval::removeTreeOrWarn(staged, "backup");
+    if (retiring) {
+        TreeRemoval::removeTreeOrWarn(retired, "backup");
+    }
+}
+
+void InstallDestination::remove(const Installation& current, const StepHook& hook)
+{
+    // Moved away in one step first, so a kill never leaves a half-deleted tree behind a
+    // record that still names it.
+    writeNote("remove", current, {}, {});
+    const std::string parent = PlatformKit::deletingLastPathComponent(m_path);
+    const std::string removed =
+        PlatformKit::appendingPathComponent(parent, LeftoverNames::staging(PlatformKit::lastPathComponent(m_path)));
+    try {
+        renameOrThrow(m_path, removed, "Cannot remove");
+    } catch (...) {
+        clearNote();
+        throw;
+    }
+    try {
+        DiskFlush::folder(parent);
+        reached(hook, InstallStep::swapped);
+        reached(hook, InstallStep::recording);
+        m_store->remove(current.folderId, current.productId);
+    } catch (...) {
+        // The record still names the tree: it goes back where the record says it is.
+        if (std::rename(removed.c_str(), m_path.c_str()) == 0) {
+            clearNote();
+        } else {
+            std::cerr << "warning: cannot put " << m_path << " back: " << PlatformKit::errnoText(errno) << '\n';
+        }
+        throw;
+    }
+    clearNote();
+    reached(hook, InstallStep::removingOldTree);
+    TreeRemoval::removeTreeOrWarn(removed, "removed tree");
 }
 
 void InstallDestination::recover()
@@ -215,24 +395,41 @@ void InstallDestination::recover()
         return;
     }
     const auto note = PlatformKit::parseJsonIfValid(*bytes);
+    if (!note || !note->is_object()) {
+        std::cerr << "warning: ignoring the unreadable " << m_key << ".pending\n";
+        clearNote();
+        return;
+    }
     std::optional<Installation> record;
     try {
-        if (note && note->is_object() && note->contains("installation")) {
+        if (note->contains("installation")) {
             record = Installation::fromJson(note->at("installation"));
         }
     } catch (const std::exception& error) {
         std::cerr << "warning: ignoring the unreadable " << m_key << ".pending: " << error.what() << '\n';
+        clearNote();
+        return;
     }
-    if (record && record->folderId == m_folderId && record->slug == m_slug) {
-        const std::string change = note->value("change", "");
-        const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(m_path);
-        const bool present = info.has_value();
-        if (change == "install" && present && note->value("device", std::uint64_t{0}) == info->device
-            && note->value("inode", std::uint64_t{0}) == info->inode) {
-            m_store.record(*record);
-        } else if (change == "remove" && !present) {
-            m_store.remove(record->folderId, record->productId);
+    const bool ours = record ? m_store && record->folderId == m_folderId && record->slug == m_slug : !m_store;
+    const std::string change = note->value("change", "");
+    const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(m_path);
+    if (ours && change == "install" && info && note->value("device", std::uint64_t{0}) == info->device
+        && note->value("inode", std::uint64_t{0}) == info->inode) {
+        if (record) {
+            m_store->record(*record);
         }
+        // The rest of the change: the replaced tree kept, the earlier folder retired.
+        const std::string staged = notedPath(*note, "staging");
+        const std::string keep = notedPath(*note, "keepOldAs");
+        if (!keep.empty() && !staged.empty() && PlatformKit::linkStatus(staged) && !PlatformKit::linkStatus(keep)) {
+            renameOrThrow(staged, keep, "Cannot keep");
+        }
+        const std::string retire = notedPath(*note, "retire");
+        if (!retire.empty() && retire != m_path && PlatformKit::linkStatus(retire)) {
+            TreeRemoval::removeTreeOrWarn(retire, "retired tree");
+        }
+    } else if (ours && change == "remove" && !info && record) {
+        m_store->remove(record->folderId, record->productId);
     }
     clearNote();
 }
@@ -242,31 +439,46 @@ void InstallDestination::sweep()
     Sweep sweep;
     const std::string name = PlatformKit::lastPathComponent(m_path);
     for (const Entry& entry : entriesOf(PlatformKit::deletingLastPathComponent(m_path))) {
-        if (LeftoverNames::isStagingOf(entry.name, name) || LeftoverNames::isBackupOf(entry.name, name)) {
-            sweep.remove(entry);
-        }
-    }
-
-    // Our own bundle's name goes at once (a link put there goes, its target stays); the
-    // names no destination holds only once a day old.
-    const std::string bundle = PlatformKit::lastPathComponent(bundlePath());
-    for (const Entry& entry : entriesOf(StateRootKit::HostPaths::temporaryDirectory())) {
-        const PlatformKit::FileType type = entry.info.type;
-        if ((entry.name == bundle && (type == PlatformKit::FileType::regular || type == PlatformKit::FileType::symbolicLink))
-            || (type == PlatformKit::FileType::regular
-                && (isDownloadedBundle(entry.name) || isPartialDownload(entry.name))
+        if (LeftoverNames::isStagingOf(entry.name, name) || LeftoverNames::isBackupOf(entry.name, name)
+            || (isEarlierHostWork(entry.name) && entry.info.type == PlatformKit::FileType::directory
                 && isOlderThan(entry.info, staleAge))) {
             sweep.remove(entry);
         }
     }
 
-    // A store file's temporary copy is only ever half written while its lock is held.
-    const std::string support = PlatformKit::deletingLastPathComponent(m_store.file());
-    const PlatformKit::FileLock storeLock(m_store.file() + ".lock", PlatformKit::FileLock::Mode::exclusive);
-    for (const Entry& entry : entriesOf(support)) {
-        if (entry.info.type == PlatformKit::FileType::regular
-            && (isTemporaryCopyOf(entry.name, m_store.file()) || isTemporaryCopyOf(entry.name, m_key + ".pending"))) {
+    // Our own bundle's name goes at once (a link put there goes, its target stays).
+    const std::string bundle = PlatformKit::lastPathComponent(m_key) + ".zip";
+    for (const Entry& entry : entriesOf(PlatformKit::appendingPathComponent(m_support, "Downloads"))) {
+        const PlatformKit::FileType type = entry.info.type;
+        if (entry.name == bundle && (type == PlatformKit::FileType::regular || type == PlatformKit::FileType::symbolicLink)) {
             sweep.remove(entry);
+        }
+    }
+    // Names no destination holds: once their install's lock is free, or once a day old.
+    for (const Entry& entry : entriesOf(StateRootKit::HostPaths::temporaryDirectory())) {
+        const bool regular = entry.info.type == PlatformKit::FileType::regular;
+        const bool stale = isOlderThan(entry.info, staleAge);
+        if ((regular && isHeldArchive(entry.name) && (stale || HeldArchive::isAbandoned(entry.path)))
+            || (regular && stale && (isDownloadedBundle(entry.name) || isPartialDownload(entry.name)))
+            || (entry.info.type == PlatformKit::FileType::directory && stale && isEarlierHostWork(entry.name))) {
+            sweep.remove(entry);
+        }
+    }
+
+    // A store file's temporary copy is only ever half written while its lock is held.
+    if (m_store) {
+        const PlatformKit::FileLock storeLock(m_store->file() + ".lock", PlatformKit::FileLock::Mode::exclusive);
+        for (const Entry& entry : entriesOf(m_support)) {
+            if (entry.info.type == PlatformKit::FileType::regular
+                && (isTemporaryCopyOf(entry.name, m_store->file()) || isTemporaryCopyOf(entry.name, m_key + ".pending"))) {
+                sweep.remove(entry);
+            }
+        }
+    } else {
+        for (const Entry& entry : entriesOf(m_support)) {
+            if (entry.info.type == PlatformKit::FileType::regular && isTemporaryCopyOf(entry.name, m_key + ".pending")) {
+                sweep.remove(entry);
+            }
         }
     }
 }

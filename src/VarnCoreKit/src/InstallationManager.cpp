@@ -2,17 +2,9 @@
 
 #include "VarnCoreKit/DownloadError.h"
 
-#include "DiskFlush.h"
-#include "InstallDestination.h"
-#include "LeftoverNames.h"
-#include "TreeRemoval.h"
+#include "VarnCoreKit/InstallDestination.h"
 
 #include "PlatformKit/FileSystem.h"
-#include "PlatformKit/SystemError.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 using namespace VarnCoreKit;
 
@@ -37,19 +29,5 @@ void InstallationManager::remove(const Folder& folder, std::int64_t productId)
         return;
     }
 
-    // Moved away in one step first, so a kill never leaves a half-deleted tree behind a
-    // record that still names it.
-    held.noteRemoval(*current);
-    const std::string parent = PlatformKit::deletingLastPathComponent(directory);
-    const std::string removed =
-        PlatformKit::appendingPathComponent(parent, LeftoverNames::staging(installation->slug));
-    if (std::rename(directory.c_str(), removed.c_str()) != 0) {
-        const int error = errno;
-        held.clearNote();
-        PlatformKit::throwFileError("Cannot remove", directory, error);
-    }
-    DiskFlush::folder(parent);
-    m_installations.remove(folder.id, productId);
-    held.clearNote();
-    TreeRemoval::removeTreeOrWarn(removed, "removed tree");
+    held.remove(*current, m_stepHook);
 }

@@ -1,14 +1,10 @@
 #include "VarnCoreKit/JSONStores.h"
 
 #include "PlatformKit/FileSystem.h"
-#include "PlatformKit/SystemError.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace VarnCoreKit;
@@ -37,17 +33,17 @@ JSONStores::RawLoad JSONStores::readRaw(const std::string& file)
     if (::stat(file.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         return RawLoad{LoadOutcome::failed, {}, "The file is a folder."};
     }
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        return RawLoad{LoadOutcome::failed, {}, std::string("The file couldn't be read: ") + PlatformKit::errnoText(errno) + "."};
+    std::optional<std::string> bytes;
+    try {
+        bytes = PlatformKit::readRegularFileIfExists(file, maximumFileBytes);
+    } catch (const PlatformKit::FileError& error) {
+        return RawLoad{LoadOutcome::failed, {}, std::string("The file couldn't be read: ") + error.what() + "."};
     }
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    if (stream.bad()) {
-        return RawLoad{LoadOutcome::failed, {}, "The file couldn't be read."};
+    if (!bytes) {
+        return RawLoad{};  // removed since it was looked at
     }
     try {
-        return RawLoad{LoadOutcome::loaded, PlatformKit::parseJson(bytes.str()), {}};
+        return RawLoad{LoadOutcome::loaded, PlatformKit::parseJson(*bytes), {}};
     } catch (const std::exception& error) {
         return RawLoad{LoadOutcome::failed, {}, error.what()};
     }

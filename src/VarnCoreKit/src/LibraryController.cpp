@@ -5,7 +5,7 @@
 #include "VarnCoreKit/JSONStores.h"
 #include "VarnCoreKit/ProgramSlug.h"
 
-#include "InstallDestination.h"
+#include "VarnCoreKit/InstallDestination.h"
 #include "Localized.h"
 #include "TreeRemoval.h"
 
@@ -48,26 +48,6 @@ private:
     std::string m_path;
 };
 
-
-// The record could not be written: the old tree goes back, so the record, still the old
-// one, names what is on disk. Should that fail, the note stays, and the next install or
-// removal records the tree that is there.
-void putOldTreeBack(InstallDestination& held, const std::string& staged, const std::string& destination)
-{
-    try {
-        if (PlatformKit::fileExists(staged)) {
-            DownloadEngine::swapIn(staged, destination);
-        } else if (std::rename(destination.c_str(), staged.c_str()) != 0) {
-            const int error = errno;
-            throw PlatformKit::FileError("Cannot move " + destination + " aside: " + PlatformKit::errnoText(error),
-                                         PlatformKit::FileError::kindForErrno(error));
-        }
-        held.clearNote();
-        TreeRemoval::removeTreeOrWarn(staged, "staging");
-    } catch (const std::exception& error) {
-        std::cerr << "warning: cannot put the earlier install back: " << error.what() << '\n';
-    }
-}
 
 }  // namespace
 
@@ -114,7 +94,7 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
     PlatformKit::createDirectories(folderPath);
     InstallDestination held(m_installations, folder, slug, destination);
     const DownloadedZip zip(held.bundlePath());
-    m_api->downloadBundle(productId, zip.path(), std::move(stop));
+    m_api->downloadBundle(productId, zip.path(), bundle.size, std::move(stop));
 
     // Required: a bundle the catalogue gives no digest for is never unpacked.
     const std::string expected = PlatformKit::asciiLowercased(bundle.sha256.value_or(""));
@@ -126,34 +106,17 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
     }
 
     const std::string staged = m_downloadEngine.unpackBeside(zip.path(), destination);
-    const Installation installation{
-        .folderId = folder.id,
-        .productId = productId,
-        .slug = slug,
-        .name = item.product.name,
-        .bundleSha256 = bundle.sha256,
-        .installedAt = JSONStores::currentMoment(),
-        .sizeBytes = bundle.size.value_or(0),
-    };
-    try {
-        held.noteInstall(installation, staged);
-        DownloadEngine::swapIn(staged, destination);
-    } catch (...) {
-        held.clearNote();
-        TreeRemoval::removeTreeOrWarn(staged, "staging");
-        throw;
-    }
-    // From here `staged` holds the old tree, if there was one.
-    m_downloadEngine.reportStep(InstallStep::swapped);
-    try {
-        m_installations.record(installation);
-    } catch (...) {
-        putOldTreeBack(held, staged, destination);
-        throw;
-    }
-    held.clearNote();
-    m_downloadEngine.reportStep(InstallStep::removingOldTree);
-    TreeRemoval::removeTreeOrWarn(staged, "backup");
+    held.replace(staged,
+                 {.record = Installation{
+                      .folderId = folder.id,
+                      .productId = productId,
+                      .slug = slug,
+                      .name = item.product.name,
+                      .bundleSha256 = bundle.sha256,
+                      .installedAt = JSONStores::currentMoment(),
+                      .sizeBytes = bundle.size.value_or(0),
+                  }},
+                 [&](InstallStep step) { m_downloadEngine.reportStep(step); });
 }
 
 std::optional<std::string> LibraryController::heroImageData(const LibraryItem& item, std::stop_token stop)

@@ -1,6 +1,7 @@
 #include "VarnCoreKit/VarnAPIClient.h"
 
 #include "VarnCoreKit/APIError.h"
+#include "VarnCoreKit/DownloadBounds.h"
 #include "VarnCoreKit/LibraryResponse.h"
 
 #include "PlatformKit/Json.h"
@@ -20,7 +21,6 @@ namespace {
 
 constexpr const char* notHTTPText = "응답이 HTTP 가 아닙니다";
 constexpr const char* bundleNotHTTPText = "번들 응답이 HTTP 가 아닙니다";
-constexpr const char* timedOutText = "요청 시간 초과 — 네트워크/서버 부하 가능";
 constexpr double dataRetryStep = 0.15;
 constexpr double bundleRetryStep = 0.2;
 
@@ -82,17 +82,31 @@ VarnAPIClient::VarnAPIClient(std::string baseURL, PlatformKit::URLSession& sessi
 }
 
 template <class Result, class Attempt>
-Result VarnAPIClient::withRetries(double step, bool timeoutIsStatus504, const std::stop_token& stop,
+Result VarnAPIClient::withRetries(double step, bool timeoutIsStatus504, double deadline, const std::stop_token& stop,
                                   Attempt&& attempt) const
 {
+    // The deadline is in the session's seconds (a test session runs them faster).
+    const auto started = std::chrono::steady_clock::now();
+    const double scale = m_session.deadlineScale();
+    const auto remaining = [&] {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+        return deadline - elapsed.count() / scale;
+    };
     for (int number = 1;; ++number) {
         try {
-            if (std::optional<Result> result = attempt(number)) {
+            const double left = remaining();
+            if (left <= 0) {
+                throw APIError(504, timedOutText);
+            }
+            if (std::optional<Result> result = attempt(number, left)) {
                 return std::move(*result);
             }
         } catch (const APIError&) {
             throw;
         } catch (const URLError& error) {
+            if (error.code() == URLError::timedOut && remaining() <= 0) {
+                throw APIError(504, timedOutText);
+            }
             if (isRetryableTransportError(error.code()) && number < m_maxAttempts) {
                 waitBeforeRetry(number * step, stop);
                 continue;
@@ -118,20 +132,24 @@ std::string VarnAPIClient::requestURL(const std::string& relativePath) const
     return PlatformKit::URLSession::loadableURL(m_baseURL).appendingPath(relativePath).text();
 }
 
-PlatformKit::URLRequest VarnAPIClient::makeRequest(const std::string& url) const
+PlatformKit::URLRequest VarnAPIClient::makeRequest(const std::string& url, double remainingSeconds,
+                                                   std::int64_t maximumBytes) const
 {
     return PlatformKit::URLRequest{
         .url = url,
         .headers = {{"Authorization", "Bearer " + m_apiKey()}, {"Accept", "application/json"}},
         .timeout = requestTimeout,
+        .resourceTimeout = remainingSeconds,
+        .maximumBodyBytes = maximumBytes,
     };
 }
 
 std::string VarnAPIClient::send(const std::string& relativePath, std::stop_token stop) const
 {
     const std::string url = requestURL(relativePath);
-    return withRetries<std::string>(dataRetryStep, true, stop, [&](int attempt) -> std::optional<std::string> {
-        PlatformKit::DataResponse answer = m_session.data(makeRequest(url), stop);
+    return withRetries<std::string>(dataRetryStep, true, dataDeadline, stop,
+                                    [&](int attempt, double left) -> std::optional<std::string> {
+        PlatformKit::DataResponse answer = m_session.data(makeRequest(url, left, maximumAnswerBytes), stop);
         if (!answer.response) {
             throw APIError(-1, notHTTPText);
         }
@@ -172,9 +190,26 @@ std::string VarnAPIClient::productContentCss(std::stop_token stop)
 
 void VarnAPIClient::downloadBundle(std::int64_t id, const std::string& file, std::stop_token stop)
 {
+    downloadBundle(id, file, std::nullopt, std::move(stop));
+}
+
+void VarnAPIClient::downloadBundle(std::int64_t id, const std::string& file, std::optional<std::int64_t> declaredSize,
+                                   std::stop_token stop)
+{
     const std::string url = requestURL("api/products/" + std::to_string(id) + "/bundle");
-    withRetries<bool>(bundleRetryStep, false, stop, [&](int attempt) -> std::optional<bool> {
-        const PlatformKit::DownloadResponse answer = m_session.download(makeRequest(url), file, stop);
+    const std::int64_t maximumBytes = DownloadBounds::maximumBytes(declaredSize);
+    withRetries<bool>(bundleRetryStep, false, DownloadBounds::deadlineSeconds(declaredSize), stop,
+                      [&](int attempt, double left) -> std::optional<bool> {
+        PlatformKit::DownloadResponse answer;
+        try {
+            answer = m_session.download(makeRequest(url, left, maximumBytes), file, stop);
+        } catch (const URLError& error) {
+            if (error.code() == URLError::dataLengthExceedsMaximum && declaredSize) {
+                throw URLError(error.code(), "The bundle runs past the " + std::to_string(*declaredSize)
+                                                 + " bytes the catalogue gives for it.");
+            }
+            throw;
+        }
         const int status = answer.response ? answer.response->statusCode : -1;
         if (!answer.response || !isHTTPSuccess(status)) {
             std::remove(file.c_str());  // the body of a failed attempt is of no use

@@ -107,12 +107,8 @@ TEST(HubTest, TheDeveloperGroupComesAndGoesWithDeveloperTools)
     EXPECT_EQ(Hub::iconName(Section::fleet), "shippingbox");
 }
 
-TEST(HubTest, FooterAndGateLooks)
+TEST(HubTest, GateLooks)
 {
-    EXPECT_EQ(Hub::footer(true, "Installing…", "✓ earlier"), (Hub::Footer{true, "Installing…"}));
-    EXPECT_EQ(Hub::footer(false, "", "✓ store products=3"), (Hub::Footer{false, "✓ store products=3"}));
-    EXPECT_EQ(Hub::footer(false, "", ""), std::nullopt);
-
     struct Case {
         const char* status;
         Hub::GateLook look;

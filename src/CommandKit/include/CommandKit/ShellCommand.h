@@ -29,13 +29,20 @@ namespace CommandKit::ShellCommand {
                                 const std::optional<std::string>& cwd = std::nullopt,
                                 std::optional<double> timeout = std::nullopt);
 
-/// The file names of the running programs, from "ps -A -o comm=" through run(); empty
-/// when that fails.
+/// The file names of the running programs through run(): the kernel's short names
+/// ("ps -A -o comm=", cut to 15 characters) together with the names of the programs'
+/// first arguments ("ps -A -ww -o args="), so that a program with a longer name is found
+/// under its full name. Empty when both fail.
 [[nodiscard]] std::set<std::string> runningBinaries();
 
 /// The file names in a process list of one program per line: lines trimmed of blanks,
 /// empty ones skipped, each reduced to its last path component.
 [[nodiscard]] std::set<std::string> binaryNames(std::string_view processList);
+
+/// The file names in a process list of one command line per line: of each line the first
+/// blank-separated word, reduced to its last path component. Kernel threads, shown in
+/// square brackets, have no program file and are skipped.
+[[nodiscard]] std::set<std::string> firstArgumentNames(std::string_view argumentList);
 
 /// Runs the command with standard output and error merged into one pipe and hands the
 /// text to `onOutput` while it runs: in pipe order, one call at a time, on a worker

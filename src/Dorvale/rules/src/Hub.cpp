@@ -103,17 +103,6 @@ Hub::Section Hub::sectionAfterDeveloperToolsChange(Section current, bool develop
     return current;
 }
 
-std::optional<Hub::Footer> Hub::footer(bool busy, std::string_view busyMessage, std::string_view lastActionLog)
-{
-    if (busy) {
-        return Footer{true, std::string(busyMessage)};
-    }
-    if (!lastActionLog.empty()) {
-        return Footer{false, std::string(lastActionLog)};
-    }
-    return std::nullopt;
-}
-
 Hub::GateLook Hub::gateLook(std::string_view status)
 {
     if (status == "pass") {

@@ -10,6 +10,8 @@
 #include "CommandKit/CommandRunning.h"
 
 #include "PlatformKit/Workspace.h"
+#include "VarnCoreKit/AppPaths.h"
+#include "VarnCoreKit/InstallStep.h"
 
 #include <functional>
 #include <optional>
@@ -41,6 +43,10 @@ public:
     AppLifecycleService& operator=(const AppLifecycleService&) = delete;
 
     [[nodiscard]] const LibraryCatalog& catalog() const { return m_catalog; }
+    /// A test seam: called at each step of a rollback's replacement; it may throw.
+    void setReplacementStepHook(std::function<void(VarnCoreKit::InstallStep)> hook) { m_stepHook = std::move(hook); }
+    /// Where replacements keep their locks and notes (the store client's support folder).
+    void setSupportFolder(std::string folder) { m_supportFolder = std::move(folder); }
 
     [[nodiscard]] std::optional<VarnLibraryApp> resolve(std::string_view id) const;
     /// The fleet with where it came from ("monorepo+local" or "installed-only").
@@ -65,8 +71,10 @@ public:
     /// cache folder and the update framework's cache inside it; one per path.
     [[nodiscard]] std::vector<VarnRollbackVersion> rollbackCandidates(std::string_view appID) const;
     /// Puts the candidate whose version or bundle path is `toVersion` in place of the
-    /// installed bundle, which is kept beside it as "<path>.pre-rollback-<seconds>". A
-    /// failed copy puts the installed bundle back.
+    /// installed bundle, which is kept beside it as "<path>.pre-rollback-<seconds>". The
+    /// candidate is copied beside the bundle (modes kept) and flushed, then exchanged for
+    /// it as every installed tree is replaced (VarnCoreKit::InstallDestination): a failure
+    /// or a kill at any moment leaves the whole installed bundle or the whole candidate.
     [[nodiscard]] VarnLifecycleResult rollback(std::string_view appID, const std::string& toVersion) const;
     /// Updates every application with an update (or, with `onlyIDs`, those of the ids
     /// that have an update or can be updated), one after another.
@@ -86,8 +94,6 @@ public:
     /// An install's result as update gives it: action "update" and, when it succeeded,
     /// every install-done text of the message replaced by the updated word.
     [[nodiscard]] static VarnLifecycleResult wordedAsUpdate(VarnLifecycleResult installResult);
-    /// The text in single quotes for the shell, each "'" written as '\''.
-    [[nodiscard]] static std::string shellQuoted(std::string_view text);
 
 private:
     struct RawInstall {
@@ -105,6 +111,8 @@ private:
     PathLookup m_pathLookup;
     PlatformKit::Workspace& m_workspace;
     std::string m_ordwinAppBinary;
+    std::function<void(VarnCoreKit::InstallStep)> m_stepHook{};
+    std::string m_supportFolder = VarnCoreKit::AppPaths::support();
 };
 
 }  // namespace DorvaleCore

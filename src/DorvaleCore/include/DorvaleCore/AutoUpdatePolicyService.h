@@ -43,7 +43,9 @@ public:
     AutoUpdatePolicyService& operator=(const AutoUpdatePolicyService&) = delete;
 
     /// One policy per installed application with a bundle id, in file-browser order of
-    /// the display names (stable). An unreadable domain reads as the defaults.
+    /// the display names (stable). An unreadable domain reads as the defaults. An installed
+    /// application whose bundle id is not one safe file name gets no policy and one
+    /// warning line naming it on standard error.
     [[nodiscard]] std::vector<AutoUpdateAppPolicy> snapshot(const std::vector<VarnLibraryApp>& apps) const;
 
     /// Throw AutoUpdatePolicyError; every other key of the domain keeps its value and type.

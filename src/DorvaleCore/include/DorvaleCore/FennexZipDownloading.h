@@ -2,6 +2,8 @@
 
 #include "PlatformKit/URLSession.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace DorvaleCore {
@@ -15,6 +17,14 @@ public:
     /// response. Throws what the transfer throws (PlatformKit::URLError); then nothing
     /// is left on disk.
     [[nodiscard]] virtual PlatformKit::DownloadResponse download(const std::string& url) const = 0;
+    /// The same for an enclosure whose feed declares its `length`: a downloader that bounds
+    /// its downloads stops one that runs past it. By default the length is not used.
+    [[nodiscard]] virtual PlatformKit::DownloadResponse download(const std::string& url,
+                                                                 std::optional<std::int64_t> declaredLength) const
+    {
+        (void)declaredLength;
+        return download(url);
+    }
 };
 
 }  // namespace DorvaleCore

@@ -14,6 +14,8 @@ struct Hit {
     std::optional<std::int64_t> sizeBytes{};   ///< the enclosure's declared length
     /// The enclosure's base64 Ed25519 signature of the zip; kept in memory only.
     std::optional<std::string> edSignature{};
+    std::string build{};         ///< the release's build ("fennex:version"); "" when none
+    std::string shortVersion{};  ///< its marketing version; "" when the feed gives none
 
     bool operator==(const Hit&) const = default;
 };

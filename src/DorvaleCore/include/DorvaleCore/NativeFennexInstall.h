@@ -29,10 +29,17 @@ public:
     /// (SoftwareSyncError::invalidBaseURL) or is neither https nor plain http to this
     /// machine (DownloadError insecureURL). A status outside 2xx is a DownloadError
     /// badStatus ("Fennex zip HTTP <status> <url>", status 0 when the answer was not
-    /// HTTP). When the product's installed app declares FXPublicEDKey, the row's
-    /// signature must verify over the zip (else PlatformKit::SignatureError). Otherwise
-    /// the downloader's, the engine's and the store's errors pass through; until the
-    /// unpack nothing on disk changes, and the downloaded zip is removed on every path.
+    /// HTTP). The installed copy is the one the installation store records for the folder
+    /// and product (whatever its folder is named now); when it declares FXPublicEDKey, the
+    /// row's signature must verify over the zip (else PlatformKit::SignatureError) and the
+    /// unpacked app must carry the row's build and version (else DownloadError
+    /// versionMismatch). An installed copy whose Info.plist cannot be read, or that holds
+    /// not exactly one app, refuses the update (DownloadError unverifiableInstall). The
+    /// product's folder is held and replaced as every installed tree is
+    /// (VarnCoreKit::InstallDestination); after a rename the old folder goes in the same
+    /// change. Otherwise the downloader's, the engine's and the store's errors pass
+    /// through; on any failure the folder and the record are as they were, and the
+    /// downloaded zip is removed on every path.
     void run(const SoftwareProductRow& product, const std::string& zipURL, const VarnCoreKit::Folder& folder,
              VarnCoreKit::InstallationStore& installations) const;
 

@@ -144,10 +144,12 @@ public:
     // Detail.
 
     /// The product card's picture: the item's hero, else the detail's hero or first
-    /// gallery image; absent when the detail cannot be had.
+    /// gallery image; absent when the detail cannot be had. A stop request ends it with
+    /// PlatformKit::URLError::cancelled.
     [[nodiscard]] std::optional<std::string> heroImageData(std::int64_t productId, std::stop_token stop = {});
     /// The detail sheet's content; only the catalogue request and the product's presence
-    /// in it can fail it.
+    /// in it can fail it, and a stop request, which ends it with
+    /// PlatformKit::URLError::cancelled rather than a partial detail.
     [[nodiscard]] SoftwareProductDetail loadProductDetail(std::int64_t productId, std::stop_token stop = {});
 
 private:

@@ -34,6 +34,10 @@ struct SoftwareProductRow {
     std::optional<std::string> fennexBundleID{};  ///< bundle whose feed offered it
     /// The feed's base64 Ed25519 signature of that zip; in memory only, never in JSON.
     std::optional<std::string> fennexEdSignature{};
+    /// The build and marketing version the feed gives that zip ("" when none); in
+    /// memory only. A signed zip must carry exactly these.
+    std::string fennexBuild{};
+    std::string fennexShortVersion{};
 
     /// The store's row with its install status; no feed release.
     [[nodiscard]] static SoftwareProductRow fromLibraryRow(const VarnCoreKit::LibraryRow& row);

@@ -6,7 +6,10 @@
 
 namespace DorvaleCore {
 
-/// Zips over the URL session: a plain GET with the session's default time-outs.
+/// Zips over the URL session: a plain GET with the session's idle time-out, bounded in
+/// size and time by VarnCoreKit::DownloadBounds (the declared length, or the stated
+/// maximum without one). Running out of time is URLError::timedOut with the store
+/// client's time-out text; running past the bound, URLError::dataLengthExceedsMaximum.
 class URLSessionZipDownloader final : public FennexZipDownloading {
 public:
     /// The session must outlive the downloader.
@@ -16,6 +19,8 @@ public:
     URLSessionZipDownloader& operator=(const URLSessionZipDownloader&) = delete;
 
     [[nodiscard]] PlatformKit::DownloadResponse download(const std::string& url) const override;
+    [[nodiscard]] PlatformKit::DownloadResponse download(const std::string& url,
+                                                         std::optional<std::int64_t> declaredLength) const override;
 
 private:
     const PlatformKit::URLSession& m_session;

@@ -2,6 +2,7 @@
 
 #include "MarketingVersionKit/FennexAppcast.h"
 
+#include "VarnCoreKit/AppPaths.h"
 #include "VarnCoreKit/DownloadEngine.h"
 
 #include "PlatformKit/URLSession.h"
@@ -34,6 +35,8 @@ public:
         std::string installedBuild;              ///< CFBundleVersion of the running bundle
         std::string bundleIdentifier;            ///< the release must hold an app with this id
         std::string bundlePath;                  ///< the installed X.app that a release replaces
+        /// Holds the replacement's lock and note (the store client's support folder).
+        std::string supportFolder = VarnCoreKit::AppPaths::support();
     };
 
     struct UpToDate {

@@ -46,8 +46,8 @@ struct Lineage {
 [[nodiscard]] std::optional<std::string> warning(const std::string& tool, const Stamp& stamp,
                                                  const std::optional<Lineage>& lineage, std::int64_t staleThreshold);
 
-/// Hands warning(…, 30) once to `write` and returns it, unless AGENT_TOOL_FRESHNESS is
-/// "0" or "off" in any letter case.
+/// Hands warning(…, 30) once to `write` (an empty one: standard error, with a line feed)
+/// and returns it, unless AGENT_TOOL_FRESHNESS is "0" or "off" in any letter case.
 std::optional<std::string> reportToStandardError(const std::string& tool, const Stamp& stamp,
                                                  const std::optional<Lineage>& lineage,
                                                  const PlatformKit::EnvironmentMap& environment,

@@ -48,7 +48,9 @@ struct LaunchAgentSpec {
 /// and agents whose bundle is gone.
 class LaunchAgentAudit final {
 public:
+    /// Asks `paths`, which must outlive the audit; a temporary cannot be given.
     explicit LaunchAgentAudit(const PathExisting& paths) : m_paths(paths) {}
+    explicit LaunchAgentAudit(const PathExisting&& paths) = delete;
 
     /// Direct exec (when not periodic) first, then dangling; none, one or two issues.
     [[nodiscard]] std::vector<HealthIssue> audit(const LaunchAgentSpec& spec) const;

@@ -70,9 +70,9 @@ using ExecutableTest = std::function<bool(const std::string& path)>;
 
 /// The executable: a name holding "/" is judged at that path alone; a bare name is
 /// searched in the environment's PATH (absent PATH: nowhere). Absent when not found or
-/// when the name is empty.
+/// when the name is empty. Without `isExecutable` the file system is asked.
 [[nodiscard]] std::optional<std::string> resolvedExecutable(std::string_view name,
                                                             const PlatformKit::EnvironmentMap& environment,
-                                                            const ExecutableTest& isExecutable);
+                                                            const ExecutableTest& isExecutable = {});
 
 }  // namespace InteropKit::ObservabilityContract

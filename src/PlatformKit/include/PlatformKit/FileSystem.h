@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,11 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, std::o
 /// The whole file; absent only when nothing is at the path (ENOENT, ENOTDIR). Throws
 /// FileError when something is there that cannot be read (EACCES, EIO, a folder …).
 [[nodiscard]] std::optional<std::string> readFileIfExists(const std::string& path);
+
+/// As readFileIfExists, for files that must be regular files of a bounded size (the
+/// stores): anything else there (a FIFO, a device, a link to one) and a file of more than
+/// `maximumBytes` throw FileError at once, without waiting and without reading it whole.
+[[nodiscard]] std::optional<std::string> readRegularFileIfExists(const std::string& path, std::size_t maximumBytes);
 
 /// Creates the folder and its parents; throws FileError.
 void createDirectories(const std::string& path, std::optional<mode_t> mode = std::nullopt);

@@ -45,4 +45,14 @@ private:
 /// range. Absent for anything else (spaces, fractions, exponents, empty text).
 [[nodiscard]] std::optional<std::int64_t> parseDecimalInt64(std::string_view text);
 
+/// The text as a terminal may show it: every control character but tab and line feed
+/// (C0, DEL, C1) written visibly as \u001b and the like, and each byte that is not UTF-8
+/// as \x9b, so that text from elsewhere cannot move the cursor, rewrite a line, ring or
+/// set the clipboard. Everything else is kept as it is.
+[[nodiscard]] std::string visibleControlCharacters(std::string_view text);
+
+/// The text as one word of a POSIX shell, in single quotes (a quote inside as '\''):
+/// nothing in it is expanded, substituted or split when the line is pasted into a shell.
+[[nodiscard]] std::string shellQuoted(std::string_view text);
+
 }  // namespace PlatformKit

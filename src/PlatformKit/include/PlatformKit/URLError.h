@@ -23,6 +23,7 @@ public:
     static constexpr int httpTooManyRedirects = -1007;
     static constexpr int notConnectedToInternet = -1009;
     static constexpr int badServerResponse = -1011;
+    static constexpr int dataLengthExceedsMaximum = -1103;
     static constexpr int appTransportSecurityRequiresSecureConnection = -1022;
     static constexpr int secureConnectionFailed = -1200;
     static constexpr int serverCertificateUntrusted = -1202;

@@ -2,6 +2,7 @@
 
 #include "PlatformKit/URL.h"
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <stop_token>
@@ -21,11 +22,14 @@ struct URLRequest {
     /// Seconds the request may stay idle (no connection progress, no bytes) before it
     /// fails with URLError::timedOut.
     double timeout = 60;
-    /// Seconds the whole exchange may take before it fails with URLError::timedOut;
-    /// absent: no limit beyond the idle time-out.
+    /// Seconds the whole exchange may take before it fails with URLError::timedOut
+    /// (times the session's deadline scale); absent: no limit beyond the idle time-out.
     std::optional<double> resourceTimeout{};
     /// Whether redirects are followed (at most 16); when not, a 3xx answer is the response.
     bool followsRedirects = true;
+    /// Bytes the answer's body may hold; past them the request fails with
+    /// URLError::dataLengthExceedsMaximum (a download leaves nothing on disk). Absent: no bound.
+    std::optional<std::int64_t> maximumBodyBytes{};
 
     bool operator==(const URLRequest&) const = default;
 };
@@ -69,6 +73,8 @@ struct DownloadResponse {
 /// Redirects (301, 302, 303, 307, 308) are followed here, hop by hop, where the request
 /// allows: each target is judged like a request, only https when the request did not go
 /// to a loopback host, and Authorization and Cookie headers go to the first origin only.
+/// A request body never goes to another origin: a redirect that would repeat it there
+/// (307, 308) fails with URLError::badServerResponse before anything is sent.
 /// Transport failures are URLError with the platform's codes. Holds no connection state;
 /// any number of requests may run at once from any threads.
 class URLSession final {
@@ -76,13 +82,26 @@ public:
     struct Configuration {
         /// Caps every request's idle time-out (tests use short ones).
         std::optional<double> timeoutLimit;
+        /// Multiplies every request's whole-exchange limit, in (0, 1]: runs of the tools
+        /// under test reach deadlines of minutes in seconds.
+        double deadlineScale = 1;
     };
+
+    /// The environment variable that sets the shared session's deadline scale; a value
+    /// that is not a number in (0, 1] leaves it at 1.
+    static constexpr const char* deadlineScaleVariable = "DORVALE_DEADLINE_SCALE";
 
     URLSession() : URLSession(Configuration{}) {}
     explicit URLSession(Configuration configuration);
 
-    /// The session of the running program, with the default configuration.
+    /// The session of the running program: the default configuration, with the deadline
+    /// scale of the environment (deadlineScaleVariable).
     [[nodiscard]] static URLSession& shared();
+
+    /// The deadline scale of the environment, 1 without one.
+    [[nodiscard]] static double deadlineScaleFromEnvironment();
+    /// What this session multiplies whole-exchange limits by.
+    [[nodiscard]] double deadlineScale() const { return m_configuration.deadlineScale; }
 
     /// A URL this session loads. Throws URLError: badURL (not a URL, no host),
     /// unsupportedURL (neither http nor https) or
@@ -111,6 +130,8 @@ public:
                                             std::stop_token stop = {}) const;
 
 private:
+    /// The request's whole-exchange limit in seconds of this session.
+    [[nodiscard]] std::optional<double> deadline(const URLRequest& request) const;
     [[nodiscard]] DownloadResponse downloadInto(const URLRequest& request, int fd, const std::string& file,
                                                 std::stop_token stop) const;
 

@@ -107,6 +107,13 @@ ReflectedValue reflect(const T& value)
     } else if constexpr (std::is_same_v<T, std::int32_t>) {
         reflected.kind = Kind::integer32;
         reflected.integer = value;
+    } else if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T>) {
+        // Only the signed integers are scalars; an unsigned value is published while it
+        // fits one, and from 2^63 on it stays out rather than turning negative.
+        if (static_cast<std::uint64_t>(value) <= static_cast<std::uint64_t>(INT64_MAX)) {
+            reflected.kind = Kind::integer;
+            reflected.integer = static_cast<std::int64_t>(value);
+        }
     } else if constexpr (std::is_integral_v<T>) {
         reflected.kind = Kind::integer;
         reflected.integer = static_cast<std::int64_t>(value);

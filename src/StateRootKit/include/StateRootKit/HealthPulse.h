@@ -17,7 +17,8 @@ inline constexpr std::string_view pulseFolder = ".tarko-app-state/pulse";
 /// Writes {"app":…,"detail":…,"status":…,"ts":…} compactly with sorted keys and no
 /// trailing newline: "app" is the name trimmed of white space and line breaks, "detail"
 /// only when given, "ts" whole seconds since 1970 (fraction cut toward zero) of `time`.
-/// A name that trims to nothing does nothing. The file is replaced atomically, so a
+/// A name that trims to nothing does nothing; one that is not a single file name ("/",
+/// ".", "..") writes nothing and costs the line below. The file is replaced atomically, so a
 /// reader never sees a torn pulse. Never throws: a failure costs one line
 /// "HealthPulse: <reason>" on standard error.
 void publish(std::string_view app,

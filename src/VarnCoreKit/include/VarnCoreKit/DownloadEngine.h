@@ -39,7 +39,8 @@ public:
     void unzip(const std::string& zip, const std::string& destination) const;
 
     /// Unpacks the zip into a new ".unzip-<name>-<UUID>" beside the destination (named
-    /// after the destination's last component), checks it and flushes it to disk; answers
+    /// after the destination's last component), checks it, takes group and other write
+    /// permission off every item (set-id bits never survive the unpack) and flushes it to disk; answers
     /// its path. An empty zip, entries that are absolute or have a ".." component, and
     /// unpacked items or symbolic links that lead outside the unpacked tree or never
     /// resolve are refused. Nothing is left behind on failure.
@@ -51,6 +52,14 @@ public:
     /// holds the old tree, or nothing when there was none. Throws PlatformKit::FileError
     /// with both unchanged.
     static void swapIn(const std::string& staging, const std::string& destination);
+
+    /// Test seams of swapIn(), for this whole process: refuse the exchange as a file
+    /// system without it does, and a call between the two renames that then stand in.
+    struct SwapSeams {
+        bool refuseExchange = false;
+        std::function<void()> betweenRenames{};
+    };
+    static SwapSeams& swapSeams();
 
     /// A test seam: called at each InstallStep of an install, in the installing thread.
     void setStepHook(StepHook hook) { m_stepHook = std::move(hook); }

@@ -29,6 +29,8 @@ public:
         insecureURL,          ///< a zip address that is neither https nor plain http to a loopback host
         badStatus,            ///< the zip's server answered outside 200-299
         bundleNotInArchive,   ///< the zip holds no application with the expected bundle id
+        unverifiableInstall,  ///< the installed copy cannot be judged, so no update goes over it
+        versionMismatch,      ///< a signed zip holds another build than the one offered
     };
 
     DownloadError(const std::string& message, Kind kind) : std::runtime_error(message), m_kind(kind) {}

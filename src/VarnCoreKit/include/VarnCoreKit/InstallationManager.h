@@ -1,7 +1,10 @@
 #pragma once
 
 #include "VarnCoreKit/Folder.h"
+#include "VarnCoreKit/InstallStep.h"
 #include "VarnCoreKit/InstallationStore.h"
+
+#include <functional>
 
 #include <cstdint>
 
@@ -23,13 +26,16 @@ public:
     /// does (waiting for another install or removal of it, putting right what an
     /// interrupted one left), moves the directory away in one step, drops the record,
     /// then deletes what was moved away. A directory that cannot be moved away throws
-    /// PlatformKit::FileError and keeps the record; a failed record removal throws the
-    /// store's error with the directory already gone (the next install or removal of the
-    /// destination drops the record).
+    /// PlatformKit::FileError and keeps the record; when the record cannot be dropped the
+    /// directory is moved back and the store's error thrown, so both stay as they were.
     void remove(const Folder& folder, std::int64_t productId);
+
+    /// A test seam: called at each step of a removal; it may throw.
+    void setStepHook(std::function<void(InstallStep)> hook) { m_stepHook = std::move(hook); }
 
 private:
     InstallationStore& m_installations;
+    std::function<void(InstallStep)> m_stepHook{};
 };
 
 }  // namespace VarnCoreKit

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,7 +55,12 @@ template <class T>
     }
 }
 
-/// Reads and parses the file; reports nothing.
+/// The largest store file read: the stores hold a few records per product, so anything
+/// near this is not one of ours (a link to /dev/zero, say) and must not fill the memory.
+inline constexpr std::size_t maximumFileBytes = 16 * 1024 * 1024;
+
+/// Reads and parses the file; reports nothing. Anything but a regular file (a FIFO, a
+/// device) and a file over maximumFileBytes is a failure, found without blocking.
 [[nodiscard]] RawLoad readRaw(const std::string& file);
 
 /// Writes "warning: failed to load <file name>: <error>" to standard error.

@@ -4,8 +4,10 @@
 #include "VarnCoreKit/ProductDetailResponse.h"
 
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VarnCoreKit {
@@ -29,6 +31,14 @@ public:
     /// Whatever was at that name is replaced; after a failure nothing is left there. The
     /// caller owns and deletes the file.
     virtual void downloadBundle(std::int64_t id, const std::string& file, std::stop_token stop) = 0;
+    /// The same, for a bundle whose size the catalogue declares: a client that bounds its
+    /// downloads stops one that runs past it. By default the size is not used.
+    virtual void downloadBundle(std::int64_t id, const std::string& file, std::optional<std::int64_t> declaredSize,
+                                std::stop_token stop)
+    {
+        (void)declaredSize;
+        downloadBundle(id, file, std::move(stop));
+    }
 
     /// GET api/products/<id>/bundle into a new "varn-bundle-<id>-<UUID>.zip" in the
     /// temporary folder; answers its path. The caller owns and deletes the file.

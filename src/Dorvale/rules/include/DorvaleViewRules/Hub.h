@@ -60,16 +60,6 @@ struct BadgeInputs {
 /// The selection after developer tools change: off moves fleet and validation to apps.
 [[nodiscard]] Section sectionAfterDeveloperToolsChange(Section current, bool developerToolsOn);
 
-/// The footer: the busy message while busy (the log line hidden), else the log line,
-/// else nothing.
-struct Footer {
-    bool busy = false;
-    std::string text{};
-
-    bool operator==(const Footer&) const = default;
-};
-[[nodiscard]] std::optional<Footer> footer(bool busy, std::string_view busyMessage, std::string_view lastActionLog);
-
 /// A validation gate's symbol and colour by its status, compared exactly: "pass",
 /// "fail"/"missing", "warn"; anything else (also "skip", "PASS") the neutral one.
 struct GateLook {

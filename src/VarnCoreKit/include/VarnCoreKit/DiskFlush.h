@@ -7,7 +7,8 @@
 namespace VarnCoreKit::DiskFlush {
 
 /// Everything written on the file system that holds the path (syncfs): a whole unpacked
-/// tree at once. Throws PlatformKit::FileError.
+/// tree at once. Where the file system refuses that, every file and folder below the
+/// path is flushed on its own (fsync). Throws PlatformKit::FileError.
 void fileSystemOf(const std::string& path);
 
 /// The folder's own entries (fsync of the folder): a rename in it. Throws

@@ -6,18 +6,19 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace VarnCoreKitTest {
+namespace TestSupport {
 
-// Makes a folder immutable while it lives: nothing in it can be removed, not even by root.
-class ImmutableFolder final {
+// Makes a folder or a file immutable while it lives: nothing in the folder can be removed
+// or added, and the file cannot be replaced or removed, not even by root.
+class ImmutableItem final {
 public:
-    explicit ImmutableFolder(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    explicit ImmutableItem(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
     {
         int flags = 0;
         m_set = m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0
             && (flags |= FS_IMMUTABLE_FL, ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0);
     }
-    ~ImmutableFolder()
+    ~ImmutableItem()
     {
         int flags = 0;
         if (m_set && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
@@ -28,8 +29,8 @@ public:
             ::close(m_fd);
         }
     }
-    ImmutableFolder(const ImmutableFolder&) = delete;
-    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    ImmutableItem(const ImmutableItem&) = delete;
+    ImmutableItem& operator=(const ImmutableItem&) = delete;
 
     [[nodiscard]] bool isSet() const { return m_set; }
 
@@ -38,4 +39,4 @@ private:
     bool m_set = false;
 };
 
-}  // namespace VarnCoreKitTest
+}  // namespace TestSupport

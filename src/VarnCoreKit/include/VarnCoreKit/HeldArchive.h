@@ -1,0 +1,34 @@
+#pragma once
+
+#include "PlatformKit/UniqueFd.h"
+
+#include <string>
+
+namespace VarnCoreKit {
+
+/// A downloaded archive whose name does not say which installed tree it is for
+/// ("fennex-<product id>-<UUID>.zip", "host-fennex-<UUID>.zip"). Its install holds an
+/// exclusive flock on it for as long as it runs, so a sweep tells a live archive from one
+/// that a killed install left behind (whose lock is free). Removed when the value goes.
+class HeldArchive final {
+public:
+    /// Locks the file a download wrote and renames it to `name` in the same folder.
+    /// Throws PlatformKit::FileError; the downloaded file is then removed all the same.
+    /// A failed removal is one line on standard error: `warning` + the reason.
+    HeldArchive(const std::string& downloaded, const std::string& name, std::string warning);
+    ~HeldArchive();
+    HeldArchive(const HeldArchive&) = delete;
+    HeldArchive& operator=(const HeldArchive&) = delete;
+
+    [[nodiscard]] const std::string& path() const { return m_path; }
+
+    /// True when no running install holds the archive at `path` (a link is never opened).
+    [[nodiscard]] static bool isAbandoned(const std::string& path);
+
+private:
+    std::string m_path;
+    std::string m_warning;
+    PlatformKit::UniqueFd m_lock;
+};
+
+}  // namespace VarnCoreKit

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "VarnCoreKit/Folder.h"
+#include "VarnCoreKit/InstallStep.h"
+#include "VarnCoreKit/Installation.h"
+#include "VarnCoreKit/InstallationStore.h"
+
+#include "PlatformKit/FileSystem.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace VarnCoreKit {
+
+/// One installed tree's place, held by one install, update, replacement, rollback or
+/// removal at a time, and the one way such a tree is replaced or removed.
+///
+/// Held means an exclusive flock on "install-<key>.lock" in the support folder: <key> is
+/// "<folder id>-<slug>" for a product's folder that the installation store records, and
+/// "path-<the first 16 hex digits of the path's SHA-256>" for any other tree (a host
+/// application, a fleet application). Once held, what a killed change left is put right:
+/// a tree moved aside with no destination beside it is moved back, a change noted as under
+/// way is completed or dropped by what is on disk, and the destination's leftovers are
+/// deleted, links never followed. Archives and working folders whose names do not say
+/// their destination go only once their owner's lock is free, or once a day old.
+class InstallDestination final {
+public:
+    using StepHook = std::function<void(InstallStep)>;
+
+    /// A product's folder `<folder>/<slug>`. Blocks until no other change holds it. Throws
+    /// PlatformKit::FileError when the lock cannot be taken, or the store cannot take a
+    /// completed change.
+    InstallDestination(InstallationStore& store, const Folder& folder, std::string slug, std::string path);
+    /// Any other tree; `supportFolder` holds its lock and note.
+    InstallDestination(const std::string& supportFolder, std::string path);
+    InstallDestination(const InstallDestination&) = delete;
+    InstallDestination& operator=(const InstallDestination&) = delete;
+
+    [[nodiscard]] const std::string& path() const { return m_path; }
+    /// Where a store bundle for this destination is downloaded while it is held:
+    /// "install-<key>.zip" in the downloads folder, so what a killed install was
+    /// downloading is found and swept by the next one.
+    [[nodiscard]] std::string bundlePath() const;
+    /// "Downloads" in the support folder, created owner-only (0700) and refused when it is
+    /// a link or another user's; never in a shared temporary folder where another user
+    /// could create the name first. Throws PlatformKit::FileError.
+    [[nodiscard]] static std::string downloadFolder(const std::string& supportFolder);
+
+    /// A new name beside the destination to stage a tree in (on its file system); what a
+    /// killed change leaves there is swept by the next one.
+    [[nodiscard]] std::string stagingPath() const;
+
+    /// What a replacement does besides putting the staged tree in the destination's place.
+    struct Change {
+        /// Written once the staged tree is in place (store destinations only).
+        std::optional<Installation> record{};
+        /// Another tree removed in the same change: the product's folder under its earlier
+        /// name. Its destination must be held too.
+        std::optional<std::string> retire{};
+        /// The replaced tree is kept under this name instead of deleted.
+        std::optional<std::string> keepOldAs{};
+    };
+
+    /// Puts `staged` (checked and flushed, beside the destination) in the destination's
+    /// place: a pending note, the exchange (two renames the note covers where the file
+    /// system cannot exchange), a flush of the parent, the record, then the old tree
+    /// deleted last. When the record cannot be written, the old tree is put back and the
+    /// error passed on. `staged` is gone afterwards, whichever way it ends. The hook sees
+    /// swapped, recording (it may throw there) and removingOldTree.
+    void replace(const std::string& staged, const Change& change, const StepHook& hook = {});
+
+    /// Removes the tree and the record `current`: renamed aside, the record dropped, then
+    /// deleted. When the record cannot be dropped the tree is put back and the error
+    /// passed on. The hook sees swapped (moved aside) and recording (it may throw there).
+    void remove(const Installation& current, const StepHook& hook = {});
+
+private:
+    void recover();
+    void sweep();
+    void writeNote(const std::string& change, const std::optional<Installation>& record, const std::string& staged,
+                   const Change& extra);
+    void clearNote();
+
+    InstallationStore* m_store = nullptr;
+    std::string m_folderId;
+    std::string m_slug;
+    std::string m_path;
+    std::string m_support;
+    std::string m_key;  ///< the support folder's "install-<key>"
+    PlatformKit::FileLock m_lock;
+};
+
+}  // namespace VarnCoreKit
