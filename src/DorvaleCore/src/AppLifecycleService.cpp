@@ -247,10 +247,15 @@ VarnLifecycleResult AppLifecycleService::rollback(std::string_view appID, const 
     }
     const std::string& installPath = *app->installPath;
     const auto seconds = static_cast<std::int64_t>(std::floor(PlatformKit::unixSeconds(PlatformKit::now())));
-    const std::string backup = installPath + ".pre-rollback-" + std::to_string(seconds);
 
     try {
         VarnCoreKit::InstallDestination held(m_supportFolder, installPath);
+        // Two rollbacks in one second (or one after the recovery of a killed one) would
+        // name the same kept bundle; the later one takes a numbered name instead of failing.
+        std::string backup = installPath + ".pre-rollback-" + std::to_string(seconds);
+        for (int number = 2; PlatformKit::linkStatus(backup); ++number) {
+            backup = installPath + ".pre-rollback-" + std::to_string(seconds) + "-" + std::to_string(number);
+        }
         const std::string staged = held.stagingPath();
         try {
             if (m_stepHook) {
