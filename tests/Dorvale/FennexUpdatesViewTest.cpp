@@ -278,7 +278,7 @@ TEST_F(FennexUpdatesViewTest, OnlyAVerifiedReleaseIsInstalledAndTheDialogSaysWhi
     PlatformKit::UserDefaults("net.kelvane.tool").set("FXEnableAutomaticChecks", false);
     const std::string stage = m_home.file("stage");
     TestSupport::writeTestFile(stage + "/Info.plist", "");
-    PlatformKit::writePropertyList(stage + "/Info.plist", {{"CFBundleIdentifier", "net.kelvane.tool"}, {"CFBundleVersion", "42"}});
+    PlatformKit::writePropertyList(stage + "/Info.plist", {{"CFBundleIdentifier", "net.kelvane.tool"}, {"CFBundleVersion", "42"}, {"CFBundleShortVersionString", "1.42"}});
     const std::string zip = m_home.file("release.zip");
     TestSupport::makeZip(zip, {{"Tool.app/Contents/MacOS/Tool", "new build"},
                                {"Tool.app/Contents/Info.plist", *PlatformKit::readFile(stage + "/Info.plist")}});

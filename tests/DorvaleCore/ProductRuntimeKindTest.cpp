@@ -145,7 +145,7 @@ TEST(ProductRuntimeKindTest, GivesNextStepsForEachKind)
     EXPECT_EQ(ProductRuntime::nextSteps(vscodeExtension, p),
               (std::vector<std::string>{
                   text("ProductRuntimeKind.string-5", {p}), "이 번들은 소스포일 수 있습니다. dist/ 또는 .vsix 가 없으면:",
-                  "  cd \"" + p + "\" && npm install && npm run build && npx @vscode/vsce package --no-dependencies",
+                  "  cd '" + p + "' && npm install && npm run build && npx @vscode/vsce package --no-dependencies",
                   "  code --install-extension ./*.vsix"}));
     EXPECT_EQ(ProductRuntime::nextSteps(cli, p),
               (std::vector<std::string>{text("ProductRuntimeKind.string-10", {p}), text("ProductRuntimeKind.string-13")}));
