@@ -2,6 +2,7 @@
 
 #include "VarnCoreKit/DownloadError.h"
 
+#include "HostileBundles.h"
 #include "TempHome.h"
 #include "ZipFixture.h"
 
@@ -89,27 +90,10 @@ TEST_F(DownloadEngineTest, DigestOfEmptyAndLargerFiles)
 
 TEST_F(DownloadEngineTest, ReplacesDestinationWithoutLeftovers)
 {
-    makeZip(zip, {{"Tool.app/Contents/Info.plist", "new"},
-                  {"Tool.app/Contents/MacOS/tool", "bin"},
-                  {"Tool.app/Contents/Frameworks/Current", "", "MacOS/tool"},
-                  {"Tool.app/Contents/Self", "", "."},
-                  {"docs/", ""},
-                  {"a..b", "dots"},
-                  {"...", "three dots"}});
+    makeZip(zip, HostileBundles::wellFormedEntries);
     engine.unzip(zip, destination);
 
-    EXPECT_EQ(treeSnapshot(destination),
-              "...=file:three dots\n"
-              "Tool.app=dir\n"
-              "Tool.app/Contents=dir\n"
-              "Tool.app/Contents/Frameworks=dir\n"
-              "Tool.app/Contents/Frameworks/Current=link:MacOS/tool\n"
-              "Tool.app/Contents/Info.plist=file:new\n"
-              "Tool.app/Contents/MacOS=dir\n"
-              "Tool.app/Contents/MacOS/tool=file:bin\n"
-              "Tool.app/Contents/Self=link:.\n"
-              "a..b=file:dots\n"
-              "docs=dir\n");
+    EXPECT_EQ(treeSnapshot(destination), HostileBundles::wellFormedTree);
     EXPECT_TRUE(siblings().empty());
     EXPECT_TRUE(fs::exists(zip)) << "the caller's zip is never removed";
 }
@@ -124,7 +108,7 @@ TEST_F(DownloadEngineTest, UnpacksIntoMissingFolders)
 
 TEST_F(DownloadEngineTest, RefusesUnsafeEntryNames)
 {
-    for (const std::string name : {"/abs", "..", "../x", "a/../b", "a/b/..", "ok/../../x"}) {
+    for (const std::string& name : HostileBundles::unsafeEntryNames) {
         SCOPED_TRACE(name);
         expectRefused({{"fine.txt", "f"}, {name, "evil"}}, "unsafe zip entry: " + name, DownloadError::Kind::unsafeEntry);
     }
@@ -134,28 +118,7 @@ TEST_F(DownloadEngineTest, RefusesUnsafeEntryNames)
 
 TEST_F(DownloadEngineTest, RefusesLinksThatLeaveTheTree)
 {
-    struct Case {
-        std::vector<ZipEntry> entries;
-        std::string message;
-        DownloadError::Kind kind = DownloadError::Kind::unsafeLink;
-    };
-    const std::vector<Case> cases = {
-        {{{"etc", "", "/etc"}}, "unsafe absolute symlink in bundle: etc \u2192 /etc"},
-        // Links that never resolve are named as such, not as an escape.
-        {{{"loop", "", "loop"}}, "symlink loop in bundle: loop \u2192 loop", DownloadError::Kind::linkLoop},
-        {{{"deep", "", "deep/inner"}}, "symlink loop in bundle: deep \u2192 deep/inner", DownloadError::Kind::linkLoop},
-        {{{"up", "", ".."}}, "unsafe symlink escape in bundle: up \u2192 .."},
-        {{{"a/b/out", "", "../../../secret"}}, "unsafe symlink escape in bundle: out \u2192 ../../../secret"},
-        // Lexically inside, but "here" is the root itself, so the kernel would leave it.
-        {{{"here", "", "."}, {"z-out", "", "here/.."}}, "unsafe symlink escape in bundle: z-out \u2192 here/.."},
-        // Dangling for now, but it leaves the tree as soon as a folder "missing" appears.
-        {{{"here", "", "."}, {"z-out", "", "missing/../here/.."}},
-         "unsafe symlink escape in bundle: z-out \u2192 missing/../here/.."},
-        // Hidden items and items inside hidden folders are checked too.
-        {{{".hidden/link", "", "/tmp"}}, "unsafe absolute symlink in bundle: link \u2192 /tmp"},
-        {{{".dot", "", "../.."}}, "unsafe symlink escape in bundle: .dot \u2192 ../.."},
-    };
-    for (const Case& testCase : cases) {
+    for (const HostileBundles::LinkCase& testCase : HostileBundles::linkCases) {
         SCOPED_TRACE(testCase.message);
         expectRefused(testCase.entries, testCase.message, testCase.kind);
     }

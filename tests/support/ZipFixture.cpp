@@ -15,7 +15,9 @@ namespace {
 
 constexpr const char* zipScript = R"(
 import json, sys, zipfile
-path, entries, stored = sys.argv[1], json.loads(sys.argv[2]), sys.argv[3] == "1"
+path, stored = sys.argv[1], sys.argv[3] == "1"
+with open(sys.argv[2], encoding="utf-8") as listing:
+    entries = json.load(listing)
 method = zipfile.ZIP_STORED if stored else zipfile.ZIP_DEFLATED
 with zipfile.ZipFile(path, "w", method) as archive:
     for entry in entries:
@@ -48,10 +50,16 @@ void TestSupport::makeZip(const std::string& path, const std::vector<ZipEntry>& 
         }
         list.push_back(item);
     }
+    // Through a file: large contents would not fit in the argument list.
+    const std::string listing = path + ".entries.json";
+    {
+        std::ofstream stream(listing, std::ios::binary | std::ios::trunc);
+        stream << PlatformKit::writeJson(list, {.pretty = false});
+    }
     CommandKit::ProcessCommandRunner runner;
-    const CommandKit::CommandResult result = runner.run(
-        "/usr/bin/python3", {"-c", zipScript, path, PlatformKit::writeJson(list, {.pretty = false}), stored ? "1" : "0"},
-        30.0);
+    const CommandKit::CommandResult result =
+        runner.run("/usr/bin/python3", {"-c", zipScript, path, listing, stored ? "1" : "0"}, 60.0);
+    std::filesystem::remove(listing);
     ASSERT_TRUE(result.ok()) << result.stderr;
 }
 

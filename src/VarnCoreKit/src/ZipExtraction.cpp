@@ -1,0 +1,403 @@
+#include "VarnCoreKit/ZipExtraction.h"
+
+#include "VarnCoreKit/DownloadEngine.h"
+#include "VarnCoreKit/DownloadError.h"
+
+#include "ExtractedTreeCheck.h"
+#include "LocalHeaderCheck.h"
+#include "ZipArchive.h"
+#include "ZipEntryPlan.h"
+
+#include "PlatformKit/FileSystem.h"
+#include "PlatformKit/SystemError.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace VarnCoreKit;
+
+namespace {
+
+constexpr std::size_t chunkSize = 256 * 1024;
+// PATH_MAX less its terminating NUL: no longer target can be made.
+constexpr std::uint64_t longestLinkTarget = 4095;
+constexpr mode_t maskedBits = 022;
+constexpr mode_t defaultFileMode = 0644;
+constexpr mode_t defaultFolderMode = 0755;
+
+using Clock = std::chrono::steady_clock;
+
+// The first failure of any thread; the others stop at their next chunk, so a full disk
+// is told once, not once per entry.
+class Run final {
+public:
+    explicit Run(Clock::time_point deadline, double seconds) : m_deadline(deadline), m_seconds(seconds) {}
+
+    [[nodiscard]] bool stopped() const { return m_failed.load(std::memory_order_relaxed); }
+
+    void fail(const std::string& reason, const std::string& name)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_failed.exchange(true)) {
+            m_message = "unzip failed (" + reason + "): " + name;
+        }
+    }
+
+    void failWithErrno(int error, const std::string& name) { fail(PlatformKit::errnoText(error), name); }
+
+    /// False (and failed) once the time is up.
+    bool inTime(const std::string& name)
+    {
+        if (Clock::now() <= m_deadline) {
+            return true;
+        }
+        fail("timed out after " + std::to_string(static_cast<long long>(m_seconds)) + " s", name);
+        return false;
+    }
+
+    void throwIfFailed() const
+    {
+        if (stopped()) {
+            const std::lock_guard lock(m_mutex);
+            throw DownloadError(m_message, DownloadError::Kind::unpackFailed);
+        }
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::atomic<bool> m_failed{false};
+    std::string m_message;
+    Clock::time_point m_deadline;
+    double m_seconds;
+};
+
+// Opens a path below the root without following any link on the way or at its end, and
+// without leaving the root; one component at a time where the kernel lacks openat2.
+int openBeneath(int root, const std::string& path, int flags, mode_t mode = 0)
+{
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, root, path.c_str(), &how, sizeof how);
+    if (fd >= 0 || errno != ENOSYS) {
+        return static_cast<int>(fd);
+    }
+    PlatformKit::UniqueFd folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    std::size_t start = 0;
+    while (folder.valid()) {
+        const std::size_t slash = path.find('/', start);
+        const std::string part = path.substr(start, slash == std::string::npos ? slash : slash - start);
+        if (slash == std::string::npos) {
+            return ::openat(folder.get(), part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+        }
+        folder.reset(::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        start = slash + 1;
+    }
+    return -1;
+}
+
+std::string parentOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string leafOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The folder that holds the path, as a descriptor usable with the *at() calls.
+PlatformKit::UniqueFd parentFolder(int root, const std::string& path)
+{
+    const std::string parent = parentOf(path);
+    if (parent.empty()) {
+        return PlatformKit::UniqueFd(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    }
+    return PlatformKit::UniqueFd(openBeneath(root, parent, O_PATH | O_DIRECTORY));
+}
+
+mode_t finalMode(const ZipArchiveEntry& entry, mode_t fallback)
+{
+    return entry.storedMode == 0 ? fallback : (entry.storedMode & 0777 & ~maskedBits);
+}
+
+bool writeAll(int fd, const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Inflates one entry into `sink`, never past its declared size, and to exactly that size
+// with libzip's CRC check at the end. False once the run has failed.
+template <class Sink>
+bool inflate(ZipArchive& archive, const ZipPlannedItem& item, std::vector<char>& buffer, Run& run, Sink&& sink)
+{
+    const std::string& name = item.entry.name;
+    try {
+        ZipArchive::Reader reader(archive, item.entry.index);
+        std::uint64_t total = 0;
+        while (true) {
+            if (run.stopped() || !run.inTime(name)) {
+                return false;
+            }
+            // One byte more than is left: the end of the data, or proof of too much.
+            const std::uint64_t left = item.entry.size - total;
+            const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left + 1));
+            const std::size_t count = reader.read(std::span(buffer.data(), wanted));
+            if (count == 0) {
+                break;
+            }
+            total += count;
+            if (total > item.entry.size) {
+                run.fail("inflates past its declared size of " + std::to_string(item.entry.size) + " bytes", name);
+                return false;
+            }
+            if (!sink(buffer.data(), count)) {
+                return false;
+            }
+        }
+        if (total != item.entry.size) {
+            run.fail("inflates to " + std::to_string(total) + " bytes, not the declared "
+                         + std::to_string(item.entry.size),
+                     name);
+            return false;
+        }
+    } catch (const ZipArchive::Failure& failure) {
+        run.fail(failure.reason, name);
+        return false;
+    }
+    return true;
+}
+
+void setModifiedTime(int fd, const ZipArchiveEntry& entry)
+{
+    if (entry.modified == 0) {
+        return;
+    }
+    const timespec times[2] = {{entry.modified, 0}, {entry.modified, 0}};
+    // A time that cannot be set loses nothing of the content; it is not worth failing for.
+    (void)::futimens(fd, times);
+}
+
+void writeFile(ZipArchive& archive, int root, const ZipPlannedItem& item, std::vector<char>& buffer, Run& run)
+{
+    PlatformKit::UniqueFd file(openBeneath(root, item.path, O_WRONLY | O_CREAT | O_EXCL, 0600));
+    if (!file.valid()) {
+        run.failWithErrno(errno, item.entry.name);
+        return;
+    }
+    const bool complete = inflate(archive, item, buffer, run, [&](const char* bytes, std::size_t count) {
+        if (!writeAll(file.get(), bytes, count)) {
+            run.failWithErrno(errno, item.entry.name);
+            return false;
+        }
+        return true;
+    });
+    if (!complete) {
+        return;
+    }
+    setModifiedTime(file.get(), item.entry);
+    if (::fchmod(file.get(), finalMode(item.entry, defaultFileMode)) != 0 || ::fsync(file.get()) != 0
+        || file.close() != 0) {
+        run.failWithErrno(errno, item.entry.name);
+    }
+}
+
+void createFolder(int root, const std::string& path, Run& run)
+{
+    const PlatformKit::UniqueFd parent = parentFolder(root, path);
+    if (!parent.valid() || ::mkdirat(parent.get(), leafOf(path).c_str(), defaultFolderMode) != 0) {
+        run.failWithErrno(errno, path + "/");
+    }
+}
+
+void createLink(ZipArchive& archive, int root, const ZipPlannedItem& item, std::vector<char>& buffer, Run& run)
+{
+    if (item.entry.size > longestLinkTarget) {
+        run.fail("symbolic link target longer than " + std::to_string(longestLinkTarget) + " bytes", item.entry.name);
+        return;
+    }
+    std::string target;
+    const bool complete = inflate(archive, item, buffer, run, [&](const char* bytes, std::size_t count) {
+        target.append(bytes, count);
+        return true;
+    });
+    if (!complete) {
+        return;
+    }
+    if (target.empty() || target.find('\0') != std::string::npos) {
+        run.fail("symbolic link without a usable target", item.entry.name);
+        return;
+    }
+    const PlatformKit::UniqueFd parent = parentFolder(root, item.path);
+    if (!parent.valid() || ::symlinkat(target.c_str(), parent.get(), leafOf(item.path).c_str()) != 0) {
+        run.failWithErrno(errno, item.entry.name);
+    }
+}
+
+void flushFolder(int root, const std::string& path, Run& run)
+{
+    PlatformKit::UniqueFd folder(openBeneath(root, path, O_RDONLY | O_DIRECTORY));
+    if (!folder.valid() || ::fsync(folder.get()) != 0) {
+        run.failWithErrno(errno, path + "/");
+    }
+}
+
+// The stored mode and time of a folder entry, once nothing more is created in it. The
+// folder is flushed again only when its mode changed; a lost time loses nothing.
+void finishFolder(int root, const ZipPlannedItem& item, Run& run)
+{
+    PlatformKit::UniqueFd folder(openBeneath(root, item.path, O_RDONLY | O_DIRECTORY));
+    struct stat info {};
+    if (!folder.valid() || ::fstat(folder.get(), &info) != 0) {
+        run.failWithErrno(errno, item.entry.name);
+        return;
+    }
+    const mode_t mode = finalMode(item.entry, defaultFolderMode);
+    if ((info.st_mode & 07777) != mode && (::fchmod(folder.get(), mode) != 0 || ::fsync(folder.get()) != 0)) {
+        run.failWithErrno(errno, item.entry.name);
+        return;
+    }
+    setModifiedTime(folder.get(), item.entry);
+}
+
+// Each thread takes the next item until none is left or the run has failed. `makeWork`
+// builds one thread's state (its own zip handle) and answers the function for one item.
+template <class Item, class MakeWork>
+void inParallel(const std::vector<Item>& items, unsigned threads, Run& run, MakeWork&& makeWork)
+{
+    std::atomic<std::size_t> next{0};
+    const auto body = [&] {
+        try {
+            auto work = makeWork();
+            while (!run.stopped()) {
+                const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
+                if (index >= items.size()) {
+                    break;
+                }
+                work(items[index]);
+            }
+        } catch (const ZipArchive::Failure& failure) {
+            run.fail(failure.reason, "the zip");
+        } catch (const std::exception& error) {
+            run.fail(error.what(), "the zip");
+        }
+    };
+    const unsigned count = static_cast<unsigned>(std::clamp<std::size_t>(items.size(), 1, std::max(threads, 1u)));
+    {
+        std::vector<std::jthread> pool;
+        for (unsigned index = 1; index < count; ++index) {
+            pool.emplace_back(body);
+        }
+        body();
+    }
+    run.throwIfFailed();
+}
+
+}  // namespace
+
+ZipExtraction::ZipExtraction(const std::string& zip) : m_zip(zip)
+{
+    if (!PlatformKit::fileExists(zip)) {
+        throw DownloadError("zip not found: " + zip, DownloadError::Kind::zipNotFound);
+    }
+    m_zipFd.reset(::open(zip.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (!m_zipFd.valid() || ::fstat(m_zipFd.get(), &info) != 0) {
+        throw DownloadError("zip listing failed (" + PlatformKit::errnoText(errno) + "): " + zip,
+                            DownloadError::Kind::listingFailed);
+    }
+    try {
+        const ZipArchive archive(m_zipFd.get());
+        LocalHeaderCheck::verify(m_zipFd.get());
+        m_plan = std::make_unique<ZipEntryPlan>(
+            ZipEntryPlan::of(archive, zip, unpackedBound(static_cast<std::uint64_t>(info.st_size))));
+    } catch (const ZipArchive::Failure& failure) {
+        throw DownloadError("zip listing failed (" + failure.reason + "): " + zip, DownloadError::Kind::listingFailed);
+    }
+}
+
+ZipExtraction::~ZipExtraction() = default;
+
+std::uint64_t ZipExtraction::declaredBytes() const
+{
+    return m_plan->declaredBytes;
+}
+
+std::uint64_t ZipExtraction::unpackedBound(std::uint64_t zipBytes)
+{
+    // Real bundles (code, images, text) stay under about 10:1; deflate reaches 1032:1.
+    constexpr std::uint64_t floor = 256ULL * 1024 * 1024;
+    constexpr std::uint64_t ratio = 100;
+    return std::max(floor, zipBytes > UINT64_MAX / ratio ? UINT64_MAX : zipBytes * ratio);
+}
+
+void ZipExtraction::extractInto(const std::string& staging) const
+{
+    const PlatformKit::UniqueFd root(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid()) {
+        PlatformKit::throwFileError("Cannot open the staging folder", staging, errno);
+    }
+    const double seconds = DownloadEngine::unpackTimeout(m_plan->declaredBytes);
+    Run run(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
+            seconds);
+    const unsigned threads = m_threads != 0 ? m_threads : std::max(1u, std::thread::hardware_concurrency());
+    const int rootFd = root.get();
+    const int zipFd = m_zipFd.get();
+
+    // Folders first, in one thread, parents before children; links last, so that every
+    // write goes to a folder we made and none through a link.
+    for (const std::string& folder : m_plan->folders) {
+        createFolder(rootFd, folder, run);
+        run.throwIfFailed();
+    }
+    inParallel(m_plan->files, threads, run, [&] {
+        return [archive = std::make_unique<ZipArchive>(zipFd), buffer = std::vector<char>(chunkSize), rootFd,
+                &run](const ZipPlannedItem& item) mutable { writeFile(*archive, rootFd, item, buffer, run); };
+    });
+    try {
+        ZipArchive archive(zipFd);
+        std::vector<char> buffer(longestLinkTarget + 1);
+        for (const ZipPlannedItem& link : m_plan->links) {
+            createLink(archive, rootFd, link, buffer, run);
+            run.throwIfFailed();
+        }
+    } catch (const ZipArchive::Failure& failure) {
+        run.fail(failure.reason, "the zip");
+        run.throwIfFailed();
+    }
+    inParallel(m_plan->folders, threads, run,
+               [&] { return [rootFd, &run](const std::string& folder) { flushFolder(rootFd, folder, run); }; });
+    for (const ZipPlannedItem& folder : m_plan->folderEntries) {
+        finishFolder(rootFd, folder, run);
+        run.throwIfFailed();
+    }
+    if (::fsync(rootFd) != 0) {
+        PlatformKit::throwFileError("Cannot flush to disk", staging, errno);
+    }
+    ExtractedTreeCheck::validate(staging);
+}
