@@ -6,6 +6,7 @@
 #include "ExtractedTreeCheck.h"
 #include "LeftoverNames.h"
 #include "TreeRemoval.h"
+#include "ZipEntryPlan.h"
 
 #include "CommandKit/ProcessCommandRunner.h"
 
@@ -46,25 +47,6 @@ PlatformKit::UniqueFd openForReading(const std::string& path)
         PlatformKit::throwFileError("Cannot read", path, errno);
     }
     return descriptor;
-}
-
-bool isUnsafeEntry(std::string_view entry)
-{
-    if (entry.starts_with('/')) {
-        return true;
-    }
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t slash = entry.find('/', start);
-        const std::string_view piece = entry.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        if (piece == "..") {
-            return true;
-        }
-        if (slash == std::string_view::npos) {
-            return false;
-        }
-        start = slash + 1;
-    }
 }
 
 // The new tree in the destination's place by two renames, for a file system that cannot
@@ -203,7 +185,7 @@ std::uint64_t DownloadEngine::validateZipEntries(const std::string& zip) const
         const std::string_view entry = std::string_view(text).substr(start, end - start);
         start = end + 1;
         anyEntry = anyEntry || !entry.empty();
-        if (!entry.empty() && isUnsafeEntry(entry)) {
+        if (!entry.empty() && isUnsafeZipEntryName(entry)) {
             throw DownloadError("unsafe zip entry: " + std::string(entry), DownloadError::Kind::unsafeEntry);
         }
     }
