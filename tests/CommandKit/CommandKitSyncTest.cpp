@@ -35,6 +35,26 @@ TEST_F(CommandKitSyncTest, RunNeverRetriesALaunchFailure)
     EXPECT_EQ(runs(), 1);
 }
 
+TEST_F(CommandKitSyncTest, StopRequestEndsTheRunLikeItsTimeOut)
+{
+    fake("SLEEP", "60");
+    std::stop_source stop;
+    std::thread stopper([&stop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop.request_stop();
+    });
+    const Stopwatch stopwatch;
+    const CommandResult result = CommandKitSync::run(fakeTool, {}, 60.0, stop.get_token());
+    stopper.join();
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_LT(stopwatch.seconds(), 5.0);
+
+    // A request made before the run ends the child at once.
+    const Stopwatch again;
+    EXPECT_NE(CommandKitSync::run(fakeTool, {}, 60.0, stop.get_token()).exitCode, 0);
+    EXPECT_LT(again.seconds(), 5.0);
+}
+
 // Waits for the spawned child, ending it if it is stuck, so a fault fails instead of hanging.
 std::optional<std::int32_t> exitWithin(RunningProcess& process, double seconds)
 {

@@ -43,7 +43,10 @@ std::vector<RunnerKind> runnerKinds()
          [](const std::string& executable, const std::vector<std::string>& arguments, std::optional<double> timeout) {
              return ProcessCommandRunner().run(executable, arguments, timeout);
          }},
-        {"CommandKitSync", &CommandKitSync::run},
+        {"CommandKitSync",
+         [](const std::string& executable, const std::vector<std::string>& arguments, std::optional<double> timeout) {
+             return CommandKitSync::run(executable, arguments, timeout);
+         }},
         // Started by fork and exec instead of posix_spawn: the same promises hold.
         {"ProcessCommandRunnerEndingWithParent",
          [](const std::string& executable, const std::vector<std::string>& arguments, std::optional<double> timeout) {

@@ -87,6 +87,21 @@ TEST_F(ProcessWorkspaceTest, OpenerFailuresAreReportedWithPathAndReason)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
 }
 
+TEST_F(ProcessWorkspaceTest, MailAddressesGoToTheOpenerEvenWhenAFolderHasTheirName)
+{
+    // A bundle named like the address lies in the working folder; a relative path would
+    // find it, so the address must never be taken for a path.
+    const std::string bundle = makeBundle("mailto:x", "run");
+    const fs::path before = fs::current_path();
+    fs::current_path(home.path());
+    workspace.open("mailto:x.app", 30);
+    workspace.open("MAILTO:help@varn.example?subject=Hi", 30);
+    fs::current_path(before);
+    EXPECT_EQ(openerLog(), "mailto:x.app\nMAILTO:help@varn.example?subject=Hi\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(PlatformKit::fileExists(marker())) << "the bundle was not started";
+}
+
 TEST_F(ProcessWorkspaceTest, MissingPathIsNotHandedToTheOpener)
 {
     try {

@@ -4,13 +4,17 @@
 #include "CommandKit/ProcessRun.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/LocalSocket.h"
+#include "PlatformKit/UserDefaults.h"
 
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -80,6 +84,53 @@ protected:
 
     [[nodiscard]] std::string log() const { return PlatformKit::readFile(m_log).value_or(""); }
 
+    /// One launch of the application, running on a thread of the test until it ends or
+    /// is stopped; its process id is written to `<log>.pid` before it starts.
+    struct Launch {
+        std::string log;
+        std::stop_source stop;
+        std::thread thread;
+        std::atomic<bool> ended = false;
+        CommandKit::ProcessRun::Outcome outcome;
+
+        [[nodiscard]] pid_t pid() const
+        {
+            return static_cast<pid_t>(std::stol(PlatformKit::readFile(log + ".pid").value_or("0")));
+        }
+        [[nodiscard]] std::string text() const { return PlatformKit::readFile(log).value_or(""); }
+        /// Stops it (SIGTERM; a kill only after `grace`) and answers the seconds it took to end.
+        double quit()
+        {
+            const auto start = std::chrono::steady_clock::now();
+            stop.request_stop();
+            thread.join();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    };
+
+    void start(Launch& launch, const std::string& log, double grace = 1.0,
+               const std::map<std::string, std::string>& extra = {}) const
+    {
+        launch.log = log;
+        CommandKit::ProcessRun::Request request;
+        request.executable = "/bin/sh";
+        request.arguments = {"-c", R"(echo $$ > "$1.pid"; exec "$0" 2>"$1")", DORVALE_EXECUTABLE, log};
+        request.environment = environment();
+        request.environment.insert(extra.begin(), extra.end());
+        request.timeout = 240;
+        request.killAfterTerminate = grace;
+        request.stop = launch.stop.get_token();
+        launch.thread = std::thread([&launch, request] {
+            launch.outcome = CommandKit::ProcessRun::run(request);
+            launch.ended = true;
+        });
+    }
+
+    [[nodiscard]] bool socketAnswers() const
+    {
+        return PlatformKit::LocalSocket::send(m_socket, "") == PlatformKit::LocalSocket::SendResult::delivered;
+    }
+
     TestSupport::TempHome m_home;
     std::string m_runtime = m_home.file("runtime");
     std::string m_log = m_home.file("first.log");
@@ -132,4 +183,70 @@ TEST_F(AppLaunchTest, LaunchWritesThePulseAndASecondLaunchRaisesTheFirstInstance
     stopRunning();
     EXPECT_TRUE(raised) << log();
     EXPECT_TRUE(first.terminated) << "the first instance ran until the test stopped it: " << log();
+}
+
+// Two launches a few milliseconds apart: one instance, the other hands over and ends
+// without touching the instance's socket; a socket left by a killed instance is taken
+// over by the next launch, which removes it when it quits.
+TEST_F(AppLaunchTest, OneInstanceAlwaysAndAStaleSocketIsTakenOver)
+{
+    Launch first;
+    Launch second;
+    start(first, m_home.file("a.log"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    start(second, m_home.file("b.log"));
+    const bool oneEnded = waitUntil([&] { return first.ended || second.ended; }, std::chrono::seconds(120));
+    ASSERT_TRUE(waitUntil([&] { return PlatformKit::fileExists(m_pulse); }, std::chrono::seconds(120)));
+    // Long enough for a second instance to have come up, had there been one.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const bool bothRunning = !first.ended && !second.ended;
+    Launch& instance = first.ended ? second : first;
+    Launch& duplicate = first.ended ? first : second;
+    if (!oneEnded || bothRunning || (first.ended && second.ended)) {
+        first.quit();
+        second.quit();
+        FAIL() << "not exactly one instance; a: " << first.text() << "\nb: " << second.text();
+    }
+    duplicate.thread.join();
+    EXPECT_EQ(duplicate.outcome.exitCode, 0) << duplicate.text();
+    EXPECT_FALSE(duplicate.outcome.terminated);
+    EXPECT_TRUE(socketAnswers()) << "the launch that ended removed the instance's socket";
+
+    // Killed where it stands: its socket stays behind, stale.
+    ASSERT_EQ(::kill(instance.pid(), SIGKILL), 0);
+    instance.thread.join();
+    ASSERT_TRUE(std::filesystem::is_socket(m_socket));
+    ASSERT_FALSE(socketAnswers());
+
+    Launch next;
+    // No kill soon after the request to terminate: the instance must quit by itself.
+    start(next, m_home.file("c.log"), 30.0);
+    const bool tookOver = waitUntil([&] { return next.ended || socketAnswers(); }, std::chrono::seconds(120));
+    EXPECT_TRUE(tookOver && !next.ended) << next.text();
+    next.quit();
+    EXPECT_FALSE(std::filesystem::exists(m_socket)) << "the instance that quit left its socket";
+}
+
+// A developer tool that never ends and ignores the request to stop keeps a validation
+// running; quitting still ends the process within two seconds.
+TEST_F(AppLaunchTest, QuittingEndsWithinTwoSecondsWhileAToolHangs)
+{
+    const std::string tool = m_home.file(".local/bin/ordwin");
+    std::filesystem::create_directories(m_home.file(".local/bin"));
+    std::filesystem::copy_file(FAKE_TOOL_PATH, tool);
+    PlatformKit::UserDefaults(PlatformKit::UserDefaults::standardDomain, m_home.file("Library/Preferences"))
+        .set("showDeveloperTools", true);
+    const std::string ready = m_home.file("tool-ready");
+
+    Launch app;
+    // The kill that would follow the request to terminate comes only after 60 s.
+    start(app, m_log, 60.0,
+          {{"VARN_DEV", "1"}, {"FAKE_TOOL_SLEEP", "20"}, {"FAKE_TOOL_IGNORE_TERM", "1"}, {"FAKE_TOOL_READY", ready}});
+    if (!waitUntil([&] { return PlatformKit::fileExists(ready); }, std::chrono::seconds(120))) {
+        app.quit();
+        FAIL() << "the validation never ran the tool; the application said: " << app.text();
+    }
+    const double seconds = app.quit();
+    EXPECT_LT(seconds, 2.0) << app.text();
+    EXPECT_FALSE(app.outcome.exitCode == SIGKILL) << "it had to be killed";
 }

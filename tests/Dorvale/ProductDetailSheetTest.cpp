@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -256,9 +257,13 @@ TEST_F(ProductDetailSheetTest, InstallTabRendersInlineMarkdownAndCopiesTheRawPro
                              "file:///etc/passwd", "HTTP://example.com/x"}) {
         QMetaObject::invokeMethod(guideItem, "linkActivated", Q_ARG(QString, QString::fromLatin1(link)));
     }
-    QmlHarness::process(20);
-    EXPECT_EQ(m_workspace.opened,
-              (std::vector<std::string>{"https://example.com/docs", "mailto:help@example.com", "HTTP://example.com/x"}));
+    // Each link is opened on a worker of its own, so they may reach the workspace in any order.
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_workspace.openedSoFar().size() >= 3; }, 10000));
+    m_model.waitForWorkers();
+    std::vector<std::string> opened = m_workspace.openedSoFar();
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"HTTP://example.com/x", "https://example.com/docs", "mailto:help@example.com"}));
 
     // The prompt section and its copy button, which copies the unrendered prompt.
     EXPECT_TRUE(visible("detailPromptHeading"));
@@ -316,6 +321,31 @@ TEST_F(ProductDetailSheetTest, ReopeningLoadsAgainAndClosingForgetsThePictures)
     EXPECT_EQ(m_server.requests("/api/products/42/detail").size(), 2u);
     EXPECT_EQ(sheet()->property("tab").toString(), "overview");
     EXPECT_EQ(Dorvale::AppIconResolver::guiThreadDecodes(), guiDecodesBefore) << "pictures are decoded on workers";
+}
+
+// Every card's hero fetch that ends while a sheet is open (here: 500 products the store
+// has no picture for, each counting up the hero revision) must not render the sheet's
+// Markdown and copy its gallery again; a change of the sheet's own data still does.
+TEST_F(ProductDetailSheetTest, OtherProductsPicturesDoNotRebuildTheOpenSheet)
+{
+    constexpr int heroes = 500;
+    ASSERT_NE(openSheet(42), nullptr);
+    waitForImages();
+    const int builds = m_model.productDetailSheetBuilds();
+    const int heroRevision = m_model.heroRevision();
+    for (int i = 0; i < heroes; ++i) {
+        m_model.ensureHero(5000 + i);
+    }
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_model.heroLoadingIDs().empty(); }, 60000));
+    QmlHarness::process(100);
+    EXPECT_GE(m_model.heroRevision() - heroRevision, heroes) << "every arrival counted up the revision";
+    EXPECT_EQ(m_model.productDetailSheetBuilds(), builds) << "the sheet was built again for other products";
+    EXPECT_EQ(view().value("state").toString(), "loaded");
+
+    // The sheet's own data: a new language builds it once more.
+    ASSERT_TRUE(m_model.setLanguage(m_model.language() == "ko" ? "en" : "ko"));
+    QmlHarness::process(0);
+    EXPECT_GT(m_model.productDetailSheetBuilds(), builds);
 }
 
 TEST_F(ProductDetailSheetTest, Screenshots)

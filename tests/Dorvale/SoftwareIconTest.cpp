@@ -146,6 +146,40 @@ TEST_F(SoftwareIconTest, IconsShowThePictureProgressOrThePlaceholderAndDecodeOff
     QmlHarness::process(20);
 }
 
+// Store ids are 64-bit: ids past 2^31 must neither wrap nor meet another product's picture.
+TEST_F(SoftwareIconTest, IdsBeyond32BitsKeepTheirOwnPictureAndName)
+{
+    const std::vector<std::int64_t> ids{2147483648LL, 4294967338LL, 42};
+    serveHero(ids[0], png(400, 300));
+    serveHero(ids[1], png(64, 32));
+    DorvaleApp app(setup());
+    signIn(app.model());
+    serveCatalogue({item(ids[0], "Past int", "aa", "hero.png"), item(ids[1], "Past uint", "aa", "hero.png"),
+                    item(ids[2], "Small", "aa")});
+    QQuickWindow* window = HubFixture::openWindow(app);
+    ASSERT_NE(window, nullptr);
+    window->setProperty("showConsumerReadyOnly", false);
+    window->resize(1200, 900);
+    ASSERT_TRUE(settle(app.model()));
+    QmlHarness::process(300);
+    for (const std::int64_t id : ids) {
+        SCOPED_TRACE(id);
+        QQuickItem* shown = HubFixture::item(*window, QStringLiteral("product-hero-%1").arg(id));
+        ASSERT_NE(shown, nullptr);
+        const bool hasPicture = id != 42;
+        ASSERT_EQ(app.model().heroImageSize(id) > 0, hasPicture);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return shown->property("showsImage").toBool() == hasPicture; }));
+        EXPECT_EQ(shown->property("drawingIdentity").toString(),
+                  QStringLiteral("hero-%1-%2").arg(id).arg(app.model().heroImageSize(id)));
+        if (hasPicture) {
+            EXPECT_EQ(HubFixture::item(*shown, "heroPicture")->property("source").toUrl().toString(),
+                      QStringLiteral("image://hero/%1/%2").arg(id).arg(app.model().heroImageSize(id)));
+        }
+    }
+    // Each picture is its own: the two large ids were sized apart.
+    EXPECT_NE(app.model().heroImageSize(ids[0]), app.model().heroImageSize(ids[1]));
+}
+
 TEST_F(SoftwareIconTest, InstallingFromACardEndsInItsLineAndTheCardThenOffersOpen)
 {
     DorvaleApp app(setup());

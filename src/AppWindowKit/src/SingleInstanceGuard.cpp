@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <thread>
+
 using namespace AppWindowKit;
 
 namespace {
@@ -35,6 +37,38 @@ bool SingleInstanceGuard::isDuplicate(bool activateExisting, const std::optional
     // Connecting says whether someone listens; an empty message asks nothing of it.
     const std::string_view message = activateExisting ? activateMessage : std::string_view();
     return PlatformKit::LocalSocket::send(*path, message) == PlatformKit::LocalSocket::SendResult::delivered;
+}
+
+SingleInstanceGuard::Claim::Claim(const std::optional<std::string>& bundleId)
+{
+    if (!bundleId || bundleId->empty()) {
+        return;
+    }
+    const auto path = socketPath(*bundleId);
+    if (!path) {
+        return;
+    }
+    try {
+        m_lock = std::make_unique<PlatformKit::FileLock>(*path + ".lock", PlatformKit::FileLock::Mode::exclusive, 0600,
+                                                         std::chrono::milliseconds(0));
+    } catch (const PlatformKit::FileError& error) {
+        // Held: another launch is the instance. Any other failure leaves nothing to share.
+        m_isInstance = error.kind() != PlatformKit::FileError::Kind::lockTimedOut;
+    }
+}
+
+SingleInstanceGuard::Claim::~Claim() = default;
+
+bool SingleInstanceGuard::activateInstance(const std::optional<std::string>& bundleId, std::chrono::milliseconds wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!isDuplicate(true, bundleId)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 SingleInstanceGuard::Listener::Listener(const std::optional<std::string>& bundleId, std::function<void()> onActivate)

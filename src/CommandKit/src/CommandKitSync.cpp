@@ -16,6 +16,12 @@ using namespace CommandKit;
 CommandResult CommandKitSync::run(const std::string& executable, const std::vector<std::string>& arguments,
                                   std::optional<double> timeout)
 {
+    return run(executable, arguments, timeout, std::stop_token{});
+}
+
+CommandResult CommandKitSync::run(const std::string& executable, const std::vector<std::string>& arguments,
+                                  std::optional<double> timeout, std::stop_token stop)
+{
     Detail::LaunchRequest request;
     request.executable = executable;
     request.arguments = arguments;
@@ -27,7 +33,7 @@ CommandResult CommandKitSync::run(const std::string& executable, const std::vect
     }
     std::array<Detail::PipeCapture, 2> pipes{{{child.stdoutFd.get(), {}}, {child.stderrFd.get(), {}}}};
     const std::int32_t exitCode =
-        Detail::drainUntilExit(child.pid, child.pidFd.get(), pipes, {timeout, 0.4, {}}).exitCode;
+        Detail::drainUntilExit(child.pid, child.pidFd.get(), pipes, {timeout, 0.4, std::move(stop)}).exitCode;
     return {PlatformKit::decodeUtf8Lossy(pipes[0].bytes), PlatformKit::decodeUtf8Lossy(pipes[1].bytes), exitCode};
 }
 

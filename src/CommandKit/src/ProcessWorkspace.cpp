@@ -16,8 +16,13 @@ using PlatformKit::WorkspaceError;
 
 namespace {
 
+// "mailto:" has no "//" after its scheme, yet it is an address for the desktop's mail
+// program, never a file: a folder named "mailto:x.app" must not be started instead.
 bool isURL(const std::string& target)
 {
+    if (PlatformKit::asciiLowercased(std::string_view(target).substr(0, 7)) == "mailto:") {
+        return true;
+    }
     const auto colon = target.find("://");
     return colon != std::string::npos && colon > 0 && target.find('/') > colon;
 }

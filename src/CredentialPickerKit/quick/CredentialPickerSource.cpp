@@ -7,8 +7,15 @@
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/UserDefaults.h"
 
+#include "CommandKit/ProcessCommandRunner.h"
+#include "VessraClientKit/VessraCLIClient.h"
+
 #include <QMetaObject>
 #include <QThread>
+
+#include <mutex>
+#include <stop_token>
+#include <thread>
 
 using namespace Dorvale;
 using CredentialPickerKit::CredentialPickerModel;
@@ -21,17 +28,51 @@ std::optional<std::string> optionalText(const QString& text)
     return text.isEmpty() ? std::nullopt : std::optional(text.toStdString());
 }
 
+/// Runs every vault question under the source's stop request, so that a cancelled load
+/// stops the helper it waits for.
+class StoppableRunner final : public CommandKit::CommandRunning {
+public:
+    explicit StoppableRunner(std::stop_token stop) : m_stop(std::move(stop)) {}
+
+    using CommandRunning::run;
+    CommandKit::CommandResult run(const std::string& executable, const std::vector<std::string>& arguments,
+                                  std::optional<double> timeout, std::stop_token stop) override
+    {
+        return m_runner.run(executable, arguments, timeout, stop.stop_possible() ? std::move(stop) : m_stop);
+    }
+
+private:
+    std::stop_token m_stop;
+    CommandKit::ProcessCommandRunner m_runner;
+};
+
 }  // namespace
+
+struct CredentialPickerSource::Loads {
+    std::stop_source stop;
+    StoppableRunner runner{stop.get_token()};
+    std::unique_ptr<VessraClientKit::VessraCLIClient> client;
+    std::unique_ptr<CredentialPickerModel> model;
+    // One load at a time, as the model expects.
+    std::mutex loading;
+    // The source while it lives; changes reach it only through this, under the lock.
+    std::mutex ownerLock;
+    CredentialPickerSource* owner = nullptr;
+};
 
 CredentialPickerSource::CredentialPickerSource(QObject* parent)
     : QObject(parent), m_selection([this](const std::string& id) { Q_EMIT selected(QString::fromStdString(id)); })
 {
-    m_worker.setMaxThreadCount(1);
 }
 
 CredentialPickerSource::~CredentialPickerSource()
 {
-    m_worker.waitForDone();
+    if (!m_loads) {
+        return;
+    }
+    m_loads->stop.request_stop();
+    const std::lock_guard lock(m_loads->ownerLock);
+    m_loads->owner = nullptr;
 }
 
 void CredentialPickerSource::componentComplete()
@@ -44,20 +85,36 @@ void CredentialPickerSource::build()
     if (m_model) {
         return;
     }
+    m_loads = std::make_shared<Loads>();
+    m_loads->owner = this;
     // No path: the client finds the helper itself, VESSRA_CLI_PATH first.
-    m_client = std::make_unique<VessraClientKit::VessraCLIClient>(std::nullopt, m_runner, PlatformKit::currentEnvironment());
+    m_loads->client = std::make_unique<VessraClientKit::VessraCLIClient>(std::nullopt, m_loads->runner,
+                                                                         PlatformKit::currentEnvironment());
     CredentialPickerKit::CredentialHint hint;
     hint.kind = optionalText(m_hintKind);
     hint.host = optionalText(m_hintHost);
     hint.purpose = m_purpose.toStdString();
-    m_model = std::make_unique<CredentialPickerModel>(m_agentID.toStdString(), m_initialSelectedID.toStdString(),
-                                                      std::move(hint), *m_client);
-    m_model->setChangeHandler([this](CredentialPickerModel::Property property) {
-        if (QThread::currentThread() == thread()) {
-            apply(property);
-        } else {
-            QMetaObject::invokeMethod(this, [this, property] { apply(property); }, Qt::QueuedConnection);
+    m_loads->model = std::make_unique<CredentialPickerModel>(
+        m_agentID.toStdString(), m_initialSelectedID.toStdString(), std::move(hint), *m_loads->client);
+    m_model = m_loads->model.get();
+    // Plain pointer: the model belongs to `loads`, which outlives every call of the handler.
+    Loads* loads = m_loads.get();
+    m_model->setChangeHandler([loads](CredentialPickerModel::Property property) {
+        // Under the lock the source cannot go; a change posted to it is dropped if it
+        // goes before the change is delivered.
+        std::unique_lock lock(loads->ownerLock);
+        CredentialPickerSource* owner = loads->owner;
+        if (owner == nullptr) {
+            return;
         }
+        if (QThread::currentThread() != owner->thread()) {
+            QMetaObject::invokeMethod(owner, [owner, property] { owner->apply(property); }, Qt::QueuedConnection);
+            return;
+        }
+        // On the source's own thread nothing can destroy it meanwhile, and what the view
+        // does in answer may change the model again.
+        lock.unlock();
+        owner->apply(property);
     });
     m_presentation = CredentialPickerPresentation::of(*m_model);
     Q_EMIT presentationChanged();
@@ -82,8 +139,13 @@ void CredentialPickerSource::appeared()
 void CredentialPickerSource::load()
 {
     build();
-    CredentialPickerModel* model = m_model.get();
-    m_worker.start([model] { model->load(); });
+    // A thread of its own, not a pool that would have to be waited for when the source goes.
+    std::thread([loads = m_loads] {
+        const std::lock_guard lock(loads->loading);
+        if (!loads->stop.stop_requested()) {
+            loads->model->load();
+        }
+    }).detach();
 }
 
 QString CredentialPickerSource::block() const

@@ -3,13 +3,10 @@
 #include "CredentialPickerKit/CredentialPickerModel.h"
 #include "CredentialPickerKit/CredentialPickerPresentation.h"
 
-#include "CommandKit/ProcessCommandRunner.h"
-#include "VessraClientKit/VessraCLIClient.h"
 
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QString>
-#include <QThreadPool>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -19,8 +16,11 @@ namespace Dorvale {
 
 /// The card picker's model for its QML view: the kit's CredentialPickerModel over the
 /// vault's command-line helper (found as the vault client finds it, VESSRA_CLI_PATH
-/// first), built once its inputs are set. Loads run on a worker of its own; what the
-/// view shows is the kit's presentation, recomputed on the GUI thread after each change.
+/// first), built once its inputs are set. Loads run one at a time on a thread of their
+/// own; what the view shows is the kit's presentation, recomputed on the GUI thread
+/// after each change. When the source goes (its section disappears) a running load is
+/// cancelled (the helper is stopped) and left to end by itself: the GUI thread never
+/// waits for a slow vault.
 /// Every change of the selection after the view appeared is reported through `selected`,
 /// trimmed; the value shown at first never is.
 // Not final: QML instantiates a subclass of each registered type.
@@ -95,13 +95,14 @@ private:
     QString m_hintHost;
     QString m_purpose;
 
-    CommandKit::ProcessCommandRunner m_runner;
-    std::unique_ptr<VessraClientKit::VessraCLIClient> m_client;
-    std::unique_ptr<CredentialPickerKit::CredentialPickerModel> m_model;
+    /// What a load needs; a load that outlives the source keeps it alive.
+    struct Loads;
+
+    std::shared_ptr<Loads> m_loads;
+    // Borrowed from m_loads, for the GUI thread's reads.
+    CredentialPickerKit::CredentialPickerModel* m_model = nullptr;
     CredentialPickerKit::CredentialPickerPresentation m_presentation;
     CredentialPickerKit::CredentialPickerSelection m_selection;
-    // Last: destroyed first, it waits for a running load while the model still lives.
-    QThreadPool m_worker;
 };
 
 }  // namespace Dorvale

@@ -24,10 +24,10 @@ ColumnLayout {
     property bool inquiryBusy: false
     property int inquiryRequest: 0
 
-    // Redrawn when the load ends, a hero picture arrives or the language changes.
+    // Redrawn when the load ends, a picture of this product arrives or the language
+    // changes; other products' pictures count up only heroRevision, which is not read.
     readonly property var view: sheet.sheetNumber > 0
-        ? sheet.model.productDetailSheet(sheet.sheetNumber,
-                                         (sheet.model.language, sheet.model.productDetailRevision + sheet.model.heroRevision))
+        ? sheet.model.productDetailSheet(sheet.sheetNumber, (sheet.model.language, sheet.model.productDetailRevision))
         : ({ state: "loading", loading: true, errorText: "", tabs: [], heroSource: "", showsStrip: false })
     readonly property bool loaded: view.state === "loaded"
 

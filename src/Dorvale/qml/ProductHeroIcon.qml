@@ -8,7 +8,9 @@ import QtQuick.Controls
 Rectangle {
     id: icon
 
-    property int productId: 0
+    // Store ids are 64-bit: a double holds every id the store issues (JSON numbers, exact
+    // below 2^53), where an int would wrap at 2^31 and name another product's picture.
+    property double productId: 0
     property int byteCount: 0
     property real side: 52
     property bool loading: false

@@ -9,7 +9,9 @@
 
 #include "PlatformKit/Environment.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
+#include <QThread>
 
 #include <algorithm>
 #include <exception>
@@ -29,17 +31,32 @@ std::string shipQueueFile(const std::string& home)
     return home + "/.ordwin/ship-queue.json";
 }
 
-std::unique_ptr<DorvaleCore::DorvaleService> makeService(const AppModelSetup& setup)
+std::unique_ptr<DorvaleCore::DorvaleService> makeService(const AppModelSetup& setup, std::stop_token shutdown)
 {
     DorvaleCore::DorvaleService::Parts parts;
     parts.keychain = setup.keychain;
     parts.workspace = setup.workspace;
     parts.installRoots = std::vector<std::string>{setup.applicationRoot, setup.home + "/Applications"};
-    // The developer's tools run directly: no shell, their exit status and both streams.
-    parts.processRunner = [](const std::string& executable, const std::vector<std::string>& arguments) {
-        return CommandKit::CommandKitSync::run(executable, arguments);
-    };
+    parts.processRunner = setup.processRunner;
+    if (!parts.processRunner) {
+        // The developer's tools run directly: no shell, their exit status and both streams.
+        // A hung tool must not hold a validation, the busy gate or quitting for good, so
+        // each run has a limit: a ship builds a whole tool, a check only asks it something.
+        parts.processRunner = [check = setup.toolCheckSeconds, ship = setup.toolShipSeconds,
+                               shutdown](const std::string& executable, const std::vector<std::string>& arguments) {
+            if (shutdown.stop_requested()) {
+                return CommandKit::CommandResult{"", "not started: the program is quitting", 130};
+            }
+            const bool ships = !arguments.empty() && arguments.front() == "ship";
+            return CommandKit::CommandKitSync::run(executable, arguments, ships ? ship : check, shutdown);
+        };
+    }
     return std::make_unique<DorvaleCore::DorvaleService>(setup.home, std::move(parts));
+}
+
+int threadCount(int wanted)
+{
+    return wanted > 0 ? wanted : std::max(2, QThread::idealThreadCount());
 }
 
 /// What the first, status half of a refresh brings back from the worker.
@@ -54,7 +71,7 @@ struct StatusSnapshot {
 AppModel::AppModel(AppModelSetup setup, QObject* parent)
     : QObject(parent)
     , m_setup(std::move(setup))
-    , m_service(makeService(m_setup))
+    , m_service(makeService(m_setup, m_shutdown.get_token()))
     , m_loc(std::make_unique<AppLocalization>(
           m_setup.localizationBundle ? *m_setup.localizationBundle : LocalizationKit::ResourceBundle::localization(),
           languageKey, m_service->userDefaults()))
@@ -73,12 +90,29 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
         connect(this, signal, this, &AppModel::validationPaneChanged);
     }
     connectAccountPane();
+    m_longWorkers.setMaxThreadCount(threadCount(m_setup.longWorkerThreads));
+    m_quickWorkers.setMaxThreadCount(threadCount(m_setup.quickWorkerThreads));
 }
 
 AppModel::~AppModel()
 {
+    // Every job honours the request or ends within its own limit (tool runs, openers).
     m_shutdown.request_stop();
-    m_workers.waitForDone();
+    waitForWorkers();
+}
+
+bool AppModel::shutDown(std::chrono::milliseconds limit)
+{
+    m_shutdown.request_stop();
+    const QDeadlineTimer deadline(limit.count());
+    const bool longDone = m_longWorkers.waitForDone(static_cast<int>(deadline.remainingTime()));
+    const bool quickDone = m_quickWorkers.waitForDone(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+    return longDone && quickDone;
+}
+
+int AppModel::workerThreads(Lane lane) const
+{
+    return (lane == Lane::long_ ? m_longWorkers : m_quickWorkers).maxThreadCount();
 }
 
 void AppModel::setLastActionLog(const QString& line)
@@ -213,6 +247,13 @@ void AppModel::refreshThen(std::function<void()> then)
     const std::uint64_t ticket = takeProductTicket();
     DorvaleCore::DorvaleService* service = m_service.get();
     const std::string queueFile = shipQueueFile(m_setup.home);
+    // Whatever fails, the refresh still ends: a gate waiting for it opens.
+    auto ended = [this, then] {
+        Q_EMIT refreshed();
+        if (then) {
+            then();
+        }
+    };
     runInBackground(
         [service, queueFile] {
             StatusSnapshot snapshot;
@@ -221,28 +262,26 @@ void AppModel::refreshThen(std::function<void()> then)
             snapshot.root = service->monorepoRoot();
             return snapshot;
         },
-        [this, ticket, then = std::move(then)](StatusSnapshot snapshot) mutable {
+        [this, ticket, ended](StatusSnapshot snapshot) mutable {
             setAccount(snapshot.status.account);
             setLibrary(snapshot.status.library);
             lookUpFleetRollbacks(std::nullopt);
             setShipQueuePile(std::move(snapshot.pile));
             setMonorepoRootPath(qText(snapshot.root.value_or("")));
 
-            auto publish = [this, phase = snapshot.status.phase, then = std::move(then)] {
+            auto publish = [this, phase = snapshot.status.phase, ended] {
                 runInBackground(
                     [phase] {
                         DorvaleCore::StateMirrorAdoption::publish(phase);
                         return true;
                     },
-                    [this, then](bool) {
+                    [this, ended](bool) {
                         if (showDeveloperTools()) {
                             runPreShipValidation();
                         }
-                        Q_EMIT refreshed();
-                        if (then) {
-                            then();
-                        }
-                    });
+                        ended();
+                    },
+                    ended);
             };
             if (m_account && m_account->session == DorvaleCore::VarnAccountSessionState::signedIn) {
                 loadProducts(std::move(publish));
@@ -253,7 +292,8 @@ void AppModel::refreshThen(std::function<void()> then)
                 setSoftwareError(std::nullopt);
             }
             publish();
-        });
+        },
+        ended);
 }
 
 void AppModel::refreshSoftwareLibrary()
@@ -265,7 +305,7 @@ void AppModel::loadProducts(std::function<void()> then)
 {
     const std::uint64_t ticket = takeProductTicket();
     DorvaleCore::DorvaleService* service = m_service.get();
-    runInBackground([service] { return fetchProducts(*service); },
+    runInBackground([service, stop = m_shutdown.get_token()] { return fetchProducts(*service, stop); },
                     [this, ticket, then = std::move(then)](ProductOutcome outcome) {
                         applyProducts(ticket, std::move(outcome));
                         if (then) {
@@ -274,10 +314,10 @@ void AppModel::loadProducts(std::function<void()> then)
                     });
 }
 
-AppModel::ProductOutcome AppModel::fetchProducts(DorvaleCore::DorvaleService& service)
+AppModel::ProductOutcome AppModel::fetchProducts(DorvaleCore::DorvaleService& service, std::stop_token stop)
 {
     try {
-        return service.software().softwareProducts();
+        return service.software().softwareProducts(std::move(stop));
     } catch (const std::exception& error) {
         return std::string(error.what());
     }
@@ -327,16 +367,21 @@ void AppModel::runPreShipValidationThen(std::function<void()> then)
     m_preShipBusy = true;
     Q_EMIT preShipStateChanged();
     DorvaleCore::DorvaleService* service = m_service.get();
+    // A validation that failed as a whole keeps the last report, and is not running any more.
+    auto ended = [this, then = std::move(then)] {
+        m_preShipBusy = false;
+        Q_EMIT preShipStateChanged();
+        if (then) {
+            then();
+        }
+    };
     runInBackground([service] { return service->preShipValidation(); },
-                    [this, then = std::move(then)](DorvaleCore::PreShipValidationReport report) {
+                    [this, ended](DorvaleCore::PreShipValidationReport report) {
                         m_preShipReport = std::move(report);
                         Q_EMIT preShipStateChanged();
-                        m_preShipBusy = false;
-                        Q_EMIT preShipStateChanged();
-                        if (then) {
-                            then();
-                        }
-                    });
+                        ended();
+                    },
+                    ended, Lane::long_);
 }
 
 void AppModel::setAccount(std::optional<DorvaleCore::VarnAccountStatus> account)
@@ -405,7 +450,8 @@ void AppModel::runBusyThen(const QString& message, SteppedOperation operation)
         return;
     }
     setBusy(true, message);
-    startWorker([this, operation = std::move(operation)] {
+    startWorker(
+        [this, operation = std::move(operation)] {
         std::function<void(Done)> apply;
         QString failure;
         try {
@@ -433,7 +479,8 @@ void AppModel::runBusyThen(const QString& message, SteppedOperation operation)
                 done();
             }
         });
-    });
+        },
+        Lane::long_);
 }
 
 void AppModel::setBusy(bool busy, const QString& message)
@@ -453,9 +500,9 @@ void AppModel::post(std::function<void()> step)
     QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
 }
 
-void AppModel::startWorker(std::function<void()> job)
+void AppModel::startWorker(std::function<void()> job, Lane lane)
 {
-    m_workers.start([this, job = std::move(job)] {
+    (lane == Lane::long_ ? m_longWorkers : m_quickWorkers).start([this, job = std::move(job)] {
         try {
             job();
         } catch (const std::exception& error) {
@@ -467,5 +514,9 @@ void AppModel::startWorker(std::function<void()> job)
 
 void AppModel::waitForWorkers()
 {
-    m_workers.waitForDone();
+    // Long jobs may queue quick ones and the other way round: wait until both are idle.
+    do {
+        m_longWorkers.waitForDone();
+        m_quickWorkers.waitForDone();
+    } while (m_longWorkers.activeThreadCount() > 0 || m_quickWorkers.activeThreadCount() > 0);
 }

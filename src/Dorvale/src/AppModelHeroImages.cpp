@@ -94,6 +94,7 @@ void AppModel::storeHero(std::int64_t productId, std::optional<QByteArray> pictu
 {
     if (picture && !picture->isEmpty()) {
         m_heroImages.insert(productId, std::move(*picture));
+        noteProductDetailHero(productId);
     }
     m_heroLoading.erase(productId);
     noteHeroChange();
@@ -120,6 +121,7 @@ void AppModel::loadProductDetail(std::int64_t productId, ProductDetailDone done)
             // The larger picture replaces the list's; loaders do not take part in this.
             if (loaded.picture && !loaded.picture->isEmpty()) {
                 m_heroImages.insert(productId, std::move(*loaded.picture));
+                noteProductDetailHero(productId);
                 noteHeroChange();
             }
             if (done) {

@@ -13,10 +13,9 @@
 #include "DorvaleViewRules/ProductActions.h"
 #include "DorvaleViewRules/ProductDetail.h"
 
-#include "CommandKit/ProcessWorkspace.h"
-
 #include <QQmlEngine>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -86,19 +85,8 @@ bool AppModel::openDetailLink(const QString& url)
     if (!DorvaleViewRules::InlineMarkdown::isOpenableLink(target)) {
         return false;
     }
-    PlatformKit::Workspace* workspace = m_setup.workspace;
-    if (!workspace) {
-        if (!m_detailLinkWorkspace) {
-            m_detailLinkWorkspace = std::make_unique<CommandKit::ProcessWorkspace>();
-        }
-        workspace = m_detailLinkWorkspace.get();
-    }
-    try {
-        workspace->open(target, std::nullopt);
-    } catch (const std::exception& error) {
-        setLastActionLog(QStringLiteral("✗ ") + qText(std::string(error.what())));
-        return false;
-    }
+    // Off the GUI thread: a slow desktop opener must not freeze the sheet.
+    openExternalURL(url);
     return true;
 }
 
@@ -134,8 +122,21 @@ QString AppModel::productDetailHeroSource(int sheet, const ProductDetailSheetSta
     return {};
 }
 
+void AppModel::noteProductDetailHero(std::int64_t productId)
+{
+    // A sheet shows the catalogue's picture of its own product while it loads; other
+    // products' pictures leave every sheet as it is, so it is not built again for them.
+    const bool shown = std::any_of(m_productDetailSheets.begin(), m_productDetailSheets.end(),
+                                   [productId](const auto& entry) { return entry.second.productId == productId; });
+    if (shown) {
+        ++m_productDetailRevision;
+        Q_EMIT productDetailsChanged();
+    }
+}
+
 QVariantMap AppModel::productDetailSheet(int sheet, int /*revision*/)
 {
+    ++m_productDetailSheetBuilds;
     const auto found = m_productDetailSheets.find(sheet);
     if (found == m_productDetailSheets.end()) {
         // The same keys as an open sheet's, so bindings of a closing sheet stay valid.

@@ -16,9 +16,9 @@ void AppModel::openExternalURL(const QString& url)
         [workspace, target]() -> std::optional<std::string> {
             try {
                 if (workspace != nullptr) {
-                    workspace->open(target, std::nullopt);
+                    workspace->open(target, linkOpenSeconds);
                 } else {
-                    CommandKit::ProcessWorkspace().open(target, std::nullopt);
+                    CommandKit::ProcessWorkspace().open(target, linkOpenSeconds);
                 }
                 return std::nullopt;
             } catch (const std::exception& error) {

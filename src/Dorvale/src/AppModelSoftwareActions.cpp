@@ -173,7 +173,7 @@ void AppModel::startProductAction(const DorvaleCore::SoftwareProductRow& product
 std::function<void()> AppModel::reloadProductsOnWorker()
 {
     const std::uint64_t ticket = takeProductTicket();
-    ProductOutcome outcome = fetchProducts(*m_service);
+    ProductOutcome outcome = fetchProducts(*m_service, m_shutdown.get_token());
     return [this, ticket, outcome = std::move(outcome)]() mutable { applyProducts(ticket, std::move(outcome)); };
 }
 
@@ -181,7 +181,8 @@ void AppModel::installSoftware(const DorvaleCore::SoftwareProductRow& product)
 {
     startProductAction(product, ProgressMark::installing, QStringLiteral("AppModel+Software.string"),
                        QStringLiteral("install"), true,
-                       [](DorvaleCore::SoftwareLibraryService& software, std::int64_t id) { software.install(id); });
+                       [stop = m_shutdown.get_token()](DorvaleCore::SoftwareLibraryService& software,
+                                                       std::int64_t id) { software.install(id, stop); });
 }
 
 void AppModel::updateSoftware(const DorvaleCore::SoftwareProductRow& product)
@@ -189,7 +190,8 @@ void AppModel::updateSoftware(const DorvaleCore::SoftwareProductRow& product)
     // The store's install replaces what is there with the current bundle or feed release.
     startProductAction(product, ProgressMark::updating, QStringLiteral("AppModel+Software.string-2"),
                        QStringLiteral("update"), true,
-                       [](DorvaleCore::SoftwareLibraryService& software, std::int64_t id) { software.install(id); });
+                       [stop = m_shutdown.get_token()](DorvaleCore::SoftwareLibraryService& software,
+                                                       std::int64_t id) { software.install(id, stop); });
 }
 
 void AppModel::uninstallSoftware(const DorvaleCore::SoftwareProductRow& product)

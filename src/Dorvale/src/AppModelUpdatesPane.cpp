@@ -121,7 +121,8 @@ void AppModel::scanFennexHosts()
                 m_fennexRows = std::move(findings);
                 Q_EMIT updatesPaneChanged();
             }
-        });
+        },
+        {}, Lane::long_);
 }
 
 void AppModel::pressUpdatesPile(int index)

@@ -9,10 +9,15 @@
 #include "LocalizationKit/Bundle.h"
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/StandardStreams.h"
+#include "PlatformKit/TerminationSignals.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QSocketNotifier>
 
+#include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,15 +31,24 @@ int main(int argc, char* argv[])
         PlatformKit::writeToStandardError(Dorvale::LaunchCheck::noDisplayMessage());
         return Dorvale::LaunchCheck::noDisplayExitCode;
     }
-    // A second launch raises the running instance's windows and ends.
+    // A second launch raises the running instance's windows and ends. The claim is
+    // taken first, so two launches close together cannot both become the instance.
     const auto bundleId = bundle.bundleIdentifier();
-    if (AppWindowKit::SingleInstanceGuard::isDuplicate(true, bundleId)) {
+    const AppWindowKit::SingleInstanceGuard::Claim claim(bundleId);
+    if (!claim.isInstance()) {
+        // The instance may still be starting to listen.
+        (void)AppWindowKit::SingleInstanceGuard::activateInstance(bundleId, std::chrono::seconds(5));
         return 0;
     }
 
+    // Before any thread starts: a termination request quits in order, like the menu's Quit.
+    const int terminationRequests = PlatformKit::TerminationSignals::readableOnRequest();
     QGuiApplication application(argc, argv);
+    QSocketNotifier terminationNotifier(terminationRequests, QSocketNotifier::Read);
+    QObject::connect(&terminationNotifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
     Dorvale::DorvaleApp app(Dorvale::AppModelSetup{.home = PlatformKit::homeDirectory()});
-    const AppWindowKit::SingleInstanceGuard::Listener listener(bundleId, [&app] {
+    std::optional<AppWindowKit::SingleInstanceGuard::Listener> listener;
+    listener.emplace(bundleId, [&app] {
         QMetaObject::invokeMethod(&app, [&app] { app.reopen(); }, Qt::QueuedConnection);
     });
     // Launching is about to finish: the dock policy may take the taskbar entry before
@@ -45,5 +59,14 @@ int main(int argc, char* argv[])
         return 1;
     }
     app.finishLaunching();
-    return QGuiApplication::exec();
+    const int status = QGuiApplication::exec();
+    // Quitting ends the process within about two seconds whatever runs: jobs are asked to
+    // stop, and one that does not end in time is abandoned with the process. Nothing is
+    // left half-written, as every store and the install path write atomically.
+    if (!app.model().shutDown(std::chrono::milliseconds(1000))) {
+        listener.reset();
+        PlatformKit::writeToStandardError("Dorvale: quitting without waiting for work still running\n");
+        std::_Exit(status);
+    }
+    return status;
 }

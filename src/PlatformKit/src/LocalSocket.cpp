@@ -12,7 +12,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 using namespace PlatformKit;
@@ -95,6 +97,7 @@ struct LocalSocket::Server::State {
     std::string path;
     std::function<void(const std::string&)> handler;
     UniqueFd listener;
+    std::optional<std::pair<dev_t, ino_t>> boundFile;
     int wake[2] = {-1, -1};
     std::thread thread;
 
@@ -171,6 +174,11 @@ LocalSocket::Server::Server(std::string path, std::function<void(const std::stri
         }
     }
     ::chmod(m_state->path.c_str(), 0600);
+    // Which file is ours: another server may replace it later, and its file must stay.
+    struct stat bound {};
+    if (::stat(m_state->path.c_str(), &bound) == 0) {
+        m_state->boundFile = {bound.st_dev, bound.st_ino};
+    }
     if (::listen(fd.get(), 8) != 0 || ::pipe2(m_state->wake, O_CLOEXEC) != 0) {
         ::unlink(m_state->path.c_str());
         return;
@@ -185,7 +193,11 @@ LocalSocket::Server::~Server()
         const char stop = 1;
         [[maybe_unused]] const ssize_t ignored = ::write(m_state->wake[1], &stop, 1);
         m_state->thread.join();
-        ::unlink(m_state->path.c_str());
+        struct stat now {};
+        if (::stat(m_state->path.c_str(), &now) == 0 && m_state->boundFile
+            && *m_state->boundFile == std::pair(now.st_dev, now.st_ino)) {
+            ::unlink(m_state->path.c_str());
+        }
     }
     for (const int fd : m_state->wake) {
         if (fd >= 0) {

@@ -6,6 +6,10 @@
 
 #include <QQuickItem>
 
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
 using namespace DorvaleTest;
@@ -158,6 +162,31 @@ TEST_F(CredentialPickerViewTest, LoadingStateWhileTheVaultAnswers)
     EXPECT_FALSE(shown(*window, "credential-picker"));
     QmlHarness::screenshot(*window, "credential-picker-loading-ko");
     EXPECT_TRUE(waitForBlock(*window, "cards"));
+}
+
+// A vault helper that never answers (and ignores the request to stop): closing the
+// section cancels the load and returns at once instead of waiting for the helper.
+TEST_F(CredentialPickerViewTest, ClosingTheSectionDuringAHungLoadReturnsPromptly)
+{
+    KitLocalization localization(m_home.path());
+    cards(storeCards(2));
+    m_home.setEnv("FAKE_TOOL_SLEEP", std::string("30"));
+    m_home.setEnv("FAKE_TOOL_IGNORE_TERM", std::string("1"));
+    m_home.setEnv("FAKE_TOOL_READY", m_home.file("helper-started"));
+    auto harness = std::make_unique<QmlHarness>();
+    QQuickWindow* window = load(*harness, localization);
+    ASSERT_NE(window, nullptr);
+    QmlHarness::show(*window);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return std::filesystem::exists(m_home.file("helper-started")); }, 10000));
+    EXPECT_EQ(source(*window)->property("block").toString(), "loading");
+
+    const auto started = std::chrono::steady_clock::now();
+    harness.reset();  // the section and its picker go
+    QmlHarness::process(50);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000))
+        << "closing waited for the vault helper";
+    m_home.setEnv("FAKE_TOOL_IGNORE_TERM", std::nullopt);
+    m_home.setEnv("FAKE_TOOL_READY", std::nullopt);
 }
 
 TEST_F(CredentialPickerViewTest, ChoicesReachTheOwnerTrimmedButNotTheFirstValue)

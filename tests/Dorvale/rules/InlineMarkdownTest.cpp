@@ -91,3 +91,29 @@ TEST(InlineMarkdownTest, HostileNestingStaysBoundedAndEscaped)
     EXPECT_NE(rendered.richText.find("&lt;script&gt;"), std::string::npos);
     EXPECT_EQ(rendered.richText.find("<script"), std::string::npos);
 }
+
+// Openers without a closer are remembered per text, so later constructs of every kind
+// must still be found after them, and a closer before an earlier failure still counts.
+TEST(InlineMarkdownTest, OpenersWithoutCloserLeaveLaterConstructsIntact)
+{
+    struct Case {
+        const char* markdown;
+        const char* richText;
+    };
+    const std::vector<Case> cases{
+        {"[a [b](https://x.example) [c", "[a <a href=\"https://x.example\">b</a> [c"},
+        {"[[a](https://x.example)", "[<a href=\"https://x.example\">a</a>"},
+        {"[a](https://x.example/( [b](https://y.example)", "[a](https://x.example/( <a href=\"https://y.example\">b</a>"},
+        {"[a](https://x.example/(1)) [b](https://y.example/)", "<a href=\"https://x.example/(1)\">a</a> <a href=\"https://y.example/\">b</a>"},
+        {"* a *b* * c", "* a <i>b</i> * c"},
+        {"**a **b** ~~c ~~d~~", "<b>a **b</b> <s>c ~~d</s>"},
+        {"_a _b_ __c __d__", "<i>a _b</i> <b>c __d</b>"},
+        {"``a `b` ``c", "<code>a `b` </code>c"},
+        {"*a\n*b*", "<i>a<br>*b</i>"},
+        {"*a *b [c ~~d", "*a *b [c ~~d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markdown);
+        EXPECT_EQ(InlineMarkdown::render(c.markdown).richText, c.richText);
+    }
+}

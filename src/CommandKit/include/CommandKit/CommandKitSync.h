@@ -4,6 +4,7 @@
 #include "CommandKit/RunningProcess.h"
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,11 @@ namespace CommandKit::CommandKitSync {
 [[nodiscard]] CommandResult run(const std::string& executable,
                                 const std::vector<std::string>& arguments,
                                 std::optional<double> timeout = std::nullopt);
+/// The same, and a stop request ends the child as the time-out does.
+[[nodiscard]] CommandResult run(const std::string& executable,
+                                const std::vector<std::string>& arguments,
+                                std::optional<double> timeout,
+                                std::stop_token stop);
 
 /// Starts the executable (PATH not searched) with the program's environment, standard
 /// input, output and error on the null device, and returns at once.

@@ -31,6 +31,7 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -53,6 +54,17 @@ struct AppModelSetup {
     std::optional<LocalizationKit::Bundle> localizationBundle{};
     KeychainKit::KeychainBackend* keychain = nullptr;  ///< absent: the Secret Service
     PlatformKit::Workspace* workspace = nullptr;       ///< absent: the desktop's
+    /// How long a developer tool may run before it is stopped: a check during a
+    /// validation, and a ship (a whole build of the tool).
+    double toolCheckSeconds = 60;
+    double toolShipSeconds = 1200;
+    /// Runs the developer tools; absent: the program's own runner, with the limits above,
+    /// whose children are stopped when the model shuts down.
+    DorvaleCore::DorvaleService::ProcessRunner processRunner{};
+    /// Worker threads for jobs that may take minutes (gated actions, validations, scans)
+    /// and for quick ones (refreshes, look-ups, opening pages); 0: one per processor.
+    int longWorkerThreads = 0;
+    int quickWorkerThreads = 0;
 };
 
 /// The one object the windows see: the state they show and the user's actions. Lives on
@@ -175,9 +187,13 @@ public:
     /// Runs the operation behind the busy gate: dropped silently while another gated one
     /// runs; else busy with `message` until the operation's result has been applied.
     void runBusy(const QString& message, Operation operation);
+    /// Which workers run a job: long jobs never hold up quick ones.
+    enum class Lane { quick, long_ };
     /// Runs `work` on a worker and `apply` with its result on the GUI thread, ungated.
+    /// When `work` throws, its text becomes the log line ("✗ …") and `failed` runs in
+    /// place of `apply`, so that what waits for the result is never left waiting.
     template <typename Work, typename Apply>
-    void runInBackground(Work work, Apply apply);
+    void runInBackground(Work work, Apply apply, std::function<void()> failed = {}, Lane lane = Lane::quick);
 
     /// Window commands of the application menu; the application shell carries them out.
     Q_INVOKABLE void newWindow() { Q_EMIT newWindowRequested(); }
@@ -186,6 +202,12 @@ public:
 
     /// Waits until every worker task has ended (queued results still need the event loop).
     void waitForWorkers();
+    /// Asks every running job to stop (network waits, installs and tool runs end early)
+    /// and waits at most `limit` for the workers; false when one still runs, which the
+    /// caller may then abandon by ending the process (every store is written atomically).
+    [[nodiscard]] bool shutDown(std::chrono::milliseconds limit);
+    /// The workers of each lane, for tests.
+    [[nodiscard]] int workerThreads(Lane lane) const;
 
     // Hub window state (AppModelHubState.cpp).
     [[nodiscard]] QVariantList hubSidebarGroups() const;
@@ -374,8 +396,10 @@ public:
     /// The localization object for views that look texts up themselves (AppLocalization).
     Q_PROPERTY(QObject* loc READ locObject CONSTANT)
     [[nodiscard]] QObject* locObject() { return m_loc.get(); }
-    /// Hands a URL to the workspace on a worker; a failure lands in the log line.
+    /// Hands a URL to the workspace on a worker, waiting at most linkOpenSeconds for the
+    /// desktop's opener; a failure lands in the log line.
     Q_INVOKABLE void openExternalURL(const QString& url);
+    static constexpr double linkOpenSeconds = 10;
 
 Q_SIGNALS:
     void isBusyChanged();
@@ -424,7 +448,7 @@ private:
     void loadProducts(std::function<void()> then);
     /// The store's products, or the error's text; runs on a worker.
     using ProductOutcome = std::variant<std::vector<DorvaleCore::SoftwareProductRow>, std::string>;
-    [[nodiscard]] static ProductOutcome fetchProducts(DorvaleCore::DorvaleService& service);
+    [[nodiscard]] static ProductOutcome fetchProducts(DorvaleCore::DorvaleService& service, std::stop_token stop);
     /// The result of load `ticket` as refreshSoftwareLibrary applies it.
     void applyProducts(std::uint64_t ticket, ProductOutcome&& outcome);
 
@@ -444,7 +468,8 @@ private:
     void setBusy(bool busy, const QString& message);
     /// Queues `step` on the GUI thread.
     void post(std::function<void()> step);
-    void startWorker(std::function<void()> job);
+    /// Runs `job` on the lane's workers; a throw lands in the log line.
+    void startWorker(std::function<void()> job, Lane lane = Lane::quick);
     /// Ties the hub's derived members to the members they read.
     void connectHubState();
     /// Whether an install or an update runs for the product now.
@@ -471,6 +496,9 @@ private:
     void setFleetRollbacks(std::map<std::string, std::vector<DorvaleCore::VarnRollbackVersion>> rollbacks);
 
     AppModelSetup m_setup;
+    // Requested when the model goes, so that a worker waiting on the network or a tool
+    // ends; before the service, whose tool runner holds its token.
+    std::stop_source m_shutdown;
     std::unique_ptr<DorvaleCore::DorvaleService> m_service;
     std::unique_ptr<AppLocalization> m_loc;
 
@@ -502,11 +530,9 @@ private:
     std::uint64_t m_rollbackLookups = 0;
     std::uint64_t m_lastWholeRollbackLookup = 0;
 
-    // Requested when the model goes, so that a worker waiting on the network ends.
-    std::stop_source m_shutdown;
-
-    // Last member: destroyed first, it waits for running jobs while the rest still lives.
-    QThreadPool m_workers;
+    // Last members: destroyed first, they wait for running jobs while the rest still lives.
+    QThreadPool m_longWorkers;
+    QThreadPool m_quickWorkers;
 
     // ---- Store software actions and update-all ------------------------------------------
     enum class ProgressMark { none, installing, updating };
@@ -557,8 +583,8 @@ public:
     /// tabs, header, content of every tab and gallery items with their picture sources.
     /// `revision` only ties a QML binding to productDetailRevision.
     Q_INVOKABLE QVariantMap productDetailSheet(int sheet, int revision = 0);
-    /// Opens a link of a product's Markdown through the workspace: only http, https and
-    /// mailto; answers whether it was handed on.
+    /// Opens a link of a product's Markdown as openExternalURL does: only http, https and
+    /// mailto; answers whether it was handed on (a failure to open lands in the log line).
     Q_INVOKABLE bool openDetailLink(const QString& url);
     /// The inquiry form's send button: a text that is not blank, and no submission running.
     Q_INVOKABLE bool canSendProductInquiry(const QString& text, bool sending) const;
@@ -566,6 +592,8 @@ public:
     Q_INVOKABLE void attachProductImages(QObject* item);
 
     [[nodiscard]] int productDetailRevision() const { return m_productDetailRevision; }
+    /// How often a sheet's content has been worked out (each render of its Markdown).
+    [[nodiscard]] int productDetailSheetBuilds() const { return m_productDetailSheetBuilds; }
     [[nodiscard]] AppLocalization* localization() { return m_loc.get(); }
     [[nodiscard]] const std::shared_ptr<ProductImageStore>& productImages() const { return m_productImages; }
 
@@ -582,11 +610,14 @@ private:
     [[nodiscard]] QString productDetailHeroSource(int sheet, const ProductDetailSheetState& state);
     [[nodiscard]] QVariantMap productDetailContent(int sheet, const DorvaleCore::SoftwareProductDetail& detail);
 
+    /// A picture of the product arrived: its open sheets are built again.
+    void noteProductDetailHero(std::int64_t productId);
+
     std::map<int, ProductDetailSheetState> m_productDetailSheets;
+    int m_productDetailSheetBuilds = 0;
     int m_nextProductDetailSheet = 0;
     int m_productDetailRevision = 0;
     std::shared_ptr<ProductImageStore> m_productImages = std::make_shared<ProductImageStore>();
-    std::unique_ptr<PlatformKit::Workspace> m_detailLinkWorkspace;
 
     // ---- Account pane (AppModelAccountPane.cpp) -----------------------------------------
     // What the pane shows, with the rules applied and every text looked up: productCount;
@@ -700,12 +731,29 @@ public:
 };
 
 template <typename Work, typename Apply>
-void AppModel::runInBackground(Work work, Apply apply)
+void AppModel::runInBackground(Work work, Apply apply, std::function<void()> failed, Lane lane)
 {
-    startWorker([this, work = std::move(work), apply = std::move(apply)]() mutable {
-        auto result = work();
-        post([apply = std::move(apply), result = std::move(result)]() mutable { apply(std::move(result)); });
-    });
+    startWorker(
+        [this, work = std::move(work), apply = std::move(apply), failed = std::move(failed)]() mutable {
+            std::optional<decltype(work())> result;
+            QString failure;
+            try {
+                result.emplace(work());
+            } catch (const std::exception& error) {
+                failure = QString::fromStdString(error.what());
+            }
+            if (!result) {
+                post([this, failure, failed = std::move(failed)] {
+                    setLastActionLog(QStringLiteral("✗ ") + failure);
+                    if (failed) {
+                        failed();
+                    }
+                });
+                return;
+            }
+            post([apply = std::move(apply), result = std::move(*result)]() mutable { apply(std::move(result)); });
+        },
+        lane);
 }
 
 }  // namespace Dorvale

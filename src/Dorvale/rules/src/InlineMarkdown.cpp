@@ -2,7 +2,12 @@
 
 #include "PlatformKit/Text.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <map>
+#include <optional>
+#include <vector>
 
 using namespace DorvaleViewRules;
 
@@ -27,15 +32,137 @@ bool isWordCharacter(char c)
            static_cast<unsigned char>(c) >= 0x80;
 }
 
+constexpr std::size_t none = std::string_view::npos;
+
+/// What the searches of one text have already learnt about it, so that every opener
+/// without a closer does not scan to the text's end again: a search for a closer that
+/// failed from one position fails from every later one, and brackets and parentheses
+/// are matched in one pass. This keeps a long or hostile text linear.
+class Scans {
+public:
+    explicit Scans(std::string_view text) : m_text(text) { m_emphasisFailedFrom.fill(none); }
+
+    /// Emphasis kinds: *, **, _, __, ~~.
+    [[nodiscard]] static std::size_t emphasisKind(char c, bool doubled)
+    {
+        return c == '~' ? 4 : (c == '*' ? 0 : 2) + (doubled ? 1 : 0);
+    }
+    [[nodiscard]] bool emphasisFails(std::size_t kind, std::size_t from) const
+    {
+        return m_emphasisFailedFrom[kind] != none && from >= m_emphasisFailedFrom[kind];
+    }
+    void emphasisFailed(std::size_t kind, std::size_t from)
+    {
+        m_emphasisFailedFrom[kind] = std::min(m_emphasisFailedFrom[kind], from);
+    }
+    [[nodiscard]] bool fenceFails(std::size_t run, std::size_t from) const
+    {
+        const auto failed = m_fenceFailedFrom.find(run);
+        return failed != m_fenceFailedFrom.end() && from >= failed->second;
+    }
+    void fenceFailed(std::size_t run, std::size_t from)
+    {
+        const auto [entry, added] = m_fenceFailedFrom.emplace(run, from);
+        if (!added) {
+            entry->second = std::min(entry->second, from);
+        }
+    }
+
+    /// The "]" that closes the "[" at `open` (escapes skipped), or none.
+    [[nodiscard]] std::size_t closingBracket(std::size_t open)
+    {
+        if (!m_brackets) {
+            matchBrackets();
+        }
+        const std::size_t match = (*m_brackets)[open];
+        return match == unknown ? scanClosingBracket(open) : match;
+    }
+
+    /// The ")" that ends an address starting at `from` (nested pairs balanced), or none.
+    [[nodiscard]] std::size_t closingParenthesis(std::size_t from)
+    {
+        if (!m_parentheses) {
+            matchParentheses();
+        }
+        return (*m_parentheses)[from];
+    }
+
+private:
+    static constexpr std::size_t unknown = none - 1;
+
+    // The pass reads escapes from the text's start; a "[" it took as escaped is left to a
+    // direct scan, which reads them from that "[" on.
+    void matchBrackets()
+    {
+        m_brackets.emplace(m_text.size(), unknown);
+        std::vector<std::size_t> open;
+        for (std::size_t j = 0; j < m_text.size(); ++j) {
+            if (m_text[j] == '\\') {
+                ++j;
+            } else if (m_text[j] == '[') {
+                (*m_brackets)[j] = none;
+                open.push_back(j);
+            } else if (m_text[j] == ']' && !open.empty()) {
+                (*m_brackets)[open.back()] = j;
+                open.pop_back();
+            }
+        }
+    }
+
+    [[nodiscard]] std::size_t scanClosingBracket(std::size_t open) const
+    {
+        int nesting = 0;
+        for (std::size_t j = open; j < m_text.size(); ++j) {
+            if (m_text[j] == '\\') {
+                ++j;
+            } else if (m_text[j] == '[') {
+                ++nesting;
+            } else if (m_text[j] == ']' && --nesting == 0) {
+                return j;
+            }
+        }
+        return none;
+    }
+
+    // From `from`, the address ends at the first ")" where the count of "(" minus ")"
+    // since `from` drops below zero: the first later point where the running balance of
+    // the whole text falls one below its value at `from`. Found right to left in one pass.
+    void matchParentheses()
+    {
+        const std::size_t size = m_text.size();
+        std::vector<long> balance(size + 1, 0);
+        for (std::size_t j = 0; j < size; ++j) {
+            balance[j + 1] = balance[j] + (m_text[j] == '(' ? 1 : (m_text[j] == ')' ? -1 : 0));
+        }
+        // Balances lie within [-size, size]; index by value + size.
+        std::vector<std::size_t> nextAt(2 * size + 2, none);
+        m_parentheses.emplace(size + 1, none);
+        for (std::size_t j = size; j-- > 0;) {
+            if (m_text[j] == ')') {
+                nextAt[static_cast<std::size_t>(balance[j + 1] + static_cast<long>(size))] = j;
+            }
+            const long below = balance[j] - 1 + static_cast<long>(size);
+            (*m_parentheses)[j] = below >= 0 ? nextAt[static_cast<std::size_t>(below)] : none;
+        }
+    }
+
+    std::string_view m_text;
+    std::array<std::size_t, 5> m_emphasisFailedFrom{};
+    std::map<std::size_t, std::size_t> m_fenceFailedFrom;
+    std::optional<std::vector<std::size_t>> m_brackets;
+    std::optional<std::vector<std::size_t>> m_parentheses;
+};
+
 class Renderer {
 public:
     explicit Renderer(InlineMarkdown::Rendered& out) : m_out(out) {}
 
     void run(std::string_view text, int depth)
     {
+        Scans scans(text);
         std::size_t i = 0;
         while (i < text.size()) {
-            const std::size_t consumed = styled(text, i, depth);
+            const std::size_t consumed = styled(text, scans, i, depth);
             if (consumed > 0) {
                 i += consumed;
                 continue;
@@ -96,39 +223,43 @@ private:
     }
 
     // The length consumed by a construct starting at `i`, or 0 when none starts there.
-    std::size_t styled(std::string_view text, std::size_t i, int depth)
+    std::size_t styled(std::string_view text, Scans& scans, std::size_t i, int depth)
     {
         if (depth >= maxDepth) {
             return 0;
         }
         const char c = text[i];
         if (c == '`') {
-            return codeSpan(text, i);
+            return codeSpan(text, scans, i);
         }
         if (c == '[') {
-            return link(text, i, depth);
+            return link(text, scans, i, depth);
         }
         if (c == '<') {
             return autolink(text, i);
         }
         if (c == '*' || c == '_' || c == '~') {
-            return emphasis(text, i, depth);
+            return emphasis(text, scans, i, depth);
         }
         return 0;
     }
 
-    std::size_t codeSpan(std::string_view text, std::size_t i)
+    std::size_t codeSpan(std::string_view text, Scans& scans, std::size_t i)
     {
         std::size_t run = 0;
         while (i + run < text.size() && text[i + run] == '`') {
             ++run;
         }
         const std::string_view fence = text.substr(i, run);
-        std::size_t close = text.find(fence, i + run);
-        while (close != std::string_view::npos && close + run < text.size() && text[close + run] == '`') {
-            close = text.find(fence, close + run + 1);
+        std::size_t close = none;
+        if (!scans.fenceFails(run, i + run)) {
+            close = text.find(fence, i + run);
+            while (close != std::string_view::npos && close + run < text.size() && text[close + run] == '`') {
+                close = text.find(fence, close + run + 1);
+            }
         }
         if (close == std::string_view::npos) {
+            scans.fenceFailed(run, i + run);
             literalText(fence);
             return run;
         }
@@ -138,7 +269,7 @@ private:
         return close + run - i;
     }
 
-    std::size_t emphasis(std::string_view text, std::size_t i, int depth)
+    std::size_t emphasis(std::string_view text, Scans& scans, std::size_t i, int depth)
     {
         const char c = text[i];
         const bool doubled = i + 1 < text.size() && text[i + 1] == c;
@@ -150,6 +281,10 @@ private:
         const std::size_t start = i + width;
         // An opener is followed by a non-space; "_" inside a word is a plain character.
         if (start >= text.size() || isSpace(text[start]) || (c == '_' && i > 0 && isWordCharacter(text[i - 1]))) {
+            return 0;
+        }
+        const std::size_t kind = Scans::emphasisKind(c, doubled);
+        if (scans.emphasisFails(kind, start)) {
             return 0;
         }
         for (std::size_t close = text.find(delimiter, start + 1); close != std::string_view::npos;
@@ -170,37 +305,19 @@ private:
             m_out.richText += std::string("</") + tag + ">";
             return close + width - i;
         }
+        // Which closers count depends only on where they stand, so none follows later either.
+        scans.emphasisFailed(kind, start);
         return 0;
     }
 
-    std::size_t link(std::string_view text, std::size_t i, int depth)
+    std::size_t link(std::string_view text, Scans& scans, std::size_t i, int depth)
     {
-        int nesting = 0;
-        std::size_t close = std::string_view::npos;
-        for (std::size_t j = i; j < text.size(); ++j) {
-            if (text[j] == '\\') {
-                ++j;
-            } else if (text[j] == '[') {
-                ++nesting;
-            } else if (text[j] == ']' && --nesting == 0) {
-                close = j;
-                break;
-            }
-        }
+        const std::size_t close = scans.closingBracket(i);
         if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != '(') {
             return 0;
         }
         // The address may hold balanced parentheses, as in "alert(1)".
-        std::size_t end = std::string_view::npos;
-        int parentheses = 0;
-        for (std::size_t j = close + 2; j < text.size(); ++j) {
-            if (text[j] == '(') {
-                ++parentheses;
-            } else if (text[j] == ')' && parentheses-- == 0) {
-                end = j;
-                break;
-            }
-        }
+        const std::size_t end = scans.closingParenthesis(close + 2);
         if (end == std::string_view::npos) {
             return 0;
         }

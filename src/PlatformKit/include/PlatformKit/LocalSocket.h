@@ -28,7 +28,8 @@ enum class SendResult {
 /// closing, at most 4 KiB) to the handler, on a thread of its own. Only peers of this
 /// user id are heard; an empty message (a peer that only looks whether someone
 /// listens) is not handed on. A stale socket file at the path is replaced; a live listener
-/// there makes the server not listening. The socket file is removed on destruction.
+/// there makes the server not listening. The socket file is removed on destruction while
+/// it is still the one this server made (another server's file that replaced it stays).
 class Server final {
 public:
     Server(std::string path, std::function<void(const std::string&)> handler);
