@@ -562,6 +562,11 @@ public:
     /// tabs, header, content of every tab and gallery items with their picture sources.
     /// `revision` only ties a QML binding to productDetailRevision.
     Q_INVOKABLE QVariantMap productDetailSheet(int sheet, int revision = 0);
+    /// The status chip (chipText, chipColor) and action buttons (actions) of the product
+    /// as the model's product list has it now, so that an open sheet follows an install
+    /// made from it; empty when the list does not hold the product. `revision` only ties
+    /// a QML binding to catalogueRevision.
+    Q_INVOKABLE QVariantMap productDetailStatus(qint64 productId, int revision = 0) const;
     /// Opens a link of a product's Markdown through the workspace: only http, https and
     /// mailto; answers whether it was handed on.
     Q_INVOKABLE bool openDetailLink(const QString& url);
@@ -586,6 +591,7 @@ private:
     };
     [[nodiscard]] QString productDetailHeroSource(int sheet, const ProductDetailSheetState& state);
     [[nodiscard]] QVariantMap productDetailContent(int sheet, const DorvaleCore::SoftwareProductDetail& detail);
+    [[nodiscard]] QVariantMap productDetailStatusOf(const DorvaleCore::SoftwareProductRow& row) const;
 
     std::map<int, ProductDetailSheetState> m_productDetailSheets;
     int m_nextProductDetailSheet = 0;
