@@ -63,7 +63,7 @@ protected:
 
 }  // namespace
 
-TEST_F(AppModelHeroTest, ARefreshFetchesEachMissingPictureOnceAndRetriesFailures)
+TEST_F(AppModelHeroTest, ARefreshFetchesEachMissingPictureOnceAndRetriesFetchFailures)
 {
     serveProducts(5);
     serveHero(1, png(400, 300));
@@ -90,7 +90,7 @@ TEST_F(AppModelHeroTest, ARefreshFetchesEachMissingPictureOnceAndRetriesFailures
         std::map<std::int64_t, std::size_t> fetched;  ///< new requests per product
     };
     const Step steps[] = {
-        {"all again: only the failures", [&] { model.loadHeroesForVisible(); }, {{1, 0}, {2, 0}, {3, 1}, {4, 0}, {5, 1}}},
+        {"all again: only the failed fetch", [&] { model.loadHeroesForVisible(); }, {{1, 0}, {2, 0}, {3, 1}, {4, 0}, {5, 0}}},
         {"one that is cached", [&] { model.ensureHero(1); }, {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}},
         {"one that failed", [&] { model.ensureHero(3); }, {{1, 0}, {2, 0}, {3, 1}, {4, 0}, {5, 0}}},
     };
@@ -106,6 +106,43 @@ TEST_F(AppModelHeroTest, ARefreshFetchesEachMissingPictureOnceAndRetriesFailures
         EXPECT_EQ(after, step.fetched);
     }
     EXPECT_EQ(AppIconResolver::guiThreadDecodes(), m_guiDecodesBefore) << "pictures are scaled on the fetching threads";
+}
+
+TEST_F(AppModelHeroTest, APictureThatDoesNotDecodeIsRememberedUntilTheNextRefresh)
+{
+    serveProducts(3);
+    serveHero(1, png(40, 40));
+    serveHero(2, "not an image");
+    serveHero(3, QByteArray(2 * 1024 * 1024, 'x'));
+    AppModel model(setup());
+    signIn(model);
+    refreshAndLoad(model);
+    ASSERT_EQ(heroRequestCounts(3), (std::map<std::int64_t, std::size_t>{{1, 1}, {2, 1}, {3, 1}}));
+
+    // Cards built again and again (scrolling, switching sections) ask again: nothing is
+    // fetched, and the kept bytes of 2 are not handed to a view that would decode them.
+    for (int round = 0; round < 5; ++round) {
+        model.loadHeroesForVisible();
+        for (const qint64 id : {1, 2, 3}) {
+            model.ensureHero(id);
+        }
+        waitForHeroes(model);
+    }
+    EXPECT_EQ(heroRequestCounts(3), (std::map<std::int64_t, std::size_t>{{1, 1}, {2, 1}, {3, 1}}));
+    EXPECT_GT(model.heroInfo(1).value("byteCount").toLongLong(), 0);
+    EXPECT_EQ(model.heroInfo(2).value("byteCount").toLongLong(), 0) << "the view shows the placeholder";
+    EXPECT_EQ(model.heroInfo(3).value("byteCount").toLongLong(), 0);
+    EXPECT_TRUE(model.isHeroUndecodable(2));
+    EXPECT_TRUE(model.isHeroUndecodable(3));
+    EXPECT_FALSE(model.isHeroUndecodable(1));
+
+    // A refresh tries the one that was not kept once more, and the store now has a picture.
+    serveHero(3, png(50, 50));
+    refreshAndLoad(model);
+    EXPECT_EQ(heroRequestCounts(3), (std::map<std::int64_t, std::size_t>{{1, 1}, {2, 1}, {3, 2}}));
+    EXPECT_FALSE(model.isHeroUndecodable(3));
+    EXPECT_EQ(cachedSize(model, 3), QSize(50, 50));
+    EXPECT_TRUE(model.isHeroUndecodable(2)) << "kept bytes are not fetched again, so they stay marked";
 }
 
 TEST_F(AppModelHeroTest, AnIdBeingFetchedIsNotFetchedAgain)

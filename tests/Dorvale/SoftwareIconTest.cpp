@@ -116,8 +116,9 @@ TEST_F(SoftwareIconTest, IconsShowThePictureProgressOrThePlaceholderAndDecodeOff
         ASSERT_NE(shown, nullptr);
         ASSERT_TRUE(QmlHarness::waitFor([&] { return shown->property("showsImage").toBool() == test.image; }));
         EXPECT_EQ(part(shown, "heroPicture"), test.image);
+        // Bytes that do not decode get no picture address: the view never decodes them.
         EXPECT_EQ(shown->property("drawingIdentity").toString(),
-                  QStringLiteral("hero-%1-%2").arg(test.id).arg(app.model().heroImageSize(test.id)));
+                  QStringLiteral("hero-%1-%2").arg(test.id).arg(test.image ? app.model().heroImageSize(test.id) : 0));
         if (!test.image) {
             EXPECT_TRUE(part(shown, "heroPlaceholder"));
             EXPECT_EQ(HubFixture::item(*shown, "heroPlaceholder")->opacity(), 0.55);

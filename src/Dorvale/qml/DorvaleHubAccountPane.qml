@@ -22,6 +22,10 @@ ScrollView {
     function tr(key) {
         return pane.model.text(key, pane.model.language)
     }
+    function submitPassword() {
+        if (pane.enabledButtons.signInPassword)
+            pane.model.signInWithPassword()
+    }
     // The model's absent values arrive as undefined.
     function present(value) {
         return value !== undefined && value !== null
@@ -30,6 +34,9 @@ ScrollView {
     objectName: "accountPane"
     contentWidth: availableWidth
     clip: true
+    // The content is as wide as the pane: a horizontal bar would only lie invisible over
+    // the bottom edge and take the clicks meant for the controls under it.
+    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
     // The drift notice needs the saved base URL; the model reads it off the GUI thread.
     Component.onCompleted: pane.model.lookUpSavedBaseURL()
@@ -291,7 +298,10 @@ ScrollView {
                     TextField {
                         objectName: "accountEmail"
                         placeholderText: pane.tr("common.email")
+                        Accessible.name: pane.tr("common.email")
                         text: pane.model.emailField
+                        // Return in either field sends the form, when its button could.
+                        onAccepted: pane.submitPassword()
                         inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                         Layout.fillWidth: true
                         onTextEdited: pane.model.emailField = text
@@ -299,7 +309,9 @@ ScrollView {
                     TextField {
                         objectName: "accountPassword"
                         placeholderText: pane.tr("common.password")
+                        Accessible.name: pane.tr("common.password")
                         text: pane.model.passwordField
+                        onAccepted: pane.submitPassword()
                         echoMode: TextInput.Password
                         inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhHiddenText
                         Layout.fillWidth: true
@@ -375,7 +387,9 @@ ScrollView {
                         TextField {
                             objectName: "accountToken"
                             placeholderText: pane.tr("DorvaleHubAccountPane.textfield")
+                            Accessible.name: pane.tr("DorvaleHubAccountPane.textfield")
                             text: pane.model.tokenField
+                            onAccepted: if (pane.enabledButtons.applyToken) pane.model.signInWithToken()
                             echoMode: TextInput.Password
                             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhHiddenText
                             Layout.fillWidth: true

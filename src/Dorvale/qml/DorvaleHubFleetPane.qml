@@ -140,6 +140,7 @@ ColumnLayout {
             objectName: "fleetSearchField"
             Layout.fillWidth: true
             placeholderText: pane.model.text("common.search", pane.model.language)
+            Accessible.name: placeholderText
             text: pane.hub.fleetFilter
             onTextEdited: pane.hub.fleetFilter = text
         }

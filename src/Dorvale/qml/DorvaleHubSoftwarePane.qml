@@ -6,7 +6,7 @@ import QtQuick.Layouts
 // then the sync issue, the catalogue or the empty state. The filters live in the hub
 // window (`hub`); only the grid/list choice is the pane's own and starts at grid each
 // time the pane is shown.
-ColumnLayout {
+Flickable {
     id: softwarePane
 
     required property var model
@@ -16,7 +16,15 @@ ColumnLayout {
     readonly property var body: model.softwarePane
 
     objectName: "softwarePane"
-    spacing: 12
+    // A window too low for the header and one row of cards scrolls the whole pane, so
+    // every control stays in reach; otherwise only the grid or list scrolls.
+    contentWidth: width
+    contentHeight: paneColumn.height
+    interactive: contentHeight > height + 1
+    boundsBehavior: Flickable.StopAtBounds
+    flickableDirection: Flickable.VerticalFlick
+    clip: true
+    ScrollBar.vertical: ScrollBar { policy: softwarePane.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
 
     function reload() { softwarePane.model.refreshSoftwareLibrary() }
     function goToAccount() { softwarePane.hub.section = "account" }
@@ -29,139 +37,146 @@ ColumnLayout {
             softwarePane.model.refreshSoftwareLibrary()
     }
 
-    RowLayout {
-        Label {
-            objectName: "softwareTitle"
-            text: softwarePane.model.text("section.apps", softwarePane.model.language)
-            font.pixelSize: 22
-            font.bold: true
-        }
-        HubChip {
-            objectName: "softwareSourceChip"
-            text: "Varn"
-            tint: "purple"
-            status: false
-        }
-        Item { Layout.fillWidth: true }
-    }
-
-    Label {
-        objectName: "softwareBlurb"
-        Layout.fillWidth: true
-        text: softwarePane.body.blurb
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        color: softwarePane.palette.placeholderText
-    }
-
-    Rectangle {
-        objectName: "guestBanner"
-        visible: !softwarePane.body.signedIn
-        Layout.fillWidth: true
-        implicitHeight: bannerRow.implicitHeight + 20
-        radius: 8
-        color: Qt.rgba(0.9, 0.49, 0.13, 0.1)
-
-        RowLayout {
-            id: bannerRow
-            anchors.fill: parent
-            anchors.margins: 10
-            spacing: 12
-
-            Label {
-                text: "!"
-                font.bold: true
-                font.pixelSize: 18
-                color: "#e67e22"
-            }
-            ColumnLayout {
-                spacing: 2
-                Label {
-                    objectName: "guestBannerTitle"
-                    text: softwarePane.model.text("software.sign_in_required", softwarePane.model.language)
-                    font.bold: true
-                }
-                Label {
-                    text: softwarePane.model.text("software.sign_in_description", softwarePane.model.language)
-                    font.pixelSize: 11
-                    color: softwarePane.palette.placeholderText
-                }
-            }
-            Item { Layout.fillWidth: true }
-            Button {
-                objectName: "guestBannerGoAccount"
-                text: softwarePane.model.text("software.go_account", softwarePane.model.language)
-                highlighted: true
-                onClicked: softwarePane.goToAccount()
-            }
-        }
-    }
-
     ColumnLayout {
-        objectName: "syncIssue"
-        visible: softwarePane.body.block === "syncIssue"
-        Layout.fillWidth: true
+        id: paneColumn
+        width: softwarePane.width
+        height: Math.max(softwarePane.height, implicitHeight)
         spacing: 12
 
-        HubNotice {
-            objectName: "syncIssueNotice"
-            Layout.fillWidth: true
-            symbol: softwarePane.body.syncSymbol || ""
-            title: softwarePane.body.syncTitle || ""
-            description: softwarePane.body.syncDescription || ""
-        }
         RowLayout {
-            Layout.alignment: Qt.AlignHCenter
+            Label {
+                objectName: "softwareTitle"
+                text: softwarePane.model.text("section.apps", softwarePane.model.language)
+                font.pixelSize: 22
+                font.bold: true
+            }
+            HubChip {
+                objectName: "softwareSourceChip"
+                text: "Varn"
+                tint: "purple"
+                status: false
+            }
+            Item { Layout.fillWidth: true }
+        }
+
+        Label {
+            objectName: "softwareBlurb"
+            Layout.fillWidth: true
+            text: softwarePane.body.blurb
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: softwarePane.palette.placeholderText
+        }
+
+        Rectangle {
+            objectName: "guestBanner"
+            visible: !softwarePane.body.signedIn
+            Layout.fillWidth: true
+            implicitHeight: bannerRow.implicitHeight + 20
+            radius: 8
+            color: Qt.rgba(0.9, 0.49, 0.13, 0.1)
+
+            RowLayout {
+                id: bannerRow
+                anchors.fill: parent
+                anchors.margins: 10
+                spacing: 12
+
+                Label {
+                    text: "!"
+                    font.bold: true
+                    font.pixelSize: 18
+                    color: "#e67e22"
+                }
+                ColumnLayout {
+                    spacing: 2
+                    Label {
+                        objectName: "guestBannerTitle"
+                        text: softwarePane.model.text("software.sign_in_required", softwarePane.model.language)
+                        font.bold: true
+                    }
+                    Label {
+                        text: softwarePane.model.text("software.sign_in_description", softwarePane.model.language)
+                        font.pixelSize: 11
+                        color: softwarePane.palette.placeholderText
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                Button {
+                    objectName: "guestBannerGoAccount"
+                    text: softwarePane.model.text("software.go_account", softwarePane.model.language)
+                    highlighted: true
+                    onClicked: softwarePane.goToAccount()
+                }
+            }
+        }
+
+        ColumnLayout {
+            objectName: "syncIssue"
+            visible: softwarePane.body.block === "syncIssue"
+            Layout.fillWidth: true
+            spacing: 12
+
+            HubNotice {
+                objectName: "syncIssueNotice"
+                Layout.fillWidth: true
+                symbol: softwarePane.body.syncSymbol || ""
+                title: softwarePane.body.syncTitle || ""
+                description: softwarePane.body.syncDescription || ""
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                Button {
+                    objectName: "syncIssueReload"
+                    text: softwarePane.model.text("software.reload", softwarePane.model.language)
+                    highlighted: true
+                    onClicked: softwarePane.reload()
+                }
+                Button {
+                    objectName: "syncIssueGoAccount"
+                    text: softwarePane.model.text("software.go_account", softwarePane.model.language)
+                    onClicked: softwarePane.goToAccount()
+                }
+            }
+        }
+
+        Loader {
+            objectName: "catalogueLoader"
+            active: softwarePane.body.block === "catalogue"
+            visible: active
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            sourceComponent: SoftwareCatalog {
+                model: softwarePane.model
+                hub: softwarePane.hub
+                pane: softwarePane
+            }
+        }
+
+        ColumnLayout {
+            objectName: "softwareEmpty"
+            visible: softwarePane.body.block === "empty"
+            Layout.fillWidth: true
+            spacing: 12
+
+            HubNotice {
+                Layout.fillWidth: true
+                symbol: "square.grid.2x2"
+                title: softwarePane.model.text("software.empty_title", softwarePane.model.language)
+                description: softwarePane.model.text("DorvaleHubSoftwarePane.message", softwarePane.model.language)
+            }
             Button {
-                objectName: "syncIssueReload"
+                objectName: "emptyReload"
+                Layout.alignment: Qt.AlignHCenter
                 text: softwarePane.model.text("software.reload", softwarePane.model.language)
                 highlighted: true
                 onClicked: softwarePane.reload()
             }
-            Button {
-                objectName: "syncIssueGoAccount"
-                text: softwarePane.model.text("software.go_account", softwarePane.model.language)
-                onClicked: softwarePane.goToAccount()
-            }
         }
-    }
 
-    Loader {
-        objectName: "catalogueLoader"
-        active: softwarePane.body.block === "catalogue"
-        visible: active
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        sourceComponent: SoftwareCatalog {
-            model: softwarePane.model
-            hub: softwarePane.hub
-            pane: softwarePane
+        Item {
+            visible: softwarePane.body.block !== "catalogue"
+            Layout.fillHeight: true
         }
-    }
-
-    ColumnLayout {
-        objectName: "softwareEmpty"
-        visible: softwarePane.body.block === "empty"
-        Layout.fillWidth: true
-        spacing: 12
-
-        HubNotice {
-            Layout.fillWidth: true
-            symbol: "square.grid.2x2"
-            title: softwarePane.model.text("software.empty_title", softwarePane.model.language)
-            description: softwarePane.model.text("DorvaleHubSoftwarePane.message", softwarePane.model.language)
-        }
-        Button {
-            objectName: "emptyReload"
-            Layout.alignment: Qt.AlignHCenter
-            text: softwarePane.model.text("software.reload", softwarePane.model.language)
-            highlighted: true
-            onClicked: softwarePane.reload()
-        }
-    }
-
-    Item {
-        visible: softwarePane.body.block !== "catalogue"
-        Layout.fillHeight: true
     }
 }

@@ -130,6 +130,8 @@ ColumnLayout {
             Layout.fillHeight: true
             Layout.minimumHeight: 60
             contentWidth: availableWidth
+            // As wide as its content: no invisible horizontal bar over the bottom edge.
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             clip: true
 
             ColumnLayout {

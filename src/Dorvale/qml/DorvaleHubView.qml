@@ -44,7 +44,24 @@ ApplicationWindow {
     // it in any way clears the field.
     onConfirmUninstallSoftwareChanged: confirmUninstallSoftware !== null ? deleteAppDialog.open() : deleteAppDialog.close()
     onConfirmUninstallFleetChanged: confirmUninstallFleet !== null ? deleteFleetDialog.open() : deleteFleetDialog.close()
-    onDetailProductIdChanged: detailProductId !== null ? detailSheet.open() : detailSheet.close()
+    onDetailProductIdChanged: {
+        if (detailProductId === null) {
+            detailSheet.close()
+            detailWindow.close()
+        } else {
+            // Chosen when it opens: a resize while it is open does not move it.
+            detailInOwnWindow = !sheetFits
+            detailInOwnWindow ? detailWindow.present() : detailSheet.open()
+        }
+    }
+
+    // The detail sheet keeps its minimum size: inside the hub while the hub has room for
+    // it with a margin all round, else in a window of its own.
+    readonly property size sheetMinimum: Qt.size(640, 520)
+    readonly property int sheetMargin: 12
+    readonly property bool sheetFits: width >= sheetMinimum.width + 2 * sheetMargin
+                                      && height >= sheetMinimum.height + 2 * sheetMargin
+    property bool detailInOwnWindow: false
     onRollbackTargetChanged: rollbackTarget !== null ? rollbackSheet.open() : rollbackSheet.close()
 
     // Developer tools switched off: leave the developer sections.
@@ -55,7 +72,51 @@ ApplicationWindow {
         }
     }
 
+    // The sidebar's rows by section, for the arrow keys.
+    property var sidebarEntries: ({})
+
+    // Up and down in the sidebar select the previous or next listed section and keep the
+    // keyboard on it, as a sidebar list does.
+    function moveSection(step) {
+        const ids = []
+        for (const group of window.model.hubSidebarGroups)
+            for (const entry of group.sections)
+                ids.push(entry.id)
+        const at = ids.indexOf(window.section)
+        const next = ids[Math.max(0, Math.min(ids.length - 1, at + step))]
+        window.section = next
+        const row = window.sidebarEntries[next]
+        if (row)
+            row.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    // Whatever takes the keyboard focus is scrolled into view inside every scrolling area
+    // that holds it, so a Tab never lands on a control the user cannot see.
+    function revealFocus(item) {
+        for (let at = item ? item.parent : null; at; at = at.parent) {
+            if (at.contentY === undefined || at.contentHeight === undefined || at.flickableDirection === undefined)
+                continue
+            const top = item.mapToItem(at.contentItem, 0, 0).y
+            const bottom = top + item.height
+            const viewTop = at.contentY
+            const viewBottom = at.contentY + at.height
+            if (top < viewTop)
+                at.contentY = Math.max(at.originY, top - 8)
+            else if (bottom > viewBottom)
+                at.contentY = Math.min(at.originY + Math.max(0, at.contentHeight - at.height), bottom - at.height + 8)
+        }
+    }
+    onActiveFocusItemChanged: if (activeFocusItem) revealFocus(activeFocusItem)
+
     menuBar: MenuBar {
+        // Its entries take part in the Tab order; Space or Return opens the menu.
+        delegate: MenuBarItem {
+            objectName: "menuBarItem-" + (menu ? menu.objectName : "")
+            focusPolicy: Qt.StrongFocus
+            activeFocusOnTab: true
+            Accessible.name: menu ? menu.title : ""
+        }
+
         Menu {
             objectName: "applicationMenu"
             title: window.model.text("menu.application", window.model.language)
@@ -149,7 +210,27 @@ ApplicationWindow {
                                     objectName: "sidebar-" + modelData.id
                                     Layout.fillWidth: true
                                     highlighted: window.section === modelData.id
+                                    // Reached by Tab; the arrows move within the list.
+                                    focusPolicy: Qt.StrongFocus
+                                    activeFocusOnTab: true
+                                    Accessible.role: Accessible.PageTab
+                                    Accessible.name: modelData.title
+                                    Accessible.selected: highlighted
+                                    Keys.onUpPressed: window.moveSection(-1)
+                                    Keys.onDownPressed: window.moveSection(1)
+                                    Component.onCompleted: window.sidebarEntries[modelData.id] = entry
                                     onClicked: window.section = modelData.id
+
+                                    // The style draws no focus mark on list rows.
+                                    Rectangle {
+                                        objectName: "sidebarFocus-" + entry.modelData.id
+                                        anchors.fill: parent
+                                        visible: entry.visualFocus
+                                        color: "transparent"
+                                        radius: 4
+                                        border.width: 2
+                                        border.color: window.palette.highlight
+                                    }
                                     contentItem: RowLayout {
                                         spacing: 8
                                         SymbolImage {
@@ -290,6 +371,8 @@ ApplicationWindow {
         objectName: "deleteAppDialog"
         anchors.centerIn: parent
         modal: true
+        // The keyboard moves into it, so Esc and Tab act on what lies on top.
+        focus: true
         title: window.model.text("hub.delete_app", window.model.language)
         onClosed: window.confirmUninstallSoftware = null
 
@@ -324,6 +407,8 @@ ApplicationWindow {
         objectName: "deleteFleetDialog"
         anchors.centerIn: parent
         modal: true
+        // The keyboard moves into it, so Esc and Tab act on what lies on top.
+        focus: true
         title: window.model.text("hub.delete_fleet", window.model.language)
         onClosed: window.confirmUninstallFleet = null
 
@@ -353,23 +438,78 @@ ApplicationWindow {
         }
     }
 
+    Component {
+        id: detailContent
+        ProductDetailView {
+            model: window.model
+            productId: window.detailProductId
+            onDismissed: window.detailProductId = null
+        }
+    }
+
     Dialog {
         id: detailSheet
         objectName: "productDetailSheet"
+        // Centred on the whole window, menu bar and toolbar included: the room sheetFits counts.
+        parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        width: Math.max(640, Math.min(window.width - 40, 760))
-        height: Math.max(520, Math.min(window.height - 40, 640))
-        onClosed: window.detailProductId = null
+        // The keyboard moves into it, so Esc and Tab act on what lies on top.
+        focus: true
+        padding: 0
+        width: Math.min(window.width - 2 * window.sheetMargin, 760)
+        height: Math.min(window.height - 2 * window.sheetMargin, 640)
+        // Esc closes only what lies on top: the lightbox or the inquiry form first.
+        closePolicy: detailLoader.item && detailLoader.item.covered
+                     ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onClosed: if (!window.detailInOwnWindow) window.detailProductId = null
 
         Loader {
+            id: detailLoader
             anchors.fill: parent
-            active: window.detailProductId !== null
-            sourceComponent: ProductDetailView {
-                model: window.model
-                productId: window.detailProductId
-                onDismissed: detailSheet.close()
-            }
+            active: window.detailProductId !== null && !window.detailInOwnWindow
+            sourceComponent: detailContent
+        }
+    }
+
+    // The sheet where the hub is too small for it: centred on the hub (kept on its
+    // screen) and modal to it, so none of it lies outside the screen.
+    Window {
+        id: detailWindow
+        objectName: "productDetailWindow"
+        transientParent: window
+        modality: Qt.WindowModal
+        flags: Qt.Dialog
+        title: window.title
+        color: window.palette.window
+        minimumWidth: window.sheetMinimum.width
+        minimumHeight: window.sheetMinimum.height
+        width: window.sheetMinimum.width
+        height: window.sheetMinimum.height
+
+        function present() {
+            const screen = window.screen
+            const left = screen ? screen.virtualX : -Infinity
+            const top = screen ? screen.virtualY : -Infinity
+            const right = screen ? screen.virtualX + screen.desktopAvailableWidth - width : Infinity
+            const bottom = screen ? screen.virtualY + screen.desktopAvailableHeight - height : Infinity
+            x = Math.max(left, Math.min(right, window.x + (window.width - width) / 2))
+            y = Math.max(top, Math.min(bottom, window.y + (window.height - height) / 2))
+            show()
+            requestActivate()
+        }
+        onVisibleChanged: if (!visible && window.detailInOwnWindow) window.detailProductId = null
+
+        Shortcut {
+            sequence: "Escape"
+            enabled: detailWindowLoader.item !== null && !detailWindowLoader.item.covered
+            onActivated: window.detailProductId = null
+        }
+        Loader {
+            id: detailWindowLoader
+            anchors.fill: parent
+            active: window.detailProductId !== null && window.detailInOwnWindow
+            sourceComponent: detailContent
         }
     }
 
@@ -378,6 +518,8 @@ ApplicationWindow {
         objectName: "rollbackSheet"
         anchors.centerIn: parent
         modal: true
+        // The keyboard moves into it, so Esc and Tab act on what lies on top.
+        focus: true
         onClosed: window.rollbackTarget = null
 
         Loader {

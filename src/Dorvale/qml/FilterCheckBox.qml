@@ -6,6 +6,8 @@ import QtQuick.Controls
 CheckBox {
     id: box
 
+    Accessible.name: box.text
+
     indicator: Rectangle {
         x: box.leftPadding
         y: (box.height - height) / 2
@@ -13,8 +15,9 @@ CheckBox {
         implicitHeight: 16
         radius: 3
         color: box.checked ? box.palette.highlight : box.palette.base
-        border.width: 1
-        border.color: box.checked ? box.palette.highlight : box.palette.mid
+        // Keyboard focus shows as a stronger ring, as on the style's own controls.
+        border.width: box.visualFocus ? 2 : 1
+        border.color: box.visualFocus || box.checked ? box.palette.highlight : box.palette.mid
 
         Text {
             anchors.centerIn: parent

@@ -62,6 +62,8 @@ Item {
         anchors.fill: parent
         visible: content.loaded
         contentWidth: availableWidth
+        // As wide as its content: no invisible horizontal bar over the bottom edge.
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         contentHeight: tabLoader.height + 32
         ScrollBar.vertical.policy: ScrollBar.AsNeeded
 

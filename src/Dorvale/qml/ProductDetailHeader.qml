@@ -12,6 +12,12 @@ RowLayout {
     required property var sheet
     readonly property var view: sheet.view
     readonly property var product: view.state === "loaded" ? view.header : null
+    // The status chip and the actions follow the product list while the sheet is open,
+    // so an install made from the sheet shows here too; the rest stays as loaded.
+    readonly property var current: product
+        ? sheet.model.productDetailStatus(product.product.productId, sheet.model.catalogueRevision)
+        : ({})
+    readonly property var liveStatus: product === null ? null : (current.actions !== undefined ? current : product)
 
     function chipColor(name) {
         switch (name) {
@@ -108,11 +114,11 @@ RowLayout {
 
             Label {
                 objectName: "detailStatusChip"
-                text: header.product ? header.product.chipText : ""
+                text: header.liveStatus ? header.liveStatus.chipText : ""
                 textFormat: Text.PlainText
                 font.pixelSize: 10
                 font.bold: true
-                color: header.chipColor(header.product ? header.product.chipColor : "")
+                color: header.chipColor(header.liveStatus ? header.liveStatus.chipColor : "")
                 leftPadding: 8
                 rightPadding: 8
                 topPadding: 2
@@ -176,7 +182,7 @@ RowLayout {
             Layout.alignment: Qt.AlignRight
 
             Repeater {
-                model: header.product ? header.product.actions : []
+                model: header.liveStatus ? header.liveStatus.actions : []
                 delegate: Button {
                     required property var modelData
                     objectName: "detailAction-" + modelData.id
@@ -196,7 +202,7 @@ RowLayout {
             }
             Label {
                 objectName: "detailNoBundle"
-                visible: header.product !== null && header.product.actions.length === 0
+                visible: header.liveStatus !== null && header.liveStatus.actions.length === 0
                 text: header.sheet.tr("status.no_bundle")
                 textFormat: Text.PlainText
                 font.pixelSize: 11

@@ -23,6 +23,8 @@ ColumnLayout {
     property string inquiryError: ""
     property bool inquiryBusy: false
     property int inquiryRequest: 0
+    // The lightbox or the inquiry form lies over the sheet: Esc is theirs alone.
+    readonly property bool covered: lightbox.opened || inquiryForm.opened
 
     // Redrawn when the load ends, a picture of this product arrives or the language
     // changes; other products' pictures count up only heroRevision, which is not read.

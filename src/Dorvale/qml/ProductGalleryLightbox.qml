@@ -15,6 +15,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // The keyboard moves into it, so Esc and Tab act on what lies on top.
+    focus: true
     padding: 20
 
     contentItem: ColumnLayout {

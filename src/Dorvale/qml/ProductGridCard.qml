@@ -17,8 +17,26 @@ Rectangle {
     objectName: "card-" + product.productId
     radius: 12
     color: card.palette.base
-    border.width: 1
-    border.color: Qt.rgba(0.5, 0.5, 0.5, 0.15)
+    // The focused card is outlined, as a focused button is.
+    border.width: card.activeFocus ? 2 : 1
+    border.color: card.activeFocus ? card.palette.highlight : Qt.rgba(0.5, 0.5, 0.5, 0.15)
+
+    // From the keyboard a card is a button that opens the detail; the menu key opens
+    // its context menu; the arrows are the grid's.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: card.product.name
+    Accessible.onPressAction: card.owner.act("details", card.product)
+    Keys.onReturnPressed: card.owner.act("details", card.product)
+    Keys.onEnterPressed: card.owner.act("details", card.product)
+    Keys.onSpacePressed: card.owner.act("details", card.product)
+    Keys.onMenuPressed: card.showMenu()
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+            card.showMenu()
+            event.accepted = true
+        }
+    }
 
     TapHandler {
         acceptedButtons: Qt.LeftButton

@@ -36,6 +36,13 @@ ApplicationWindow {
     }
 
     objectName: "settingsWindow"
+
+    // Closed from the keyboard as a desktop settings window is.
+    Shortcut {
+        objectName: "settingsCloseShortcut"
+        sequences: ["Ctrl+W", "Escape"]
+        onActivated: window.close()
+    }
     width: 600
     height: 680
     minimumWidth: 400
@@ -151,6 +158,7 @@ ApplicationWindow {
                 TextField {
                     objectName: "monorepoRootField"
                     placeholderText: window.tr("SettingsView.textfield")
+                    Accessible.name: placeholderText
                     text: window.rootDraft
                     font.family: "monospace"
                     Layout.fillWidth: true

@@ -62,7 +62,12 @@ ColumnLayout {
         color: catalogue.palette.placeholderText
     }
 
-    RowLayout {
+    // Flows rather than layouts: a narrow window wraps the switches and chips onto more
+    // rows, and a flow places children made anew when the pane comes back, which a row
+    // layout under a loader left stacked on one spot.
+    Flow {
+        objectName: "softwareFilters"
+        Layout.fillWidth: true
         spacing: 12
         FilterCheckBox {
             objectName: "filterInstallableOnly"
@@ -94,8 +99,9 @@ ColumnLayout {
         }
     }
 
-    RowLayout {
+    Flow {
         objectName: "runtimeChips"
+        Layout.fillWidth: true
         spacing: 8
         Repeater {
             model: catalogue.result.chips
@@ -116,6 +122,7 @@ ColumnLayout {
         TextField {
             objectName: "searchField"
             Layout.fillWidth: true
+            Accessible.name: catalogue.model.text("common.search", catalogue.model.language)
             placeholderText: catalogue.model.text("common.search", catalogue.model.language)
             text: catalogue.hub.storeFilter
             onTextEdited: catalogue.hub.storeFilter = text
@@ -185,6 +192,8 @@ ColumnLayout {
         enabled: !catalogue.model.isBusy
         Layout.fillWidth: true
         Layout.fillHeight: true
+        // At least one row of cards: below that the pane scrolls as a whole.
+        Layout.minimumHeight: cellHeight + topMargin + bottomMargin
         clip: true
         topMargin: 4
         bottomMargin: 4
@@ -197,12 +206,28 @@ ColumnLayout {
         reuseItems: true
         model: visible ? catalogueRows : null
         ScrollBar.vertical: ScrollBar {}
+        // The arrow keys move between cards, the way they move in a grid of icons.
+        function focusCard(index) {
+            if (index < 0 || index >= count)
+                return
+            currentIndex = index
+            positionViewAtIndex(index, GridView.Contain)
+            if (currentItem)
+                currentItem.card.forceActiveFocus(Qt.TabFocusReason)
+        }
         delegate: Item {
             id: gridCell
             required property var product
+            required property int index
+            readonly property alias card: gridCard
             width: grid.cellWidth
             height: grid.cellHeight
             ProductGridCard {
+                id: gridCard
+                Keys.onLeftPressed: grid.focusCard(gridCell.index - 1)
+                Keys.onRightPressed: grid.focusCard(gridCell.index + 1)
+                Keys.onUpPressed: grid.focusCard(gridCell.index - grid.columns)
+                Keys.onDownPressed: grid.focusCard(gridCell.index + grid.columns)
                 anchors.fill: parent
                 anchors.margins: 8
                 appModel: catalogue.model
@@ -220,6 +245,7 @@ ColumnLayout {
         enabled: !catalogue.model.isBusy
         Layout.fillWidth: true
         Layout.fillHeight: true
+        Layout.minimumHeight: 180
         clip: true
         reuseItems: true
         model: visible ? catalogueRows : null

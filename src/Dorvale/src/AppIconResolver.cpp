@@ -83,16 +83,21 @@ std::optional<QByteArray> AppIconResolver::imageIOResizedPNG(const QByteArray& d
 
 std::optional<QByteArray> AppIconResolver::cachePNG(const QByteArray& data, int maxPixel)
 {
+    return cacheEntry(data, maxPixel).bytes;
+}
+
+AppIconResolver::CacheEntry AppIconResolver::cacheEntry(const QByteArray& data, int maxPixel)
+{
     if (data.isEmpty()) {
-        return std::nullopt;
+        return {};
     }
     if (std::optional<QByteArray> png = imageIOResizedPNG(data, maxPixel); png && !png->isEmpty()) {
-        return png;
+        return {std::move(png), true};
     }
     if (data.size() > passThroughLimit) {
-        return std::nullopt;
+        return {};
     }
-    return data;
+    return {data, false};
 }
 
 std::optional<QImage> AppIconResolver::iconImage(const std::vector<std::string>& files, int maxPixel)

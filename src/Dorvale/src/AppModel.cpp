@@ -332,6 +332,9 @@ void AppModel::applyProducts(std::uint64_t ticket, ProductOutcome&& outcome)
             setSoftwareProducts(std::move(*rows));
             setSoftwareError(std::nullopt);
             setLastActionLog(QStringLiteral("✓ store products=%1").arg(count));
+            // A new list may carry new pictures: those that failed to decode and were not
+            // kept get one more fetch; kept bytes are fetched no more, so they stay marked.
+            std::erase_if(m_heroUndecodable, [this](std::int64_t id) { return !m_heroImages.contains(id); });
             loadHeroesForVisible();
         } else {
             const std::string& message = std::get<std::string>(outcome);

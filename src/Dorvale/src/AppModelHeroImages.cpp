@@ -20,12 +20,12 @@ QVariant optionalBytes(const std::optional<std::string>& bytes)
 }
 
 /// The fetched bytes as the cache keeps them, scaled on the calling (worker) thread.
-std::optional<QByteArray> scaledPicture(const std::optional<std::string>& bytes, int maxPixel)
+AppIconResolver::CacheEntry scaledPicture(const std::optional<std::string>& bytes, int maxPixel)
 {
     if (!bytes || bytes->empty()) {
-        return std::nullopt;
+        return {};
     }
-    return AppIconResolver::cachePNG(QByteArray::fromStdString(*bytes), maxPixel);
+    return AppIconResolver::cacheEntry(QByteArray::fromStdString(*bytes), maxPixel);
 }
 
 }  // namespace
@@ -54,7 +54,8 @@ void AppModel::loadHeroesForVisible()
 {
     std::vector<std::int64_t> missing;
     for (const DorvaleCore::SoftwareProductRow& row : m_softwareProducts) {
-        if (!m_heroImages.contains(row.productId) && !m_heroLoading.contains(row.productId)) {
+        if (!m_heroImages.contains(row.productId) && !m_heroLoading.contains(row.productId)
+            && !m_heroUndecodable.contains(row.productId)) {
             missing.push_back(row.productId);
         }
     }
@@ -65,7 +66,8 @@ void AppModel::loadHeroesForVisible()
 
 void AppModel::ensureHero(qint64 productId)
 {
-    if (m_heroImages.contains(productId) || m_heroLoading.contains(productId)) {
+    if (m_heroImages.contains(productId) || m_heroLoading.contains(productId)
+        || m_heroUndecodable.contains(productId)) {
         return;
     }
     fetchHeroes({productId});
@@ -79,19 +81,27 @@ void AppModel::fetchHeroes(const std::vector<std::int64_t>& productIds)
     DorvaleCore::DorvaleService* service = m_service.get();
     for (const std::int64_t id : productIds) {
         m_heroFetches.start([this, service, id](std::stop_token stop) {
-            std::optional<QByteArray> picture;
+            AppIconResolver::CacheEntry picture;
+            bool undecodable = false;
             try {
-                picture = scaledPicture(service->software().heroImageData(id, stop), heroListPixels);
+                const std::optional<std::string> bytes = service->software().heroImageData(id, stop);
+                picture = scaledPicture(bytes, heroListPixels);
+                undecodable = bytes && !bytes->empty() && !picture.decoded;
             } catch (const std::exception&) {
                 // A picture that cannot be fetched is only missing; the next ask fetches again.
             }
-            post([this, id, picture = std::move(picture)]() mutable { storeHero(id, std::move(picture)); });
+            post([this, id, picture = std::move(picture.bytes), undecodable]() mutable {
+                storeHero(id, std::move(picture), undecodable);
+            });
         });
     }
 }
 
-void AppModel::storeHero(std::int64_t productId, std::optional<QByteArray> picture)
+void AppModel::storeHero(std::int64_t productId, std::optional<QByteArray> picture, bool undecodable)
 {
+    if (undecodable) {
+        m_heroUndecodable.insert(productId);
+    }
     if (picture && !picture->isEmpty()) {
         m_heroImages.insert(productId, std::move(*picture));
         noteProductDetailHero(productId);
@@ -111,7 +121,7 @@ void AppModel::loadProductDetail(std::int64_t productId, ProductDetailDone done)
         [service, productId]() -> Loaded {
             try {
                 DorvaleCore::SoftwareProductDetail detail = service->software().loadProductDetail(productId);
-                std::optional<QByteArray> picture = scaledPicture(detail.heroImageData, heroDetailPixels);
+                std::optional<QByteArray> picture = scaledPicture(detail.heroImageData, heroDetailPixels).bytes;
                 return {std::move(detail), std::move(picture)};
             } catch (const std::exception& error) {
                 return {std::string(error.what()), std::nullopt};

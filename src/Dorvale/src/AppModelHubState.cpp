@@ -80,7 +80,9 @@ std::pair<bool, bool> AppModel::runningProductActions(std::int64_t productId) co
 
 QVariantMap AppModel::heroInfo(qint64 productId, int /*revision*/) const
 {
-    const qsizetype bytes = m_heroImages.sizeOf(productId);
+    // Bytes that did not decode are kept as the cache's rule says, but never handed to a
+    // view that would only fail to decode them again on every card it builds.
+    const qsizetype bytes = m_heroUndecodable.contains(productId) ? 0 : m_heroImages.sizeOf(productId);
     // An id still marked as loading but already cached counts as loaded.
     return {{QStringLiteral("byteCount"), static_cast<qlonglong>(bytes)},
             {QStringLiteral("loading"), bytes == 0 && m_heroLoading.contains(productId)}};

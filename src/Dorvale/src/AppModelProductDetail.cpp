@@ -176,17 +176,34 @@ QVariantMap AppModel::productDetailSheet(int sheet, int /*revision*/)
     return sheetValue;
 }
 
-QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::SoftwareProductDetail& detail)
+QVariantMap AppModel::productDetailStatusOf(const DorvaleCore::SoftwareProductRow& row) const
 {
-    const DorvaleCore::SoftwareProductRow& row = detail.row;
-
-    // Header.
     QVariantList actions;
     for (const Actions::Action action : Actions::detailButtons(row)) {
         actions.push_back(QVariantMap{{QStringLiteral("id"), qText(Actions::actionName(action))},
                                       {QStringLiteral("title"), text(qText(Actions::titleKey(action)))}});
     }
     const Actions::Chip chip = Actions::detailStatusChip(row);
+    return {{QStringLiteral("chipText"), text(qText(chip.key))},
+            {QStringLiteral("chipColor"), qText(DorvaleViewRules::chipColorName(chip.color))},
+            {QStringLiteral("actions"), actions}};
+}
+
+QVariantMap AppModel::productDetailStatus(qint64 productId, int /*revision*/) const
+{
+    for (const DorvaleCore::SoftwareProductRow& row : m_softwareProducts) {
+        if (row.productId == productId) {
+            return productDetailStatusOf(row);
+        }
+    }
+    return {};
+}
+
+QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::SoftwareProductDetail& detail)
+{
+    const DorvaleCore::SoftwareProductRow& row = detail.row;
+
+    // Header: the install state as loaded; the sheet lays the list's current one over it.
     const std::size_t galleryCount = detail.gallery().size();
     QVariantMap header{
         {QStringLiteral("product"), QVariantMap{{QStringLiteral("productId"), static_cast<qlonglong>(row.productId)},
@@ -196,13 +213,11 @@ QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::Softwar
         {QStringLiteral("requirementsLine"), qText(row.requirementsLine())},
         {QStringLiteral("hasTypeLabel"), row.typeLabel.has_value()},
         {QStringLiteral("typeLabel"), qText(row.typeLabel.value_or(""))},
-        {QStringLiteral("chipText"), text(qText(chip.key))},
-        {QStringLiteral("chipColor"), qText(DorvaleViewRules::chipColorName(chip.color))},
-        {QStringLiteral("actions"), actions},
         {QStringLiteral("galleryCountText"),
          galleryCount > 0 ? formatText(QStringLiteral("detail.gallery_count"), {std::to_string(galleryCount)})
                           : QString()},
     };
+    header.insert(productDetailStatusOf(row));
 
     // Overview.
     const Detail::Description description = Detail::description(detail);

@@ -1,6 +1,7 @@
 #include "Dorvale/DorvaleApp.h"
 
 #include "Dorvale/HeroImageSource.h"
+#include "Dorvale/ReturnKeyActivation.h"
 
 #include "FleetDeskKit/ActivationPolicy.h"
 #include "LocalizationKit/Bundle.h"
@@ -38,6 +39,8 @@ DorvaleApp::DorvaleApp(AppModelSetup setup, QObject* parent)
     // The kit's texts follow the application's language choice.
     connect(&m_model->loc(), &AppLocalization::languageChanged, m_updates.get(), &FennexUpdates::syncFromDefaults);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Return presses the focused button in every window, the sheets' own included.
+    QCoreApplication::instance()->installEventFilter(new ReturnKeyActivation(this));
     // Room for the catalogue's icons at their shown size.
     m_heroImages = new StoreImageProvider(std::make_shared<HeroImageSource>(m_model->heroImages()), 16 * 1024);
     m_engine.addImageProvider(QString::fromLatin1(StoreImageProvider::heroProviderId), m_heroImages);

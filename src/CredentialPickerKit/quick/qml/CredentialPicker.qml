@@ -148,6 +148,7 @@ ColumnLayout {
         objectName: "credential-picker-search"
         visible: picker.inCardBlock && picker.source.showsSearchField
         placeholderText: picker.tr("검색")
+        Accessible.name: placeholderText
         text: picker.source.searchText
         Layout.fillWidth: true
         onTextEdited: picker.source.searchText = text

@@ -33,6 +33,14 @@ inline constexpr qsizetype passThroughLimit = 1024 * 1024;
 /// absent.
 [[nodiscard]] std::optional<QByteArray> cachePNG(const QByteArray& data, int maxPixel);
 
+/// cachePNG's answer with whether the bytes decoded at all, so that a caller can remember
+/// a picture that never will instead of fetching and decoding it again.
+struct CacheEntry {
+    std::optional<QByteArray> bytes{};
+    bool decoded = false;
+};
+[[nodiscard]] CacheEntry cacheEntry(const QByteArray& data, int maxPixel);
+
 /// The first of the image files (.icns, .png or any format the readers know) that
 /// decodes, as imageIOThumbnail gives it; absent when none does: the caller shows the
 /// generic application icon.

@@ -302,10 +302,12 @@ public:
     Q_INVOKABLE int heroImageSize(qint64 productId) const;
     Q_INVOKABLE bool isHeroLoading(qint64 productId) const { return m_heroLoading.contains(productId); }
 
-    /// Fetches the picture of every listed product that has none and is not being fetched.
+    /// Fetches the picture of every listed product that has none, is not being fetched
+    /// and has not failed to decode since the last product-list refresh.
     Q_INVOKABLE void loadHeroesForVisible();
-    /// Fetches the product's picture unless it is cached or being fetched.
+    /// Fetches the product's picture unless it is cached, being fetched or undecodable.
     Q_INVOKABLE void ensureHero(qint64 productId);
+    [[nodiscard]] bool isHeroUndecodable(std::int64_t productId) const { return m_heroUndecodable.contains(productId); }
 
     /// The detail, or the error's text.
     using ProductDetailOutcome = std::variant<DorvaleCore::SoftwareProductDetail, std::string>;
@@ -558,12 +560,15 @@ private:
     // ---- Hero pictures and product detail ------------------------------------------------
     /// Claims the ids as loading and queues one fetch for each.
     void fetchHeroes(const std::vector<std::int64_t>& productIds);
-    void storeHero(std::int64_t productId, std::optional<QByteArray> picture);
+    void storeHero(std::int64_t productId, std::optional<QByteArray> picture, bool undecodable);
     void noteHeroChange();
     [[nodiscard]] QVariantList heroLoadingValue() const;
 
     HeroImageCache m_heroImages;
     std::set<std::int64_t> m_heroLoading;
+    // Pictures whose bytes arrived but do not decode: neither fetched nor drawn again
+    // until the next product-list refresh.
+    std::set<std::int64_t> m_heroUndecodable;
     int m_heroRevision = 0;
     // After m_workers: destroyed before it, while the service still lives.
     HeroFetchQueue m_heroFetches;
@@ -583,6 +588,11 @@ public:
     /// tabs, header, content of every tab and gallery items with their picture sources.
     /// `revision` only ties a QML binding to productDetailRevision.
     Q_INVOKABLE QVariantMap productDetailSheet(int sheet, int revision = 0);
+    /// The status chip (chipText, chipColor) and action buttons (actions) of the product
+    /// as the model's product list has it now, so that an open sheet follows an install
+    /// made from it; empty when the list does not hold the product. `revision` only ties
+    /// a QML binding to catalogueRevision.
+    Q_INVOKABLE QVariantMap productDetailStatus(qint64 productId, int revision = 0) const;
     /// Opens a link of a product's Markdown as openExternalURL does: only http, https and
     /// mailto; answers whether it was handed on (a failure to open lands in the log line).
     Q_INVOKABLE bool openDetailLink(const QString& url);
@@ -609,6 +619,7 @@ private:
     };
     [[nodiscard]] QString productDetailHeroSource(int sheet, const ProductDetailSheetState& state);
     [[nodiscard]] QVariantMap productDetailContent(int sheet, const DorvaleCore::SoftwareProductDetail& detail);
+    [[nodiscard]] QVariantMap productDetailStatusOf(const DorvaleCore::SoftwareProductRow& row) const;
 
     /// A picture of the product arrived: its open sheets are built again.
     void noteProductDetailHero(std::int64_t productId);

@@ -40,6 +40,8 @@ ScrollView {
 
     objectName: "standardSettingsForm"
     contentWidth: availableWidth
+    // As wide as its content: no invisible horizontal bar over the bottom edge.
+    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
     clip: true
 
     SettingsFormLayout {

@@ -35,7 +35,10 @@ SplitView {
     Item {
         objectName: catalog.columns[0].identifier
         visible: catalog.sidebarVisible
+        Accessible.role: Accessible.Pane
         Accessible.name: catalog.columns[0].label
+        // Qt has no accessible identifier: scripts find the column by its description.
+        Accessible.description: catalog.columns[0].identifier
         SplitView.minimumWidth: catalog.columns[0].minWidth
         SplitView.preferredWidth: catalog.columns[0].idealWidth
         SplitView.maximumWidth: catalog.columns[0].maxWidth
@@ -47,7 +50,9 @@ SplitView {
     }
     Item {
         objectName: catalog.columns[1].identifier
+        Accessible.role: Accessible.Pane
         Accessible.name: catalog.columns[1].label
+        Accessible.description: catalog.columns[1].identifier
         SplitView.minimumWidth: catalog.columns[1].minWidth
         SplitView.preferredWidth: catalog.columns[1].idealWidth
         SplitView.fillWidth: true

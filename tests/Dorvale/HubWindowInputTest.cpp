@@ -1,0 +1,304 @@
+// The hub window in a person's hands: mouse clicks and key presses sent to the real
+// window over the real model, against the loopback store.
+
+#include "WindowInputFixture.h"
+
+#include "HubFixture.h"
+#include "QmlHarness.h"
+
+#include <QAccessible>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Dorvale;
+using namespace DorvaleTest;
+
+namespace {
+
+class HubWindowInputTest : public WindowInputFixture {
+protected:
+    static QQuickItem* item(QQuickWindow& window, const QString& name) { return HubFixture::item(window, name); }
+    static bool shows(QQuickWindow& window, const QString& name) { return HubFixture::shows(window, name); }
+    static QRectF sceneRect(QQuickItem* item)
+    {
+        return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+    }
+    static const inline QStringList chipNames{"runtimeChip-all",           "runtimeChip-nativeApp",
+                                              "runtimeChip-agentSkill",    "runtimeChip-vscodeExtension",
+                                              "runtimeChip-cli",           "runtimeChip-webApp"};
+};
+
+}  // namespace
+
+TEST_F(HubWindowInputTest, SwitchingSectionsKeepsTheCatalogueHeaderLaidOut)
+{
+    serveInstallable(3);
+    for (const char* language : {"en", "ko"}) {
+        SCOPED_TRACE(language);
+        DorvaleApp app(setup());
+        signInHub(app.model());
+        QQuickWindow* window = openHub(app, 860, 560, language);
+        ASSERT_NE(window, nullptr);
+
+        // Every filter off, by clicking them: six runtime chips.
+        for (const char* filter : {"filterInstallableOnly", "filterConsumerReadyOnly"}) {
+            clickOn(*window, item(*window, filter));
+        }
+        ASSERT_FALSE(window->property("showInstallableOnly").toBool());
+        ASSERT_FALSE(window->property("showConsumerReadyOnly").toBool());
+        QmlHarness::process(100);
+        const double searchTop = sceneRect(item(*window, "searchField")).top();
+
+        for (const char* away : {"sidebar-account", "sidebar-updates"}) {
+            SCOPED_TRACE(away);
+            clickOn(*window, item(*window, away));
+            ASSERT_NE(window->property("section").toString(), "apps");
+            clickOn(*window, item(*window, "sidebar-apps"));
+            ASSERT_EQ(window->property("section").toString(), "apps");
+            QmlHarness::process(100);
+
+            // Six chips side by side (or wrapped), none over another, and no empty band
+            // pushing the search field down.
+            std::vector<QRectF> chips;
+            for (const QString& name : chipNames) {
+                QQuickItem* chip = item(*window, name);
+                ASSERT_NE(chip, nullptr) << name.toStdString();
+                chips.push_back(sceneRect(chip));
+            }
+            for (std::size_t a = 0; a < chips.size(); ++a) {
+                for (std::size_t b = a + 1; b < chips.size(); ++b) {
+                    EXPECT_FALSE(chips[a].intersects(chips[b]))
+                        << chipNames[int(a)].toStdString() << " over " << chipNames[int(b)].toStdString();
+                }
+            }
+            EXPECT_EQ(sceneRect(item(*window, "searchField")).top(), searchTop);
+            // Each chip takes its own click: the last one and then "all".
+            clickOn(*window, item(*window, "runtimeChip-webApp"));
+            EXPECT_EQ(window->property("runtimeFilter").toString(), "webApp");
+            clickOn(*window, item(*window, "runtimeChip-all"));
+            EXPECT_EQ(window->property("runtimeFilter").toString(), "");
+        }
+        QmlHarness::screenshot(*window, std::string("catalogue-after-switching-") + language);
+    }
+}
+
+TEST_F(HubWindowInputTest, TheDetailSheetFollowsAnInstallMadeFromIt)
+{
+    serveInstallable(2);
+    // One product per language: both applications share the home and its installs.
+    for (const auto& [language, productId] : {std::pair{"en", 1}, std::pair{"ko", 2}}) {
+        SCOPED_TRACE(language);
+        const QString card = QStringLiteral("card-%1").arg(productId);
+        const QString name = QStringLiteral("Product %1").arg(productId);
+        DorvaleApp app(setup());
+        AppModel& model = app.model();
+        signInHub(model);
+        QQuickWindow* window = openHub(app, 860, 560, language);
+        ASSERT_NE(window, nullptr);
+        window->setProperty("showConsumerReadyOnly", false);
+        QmlHarness::process();
+
+        // The card's picture: a click there opens the detail.
+        QQuickItem* cardItem = item(*window, card);
+        ASSERT_NE(cardItem, nullptr);
+        clickOn(*window, cardItem, QPointF(cardItem->width() / 2, 30));
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return shows(*window, "detailStatusChip"); }, 20000));
+        settleHub(model);
+        EXPECT_EQ(QmlHarness::text(*window, "detailStatusChip"), model.text("status.not_installed"));
+        ASSERT_TRUE(shows(*window, "detailAction-install"));
+
+        // The actions are disabled while the model is busy, and come back after.
+        QQuickItem* actions = item(*window, "detailActions");
+        ASSERT_NE(actions, nullptr);
+        std::vector<bool> enabled;
+        const QMetaObject::Connection watch = QObject::connect(
+            actions, &QQuickItem::enabledChanged, actions, [&] { enabled.push_back(actions->isEnabled()); });
+        clickOn(*window, item(*window, "detailAction-install"));
+        settleHub(model);
+        QObject::disconnect(watch);
+        ASSERT_FALSE(enabled.empty()) << "never disabled";
+        EXPECT_FALSE(enabled.front());
+        EXPECT_TRUE(enabled.back());
+        EXPECT_EQ(model.lastActionLog(), QStringLiteral("✓ install product %1").arg(productId));
+        EXPECT_EQ(QmlHarness::text(*window, "detailStatusChip"), model.text("status.installed"));
+        EXPECT_FALSE(shows(*window, "detailAction-install"));
+        EXPECT_TRUE(shows(*window, "detailAction-open"));
+        EXPECT_TRUE(item(*window, "detailAction-open")->isEnabled());
+        // The rest of the sheet is as loaded.
+        EXPECT_EQ(QmlHarness::text(*window, "detailName"), name);
+        QmlHarness::screenshot(*window, std::string("detail-after-install-") + language);
+    }
+}
+
+TEST_F(HubWindowInputTest, TabReachesEveryControlAndReturnOrSpacePressesIt)
+{
+    serveInstallable(3);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    signInHub(model);
+    QQuickWindow* window = openHub(app, 1000, 700);
+    ASSERT_NE(window, nullptr);
+    window->setProperty("showConsumerReadyOnly", false);
+    QmlHarness::process();
+
+    // From the first control, forwards and backwards: the same controls.
+    item(*window, "menuBarItem-applicationMenu")->forceActiveFocus(Qt::TabFocusReason);
+    const QStringList forward = tabWalk(*window, true);
+    const QStringList backward = tabWalk(*window, false);
+    QStringList expected{"menuBarItem-applicationMenu", "sidebar-account", "sidebar-apps", "sidebar-updates",
+                         "refreshButton", "filterInstallableOnly", "filterConsumerReadyOnly", "filterInstalledOnly",
+                         "filterUpdateOnly", "searchField", "viewModeGrid", "viewModeList"};
+    expected << chipNames;
+    for (const char* card : {"card-1", "card-2", "card-3"}) {
+        expected << card;
+    }
+    for (const QString& name : expected) {
+        EXPECT_TRUE(forward.contains(name)) << name.toStdString() << " not reached by Tab in "
+                                            << forward.join(", ").toStdString();
+        EXPECT_TRUE(backward.contains(name)) << name.toStdString() << " not reached by Shift+Tab";
+    }
+    EXPECT_EQ(forward.indexOf("sidebar-account") < forward.indexOf("sidebar-apps"), true);
+
+    // Return on a sidebar row selects it; Down moves on; Space too.
+    item(*window, "sidebar-account")->forceActiveFocus(Qt::TabFocusReason);
+    press(*window, Qt::Key_Return);
+    EXPECT_EQ(window->property("section").toString(), "account");
+    press(*window, Qt::Key_Down);
+    EXPECT_EQ(window->property("section").toString(), "apps");
+    EXPECT_EQ(focusName(*window), "sidebar-apps");
+    press(*window, Qt::Key_Down);
+    EXPECT_EQ(window->property("section").toString(), "updates");
+    press(*window, Qt::Key_Up);
+    press(*window, Qt::Key_Space);
+    EXPECT_EQ(window->property("section").toString(), "apps");
+    QmlHarness::process(100);
+
+    // Space and Return toggle a filter; the focused one shows its ring.
+    QQuickItem* filter = item(*window, "filterInstalledOnly");
+    filter->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(filter->property("visualFocus").toBool());
+    press(*window, Qt::Key_Space);
+    EXPECT_TRUE(window->property("showInstalledOnly").toBool());
+    press(*window, Qt::Key_Return);
+    EXPECT_FALSE(window->property("showInstalledOnly").toBool());
+
+    // Arrows move between cards; Return opens the focused one's detail.
+    item(*window, "card-1")->forceActiveFocus(Qt::TabFocusReason);
+    press(*window, Qt::Key_Right);
+    EXPECT_EQ(focusName(*window), "card-2");
+    press(*window, Qt::Key_Return);
+    EXPECT_EQ(window->property("detailProductId").toInt(), 2);
+    settleHub(model);
+    press(*window, Qt::Key_Escape);
+    EXPECT_TRUE(window->property("detailProductId").isNull());
+
+    // The refresh button answers Return.
+    QSignalSpy refreshed(&model, &AppModel::refreshed);
+    item(*window, "refreshButton")->forceActiveFocus(Qt::TabFocusReason);
+    press(*window, Qt::Key_Return);
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 20000));
+    settleHub(model);
+}
+
+TEST_F(HubWindowInputTest, EscapeClosesOnlyTheTopSheet)
+{
+    serveInstallable(1);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    signInHub(model);
+    QQuickWindow* window = openHub(app);
+    ASSERT_NE(window, nullptr);
+    window->setProperty("showConsumerReadyOnly", false);
+    QmlHarness::process();
+    QQuickItem* card = item(*window, "card-1");
+    clickOn(*window, card, QPointF(card->width() / 2, 30));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return shows(*window, "detailStatusChip"); }, 20000));
+    settleHub(model);
+
+    // The inquiry form over the sheet, then a gallery picture in the lightbox.
+    clickOn(*window, item(*window, "detailInquiryButton"));
+    ASSERT_TRUE(shows(*window, "inquiryEditor"));
+    press(*window, Qt::Key_Escape);
+    EXPECT_FALSE(shows(*window, "inquiryEditor"));
+    EXPECT_TRUE(shows(*window, "productDetail"));
+
+    QObject* sheet = QmlHarness::find(*window, "productDetail");
+    ASSERT_NE(sheet, nullptr);
+    sheet->setProperty("selectedGallery", QVariantMap{{"title", "Picture"}, {"source", ""}});
+    QmlHarness::process();
+    ASSERT_TRUE(shows(*window, "detailLightboxTitle"));
+    press(*window, Qt::Key_Escape);
+    EXPECT_FALSE(shows(*window, "detailLightboxTitle"));
+    EXPECT_TRUE(shows(*window, "productDetail")) << "the sheet under the lightbox stays";
+    EXPECT_FALSE(window->property("detailProductId").isNull());
+
+    press(*window, Qt::Key_Escape);
+    EXPECT_TRUE(window->property("detailProductId").isNull());
+    EXPECT_FALSE(shows(*window, "productDetail"));
+}
+
+TEST_F(HubWindowInputTest, TheSettingsWindowClosesFromTheKeyboard)
+{
+    DorvaleApp app(setup());
+    for (const auto& keys : {std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)},
+                             std::pair{Qt::Key_Escape, Qt::KeyboardModifiers(Qt::NoModifier)}}) {
+        SCOPED_TRACE(keys.first);
+        QQuickWindow* settings = app.openSettingsWindow();
+        ASSERT_NE(settings, nullptr);
+        QmlHarness::show(*settings);
+        settings->requestActivate();
+        QmlHarness::process();
+        press(*settings, keys.first, keys.second);
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return app.settingsWindow() == nullptr || !app.settingsWindow()->isVisible(); }, 2000));
+        QmlHarness::process();
+    }
+}
+
+TEST_F(HubWindowInputTest, TheBottomEdgeOfTheAccountPaneTakesClicks)
+{
+    DorvaleApp app(setup());
+    QQuickWindow* window = openHub(app, 720, 480);
+    ASSERT_NE(window, nullptr);
+    clickOn(*window, item(*window, "sidebar-account"));
+    settleHub(app.model());
+
+    // The disclosure button scrolled to the pane's last few pixels, then clicked there.
+    QQuickItem* pane = item(*window, "accountPane");
+    QQuickItem* toggle = item(*window, "accountVaultToggle");
+    ASSERT_TRUE(pane != nullptr && toggle != nullptr);
+    auto* flickable = pane->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flickable, nullptr);
+    auto* content = flickable->property("contentItem").value<QQuickItem*>();
+    const double toggleTop = toggle->mapToItem(content, QPointF(0, 0)).y();
+    const double paneHeight = pane->height();
+    flickable->setProperty("contentY", toggleTop - (paneHeight - 5));
+    QmlHarness::process();
+    const QPointF bottom = pane->mapToScene(QPointF(pane->width() / 2, paneHeight - 4));
+    ASSERT_TRUE(sceneRect(toggle).contains(QPointF(sceneRect(toggle).center().x(), bottom.y())));
+    const bool before = app.model().showVaultAdvanced();
+    QSignalSpy clicked(toggle, SIGNAL(clicked()));
+    clickOn(*window, toggle, toggle->mapFromScene(QPointF(sceneRect(toggle).center().x(), bottom.y())));
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_NE(app.model().showVaultAdvanced(), before);
+    settleHub(app.model());
+}
+
+TEST_F(HubWindowInputTest, TheColumnsCarryTheirIdentifiersForAssistiveTechnology)
+{
+    QAccessible::setActive(true);
+    DorvaleApp app(setup());
+    QQuickWindow* window = openHub(app);
+    ASSERT_NE(window, nullptr);
+    for (const char* column : {"Dorvale.sidebar", "Dorvale.content"}) {
+        SCOPED_TRACE(column);
+        const QList<QQuickItem*> found = HubFixture::items(*window, QString::fromLatin1(column));
+        ASSERT_EQ(found.size(), 1);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(found.front());
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Description), QString::fromLatin1(column));
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
+    }
+}
