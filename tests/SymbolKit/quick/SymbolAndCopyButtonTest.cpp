@@ -53,13 +53,15 @@ std::set<std::string> symbolNamesInUse()
     std::set<std::string> names;
     // Every dotted quoted word on a line that sets a symbol's name.
     const std::regex quoted(R"re("([a-z0-9]+(?:\.[a-z0-9]+)+)")re");
+    const std::regex symbolName(R"re((^|[^.\w])name:)re");
     std::stringstream folders(DORVALE_QML_DIRS);
     for (std::string folder; std::getline(folders, folder, '|');) {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             std::ifstream file(entry.path());
             std::string line;
             while (std::getline(file, line)) {
-                if (line.find("name:") == std::string::npos) {
+                // A symbol's own `name`, not an attached one such as Accessible.name.
+                if (!std::regex_search(line, symbolName)) {
                     continue;
                 }
                 for (std::sregex_iterator it(line.begin(), line.end(), quoted), end; it != end; ++it) {
