@@ -22,5 +22,14 @@ int main(int argc, char* argv[])
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication application(argc, argv);
     DorvaleTest::installFailingQmlMessageHandler();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The scene graph frees textures whose pictures went away only at the end of a
+    // later frame; draw one more, so that the leak check at exit sees only what the
+    // tests themselves left behind.
+    {
+        QQuickWindow last;
+        last.resize(1, 1);
+        (void)last.grabWindow();
+    }
+    return result;
 }
