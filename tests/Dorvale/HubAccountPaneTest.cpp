@@ -147,7 +147,9 @@ TEST_F(HubAccountPaneTest, EachAccountStateShowsItsGroupsAndItsLowerBlock)
         EXPECT_EQ(shownText(*window, "accountProductCount"), c.productCount);
         EXPECT_EQ(shownText(*window, "accountResolvedURL").toStdString(), m_server.baseURL());
         EXPECT_FALSE(HubFixture::shows(*window, "accountFleetCount")) << "developer tools are off";
-        EXPECT_FALSE(HubFixture::shows(*window, "accountSyncIssue"));
+        // The apps pane, shown first, loaded the list; for a guest that failed for want of
+        // a sign-in, and the box shows it whatever the session.
+        EXPECT_EQ(HubFixture::shows(*window, "accountSyncIssue"), !c.token.has_value());
         EXPECT_EQ(HubFixture::shows(*window, "accountSignedInActions"), c.actions);
         for (const char* block : {"accountSignedOutForms", "accountBrowserGroup", "accountEmailGroup",
                                   "accountVaultAdvanced"}) {
@@ -298,7 +300,7 @@ TEST_F(HubAccountPaneTest, TheSyncIssueBoxFollowsTheErrorWhateverTheSession)
         QQuickWindow* window = openAccount();
         ASSERT_NE(window, nullptr);
         AppModel& model = m_app->model();
-        EXPECT_FALSE(HubFixture::shows(*window, "accountSyncIssue"));
+        EXPECT_EQ(HubFixture::shows(*window, "accountSyncIssue"), !c.token.has_value());
 
         m_server.reply("GET", "/api/library", ScriptedReply{.status = 500, .body = R"({"message":"<b>down</b>"})"});
         model.refreshSoftwareLibrary();

@@ -260,12 +260,14 @@ TEST_F(SoftwareCatalogViewTest, AGuestSeesTheBannerAndTheNotSignedInSyncIssue)
     QQuickWindow* window = openInEnglish(app);
     ASSERT_NE(window, nullptr);
 
-    // The signed-out refresh left an empty list; a reload then fails for want of a sign-in.
-    EXPECT_TRUE(shows(*window, "guestBanner"));
-    ASSERT_TRUE(shows(*window, "softwareEmpty"));
-    click(item(*window, "emptyReload"));
+    // The pane's own load fails for want of a sign-in, and the window's signed-out
+    // refresh does not wipe that: the first sight is the sync issue, not the empty state.
     settle(app.model());
+    EXPECT_TRUE(shows(*window, "guestBanner"));
     ASSERT_TRUE(app.model().softwareError().has_value());
+    ASSERT_TRUE(shows(*window, "syncIssue"));
+    click(item(*window, "syncIssueReload"));
+    settle(app.model());
     ASSERT_TRUE(shows(*window, "syncIssue"));
     EXPECT_FALSE(shows(*window, "softwareEmpty"));
     EXPECT_TRUE(shows(*window, "guestBanner"));

@@ -29,13 +29,22 @@ Flickable {
     function reload() { softwarePane.model.refreshSoftwareLibrary() }
     function goToAccount() { softwarePane.hub.section = "account" }
 
+    // On screen means drawn in a shown window; the pane is built before its window is
+    // first shown.
+    readonly property bool onScreen: visible && Window.window !== null && Window.window.visible
+
     // Products already there: only their pictures are fetched; none: one list load.
-    Component.onCompleted: {
+    function comeOnScreen() {
         if (softwarePane.body.block === "catalogue")
             softwarePane.model.loadHeroesForVisible()
         else
             softwarePane.model.refreshSoftwareLibrary()
     }
+    Component.onCompleted: if (onScreen) comeOnScreen()
+    // Deferred, so that the window's own refresh, started as it is shown, is the older of
+    // the two loads: a guest's failed load then stays on screen instead of being cleared
+    // by the signed-out refresh.
+    onOnScreenChanged: if (onScreen) Qt.callLater(comeOnScreen)
 
     ColumnLayout {
         id: paneColumn
