@@ -97,20 +97,25 @@ Flickable {
                     font.pixelSize: 18
                     color: "#e67e22"
                 }
+                // The texts take the room left and wrap, so the button stays in a narrow window.
                 ColumnLayout {
                     spacing: 2
+                    Layout.fillWidth: true
                     Label {
                         objectName: "guestBannerTitle"
+                        Layout.fillWidth: true
                         text: softwarePane.model.text("software.sign_in_required", softwarePane.model.language)
                         font.bold: true
+                        wrapMode: Text.Wrap
                     }
                     Label {
+                        Layout.fillWidth: true
                         text: softwarePane.model.text("software.sign_in_description", softwarePane.model.language)
                         font.pixelSize: 11
                         color: softwarePane.palette.placeholderText
+                        wrapMode: Text.Wrap
                     }
                 }
-                Item { Layout.fillWidth: true }
                 Button {
                     objectName: "guestBannerGoAccount"
                     text: softwarePane.model.text("software.go_account", softwarePane.model.language)

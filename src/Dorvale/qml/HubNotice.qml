@@ -36,6 +36,9 @@ ColumnLayout {
     Label {
         objectName: "noticeDescription"
         Layout.alignment: Qt.AlignHCenter
+        // Filling up to the maximum: an item that does not fill keeps its preferred
+        // width, and a long text would then widen every pane that shows it.
+        Layout.fillWidth: true
         Layout.maximumWidth: 460
         text: notice.description
         textFormat: Text.PlainText

@@ -25,6 +25,7 @@ Popup {
         implicitWidth: 420
 
         Label {
+            id: inquiryTitle
             objectName: "inquiryTitle"
             text: form.sheet.tr("detail.inquiry_title")
             textFormat: Text.PlainText
@@ -52,6 +53,8 @@ Popup {
             text: form.sheet.inquiryText
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.Wrap
+            // Named by the form's title, which a screen reader says before the text.
+            Accessible.name: inquiryTitle.text
             onTextChanged: form.sheet.inquiryText = text
             Layout.fillWidth: true
             Layout.minimumHeight: 140

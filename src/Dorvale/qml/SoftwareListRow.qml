@@ -92,50 +92,69 @@ Item {
             }
         }
 
-        Button {
-            objectName: "row-details"
-            text: row.owner.result.actionTitles["details"]
-            Accessible.name: row.appModel.productActionLabel("details", row.product.name, row.appModel.language)
-            onClicked: row.owner.act("details", row.product)
-        }
-
-        RowLayout {
-            objectName: "rowProgress"
-            visible: row.product.area === "installing" || row.product.area === "updating"
-            spacing: 6
-            // Built only while shown: most rows never show it.
-            Loader {
-                Layout.preferredWidth: 18
-                Layout.preferredHeight: 18
-                active: parent.visible
-                sourceComponent: BusyIndicator { running: true }
+        // The buttons sit side by side while they take at most half the row; past that
+        // they go in two columns, so a narrow window keeps every one of them in reach.
+        GridLayout {
+            id: actions
+            objectName: "rowActions"
+            readonly property real lineWidth: {
+                let width = 0
+                for (let index = 0; index < actions.children.length; ++index) {
+                    const child = actions.children[index]
+                    if (child.visible)
+                        width += child.implicitWidth + actions.columnSpacing
+                }
+                return width
             }
-            Label {
-                text: row.appModel.text(row.product.area === "installing" ? "status.installing" : "status.updating",
-                                        row.appModel.language)
-                font.pixelSize: 11
-            }
-        }
+            columns: lineWidth > row.width / 2 ? 2 : 8
+            columnSpacing: 6
+            rowSpacing: 6
 
-        Repeater {
-            model: row.product.rowButtons
             Button {
-                required property var modelData
-                objectName: "row-" + modelData
-                text: row.owner.result.actionTitles[modelData]
-                highlighted: modelData === "install"
-                Accessible.name: row.appModel.productActionLabel(modelData, row.product.name, row.appModel.language)
-                palette.buttonText: modelData === "delete" ? "#d63b30" : row.palette.buttonText
-                onClicked: row.owner.act(modelData, row.product)
+                objectName: "row-details"
+                text: row.owner.result.actionTitles["details"]
+                Accessible.name: row.appModel.productActionLabel("details", row.product.name, row.appModel.language)
+                onClicked: row.owner.act("details", row.product)
             }
-        }
 
-        Label {
-            objectName: "rowNoBundle"
-            visible: row.product.area === "noBundle"
-            text: row.appModel.text("status.no_bundle", row.appModel.language)
-            font.pixelSize: 11
-            color: row.palette.placeholderText
+            RowLayout {
+                objectName: "rowProgress"
+                visible: row.product.area === "installing" || row.product.area === "updating"
+                spacing: 6
+                // Built only while shown: most rows never show it.
+                Loader {
+                    Layout.preferredWidth: 18
+                    Layout.preferredHeight: 18
+                    active: parent.visible
+                    sourceComponent: BusyIndicator { running: true }
+                }
+                Label {
+                    text: row.appModel.text(row.product.area === "installing" ? "status.installing" : "status.updating",
+                                            row.appModel.language)
+                    font.pixelSize: 11
+                }
+            }
+
+            Repeater {
+                model: row.product.rowButtons
+                Button {
+                    required property var modelData
+                    objectName: "row-" + modelData
+                    text: row.owner.result.actionTitles[modelData]
+                    highlighted: modelData === "install"
+                    Accessible.name: row.appModel.productActionLabel(modelData, row.product.name, row.appModel.language)
+                    palette.buttonText: modelData === "delete" ? "#d63b30" : row.palette.buttonText
+                    onClicked: row.owner.act(modelData, row.product)
+                }
+            }
+
+            Label {
+                objectName: "rowNoBundle"
+                visible: row.product.area === "noBundle"
+                text: row.appModel.text("status.no_bundle", row.appModel.language)
+                font.pixelSize: 11
+                color: row.palette.placeholderText
+            }
         }
     }
 }
