@@ -1,0 +1,260 @@
+#include "LayoutAudit.h"
+
+#include <QMetaObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Lines drawn on a shared edge, and the rounding of scaled layouts, are no fault.
+constexpr double tolerance = 1.0;
+
+bool inherits(const QObject& object, const char* className)
+{
+    for (const QMetaObject* meta = object.metaObject(); meta != nullptr; meta = meta->superClass()) {
+        if (qstrcmp(meta->className(), className) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isControlClass(const QQuickItem& item)
+{
+    for (const char* className : {"QQuickAbstractButton", "QQuickComboBox", "QQuickSlider", "QQuickSpinBox",
+                                  "QQuickTextField", "QQuickTextArea"}) {
+        if (inherits(item, className)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// A part of a larger control (the editor of a combo or spin box, the text of a field)
+/// is not a control of its own.
+bool isPartOfControl(const QQuickItem& item, bool anyControl)
+{
+    for (const QQuickItem* at = item.parentItem(); at != nullptr; at = at->parentItem()) {
+        if (anyControl ? isControlClass(*at) : (inherits(*at, "QQuickComboBox") || inherits(*at, "QQuickSpinBox"))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isControl(const QQuickItem& item)
+{
+    if (inherits(item, "QQuickPopupItem")) {
+        return false;
+    }
+    if (isControlClass(item) || item.activeFocusOnTab()) {
+        return !isPartOfControl(item, false);
+    }
+    // A bare editable text is a control too.
+    const bool text = inherits(item, "QQuickTextInput") || inherits(item, "QQuickTextEdit");
+    return text && !item.property("readOnly").toBool() && !isPartOfControl(item, true);
+}
+
+double effectiveOpacity(const QQuickItem& item)
+{
+    double opacity = 1.0;
+    for (const QQuickItem* at = &item; at != nullptr; at = at->parentItem()) {
+        opacity *= at->opacity();
+    }
+    return opacity;
+}
+
+QRectF sceneRect(const QQuickItem& item)
+{
+    return item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
+}
+
+bool within(const QRectF& inner, const QRectF& outer)
+{
+    return inner.left() >= outer.left() - tolerance && inner.top() >= outer.top() - tolerance &&
+           inner.right() <= outer.right() + tolerance && inner.bottom() <= outer.bottom() + tolerance;
+}
+
+QString describe(const QQuickItem& item)
+{
+    QString name = item.objectName();
+    if (name.isEmpty()) {
+        name = QString::fromLatin1(item.metaObject()->className());
+        const QString text = item.property("text").toString();
+        if (!text.isEmpty()) {
+            name += QStringLiteral(" \"%1\"").arg(text.left(40));
+        }
+        for (const QQuickItem* at = item.parentItem(); at != nullptr; at = at->parentItem()) {
+            if (!at->objectName().isEmpty()) {
+                name += QStringLiteral(" in ") + at->objectName();
+                break;
+            }
+        }
+    }
+    const QRectF rect = sceneRect(item);
+    return QStringLiteral("%1 at %2,%3 %4x%5")
+        .arg(name)
+        .arg(rect.x(), 0, 'f', 0)
+        .arg(rect.y(), 0, 'f', 0)
+        .arg(rect.width(), 0, 'f', 0)
+        .arg(rect.height(), 0, 'f', 0);
+}
+
+/// The name a screen reader says: the item's Accessible.name, else for a button its text
+/// (Qt names buttons by their text once assistive technology is active, which the
+/// offscreen platform never is).
+QString accessibleName(const QQuickItem& item)
+{
+    for (const QObject* child : item.children()) {
+        if (QByteArray(child->metaObject()->className()).contains("AccessibleAttached")) {
+            if (const QString name = child->property("name").toString(); !name.trimmed().isEmpty()) {
+                return name;
+            }
+        }
+    }
+    return inherits(item, "QQuickAbstractButton") ? item.property("text").toString() : QString();
+}
+
+bool isFlickable(const QQuickItem& item)
+{
+    return inherits(item, "QQuickFlickable");
+}
+
+/// The part of the window a scroll area lets a person bring into view: its content
+/// along the directions it scrolls, its own frame along the others.
+QRectF reachableThrough(const QQuickItem& flickable)
+{
+    const QRectF frame = sceneRect(flickable);
+    const double contentX = flickable.property("contentX").toDouble();
+    const double contentY = flickable.property("contentY").toDouble();
+    const double originX = flickable.property("originX").toDouble();
+    const double originY = flickable.property("originY").toDouble();
+    const double contentWidth = flickable.property("contentWidth").toDouble();
+    const double contentHeight = flickable.property("contentHeight").toDouble();
+    const QRectF content =
+        flickable.mapRectToScene(QRectF(originX - contentX, originY - contentY, contentWidth, contentHeight));
+    const bool interactive = flickable.property("interactive").toBool();
+    const int direction = flickable.property("flickableDirection").toInt();
+    // Flickable.HorizontalFlick is 1, VerticalFlick 2; the others scroll where the
+    // content is larger.
+    const bool horizontal = interactive && contentWidth > flickable.width() + tolerance && direction != 2;
+    const bool vertical = interactive && contentHeight > flickable.height() + tolerance && direction != 1;
+    QRectF reach = frame;
+    if (horizontal) {
+        reach.setLeft(std::min(frame.left(), content.left()));
+        reach.setRight(std::max(frame.right(), content.right()));
+    }
+    if (vertical) {
+        reach.setTop(std::min(frame.top(), content.top()));
+        reach.setBottom(std::max(frame.bottom(), content.bottom()));
+    }
+    return reach;
+}
+
+/// Why the control cannot be brought into reach, or nothing.
+QString reachFault(const QQuickItem& control, const QRectF& window)
+{
+    QRectF rect = sceneRect(control);
+    for (const QQuickItem* at = control.parentItem(); at != nullptr; at = at->parentItem()) {
+        if (isFlickable(*at)) {
+            if (!within(rect, reachableThrough(*at))) {
+                return QStringLiteral("out of reach in the scroll area ") + describe(*at);
+            }
+            rect = sceneRect(*at);
+        } else if (at->clip() && !within(rect, sceneRect(*at))) {
+            return QStringLiteral("clipped by ") + describe(*at);
+        }
+    }
+    if (!within(rect, window)) {
+        return QStringLiteral("outside the window");
+    }
+    return {};
+}
+
+/// What of the control is drawn: its frame cut by every clipping parent and the window.
+QRectF drawnRect(const QQuickItem& control, const QRectF& window)
+{
+    QRectF rect = sceneRect(control) & window;
+    for (const QQuickItem* at = control.parentItem(); at != nullptr && !rect.isEmpty(); at = at->parentItem()) {
+        if (at->clip()) {
+            rect &= sceneRect(*at);
+        }
+    }
+    return rect;
+}
+
+/// The popup the control lies in, or null for the window itself.
+const QQuickItem* layerOf(const QQuickItem& item)
+{
+    for (const QQuickItem* at = item.parentItem(); at != nullptr; at = at->parentItem()) {
+        if (inherits(*at, "QQuickPopupItem")) {
+            return at;
+        }
+    }
+    return nullptr;
+}
+
+bool isAncestor(const QQuickItem& ancestor, const QQuickItem& item)
+{
+    for (const QQuickItem* at = item.parentItem(); at != nullptr; at = at->parentItem()) {
+        if (at == &ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void collectControls(QQuickItem& item, std::vector<QQuickItem*>& controls)
+{
+    if (!item.isVisible() || effectiveOpacity(item) < 0.01) {
+        return;
+    }
+    if (isControl(item) && item.width() >= 1 && item.height() >= 1) {
+        controls.push_back(&item);
+    }
+    for (QQuickItem* child : item.childItems()) {
+        collectControls(*child, controls);
+    }
+}
+
+}  // namespace
+
+QStringList DorvaleTest::layoutFaults(QQuickWindow& window, const QStringList& unnamedAllowed)
+{
+    std::vector<QQuickItem*> controls;
+    collectControls(*window.contentItem(), controls);
+    const QRectF frame(0, 0, window.width(), window.height());
+    QStringList faults;
+    for (const QQuickItem* control : controls) {
+        if (control->isEnabled()) {
+            if (const QString fault = reachFault(*control, frame); !fault.isEmpty()) {
+                faults << describe(*control) + QStringLiteral(": ") + fault;
+            }
+        }
+        if (accessibleName(*control).trimmed().isEmpty() && !unnamedAllowed.contains(control->objectName())) {
+            faults << describe(*control) + QStringLiteral(": no accessible name");
+        }
+    }
+    for (std::size_t a = 0; a < controls.size(); ++a) {
+        const QRectF first = drawnRect(*controls[a], frame);
+        if (first.isEmpty()) {
+            continue;
+        }
+        for (std::size_t b = a + 1; b < controls.size(); ++b) {
+            const QQuickItem& one = *controls[a];
+            const QQuickItem& other = *controls[b];
+            if (layerOf(one) != layerOf(other) || isAncestor(one, other) || isAncestor(other, one)) {
+                continue;
+            }
+            const QRectF overlap = first & drawnRect(other, frame);
+            if (overlap.width() > tolerance && overlap.height() > tolerance) {
+                faults << describe(one) + QStringLiteral(" overlaps ") + describe(other);
+            }
+        }
+    }
+    return faults;
+}
