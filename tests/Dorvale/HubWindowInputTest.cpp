@@ -7,6 +7,7 @@
 #include "QmlHarness.h"
 
 #include <QAccessible>
+#include <QGuiApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -301,4 +302,34 @@ TEST_F(HubWindowInputTest, TheColumnsCarryTheirIdentifiersForAssistiveTechnology
         EXPECT_EQ(accessible->text(QAccessible::Description), QString::fromLatin1(column));
         EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty());
     }
+}
+
+TEST_F(HubWindowInputTest, TheSheetsOwnWindowHandsTheKeyboardBackToTheHub)
+{
+    serveInstallable(1);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    signInHub(model);
+    QQuickWindow* window = openHub(app, 720, 480);
+    ASSERT_NE(window, nullptr);
+    window->setProperty("showConsumerReadyOnly", false);
+    window->requestActivate();
+    QmlHarness::process();
+    QQuickItem* card = item(*window, "card-1");
+    card->forceActiveFocus(Qt::TabFocusReason);
+    press(*window, Qt::Key_Return);
+    QQuickWindow* sheet = nullptr;
+    for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+        if (shown->objectName() == "productDetailWindow") {
+            sheet = qobject_cast<QQuickWindow*>(shown);
+        }
+    }
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return sheet->isVisible() && QGuiApplication::focusWindow() == sheet; }));
+    settleHub(model);
+
+    press(*sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    // The keyboard is the hub's again, whatever the window manager does.
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return QGuiApplication::focusWindow() == window; }, 2000));
 }

@@ -498,7 +498,15 @@ ApplicationWindow {
             show()
             requestActivate()
         }
-        onVisibleChanged: if (!visible && window.detailInOwnWindow) window.detailProductId = null
+        onVisibleChanged: {
+            if (visible)
+                return
+            // The keyboard goes back to the hub, as a window manager that does not
+            // return focus to a transient's parent would otherwise leave it nowhere.
+            window.requestActivate()
+            if (window.detailInOwnWindow)
+                window.detailProductId = null
+        }
 
         Shortcut {
             sequence: "Escape"
