@@ -1,6 +1,6 @@
 #include "KitViewSupport.h"
 
-#include "GuiFixture.h"
+#include "QuickFixture.h"
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/PropertyList.h"
@@ -16,7 +16,7 @@ using namespace DorvaleTest;
 
 namespace {
 
-class SettingsKitViewTest : public GuiFixture {
+class SettingsKitViewTest : public QuickFixture {
 protected:
     std::string writeBundle(const std::string& name, const nlohmann::json& info)
     {

@@ -1,6 +1,6 @@
 #include "KitViewSupport.h"
 
-#include "GuiFixture.h"
+#include "QuickFixture.h"
 
 #include "ColumnCatalogChrome.h"
 #include "QtWindowAppDelegate.h"
@@ -19,7 +19,7 @@ using namespace DorvaleTest;
 
 namespace {
 
-class WindowChromeViewTest : public GuiFixture {
+class WindowChromeViewTest : public QuickFixture {
 protected:
     QQuickWindow* loadTwoColumn(QmlHarness& harness, KitLocalization& localization, const QString& extra = {})
     {
