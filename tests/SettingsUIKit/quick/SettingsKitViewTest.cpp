@@ -213,6 +213,39 @@ TEST_F(SettingsKitViewTest, FormSectionsComeInOrderAndTheFooterSlotIsShownOnce)
     EXPECT_TRUE(shown(*window, "appOwn"));
 }
 
+TEST_F(SettingsKitViewTest, AFormTakenAwayGivesTheFooterBackToItsHost)
+{
+    QmlHarness harness;
+    QQuickWindow* window = loadKitView(harness, R"(
+    property bool formShown: true
+    SettingsFooterHost {
+        objectName: "host"
+        anchors.fill: parent
+        footer: Component { Label { objectName: "footerProbe"; text: "Footer section" } }
+        Button { objectName: "toggleForm"; text: "Form"; onClicked: root.formShown = !root.formShown }
+        Loader {
+            active: root.formShown
+            Layout.fillWidth: true
+            Layout.preferredHeight: 120
+            sourceComponent: StandardSettingsForm { launchAtLoginTitle: "Launch"; Label { text: "own section" } }
+        }
+    })",
+                                       {}, 480, 360);
+    ASSERT_NE(window, nullptr);
+    QmlHarness::show(*window);
+    QmlHarness::process();
+    // Taken, given back, taken again: the fallback shows exactly while no form holds it.
+    for (const bool formShown : {true, false, true, false}) {
+        SCOPED_TRACE(formShown ? "a form shows the footer" : "the form is gone");
+        ASSERT_EQ(window->property("formShown").toBool(), formShown);
+        EXPECT_EQ(property(*window, "host", "consumed").toBool(), formShown);
+        EXPECT_EQ(shown(*window, "settingsFooterFallback"), !formShown);
+        EXPECT_EQ(shown(*window, "settingsFooter"), formShown);
+        click(*window, "toggleForm");
+        QmlHarness::process();
+    }
+}
+
 TEST_F(SettingsKitViewTest, LaunchAtLoginSwitchWritesTheAutostartEntry)
 {
     const std::string entry = m_home.file(".config/autostart/net.kelvane.dorvale.desktop");
