@@ -306,3 +306,56 @@ TEST_F(SettingsKitViewTest, TenantSwitcherWritesTheEmptyTextForItsDefault)
     window->setProperty("tenants", QStringList());
     EXPECT_EQ(picker->property("count").toInt(), 1) << "only the default entry";
 }
+
+TEST_F(SettingsKitViewTest, TenantSwitcherStaysBoundToItsOwnerAfterEachPick)
+{
+    QmlHarness harness;
+    QQuickWindow* window = loadKitView(harness, R"(
+    property string chosen: "team-b"
+    ColumnLayout {
+        width: parent.width
+        TenantSwitcherView {
+            Layout.fillWidth: true
+            label: "Tenant"
+            defaultTitle: "개인 · 기본"
+            tenants: ["team-a", "team-b", "team-c"]
+            selection: root.chosen
+            onSelectionChanged: root.chosen = selection
+        }
+        Button { objectName: "ownerPicksTeamA"; text: "team-a"; onClicked: root.chosen = "team-a" }
+    })",
+                                       {}, 320, 240);
+    ASSERT_NE(window, nullptr);
+    QmlHarness::show(*window);
+    QObject* picker = findObject(*window, "tenantPicker");
+    ASSERT_NE(picker, nullptr);
+    const auto pick = [&](int index) {
+        click(*window, "tenantPicker");
+        const QString entry = QStringLiteral("tenantEntry-%1").arg(index);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return shown(*window, entry); })) << "the list never opened";
+        QmlHarness::process();
+        click(*window, entry);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return !shown(*window, entry); })) << "the list stayed open";
+    };
+
+    // Each pick reaches the owner, and the owner's own change after it still reaches
+    // the switcher (the pick does not cut the owner's binding).
+    struct Step {
+        int entry;
+        const char* written;
+        const char* shown;
+    };
+    for (const Step step : {Step{3, "team-c", "team-c"}, Step{0, "", "개인 · 기본"}, Step{2, "team-b", "team-b"}}) {
+        SCOPED_TRACE(step.written);
+        pick(step.entry);
+        EXPECT_EQ(window->property("chosen").toString(), QString::fromUtf8(step.written));
+        EXPECT_EQ(picker->property("displayText").toString(), QString::fromUtf8(step.shown));
+
+        click(*window, "ownerPicksTeamA");
+        QmlHarness::process();
+        EXPECT_EQ(window->property("chosen").toString(), "team-a");
+        EXPECT_EQ(picker->property("displayText").toString(), "team-a") << "the owner's change did not reach it";
+        window->setProperty("chosen", "team-b");
+        EXPECT_EQ(picker->property("displayText").toString(), "team-b");
+    }
+}
