@@ -20,8 +20,10 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -80,6 +82,13 @@ protected:
     {
         return std::make_unique<FennexUpdates>(
             FennexUpdatesSetup{m_bundle, *LocalizationKit::Bundle::open(DORVALE_LOCALIZATION_BUNDLE)});
+    }
+    /// An update channel whose automatic checks are off (so no background check runs).
+    [[nodiscard]] std::unique_ptr<FennexUpdates> withChannelAndChecksOff()
+    {
+        writeInfo({{"FXFeedURL", feedURL()}});
+        PlatformKit::UserDefaults("net.kelvane.tool").set("FXEnableAutomaticChecks", false);
+        return makeUpdates();
     }
     static void setLanguage(const char* code)
     {
@@ -202,10 +211,8 @@ TEST_F(FennexUpdatesViewTest, AFeedStartsOneUpdaterAndTheSwitchFollowsItsFlag)
 
 TEST_F(FennexUpdatesViewTest, TurningTheSwitchOnSetsTheUpdatersFlag)
 {
-    writeInfo({{"FXFeedURL", feedURL()}});
     PlatformKit::UserDefaults own("net.kelvane.tool");
-    own.set("FXEnableAutomaticChecks", false);  // no background check in this test
-    auto updates = makeUpdates();
+    auto updates = withChannelAndChecksOff();
     QmlHarness harness;
     QQuickWindow* window = showView(harness, sectionWindow, *updates);
     ASSERT_NE(window, nullptr);
@@ -216,6 +223,37 @@ TEST_F(FennexUpdatesViewTest, TurningTheSwitchOnSetsTheUpdatersFlag)
     QMetaObject::invokeMethod(toggle, "toggled");
     EXPECT_EQ(own.boolean("FXEnableAutomaticChecks"), true);
     EXPECT_TRUE(updates->automaticallyChecks());
+}
+
+TEST_F(FennexUpdatesViewTest, TheSwitchShowsTheStoredFlagWhenAWriteFails)
+{
+    PlatformKit::UserDefaults own("net.kelvane.tool");
+    auto updates = withChannelAndChecksOff();
+    QmlHarness harness;
+    QQuickWindow* window = showView(harness, sectionWindow, *updates);
+    ASSERT_NE(window, nullptr);
+    auto* toggle = qobject_cast<QQuickItem*>(QmlHarness::find(*window, "fennexAutoUpdateToggle"));
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_FALSE(toggle->property("checked").toBool());
+    const auto clickToggle = [&] {
+        const QPointF centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QmlHarness::process();
+    };
+
+    // The defaults' lock cannot be opened: the flag cannot be written.
+    const std::string lock = m_home.file("Library/Preferences/net.kelvane.tool.plist.lock");
+    std::filesystem::remove(lock);
+    std::filesystem::create_directories(lock + "/blocked");
+    clickToggle();
+    EXPECT_EQ(own.boolean("FXEnableAutomaticChecks"), false);
+    EXPECT_FALSE(toggle->property("checked").toBool()) << "shows a value that was never stored";
+
+    // Writable again: the next click is stored and shown.
+    std::filesystem::remove_all(lock);
+    clickToggle();
+    EXPECT_EQ(own.boolean("FXEnableAutomaticChecks"), true);
+    EXPECT_TRUE(toggle->property("checked").toBool());
 }
 
 TEST_F(FennexUpdatesViewTest, TheSectionFollowsALanguageChangeMadeElsewhere)
