@@ -3,6 +3,7 @@
 
 #include "WindowInputFixture.h"
 
+#include "EnabledWatch.h"
 #include "HubFixture.h"
 #include "QmlHarness.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace Dorvale;
 using namespace DorvaleTest;
@@ -113,12 +115,10 @@ TEST_F(HubWindowInputTest, TheDetailSheetFollowsAnInstallMadeFromIt)
         // The actions are disabled while the model is busy, and come back after.
         QQuickItem* actions = item(*window, "detailActions");
         ASSERT_NE(actions, nullptr);
-        std::vector<bool> enabled;
-        const QMetaObject::Connection watch = QObject::connect(
-            actions, &QQuickItem::enabledChanged, actions, [&] { enabled.push_back(actions->isEnabled()); });
-        clickOn(*window, item(*window, "detailAction-install"));
-        settleHub(model);
-        QObject::disconnect(watch);
+        const std::vector<bool> enabled = enabledChangesWhile(*actions, [&] {
+            clickOn(*window, item(*window, "detailAction-install"));
+            settleHub(model);
+        });
         ASSERT_FALSE(enabled.empty()) << "never disabled";
         EXPECT_FALSE(enabled.front());
         EXPECT_TRUE(enabled.back());
