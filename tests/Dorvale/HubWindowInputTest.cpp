@@ -7,11 +7,14 @@
 #include "HubFixture.h"
 #include "QmlHarness.h"
 
+#include "VarnCoreKit/InstallationStore.h"
+
 #include <QAccessible>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,54 @@ TEST_F(HubWindowInputTest, TheDetailSheetFollowsAnInstallMadeFromIt)
         EXPECT_EQ(QmlHarness::text(*window, "detailName"), name);
         QmlHarness::screenshot(*window, std::string("detail-after-install-") + language);
     }
+}
+
+TEST_F(HubWindowInputTest, TheDeleteConfirmationsDestructiveButtonRemovesTheProduct)
+{
+    serveInstallable(1);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    signInHub(model);
+    QQuickWindow* window = openHub(app, 1200, 800);
+    ASSERT_NE(window, nullptr);
+    window->setProperty("showConsumerReadyOnly", false);
+    QmlHarness::process();
+    clickOn(*window, item(*window, "viewModeList"));
+    QmlHarness::process(100);
+    const auto rowPart = [&](const char* name) {
+        QQuickItem* row = item(*window, "row-1");
+        return row != nullptr ? HubFixture::item(*row, name) : nullptr;
+    };
+    clickOn(*window, rowPart("row-install"));
+    settleHub(model);
+    // Read from the file each time: a store keeps what it loaded.
+    const auto installed = [&] {
+        const std::vector<VarnCoreKit::Installation> all =
+            VarnCoreKit::InstallationStore(m_home.file("Library/Application Support/Varn/installations.json")).all();
+        return std::any_of(all.begin(), all.end(), [](const auto& each) { return each.productId == 1; });
+    };
+    ASSERT_TRUE(installed());
+    ASSERT_NE(rowPart("row-delete"), nullptr);
+
+    // Delete asks first; the destructive button removes it, the list disabled meanwhile.
+    clickOn(*window, rowPart("row-delete"));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return QmlHarness::find(*window, "deleteAppDialog")->property("opened").toBool(); }));
+    EXPECT_EQ(QmlHarness::text(*window, "deleteAppMessage"), "Product 1");
+    EXPECT_TRUE(installed()) << "asking removed nothing";
+    QQuickItem* list = item(*window, "softwareList");
+    ASSERT_NE(list, nullptr);
+    const std::vector<bool> listEnabled = enabledChangesWhile(*list, [&] {
+        clickOn(*window, item(*window, "deleteAppConfirm"));
+        settleHub(model);
+    });
+    EXPECT_FALSE(QmlHarness::find(*window, "deleteAppDialog")->property("visible").toBool());
+    EXPECT_TRUE(window->property("confirmUninstallSoftware").isNull());
+    EXPECT_FALSE(installed()) << "the product is still recorded as installed";
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return rowPart("row-install") != nullptr && rowPart("row-install")->isVisible(); }))
+        << "the row does not offer the install again";
+    ASSERT_FALSE(listEnabled.empty()) << "the list was never disabled";
+    EXPECT_FALSE(listEnabled.front());
+    EXPECT_TRUE(listEnabled.back());
 }
 
 TEST_F(HubWindowInputTest, TabReachesEveryControlAndReturnOrSpacePressesIt)
