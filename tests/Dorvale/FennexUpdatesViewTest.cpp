@@ -1,4 +1,5 @@
 #include "Dorvale/DorvaleApp.h"
+#include "FennexUpdaterAppDelegate.h"
 #include "FennexUpdates.h"
 
 #include "GuiFixture.h"
@@ -17,11 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -80,6 +84,13 @@ protected:
     {
         return std::make_unique<FennexUpdates>(
             FennexUpdatesSetup{m_bundle, *LocalizationKit::Bundle::open(DORVALE_LOCALIZATION_BUNDLE)});
+    }
+    /// An update channel whose automatic checks are off (so no background check runs).
+    [[nodiscard]] std::unique_ptr<FennexUpdates> withChannelAndChecksOff()
+    {
+        writeInfo({{"FXFeedURL", feedURL()}});
+        PlatformKit::UserDefaults("net.kelvane.tool").set("FXEnableAutomaticChecks", false);
+        return makeUpdates();
     }
     static void setLanguage(const char* code)
     {
@@ -202,10 +213,8 @@ TEST_F(FennexUpdatesViewTest, AFeedStartsOneUpdaterAndTheSwitchFollowsItsFlag)
 
 TEST_F(FennexUpdatesViewTest, TurningTheSwitchOnSetsTheUpdatersFlag)
 {
-    writeInfo({{"FXFeedURL", feedURL()}});
     PlatformKit::UserDefaults own("net.kelvane.tool");
-    own.set("FXEnableAutomaticChecks", false);  // no background check in this test
-    auto updates = makeUpdates();
+    auto updates = withChannelAndChecksOff();
     QmlHarness harness;
     QQuickWindow* window = showView(harness, sectionWindow, *updates);
     ASSERT_NE(window, nullptr);
@@ -216,6 +225,37 @@ TEST_F(FennexUpdatesViewTest, TurningTheSwitchOnSetsTheUpdatersFlag)
     QMetaObject::invokeMethod(toggle, "toggled");
     EXPECT_EQ(own.boolean("FXEnableAutomaticChecks"), true);
     EXPECT_TRUE(updates->automaticallyChecks());
+}
+
+TEST_F(FennexUpdatesViewTest, TheSwitchShowsTheStoredFlagWhenAWriteFails)
+{
+    PlatformKit::UserDefaults own("net.kelvane.tool");
+    auto updates = withChannelAndChecksOff();
+    QmlHarness harness;
+    QQuickWindow* window = showView(harness, sectionWindow, *updates);
+    ASSERT_NE(window, nullptr);
+    auto* toggle = qobject_cast<QQuickItem*>(QmlHarness::find(*window, "fennexAutoUpdateToggle"));
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_FALSE(toggle->property("checked").toBool());
+    const auto clickToggle = [&] {
+        const QPointF centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QmlHarness::process();
+    };
+
+    // The defaults' lock cannot be opened: the flag cannot be written.
+    const std::string lock = m_home.file("Library/Preferences/net.kelvane.tool.plist.lock");
+    std::filesystem::remove(lock);
+    std::filesystem::create_directories(lock + "/blocked");
+    clickToggle();
+    EXPECT_EQ(own.boolean("FXEnableAutomaticChecks"), false);
+    EXPECT_FALSE(toggle->property("checked").toBool()) << "shows a value that was never stored";
+
+    // Writable again: the next click is stored and shown.
+    std::filesystem::remove_all(lock);
+    clickToggle();
+    EXPECT_EQ(own.boolean("FXEnableAutomaticChecks"), true);
+    EXPECT_TRUE(toggle->property("checked").toBool());
 }
 
 TEST_F(FennexUpdatesViewTest, TheSectionFollowsALanguageChangeMadeElsewhere)
@@ -433,6 +473,91 @@ TEST_F(FennexUpdatesViewTest, TheReceiveSettingsWindowHoldsOnlyTheSectionsForm)
                 QmlHarness::screenshot(*window, std::string("fennex-receive-settings-") + code);
             }
         }
+    }
+}
+
+TEST_F(FennexUpdatesViewTest, TheUpdatingDelegateStartsTheUpdaterOnlyWhenItEnablesUpdates)
+{
+    writeInfo({{"FXFeedURL", feedURL()}});
+    PlatformKit::UserDefaults("net.kelvane.tool").set("FXEnableAutomaticChecks", false);
+    const bool quitBefore = QGuiApplication::quitOnLastWindowClosed();
+    for (const bool enables : {true, false}) {
+        SCOPED_TRACE(enables ? "enables updates" : "updates turned off");
+        auto updates = makeUpdates();
+        FennexUpdaterAppDelegate delegate(std::string(), nullptr);
+        EXPECT_TRUE(delegate.enablesFennexUpdates()) << "on unless turned off";
+        delegate.setEnablesFennexUpdates(enables);
+        delegate.setTerminatesAfterLastWindowClosed(false);
+        delegate.setUpdates(updates.get());
+        EXPECT_EQ(updates->startStatus(), "notStarted");
+        ASSERT_TRUE(delegate.willFinishLaunching());
+        delegate.didFinishLaunching();
+        // The base's launch behaviour ran: its last-window rule took effect.
+        EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+        EXPECT_EQ(updates->startStatus(), enables ? "started" : "notStarted");
+        EXPECT_EQ(updates->updatersMade(), enables ? 1 : 0);
+        QGuiApplication::setQuitOnLastWindowClosed(quitBefore);
+    }
+}
+
+TEST_F(FennexUpdatesViewTest, TheUpdatesModifierAndTheReceiveWrapperAroundAnyContent)
+{
+    writeInfo(nlohmann::json::object());
+    const QString form = QStringLiteral(
+        R"(StandardSettingsForm { Layout.fillWidth: true; Layout.preferredHeight: 200; launchAtLoginTitle: "Launch"; Label { text: "own section" } })");
+    const QString plain = QStringLiteral(R"(Label { objectName: "plainContent"; text: "content without a form" })");
+    struct Case {
+        const char* name;
+        const char* wrapper;  // FennexUpdatesModifier or FennexReceiveSettings
+        QString properties;
+        QString content;
+        bool hook;
+        int sections;  // update sections shown
+    };
+    const Case cases[] = {
+        {"modifier, banner", "FennexUpdatesModifier", "alwaysShowBanner: true", plain, false, 0},
+        {"modifier, no banner", "FennexUpdatesModifier", "alwaysShowBanner: false", plain, false, 0},
+        {"wrapped plain content", "FennexReceiveSettings", "", plain, true, 1},
+        {"wrapped settings form", "FennexReceiveSettings", "", form, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto updates = makeUpdates();
+        QmlHarness harness;
+        QQuickWindow* window = showView(harness, QStringLiteral(R"(
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import FennexUpdateKit
+import SettingsUIKit
+ApplicationWindow {
+    id: window
+    required property var updates
+    width: 460; height: 480
+    property int clicks: 0
+    %1 {
+        objectName: "wrapper"
+        anchors.fill: parent
+        updates: window.updates
+        %2
+        Button { objectName: "contentButton"; text: "Press"; onClicked: window.clicks += 1 }
+        %3
+    }
+}
+)").arg(QString::fromLatin1(c.wrapper), c.properties, c.content).toUtf8(),
+                                       *updates);
+        ASSERT_NE(window, nullptr);
+        // Shown: the updater has been started, by the modifier or by the launch hook.
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return updates->startStatus() == "missingFeedURL"; }));
+        EXPECT_EQ(updates->isLaunchHookInstalled(), c.hook);
+        QmlHarness::process(100);
+        EXPECT_EQ(countItems(window->contentItem(), "fennexUpdateSection", true), c.sections);
+        // The content stays the content: it takes its own clicks.
+        auto* button = qobject_cast<QQuickItem*>(QmlHarness::find(*window, "contentButton"));
+        ASSERT_NE(button, nullptr);
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        EXPECT_EQ(window->property("clicks").toInt(), 1);
     }
 }
 

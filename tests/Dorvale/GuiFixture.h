@@ -6,7 +6,7 @@
 
 #include "PlatformKit/Workspace.h"
 
-#include "TempHome.h"
+#include "QuickFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -34,23 +34,16 @@ private:
 
 /// A temporary home and the model's setup over it: the texts of the build's application
 /// bundle, an in-memory keychain and a workspace that only records.
-class GuiFixture : public ::testing::Test {
+class GuiFixture : public QuickFixture {
 protected:
     [[nodiscard]] Dorvale::AppModelSetup setup();
     /// Records an installed copy of the product in the home's installation store, with
     /// that bundle digest (the catalogue's digest makes it current, another outdated).
     void recordInstall(std::int64_t productId, const std::string& digest);
 
-    TestSupport::TempHome m_home;
     KeychainKit::MemoryKeychainBackend m_keychain;
     RecordingWorkspace m_workspace;
 };
-
-/// The translation-coverage notice as the language section shows it in each language.
-inline const QString koreanCoverageNotice =
-    QStringLiteral("일부 화면 문구 110개는 아직 번역이 연결되어 있지 않습니다. 언어를 바꿔도 그대로일 수 있습니다.");
-inline const QString englishCoverageNotice =
-    QStringLiteral("110 UI labels are not wired for translation yet. Switching language may not change every string.");
 
 /// The keys the application's QML files look up, as the first group of `pattern` finds them.
 [[nodiscard]] std::set<std::string> keysUsedByViews(const std::regex& pattern);

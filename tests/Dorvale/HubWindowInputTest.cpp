@@ -3,8 +3,11 @@
 
 #include "WindowInputFixture.h"
 
+#include "EnabledWatch.h"
 #include "HubFixture.h"
 #include "QmlHarness.h"
+
+#include "VarnCoreKit/InstallationStore.h"
 
 #include <QAccessible>
 #include <QGuiApplication>
@@ -12,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace Dorvale;
 using namespace DorvaleTest;
@@ -114,12 +119,10 @@ TEST_F(HubWindowInputTest, TheDetailSheetFollowsAnInstallMadeFromIt)
         // The actions are disabled while the model is busy, and come back after.
         QQuickItem* actions = item(*window, "detailActions");
         ASSERT_NE(actions, nullptr);
-        std::vector<bool> enabled;
-        const QMetaObject::Connection watch = QObject::connect(
-            actions, &QQuickItem::enabledChanged, actions, [&] { enabled.push_back(actions->isEnabled()); });
-        clickOn(*window, item(*window, "detailAction-install"));
-        settleHub(model);
-        QObject::disconnect(watch);
+        const std::vector<bool> enabled = enabledChangesWhile(*actions, [&] {
+            clickOn(*window, item(*window, "detailAction-install"));
+            settleHub(model);
+        });
         ASSERT_FALSE(enabled.empty()) << "never disabled";
         EXPECT_FALSE(enabled.front());
         EXPECT_TRUE(enabled.back());
@@ -132,6 +135,54 @@ TEST_F(HubWindowInputTest, TheDetailSheetFollowsAnInstallMadeFromIt)
         EXPECT_EQ(QmlHarness::text(*window, "detailName"), name);
         QmlHarness::screenshot(*window, std::string("detail-after-install-") + language);
     }
+}
+
+TEST_F(HubWindowInputTest, TheDeleteConfirmationsDestructiveButtonRemovesTheProduct)
+{
+    serveInstallable(1);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    signInHub(model);
+    QQuickWindow* window = openHub(app, 1200, 800);
+    ASSERT_NE(window, nullptr);
+    window->setProperty("showConsumerReadyOnly", false);
+    QmlHarness::process();
+    clickOn(*window, item(*window, "viewModeList"));
+    QmlHarness::process(100);
+    const auto rowPart = [&](const char* name) {
+        QQuickItem* row = item(*window, "row-1");
+        return row != nullptr ? HubFixture::item(*row, name) : nullptr;
+    };
+    clickOn(*window, rowPart("row-install"));
+    settleHub(model);
+    // Read from the file each time: a store keeps what it loaded.
+    const auto installed = [&] {
+        const std::vector<VarnCoreKit::Installation> all =
+            VarnCoreKit::InstallationStore(m_home.file("Library/Application Support/Varn/installations.json")).all();
+        return std::any_of(all.begin(), all.end(), [](const auto& each) { return each.productId == 1; });
+    };
+    ASSERT_TRUE(installed());
+    ASSERT_NE(rowPart("row-delete"), nullptr);
+
+    // Delete asks first; the destructive button removes it, the list disabled meanwhile.
+    clickOn(*window, rowPart("row-delete"));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return QmlHarness::find(*window, "deleteAppDialog")->property("opened").toBool(); }));
+    EXPECT_EQ(QmlHarness::text(*window, "deleteAppMessage"), "Product 1");
+    EXPECT_TRUE(installed()) << "asking removed nothing";
+    QQuickItem* list = item(*window, "softwareList");
+    ASSERT_NE(list, nullptr);
+    const std::vector<bool> listEnabled = enabledChangesWhile(*list, [&] {
+        clickOn(*window, item(*window, "deleteAppConfirm"));
+        settleHub(model);
+    });
+    EXPECT_FALSE(QmlHarness::find(*window, "deleteAppDialog")->property("visible").toBool());
+    EXPECT_TRUE(window->property("confirmUninstallSoftware").isNull());
+    EXPECT_FALSE(installed()) << "the product is still recorded as installed";
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return rowPart("row-install") != nullptr && rowPart("row-install")->isVisible(); }))
+        << "the row does not offer the install again";
+    ASSERT_FALSE(listEnabled.empty()) << "the list was never disabled";
+    EXPECT_FALSE(listEnabled.front());
+    EXPECT_TRUE(listEnabled.back());
 }
 
 TEST_F(HubWindowInputTest, TabReachesEveryControlAndReturnOrSpacePressesIt)

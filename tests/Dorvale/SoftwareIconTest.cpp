@@ -4,6 +4,7 @@
 #include "Dorvale/AppIconResolver.h"
 #include "Dorvale/HeroImageDecoder.h"
 
+#include "EnabledWatch.h"
 #include "HubFixture.h"
 #include "QmlHarness.h"
 #include "SoftwareStoreFixture.h"
@@ -12,6 +13,8 @@
 
 #include <QQmlProperty>
 #include <QTest>
+
+#include <vector>
 
 using namespace Dorvale;
 using namespace DorvaleTest;
@@ -190,12 +193,20 @@ TEST_F(SoftwareIconTest, InstallingFromACardEndsInItsLineAndTheCardThenOffersOpe
     ASSERT_NE(card, nullptr);
     ASSERT_NE(HubFixture::item(*card, "card-install"), nullptr);
 
-    HubFixture::click(HubFixture::item(*card, "card-install"));
-    QmlHarness::process(0);
-    // Marked before the work starts: the card shows progress, the grid is disabled while busy.
-    EXPECT_TRUE(HubFixture::shows(*window, "cardProgress"));
-    ASSERT_TRUE(settle(app.model()));
-    QmlHarness::process(200);
+    QQuickItem* grid = HubFixture::item(*window, "softwareGrid");
+    ASSERT_NE(grid, nullptr);
+    const std::vector<bool> gridEnabled = enabledChangesWhile(*grid, [&] {
+        HubFixture::click(HubFixture::item(*card, "card-install"));
+        QmlHarness::process(0);
+        // Marked before the work starts: the card shows progress, the grid is disabled while busy.
+        EXPECT_TRUE(HubFixture::shows(*window, "cardProgress"));
+        EXPECT_FALSE(grid->isEnabled());
+        EXPECT_TRUE(settle(app.model()));
+        QmlHarness::process(200);
+    });
+    ASSERT_FALSE(gridEnabled.empty()) << "the grid was never disabled";
+    EXPECT_FALSE(gridEnabled.front());
+    EXPECT_TRUE(gridEnabled.back());
     EXPECT_EQ(app.model().lastActionLog(), "✓ install product 42");
     EXPECT_EQ(QmlHarness::text(*window, "lastActionLog"), "✓ install product 42");
     card = HubFixture::item(*window, "card-42");

@@ -122,3 +122,40 @@ void QtWindowAppDelegate::applyStandardSizing(QQuickWindow* window, double defau
     }
     window->setMinimumSize(QSize(static_cast<int>(std::ceil(minimumWidth)), static_cast<int>(std::ceil(minimumHeight))));
 }
+
+namespace {
+
+/// Takes the menu entry that shows `action` out of `menu` (a Menu), if it holds one.
+void removeMenuEntry(QObject* menu, QObject* action)
+{
+    const QVariant count = menu != nullptr ? menu->property("count") : QVariant();
+    if (!count.isValid() || menu->metaObject()->indexOfMethod("itemAt(int)") < 0) {
+        return;
+    }
+    for (int index = count.toInt() - 1; index >= 0; --index) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
+        if (entry != nullptr && entry->property("action").value<QObject*>() == action) {
+            QMetaObject::invokeMethod(menu, "removeItem", Q_ARG(QQuickItem*, entry));
+        }
+    }
+}
+
+}  // namespace
+
+int QtWindowAppDelegate::applySingleWindow(QQuickWindow* window)
+{
+    if (window == nullptr) {
+        return 0;
+    }
+    int taken = 0;
+    for (QObject* command : window->findChildren<QObject*>()) {
+        if (command->property("sceneCommandPlace").toString() != u"newItem") {
+            continue;
+        }
+        removeMenuEntry(command->parent(), command);
+        command->setProperty("enabled", false);
+        ++taken;
+    }
+    return taken;
+}

@@ -52,6 +52,10 @@ public:
     /// The window at `defaultWidth` × `defaultHeight`, resizable down to its content's
     /// minimum (the content item's implicit size) and no further.
     Q_INVOKABLE static void applyStandardSizing(QQuickWindow* window, double defaultWidth, double defaultHeight);
+    /// The window offers no command to open a further window: every command of the window
+    /// at the new-item place (an Action declaring `sceneCommandPlace: "newItem"`) leaves
+    /// its menu and is disabled, its shortcut with it. Answers how many were taken away.
+    Q_INVOKABLE static int applySingleWindow(QQuickWindow* window);
 
 Q_SIGNALS:
     void changed();

@@ -1,6 +1,6 @@
 #include "KitViewSupport.h"
 
-#include "GuiFixture.h"
+#include "QuickFixture.h"
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/PropertyList.h"
@@ -16,7 +16,7 @@ using namespace DorvaleTest;
 
 namespace {
 
-class SettingsKitViewTest : public GuiFixture {
+class SettingsKitViewTest : public QuickFixture {
 protected:
     std::string writeBundle(const std::string& name, const nlohmann::json& info)
     {
@@ -213,6 +213,39 @@ TEST_F(SettingsKitViewTest, FormSectionsComeInOrderAndTheFooterSlotIsShownOnce)
     EXPECT_TRUE(shown(*window, "appOwn"));
 }
 
+TEST_F(SettingsKitViewTest, AFormTakenAwayGivesTheFooterBackToItsHost)
+{
+    QmlHarness harness;
+    QQuickWindow* window = loadKitView(harness, R"(
+    property bool formShown: true
+    SettingsFooterHost {
+        objectName: "host"
+        anchors.fill: parent
+        footer: Component { Label { objectName: "footerProbe"; text: "Footer section" } }
+        Button { objectName: "toggleForm"; text: "Form"; onClicked: root.formShown = !root.formShown }
+        Loader {
+            active: root.formShown
+            Layout.fillWidth: true
+            Layout.preferredHeight: 120
+            sourceComponent: StandardSettingsForm { launchAtLoginTitle: "Launch"; Label { text: "own section" } }
+        }
+    })",
+                                       {}, 480, 360);
+    ASSERT_NE(window, nullptr);
+    QmlHarness::show(*window);
+    QmlHarness::process();
+    // Taken, given back, taken again: the fallback shows exactly while no form holds it.
+    for (const bool formShown : {true, false, true, false}) {
+        SCOPED_TRACE(formShown ? "a form shows the footer" : "the form is gone");
+        ASSERT_EQ(window->property("formShown").toBool(), formShown);
+        EXPECT_EQ(property(*window, "host", "consumed").toBool(), formShown);
+        EXPECT_EQ(shown(*window, "settingsFooterFallback"), !formShown);
+        EXPECT_EQ(shown(*window, "settingsFooter"), formShown);
+        click(*window, "toggleForm");
+        QmlHarness::process();
+    }
+}
+
 TEST_F(SettingsKitViewTest, LaunchAtLoginSwitchWritesTheAutostartEntry)
 {
     const std::string entry = m_home.file(".config/autostart/net.kelvane.dorvale.desktop");
@@ -272,4 +305,57 @@ TEST_F(SettingsKitViewTest, TenantSwitcherWritesTheEmptyTextForItsDefault)
 
     window->setProperty("tenants", QStringList());
     EXPECT_EQ(picker->property("count").toInt(), 1) << "only the default entry";
+}
+
+TEST_F(SettingsKitViewTest, TenantSwitcherStaysBoundToItsOwnerAfterEachPick)
+{
+    QmlHarness harness;
+    QQuickWindow* window = loadKitView(harness, R"(
+    property string chosen: "team-b"
+    ColumnLayout {
+        width: parent.width
+        TenantSwitcherView {
+            Layout.fillWidth: true
+            label: "Tenant"
+            defaultTitle: "개인 · 기본"
+            tenants: ["team-a", "team-b", "team-c"]
+            selection: root.chosen
+            onSelectionChanged: root.chosen = selection
+        }
+        Button { objectName: "ownerPicksTeamA"; text: "team-a"; onClicked: root.chosen = "team-a" }
+    })",
+                                       {}, 320, 240);
+    ASSERT_NE(window, nullptr);
+    QmlHarness::show(*window);
+    QObject* picker = findObject(*window, "tenantPicker");
+    ASSERT_NE(picker, nullptr);
+    const auto pick = [&](int index) {
+        click(*window, "tenantPicker");
+        const QString entry = QStringLiteral("tenantEntry-%1").arg(index);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return shown(*window, entry); })) << "the list never opened";
+        QmlHarness::process();
+        click(*window, entry);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return !shown(*window, entry); })) << "the list stayed open";
+    };
+
+    // Each pick reaches the owner, and the owner's own change after it still reaches
+    // the switcher (the pick does not cut the owner's binding).
+    struct Step {
+        int entry;
+        const char* written;
+        const char* shown;
+    };
+    for (const Step step : {Step{3, "team-c", "team-c"}, Step{0, "", "개인 · 기본"}, Step{2, "team-b", "team-b"}}) {
+        SCOPED_TRACE(step.written);
+        pick(step.entry);
+        EXPECT_EQ(window->property("chosen").toString(), QString::fromUtf8(step.written));
+        EXPECT_EQ(picker->property("displayText").toString(), QString::fromUtf8(step.shown));
+
+        click(*window, "ownerPicksTeamA");
+        QmlHarness::process();
+        EXPECT_EQ(window->property("chosen").toString(), "team-a");
+        EXPECT_EQ(picker->property("displayText").toString(), "team-a") << "the owner's change did not reach it";
+        window->setProperty("chosen", "team-b");
+        EXPECT_EQ(picker->property("displayText").toString(), "team-b");
+    }
 }

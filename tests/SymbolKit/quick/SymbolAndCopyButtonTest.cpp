@@ -1,6 +1,6 @@
 #include "KitViewSupport.h"
 
-#include "GuiFixture.h"
+#include "QuickFixture.h"
 
 #include "SymbolPainter.h"
 
@@ -150,7 +150,7 @@ TEST(SymbolsTest, SheetOfTheSetInItsColours)
 
 namespace {
 
-class CopyButtonViewTest : public GuiFixture {
+class CopyButtonViewTest : public QuickFixture {
 protected:
     QQuickWindow* load(QmlHarness& harness, KitLocalization& localization, const QString& attributes)
     {

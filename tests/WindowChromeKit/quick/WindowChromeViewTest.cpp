@@ -1,6 +1,6 @@
 #include "KitViewSupport.h"
 
-#include "GuiFixture.h"
+#include "QuickFixture.h"
 
 #include "ColumnCatalogChrome.h"
 #include "QtWindowAppDelegate.h"
@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QTest>
 
 #include <cmath>
 #include <filesystem>
@@ -19,7 +20,7 @@ using namespace DorvaleTest;
 
 namespace {
 
-class WindowChromeViewTest : public GuiFixture {
+class WindowChromeViewTest : public QuickFixture {
 protected:
     QQuickWindow* loadTwoColumn(QmlHarness& harness, KitLocalization& localization, const QString& extra = {})
     {
@@ -340,4 +341,41 @@ TEST_F(WindowChromeViewTest, WindowDelegateSizesTheWindowAndAnswersActivation)
     }
     QGuiApplication::setQuitOnLastWindowClosed(quitBefore);
     m_home.setEnv("XDG_RUNTIME_DIR", std::nullopt);
+}
+
+TEST_F(WindowChromeViewTest, ASingleWindowOffersNoCommandForAFurtherWindow)
+{
+    for (const bool single : {false, true}) {
+        SCOPED_TRACE(single ? "single window" : "standard window");
+        QmlHarness harness;
+        QQuickWindow* window = loadKitView(harness, R"(
+    property int newWindows: 0
+    property int others: 0
+    menuBar: MenuBar {
+        Menu {
+            objectName: "fileMenu"
+            title: "File"
+            Action {
+                property string sceneCommandPlace: "newItem"
+                text: "New Window"
+                shortcut: "Ctrl+N"
+                onTriggered: root.newWindows += 1
+            }
+            Action { text: "Other"; shortcut: "Ctrl+O"; onTriggered: root.others += 1 }
+        }
+    }
+    Label { text: "content" })");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(Dorvale::QtWindowAppDelegate::applySingleWindow(single ? window : nullptr), single ? 1 : 0);
+        QmlHarness::show(*window);
+        window->requestActivate();
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return window->isActive(); }));
+        EXPECT_EQ(property(*window, "fileMenu", "count").toInt(), single ? 1 : 2);
+
+        QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
+        QmlHarness::process();
+        EXPECT_EQ(window->property("newWindows").toInt(), single ? 0 : 1);
+        EXPECT_EQ(window->property("others").toInt(), 1) << "the other commands stay";
+    }
 }

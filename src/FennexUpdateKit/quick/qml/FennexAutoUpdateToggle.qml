@@ -3,6 +3,7 @@ import QtQuick.Controls
 
 // The automatic-check switch: on and disabled without an update channel; flipping it
 // sets the updater's flag (the initial value read on appearing is not written back).
+// After each write it shows the stored flag again, so a write that failed is undone.
 Switch {
     id: toggle
 
@@ -18,6 +19,13 @@ Switch {
     ToolTip.text: helpText
     ToolTip.visible: hovered && helpText !== ""
     onToggled: updates.automaticallyChecks = checked
+
+    Connections {
+        target: toggle.updates
+        function onAutomaticallyChecksChanged() {
+            toggle.checked = toggle.updates.automaticallyChecks;
+        }
+    }
 
     Component.onCompleted: {
         updates.syncFromDefaults()

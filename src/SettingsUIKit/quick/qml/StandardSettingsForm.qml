@@ -5,7 +5,8 @@ import SettingsUIKit
 
 // The standard settings form: About, the language picker (with the launch-at-login
 // switch after it), the application's own sections (the children), and last the footer
-// that an enclosing SettingsFooterHost offers; a form that shows the footer tells its host.
+// that an enclosing SettingsFooterHost offers; a form tells its host when it shows the
+// footer and when it stops.
 ScrollView {
     id: form
 
@@ -39,6 +40,8 @@ ScrollView {
     }
 
     objectName: "standardSettingsForm"
+    // A form taken away gives the footer back, so the host can show it again.
+    Component.onDestruction: if (form.footerHost) form.footerHost.giveFooterBack(form)
     contentWidth: availableWidth
     // As wide as its content: no invisible horizontal bar over the bottom edge.
     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
@@ -98,7 +101,8 @@ ScrollView {
                 active: form.showsFooter
                 sourceComponent: form.footerHost ? form.footerHost.footer : null
                 Layout.fillWidth: true
-                onLoaded: form.footerHost.reportConsumed()
+                onLoaded: form.footerHost.takeFooter(form)
+                onItemChanged: if (item === null && form.footerHost) form.footerHost.giveFooterBack(form)
             }
         }
     }

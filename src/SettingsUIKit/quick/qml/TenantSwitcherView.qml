@@ -24,6 +24,16 @@ ColumnLayout {
         tenants: switcher.tenants
     }
 
+    // A pick: holds `selection` at the tenant for a moment (the owner hears the change),
+    // then hands it back to the owner's binding, which by then gives the same name.
+    Binding {
+        id: picked
+        target: switcher
+        property: "selection"
+        when: false
+        restoreMode: Binding.RestoreBinding
+    }
+
     Rectangle {
         implicitHeight: 1
         color: Qt.rgba(switcher.palette.text.r, switcher.palette.text.g, switcher.palette.text.b, 0.15)
@@ -41,7 +51,13 @@ ColumnLayout {
         Accessible.name: switcher.label
         Layout.margins: 8
         Layout.topMargin: 0
-        onActivated: index => switcher.selection = entries.entries[index].tag
+        // Written through the Binding below, never by assignment: an assignment would cut
+        // the owner's binding of `selection`, and its later changes would not reach us.
+        onActivated: index => {
+            picked.value = entries.entries[index].tag;
+            picked.when = true;
+            picked.when = false;
+        }
 
         // Our own symbol: the style's image indicator is not released by the
         // software renderer at exit.
@@ -56,6 +72,8 @@ ColumnLayout {
 
         delegate: ItemDelegate {
             required property var modelData
+            required property int index
+            objectName: "tenantEntry-" + index
             width: picker.width
             contentItem: Label {
                 text: modelData.title

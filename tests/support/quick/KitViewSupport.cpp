@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <QFile>
 #include <QFont>
 #include <QGlyphRun>
 #include <QQuickItem>
@@ -15,6 +16,24 @@
 
 using namespace DorvaleTest;
 
+namespace {
+
+/// The modules a kit view may use, each imported when this program links it (its qmldir
+/// is then among the resources): a kit's tests link only the kits they show.
+QString importsOfLinkedModules()
+{
+    QString imports;
+    for (const char* module : {"Dorvale", "ClipboardActionUIKit", "CredentialPickerKit", "SettingsUIKit", "SymbolKit",
+                               "WindowChromeKit"}) {
+        if (QFile::exists(QStringLiteral(":/%1/qmldir").arg(QLatin1String(module)))) {
+            imports += QStringLiteral("import %1\n").arg(QLatin1String(module));
+        }
+    }
+    return imports;
+}
+
+}  // namespace
+
 QQuickWindow* DorvaleTest::loadKitView(QmlHarness& harness, const QString& body, const QVariantMap& properties,
                                        int width, int height)
 {
@@ -22,13 +41,7 @@ QQuickWindow* DorvaleTest::loadKitView(QmlHarness& harness, const QString& body,
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Dorvale
-import ClipboardActionUIKit
-import CredentialPickerKit
-import SettingsUIKit
-import SymbolKit
-import WindowChromeKit
-ApplicationWindow {
+%4ApplicationWindow {
     id: root
     width: %1
     height: %2
@@ -37,8 +50,8 @@ ApplicationWindow {
 })")
                              .arg(width)
                              .arg(height)
-                             .arg(body);
-    // The module's QML types are found through its qmldir at qrc:/Dorvale.
+                             .arg(body, importsOfLinkedModules());
+    // The modules' QML types are found through their qmldir at qrc:/<module>.
     harness.engine().addImportPath(QStringLiteral("qrc:/"));
     return harness.loadText(text.toUtf8(), properties);
 }

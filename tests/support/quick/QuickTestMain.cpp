@@ -1,10 +1,9 @@
 // The GUI tests' own main: one QGuiApplication for the whole run, on the offscreen
 // platform with Qt Quick's software renderer (so windows can be grabbed without a GPU),
-// and a message handler that turns every QML warning into a test failure.
+// and a message handler that turns every QML warning into a test failure. Each program
+// brings its statically linked QML modules in with a file of its own (Q_IMPORT_QML_PLUGIN).
 
 #include "QmlHarness.h"
-
-#include "Dorvale/QmlPlugins.h"
 
 #include <gtest/gtest.h>
 

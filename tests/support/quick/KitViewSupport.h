@@ -15,8 +15,15 @@
 
 namespace DorvaleTest {
 
+/// The translation-coverage notice as the language section shows it in each language.
+inline const QString koreanCoverageNotice =
+    QStringLiteral("일부 화면 문구 110개는 아직 번역이 연결되어 있지 않습니다. 언어를 바꿔도 그대로일 수 있습니다.");
+inline const QString englishCoverageNotice =
+    QStringLiteral("110 UI labels are not wired for translation yet. Switching language may not change every string.");
+
 /// Loads `body` (QML items using `root` as the window's id) inside a white window of the
-/// given size, with QtQuick, Controls, Layouts and the Dorvale module imported.
+/// given size, with QtQuick, Controls, Layouts and every QML module of the application and
+/// its kits that the program links imported.
 QQuickWindow* loadKitView(QmlHarness& harness, const QString& body, const QVariantMap& properties = {}, int width = 480,
                           int height = 320);
 
