@@ -121,8 +121,10 @@ void AppModel::loadProductDetail(std::int64_t productId, ProductDetailDone done)
         [service, productId]() -> Loaded {
             try {
                 DorvaleCore::SoftwareProductDetail detail = service->software().loadProductDetail(productId);
-                std::optional<QByteArray> picture = scaledPicture(detail.heroImageData, heroDetailPixels).bytes;
-                return {std::move(detail), std::move(picture)};
+                Loaded loaded;
+                loaded.picture = scaledPicture(detail.heroImageData, heroDetailPixels).bytes;
+                loaded.outcome = std::move(detail);
+                return loaded;
             } catch (const std::exception& error) {
                 return {std::string(error.what()), std::nullopt};
             }
