@@ -4,6 +4,7 @@
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/PropertyList.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -214,4 +215,64 @@ TEST_F(GuideSupportTest, CapabilitiesIsOneCompactEnvelopeLine)
     EXPECT_EQ(run({"capabilities"}).out, result.out);
     env.erase("VARN_DEV");
     expectCases({{{"capabilities", "--json"}, usage, "error: unknown option(s): --json\n", 64}});
+}
+
+TEST_F(GuideSupportTest, CapabilitiesDeclaresAStateRootOnlyWhenTheIdentityDoes)
+{
+    // Copies of the built tool in bundles and source trees of their own: the identity is the
+    // one around the path the tool was started by, links resolved.
+    // The tool hands its commands to the program beside it, which comes along.
+    const auto place = [](const std::string& path) {
+        const std::filesystem::path built(DORVALE_CLI_PATH);
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        std::filesystem::create_directories(folder);
+        for (const std::string name : {"dorvale", "dorvale-commands"}) {
+            std::error_code error;
+            std::filesystem::create_hard_link(built.parent_path() / name, folder / name, error);
+            if (error) {
+                std::filesystem::copy_file(built.parent_path() / name, folder / name);
+            }
+        }
+        return path;
+    };
+    const auto manifest = [this](const std::string& path) {
+        executable = path;
+        const ToolRun result = run({"capabilities"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        return PlatformKit::parseJson(result.out).at("result");
+    };
+    const std::string declared = place(home.file("Declared.app/Contents/Helpers/dorvale"));
+    PlatformKit::writePropertyList(home.file("Declared.app/Contents/Info.plist"),
+                                   {{"QuorvelStateRootEnv", "DORVALE_STATE_ROOT"}, {"QuorvelPurpose", "buyer hub"}});
+    const std::string silent = place(home.file("Silent.app/Contents/Helpers/dorvale"));
+    PlatformKit::writePropertyList(home.file("Silent.app/Contents/Info.plist"), {{"QuorvelPurpose", "buyer hub"}});
+    const std::string tree = place(home.file("tree/build/bin/dorvale"));
+    TestSupport::writeTestFile(home.file("tree/Packaging/package-identity.json"),
+                               R"({"cli_product": "dorvale", "state_root_env": "TREE_STATE_ROOT"})");
+    const std::string link = home.file("links/dorvale");
+    std::filesystem::create_directories(home.file("links"));
+    std::filesystem::create_symlink(declared, link);
+
+    const struct {
+        const char* what;
+        std::string path;
+        std::optional<std::string> stateRootEnv;
+        std::string purpose;
+    } cases[] = {
+        {"bundle that declares one", declared, "DORVALE_STATE_ROOT", "buyer hub"},
+        {"bundle that declares none", silent, std::nullopt, "buyer hub"},
+        {"source tree's identity file", tree, "TREE_STATE_ROOT", ""},
+        {"link to the declaring bundle", link, "DORVALE_STATE_ROOT", "buyer hub"},
+        {"the built tool", DORVALE_CLI_PATH, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const nlohmann::json result = manifest(c.path);
+        if (c.stateRootEnv) {
+            EXPECT_EQ(result.value("stateRoot", nlohmann::json()), (nlohmann::json{{"env", *c.stateRootEnv}}));
+        } else {
+            EXPECT_FALSE(result.contains("stateRoot")) << result.dump();
+        }
+        EXPECT_EQ(result.at("purpose"), c.purpose);
+    }
 }

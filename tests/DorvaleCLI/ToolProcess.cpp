@@ -91,7 +91,7 @@ ToolTest::ToolTest()
 ToolRun ToolTest::run(const std::vector<std::string>& arguments) const
 {
     CommandKit::ProcessRun::Request request;
-    request.executable = DORVALE_CLI_PATH;
+    request.executable = executable;
     request.arguments = arguments;
     request.environment = env;
     request.timeout = 60;

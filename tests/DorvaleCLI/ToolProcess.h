@@ -52,6 +52,8 @@ protected:
 
     TestSupport::TempHome home;
     PlatformKit::EnvironmentMap env;
+    /// The program that run() starts: the built tool unless a test moves it.
+    std::string executable = DORVALE_CLI_PATH;
 };
 
 }  // namespace DorvaleCLITest
