@@ -17,7 +17,7 @@ class FleetValidateTest : public ToolTest {
 protected:
     FleetValidateTest()
     {
-        env["VARN_DEV"] = "1";
+        setEnv("VARN_DEV", "1");
     }
 
     void installFakeOrdwin(int status)

@@ -99,6 +99,11 @@ ToolRun ToolTest::run(const std::vector<std::string>& arguments) const
     return {outcome.exitCode, outcome.standardOutput, outcome.standardError};
 }
 
+void ToolTest::setEnv(const std::string& name, const std::string& value)
+{
+    env[name] = value;
+}
+
 void ToolTest::expectCases(const std::vector<ToolCase>& cases) const
 {
     for (const ToolCase& expected : cases) {

@@ -47,6 +47,9 @@ protected:
     ToolTest();
 
     ToolRun run(const std::vector<std::string>& arguments) const;
+    /// Sets one variable of `env`. Out of line: g++ 12 at -O2 takes a literal assigned to
+    /// a new map entry for an overlapping copy (-Wrestrict) where a constructor inlines it.
+    void setEnv(const std::string& name, const std::string& value);
     void expectCases(const std::vector<ToolCase>& cases) const;
     [[nodiscard]] static std::string joined(const std::vector<std::string>& arguments);
 
