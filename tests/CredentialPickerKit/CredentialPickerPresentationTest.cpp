@@ -22,7 +22,10 @@ std::vector<VessraCard> numberedCards(int count, const std::string& kind = "apiT
 {
     std::vector<VessraCard> cards;
     for (int index = 0; index < count; ++index) {
-        const std::string number = (index < 10 ? "0" : "") + std::to_string(index);
+        // Appended, not prefixed: g++ 12 takes a prefixed temporary for an overlapping copy
+        // (-Wrestrict) at -O2.
+        std::string number = index < 10 ? "0" : "";
+        number += std::to_string(index);
         cards.push_back(VessraCard{.id = "card-" + number, .name = "Card " + number, .kind = kind});
     }
     return cards;

@@ -29,7 +29,7 @@ protected:
     {
         std::vector<std::string> items;
         for (int id = 1; id <= count; ++id) {
-            items.push_back(item(id, "P" + std::to_string(id), std::nullopt, "hero.png"));
+            items.push_back(item(id, productName(id), std::nullopt, "hero.png"));
         }
         serveCatalogue(items);
     }

@@ -54,7 +54,7 @@ public:
     {
         std::vector<std::string> items;
         for (const std::int64_t id : ids) {
-            items.push_back(item(id, "P" + std::to_string(id), serveBundle(id, "v1")));
+            items.push_back(item(id, productName(id), serveBundle(id, "v1")));
         }
         serveCatalogue(items);
         for (const std::int64_t id : ids) {
@@ -62,7 +62,7 @@ public:
         }
         items.clear();
         for (const std::int64_t id : ids) {
-            items.push_back(item(id, "P" + std::to_string(id), serveBundle(id, "v2")));
+            items.push_back(item(id, productName(id), serveBundle(id, "v2")));
         }
         serveCatalogue(items);
     }

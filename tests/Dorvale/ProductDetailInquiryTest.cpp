@@ -4,6 +4,7 @@
 #include "ProductDetailFixture.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/Json.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,11 @@ TEST_F(ProductDetailInquiryTest, SendsOnlyATextThatIsNotBlank)
         QString text;
         bool enabled;
     };
-    for (const Case& entry : std::vector<Case>{{"", false}, {"   \n\t ", false}, {"  \n x", true}, {"Help", true}}) {
+    // Blank is white space and line breaks of every script; a byte-order mark is text (after
+    // a blank: the text editor drops one at the very start).
+    const std::vector<Case> cases = {{"", false},           {"   \n\t ", false}, {"\u00a0\u3000\u2028", false},
+                                     {"  \n x", true},      {"Help", true},       {" \ufeff ", true}};
+    for (const Case& entry : cases) {
         SCOPED_TRACE(entry.text.toStdString());
         type(entry.text);
         EXPECT_EQ(sendEnabled(), entry.enabled);
@@ -69,7 +74,8 @@ TEST_F(ProductDetailInquiryTest, SuccessClosesTheFormAndFilesTheTextAsTyped)
     ASSERT_NE(openSheet(42), nullptr);
     click("detailInquiryButton");
     ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }, 5000));
-    type("  It will not start  ");
+    // Leading and trailing blanks go, up to the byte-order mark, which is no blank.
+    type("\u3000\t  It will not start \ufeff\n \u00a0");
     for (const char* language : {"ko", "en"}) {
         ASSERT_TRUE(m_model.setLanguage(language));
         QmlHarness::process(50);
@@ -80,7 +86,10 @@ TEST_F(ProductDetailInquiryTest, SuccessClosesTheFormAndFilesTheTextAsTyped)
     EXPECT_FALSE(sheet()->property("showInquiry").toBool());
     EXPECT_EQ(sheet()->property("inquiryText").toString(), "");
     ASSERT_EQ(feedbackFiles().size(), 1u);
-    EXPECT_NE(PlatformKit::readFile(feedbackFiles().front())->find("It will not start"), std::string::npos);
+    const nlohmann::json record = PlatformKit::parseJson(*PlatformKit::readFile(feedbackFiles().front()));
+    EXPECT_EQ(record.at("text"), std::string("[Inquiry] ") + htmlName + " (product 42)\n\nIt will not start \ufeff");
+    EXPECT_EQ(record.at("slug"), "bxbimg-srcy-42");
+    EXPECT_EQ(record.at("source"), "dorvale");
     EXPECT_TRUE(m_model.lastActionLog().startsWith("✓ ")) << m_model.lastActionLog().toStdString();
 
     // Opening again: an empty editor and no error.

@@ -43,6 +43,15 @@ void SoftwareStoreFixture::signIn(Dorvale::AppModel& model)
     model.service().software().saveCredentials("c1");
 }
 
+std::string SoftwareStoreFixture::productName(std::int64_t id)
+{
+    // Appended, not prefixed: g++ 12 at -O2 takes a temporary prefixed with a literal for an
+    // overlapping copy (-Wrestrict).
+    std::string name = "P";
+    name += std::to_string(id);
+    return name;
+}
+
 std::string SoftwareStoreFixture::item(std::int64_t id, const std::string& name,
                                        const std::optional<std::string>& digest,
                                        const std::optional<std::string>& heroPath)

@@ -22,6 +22,8 @@ public:
 
     /// Keeps the vault card "c1" in credentials.env, as a card sign-in leaves it.
     static void signIn(Dorvale::AppModel& model);
+    /// "P<id>", the name the tables give a numbered product.
+    [[nodiscard]] static std::string productName(std::int64_t id);
     /// A catalogue item; `digest` absent: no bundle is offered.
     [[nodiscard]] static std::string item(std::int64_t id, const std::string& name,
                                           const std::optional<std::string>& digest,

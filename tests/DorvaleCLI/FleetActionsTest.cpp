@@ -19,8 +19,8 @@ class FleetActionsTest : public ToolTest {
 protected:
     FleetActionsTest()
     {
-        env["VARN_DEV"] = "1";
-        env["TARKO_APP_MONO"] = home.file("mono");
+        setEnv("VARN_DEV", "1");
+        setEnv("TARKO_APP_MONO", home.file("mono"));
         FleetFixture::writeApp(home.file("mono"), "pendrel-tarko",
                                {{"CFBundleDisplayName", "Pendrel"}, {"CFBundleIdentifier", "net.kelvane.pendrel"}});
         buildTool(0);

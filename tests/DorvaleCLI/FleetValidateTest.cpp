@@ -6,6 +6,7 @@
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
 
+#include <filesystem>
 #include <sstream>
 
 using namespace DorvaleCLITest;
@@ -16,7 +17,7 @@ class FleetValidateTest : public ToolTest {
 protected:
     FleetValidateTest()
     {
-        env["VARN_DEV"] = "1";
+        setEnv("VARN_DEV", "1");
     }
 
     void installFakeOrdwin(int status)
@@ -100,33 +101,80 @@ TEST_F(FleetValidateTest, FleetListShowsFiftyAppsThenTheRest)
 
 TEST_F(FleetValidateTest, ValidatePrintsGatesAndExitsByCanShip)
 {
+    // The developer tools as fakes in ~/.local/bin; nothing else on this machine bears their names.
+    const auto tool = [this](const std::string& name, const std::string& output, int status) {
+        TestSupport::writeTestFile(home.file(".local/bin/" + name),
+                                   "#!/bin/sh\necho '" + output + "'\nexit " + std::to_string(status) + "\n", 0755);
+    };
+    const auto gate = [](const std::string& mark, const std::string& status, const std::string& key,
+                         const std::string& title, const std::string& summary, bool block) {
+        return "  " + mark + " [" + status + "] " + key + " — " + title + (block ? " [BLOCK]" : "") + "\n      " +
+               summary + "\n";
+    };
+    const std::string installed = "Installed";
+    const std::string optionalMissing = "Optional tool missing (recommended).";
+    const std::string ordwinGates = gate("✓", "pass", "dep.tool.ordwin", "ordwin installed", installed, false);
+    const std::string optionalGates =
+        gate("!", "warn", "dep.tool.sentrel", "sentrel installed", optionalMissing, false) +
+        gate("!", "warn", "dep.tool.pruvo", "pruvo installed", optionalMissing, false);
+    const std::string ordwinReady = gate("✓", "pass", "ordwin.ready", "ordwin ready", "ordwin answers.", false);
+    const std::string qaReady = gate("✓", "pass", "qa.ready", "QA (probitt) ready", "probitt answers.", false);
+    const std::string handOff =
+        gate("✓", "pass", "handoff.ordwin-ui", "Hand-off to the ordwin UI", "Ready — ship from ordwin.", false);
+
+    // probitt answers only through its help text's word; mendle's answer lacks "scan".
+    installFakeOrdwin(0);
+    tool("probitt", "usage: probitt verify|audit", 2);
+    tool("mendle", "mendle: broken", 3);
+    expectCases({{{"validate", "ignored-word"},
+                  "validate gates 6/9 pass · blocking=1 · canShip=false\n  root=—\n" + ordwinGates +
+                      gate("✓", "pass", "dep.tool.probitt", "probitt installed", installed, false) +
+                      gate("✓", "pass", "dep.tool.mendle", "mendle installed", installed, false) + optionalGates +
+                      ordwinReady + qaReady +
+                      gate("✗", "fail", "doctor.ready", "Doctor (mendle) ready", "The tool does not answer.", true) +
+                      handOff,
+                  "", 1}});
+
+    // Every tool present and answering: nothing blocks.
+    tool("mendle", "ok", 0);
+    tool("sentrel", "commands: assess", 1);
+    tool("pruvo", "", 0);
+    expectCases({{{"validate"},
+                  "validate gates 10/10 pass · blocking=0 · canShip=true\n  root=—\n" + ordwinGates +
+                      gate("✓", "pass", "dep.tool.probitt", "probitt installed", installed, false) +
+                      gate("✓", "pass", "dep.tool.mendle", "mendle installed", installed, false) +
+                      gate("✓", "pass", "dep.tool.sentrel", "sentrel installed", installed, false) +
+                      gate("✓", "pass", "dep.tool.pruvo", "pruvo installed", installed, false) + ordwinReady + qaReady +
+                      gate("✓", "pass", "doctor.ready", "Doctor (mendle) ready", "mendle answers.", false) +
+                      gate("✓", "pass", "ux.ready", "UX (sentrel) ready", "sentrel answers.", false) + handOff,
+                  "", 0}});
+
+    // A required tool missing: named, blocking, its readiness check not run, the hand-off waits.
+    std::filesystem::remove(home.file(".local/bin/probitt"));
+    const std::string missingReport =
+        "validate gates 7/9 pass · blocking=1 · canShip=false\n  root=—\n  missing: probitt\n" + ordwinGates +
+        gate("✗", "missing", "dep.tool.probitt", "probitt installed", "Required tool missing — shipping is blocked.", true) +
+        gate("✓", "pass", "dep.tool.mendle", "mendle installed", installed, false) +
+        gate("✓", "pass", "dep.tool.sentrel", "sentrel installed", installed, false) +
+        gate("✓", "pass", "dep.tool.pruvo", "pruvo installed", installed, false) + ordwinReady +
+        gate("✓", "pass", "doctor.ready", "Doctor (mendle) ready", "mendle answers.", false) +
+        gate("✓", "pass", "ux.ready", "UX (sentrel) ready", "sentrel answers.", false) +
+        gate("!", "warn", "handoff.ordwin-ui", "Hand-off to the ordwin UI", "Install the required tools first.", false);
+    expectCases({{{"validate"}, missingReport, "", 1}});
+
     const ToolRun json = run({"validate", "--json"});
     EXPECT_EQ(json.status, 0) << "JSON output exits 0 whatever the report says";
     const nlohmann::json report = PlatformKit::parseJson(json.out);
-    const bool canShip = report.at("canShip").get<bool>();
+    EXPECT_EQ(report.at("canShip"), false);
+    EXPECT_EQ(report.at("missingRequiredTools"), nlohmann::json::array({"probitt"}));
+    EXPECT_EQ(report.at("gates").size(), 9u);
 
-    const ToolRun text = run({"validate", "ignored-word"});
-    EXPECT_EQ(text.status, canShip ? 0 : 1);
-    const std::vector<std::string> shown = lines(text.out);
-    ASSERT_GE(shown.size(), 2u);
-    EXPECT_TRUE(shown[0].starts_with("validate gates ")) << shown[0];
-    EXPECT_EQ(shown[1], "  root=—");
-    std::size_t line = report.at("missingRequiredTools").empty() ? 2 : 3;
-    ASSERT_EQ(shown.size(), line + 2 * report.at("gates").size());
-    for (const auto& gate : report.at("gates")) {
-        const std::string status = gate.at("status");
-        const std::string mark = status == "pass"                          ? "✓"
-                                 : status == "fail" || status == "missing" ? "✗"
-                                 : status == "warn"                        ? "!"
-                                                                           : "·";
-        EXPECT_EQ(shown[line], "  " + mark + " [" + status + "] " + gate.at("key").get<std::string>() + " — " +
-                                   gate.at("title").get<std::string>() + (gate.at("blocking").get<bool>() ? " [BLOCK]" : ""));
-        EXPECT_EQ(shown[line + 1], "      " + gate.at("summary").get<std::string>());
-        line += 2;
-    }
+    // install-deps has the build tool ship the missing one, then validates again; the fake
+    // ordwin only echoes, so probitt is still missing.
     expectCases({{{"validate", "install-deps", "--json"}, devUsage, "error: unknown option(s): --json\n", 64}});
-    const ToolRun install = run({"validate", "--json", "install-deps"});
-    EXPECT_EQ(install.status, canShip ? 0 : 1);
-    ASSERT_FALSE(install.out.empty());
-    EXPECT_TRUE(lines(install.out).back().starts_with("gates ")) << install.out;
+    expectCases({{{"validate", "--json", "install-deps"},
+                  "ship probitt-tarko exit=0 args: ship probitt-tarko release --no-launch --no-notarize --skip-tests\n"
+                  "to stderr\n\n"
+                  "gates 7/9 pass · blocking=1 · canShip=false\n",
+                  "", 1}});
 }

@@ -4,8 +4,11 @@
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/PropertyList.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 
 using namespace DorvaleCLITest;
 
@@ -83,6 +86,91 @@ TEST_F(GuideSupportTest, SupportFilesTheSlugOrTheProductForm)
     EXPECT_EQ(feedbackFiles().size(), filed + 1) << "a text of blanks writes nothing";
 }
 
+TEST_F(GuideSupportTest, ConsultRoomLinesComeFromTheSupportTool)
+{
+    // The support tool, reached through HELVIK_CLI_PATH: it logs its arguments one a line
+    // and answers as FAKE_ANSWER and FAKE_STATUS say.
+    const std::string tool = home.file("helvik");
+    const std::string log = home.file("helvik.log");
+    TestSupport::writeTestFile(tool,
+                               "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> \"$FAKE_LOG\"; done\n"
+                               "printf '%b' \"$FAKE_ANSWER\"\nexit \"$FAKE_STATUS\"\n",
+                               0755);
+    env["HELVIK_CLI_PATH"] = tool;
+    env["FAKE_LOG"] = log;
+    env["FAKE_STATUS"] = "0";
+    env["FAKE_ANSWER"] = "creating\\nok consult room=R-9 for 2 bots\\nok consult room=R-10\\n";
+
+    // The record's id: the one file that the run added.
+    std::vector<std::string> before = feedbackFiles();
+    const auto filed = [&](const ToolRun& result) {
+        std::vector<std::string> now = feedbackFiles();
+        std::string added;
+        for (const std::string& name : now) {
+            if (std::find(before.begin(), before.end(), name) == before.end()) {
+                added = name.substr(0, name.size() - std::string(".json").size());
+            }
+        }
+        EXPECT_EQ(now.size(), before.size() + 1) << result.out << result.err;
+        before = now;
+        return added;
+    };
+    const auto logged = [&] {
+        std::optional<std::string> text = PlatformKit::readFile(log);
+        std::filesystem::remove(log);
+        return text.value_or("");
+    };
+
+    ToolRun result = run({"support", "submit", "--slug", " x y ", "--text", "t", "--consult"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "ok feedback " + filed(result) +
+                              " slug=x y\n  consult room=R-9\n  Consult room R-9 is open in Helvik.\n"
+                              "  inbox: helvik inbox\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(logged(), "consult\nopen\n--title\nInquiry: x y\n--product\nx y\n--bots\nclaude,codex\n");
+
+    result = run({"support", "submit", "--product-id", "12", "--name", "Tool Kit", "--text", "t", "--consult", "--json"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "{\n  \"consultRoomID\" : \"R-9\",\n  \"feedbackID\" : \"" + filed(result) +
+                              "\",\n  \"slug\" : \"tool-kit-12\",\n  \"supportDeskOpened\" : false\n}\n");
+    EXPECT_EQ(logged(), "consult\nopen\n--title\nInquiry: Tool Kit\n--product\ntool-kit-12\n--bots\nclaude,codex\n");
+
+    // No room: the tool fails, or answers without the marker at the start of a line, or is
+    // not asked at all. The record is filed all the same, and no consult line is printed.
+    struct Case {
+        const char* what;
+        std::string answer;
+        std::string status;
+        bool consult;
+        bool started;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"failing tool", "ok consult room=R-9\\n", "3", true, true},
+             {"marker inside a line", "note: ok consult room=R-9\\n", "0", true, true},
+             {"no --consult", "ok consult room=R-9\\n", "0", false, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        env["FAKE_ANSWER"] = c.answer;
+        env["FAKE_STATUS"] = c.status;
+        std::vector<std::string> arguments = {"support", "submit", "--slug", "x", "--text", "t"};
+        if (c.consult) {
+            arguments.push_back("--consult");
+        }
+        result = run(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "ok feedback " + filed(result) + " slug=x\n  inbox: helvik inbox\n");
+        EXPECT_EQ(!logged().empty(), c.started);
+    }
+
+    // A variable that names nothing runnable leaves the fixed place, where no tool is.
+    env["HELVIK_CLI_PATH"] = home.file("missing-helvik");
+    env["FAKE_ANSWER"] = "ok consult room=R-9\\n";
+    env["FAKE_STATUS"] = "0";
+    result = run({"support", "submit", "--slug", "x", "--text", "t", "--consult"});
+    EXPECT_EQ(result.out, "ok feedback " + filed(result) + " slug=x\n  inbox: helvik inbox\n");
+    EXPECT_EQ(logged(), "");
+}
+
 TEST_F(GuideSupportTest, GuideIsTheSameUnderBothWordsAndSwitches)
 {
     const ToolRun guide = run({"guide"});
@@ -127,4 +215,64 @@ TEST_F(GuideSupportTest, CapabilitiesIsOneCompactEnvelopeLine)
     EXPECT_EQ(run({"capabilities"}).out, result.out);
     env.erase("VARN_DEV");
     expectCases({{{"capabilities", "--json"}, usage, "error: unknown option(s): --json\n", 64}});
+}
+
+TEST_F(GuideSupportTest, CapabilitiesDeclaresAStateRootOnlyWhenTheIdentityDoes)
+{
+    // Copies of the built tool in bundles and source trees of their own: the identity is the
+    // one around the path the tool was started by, links resolved.
+    // The tool hands its commands to the program beside it, which comes along.
+    const auto place = [](const std::string& path) {
+        const std::filesystem::path built(DORVALE_CLI_PATH);
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        std::filesystem::create_directories(folder);
+        for (const std::string name : {"dorvale", "dorvale-commands"}) {
+            std::error_code error;
+            std::filesystem::create_hard_link(built.parent_path() / name, folder / name, error);
+            if (error) {
+                std::filesystem::copy_file(built.parent_path() / name, folder / name);
+            }
+        }
+        return path;
+    };
+    const auto manifest = [this](const std::string& path) {
+        executable = path;
+        const ToolRun result = run({"capabilities"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        return PlatformKit::parseJson(result.out).at("result");
+    };
+    const std::string declared = place(home.file("Declared.app/Contents/Helpers/dorvale"));
+    PlatformKit::writePropertyList(home.file("Declared.app/Contents/Info.plist"),
+                                   {{"QuorvelStateRootEnv", "DORVALE_STATE_ROOT"}, {"QuorvelPurpose", "buyer hub"}});
+    const std::string silent = place(home.file("Silent.app/Contents/Helpers/dorvale"));
+    PlatformKit::writePropertyList(home.file("Silent.app/Contents/Info.plist"), {{"QuorvelPurpose", "buyer hub"}});
+    const std::string tree = place(home.file("tree/build/bin/dorvale"));
+    TestSupport::writeTestFile(home.file("tree/Packaging/package-identity.json"),
+                               R"({"cli_product": "dorvale", "state_root_env": "TREE_STATE_ROOT"})");
+    const std::string link = home.file("links/dorvale");
+    std::filesystem::create_directories(home.file("links"));
+    std::filesystem::create_symlink(declared, link);
+
+    const struct {
+        const char* what;
+        std::string path;
+        std::optional<std::string> stateRootEnv;
+        std::string purpose;
+    } cases[] = {
+        {"bundle that declares one", declared, "DORVALE_STATE_ROOT", "buyer hub"},
+        {"bundle that declares none", silent, std::nullopt, "buyer hub"},
+        {"source tree's identity file", tree, "TREE_STATE_ROOT", ""},
+        {"link to the declaring bundle", link, "DORVALE_STATE_ROOT", "buyer hub"},
+        {"the built tool", DORVALE_CLI_PATH, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const nlohmann::json result = manifest(c.path);
+        if (c.stateRootEnv) {
+            EXPECT_EQ(result.value("stateRoot", nlohmann::json()), (nlohmann::json{{"env", *c.stateRootEnv}}));
+        } else {
+            EXPECT_FALSE(result.contains("stateRoot")) << result.dump();
+        }
+        EXPECT_EQ(result.at("purpose"), c.purpose);
+    }
 }

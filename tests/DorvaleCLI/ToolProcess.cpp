@@ -91,12 +91,17 @@ ToolTest::ToolTest()
 ToolRun ToolTest::run(const std::vector<std::string>& arguments) const
 {
     CommandKit::ProcessRun::Request request;
-    request.executable = DORVALE_CLI_PATH;
+    request.executable = executable;
     request.arguments = arguments;
     request.environment = env;
     request.timeout = 60;
     const CommandKit::ProcessRun::Outcome outcome = CommandKit::ProcessRun::run(request);
     return {outcome.exitCode, outcome.standardOutput, outcome.standardError};
+}
+
+void ToolTest::setEnv(const std::string& name, const std::string& value)
+{
+    env[name] = value;
 }
 
 void ToolTest::expectCases(const std::vector<ToolCase>& cases) const

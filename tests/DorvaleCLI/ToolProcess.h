@@ -47,11 +47,16 @@ protected:
     ToolTest();
 
     ToolRun run(const std::vector<std::string>& arguments) const;
+    /// Sets one variable of `env`. Out of line: g++ 12 at -O2 takes a literal assigned to
+    /// a new map entry for an overlapping copy (-Wrestrict) where a constructor inlines it.
+    void setEnv(const std::string& name, const std::string& value);
     void expectCases(const std::vector<ToolCase>& cases) const;
     [[nodiscard]] static std::string joined(const std::vector<std::string>& arguments);
 
     TestSupport::TempHome home;
     PlatformKit::EnvironmentMap env;
+    /// The program that run() starts: the built tool unless a test moves it.
+    std::string executable = DORVALE_CLI_PATH;
 };
 
 }  // namespace DorvaleCLITest

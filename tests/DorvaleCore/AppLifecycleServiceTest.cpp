@@ -4,9 +4,11 @@
 #include "LocalizationKit/CLILocalization.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/UserDefaults.h"
 
 #include "ChildProcess.h"
 #include "KillSoak.h"
+#include "PermissionBitsObeyed.h"
 #include "ZipFixture.h"
 #include "FleetFixture.h"
 #include "ServiceFixture.h"
@@ -313,6 +315,37 @@ TEST(AppLifecycleServiceTest, RollbackCandidatesAreSiblingsThenCacheOncePerPath)
     EXPECT_EQ(candidates[2],
               (VarnRollbackVersion{"1.5", cache + "/net.kelvane.fennex/1.5/Pendrel.app", "fennex-cache"}));
     EXPECT_TRUE(fleet.service.rollbackCandidates("nope").empty());
+}
+
+TEST(AppLifecycleServiceTest, AnUnlistableBundleFolderIsNamedAndTheCacheStillSearched)
+{
+    Fleet fleet;
+    PlatformKit::UserDefaults(PlatformKit::UserDefaults::standardDomain).set("app.language", "en");
+    fleet.installBundle("Pendrel", "2.0");
+    writeTestFile(fleet.applications + "/Pendrel.app.bak/Contents/Info.plist",
+                  FleetFixture::plist({{"CFBundleShortVersionString", "1.0"}}));
+    const std::string cache = fleet.home.file("Library/Caches/net.kelvane.pendrel");
+    writeTestFile(cache + "/1.5/Pendrel.app/Contents/Info.plist",
+                  FleetFixture::plist({{"CFBundleShortVersionString", "1.5"}}));
+
+    // The bundle can be reached by path, its folder cannot be listed.
+    ASSERT_EQ(::chmod(fleet.applications.c_str(), 0311), 0);
+    std::vector<VarnRollbackVersion> candidates;
+    std::string written;
+    {
+        const TestSupport::PermissionBitsObeyed obeyed;
+        testing::internal::CaptureStderr();
+        candidates = fleet.service.rollbackCandidates("pendrel");
+        written = testing::internal::GetCapturedStderr();
+    }
+    ASSERT_EQ(::chmod(fleet.applications.c_str(), 0755), 0);
+    EXPECT_EQ(written, "Cannot list the folder " + fleet.applications + ": Permission denied\n");
+    EXPECT_EQ(candidates, (std::vector<VarnRollbackVersion>{{"1.5", cache + "/1.5/Pendrel.app", "fennex-cache"}}));
+
+    // The control: listed again, the kept sibling is found and nothing is written.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(fleet.service.rollbackCandidates("pendrel").size(), 2U);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(AppLifecycleServiceTest, RollbackByVersionOrPathKeepsTheBundleAside)

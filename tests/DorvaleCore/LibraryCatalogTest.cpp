@@ -1,13 +1,17 @@
 #include "DorvaleCore/LibraryCatalog.h"
 
 #include "FleetFixture.h"
+#include "PermissionBitsObeyed.h"
 #include "TempHome.h"
 
-#include "LocalizationKit/CLILocalization.h"
+#include "PlatformKit/UserDefaults.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <ctime>
+#include <filesystem>
 
 using namespace DorvaleCore;
 using FleetFixture::writeApp;
@@ -86,11 +90,27 @@ TEST_F(CatalogFixture, DiscoverListsManifestFoldersInPlainTextOrder)
 
 TEST_F(CatalogFixture, AnAppsFolderThatCannotBeListedIsNamedOnStandardError)
 {
+    PlatformKit::UserDefaults(PlatformKit::UserDefaults::standardDomain).set("app.language", "en");
     TestSupport::writeTestFile(root + "/apps", "a file where the apps folder should be");
     testing::internal::CaptureStderr();
     EXPECT_TRUE(catalog().discover().empty());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              LocalizationKit::CLILocalization::format("LibraryCatalog.fputs", {root + "/apps", "Not a directory"}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot list the apps folder " + root + "/apps: Not a directory\n");
+
+    // A folder without read permission, with an application that could be reached by path.
+    std::filesystem::remove(root + "/apps");
+    writeApp(root, "pendrel-tarko");
+    ASSERT_EQ(::chmod((root + "/apps").c_str(), 0311), 0);
+    std::vector<VarnLibraryApp> apps;
+    {
+        const TestSupport::PermissionBitsObeyed obeyed;
+        testing::internal::CaptureStderr();
+        apps = catalog().discover();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Cannot list the apps folder " + root + "/apps: Permission denied\n");
+    }
+    ASSERT_EQ(::chmod((root + "/apps").c_str(), 0755), 0);
+    EXPECT_TRUE(apps.empty()) << "no installed-only rows either";
+    EXPECT_EQ(ids(catalog().discover()), std::vector<std::string>{"pendrel-tarko"});
 }
 
 TEST_F(CatalogFixture, VersionAndFreshnessFlagsComeFromInstalledBundles)

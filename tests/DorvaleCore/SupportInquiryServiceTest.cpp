@@ -214,6 +214,36 @@ TEST_F(SupportInquiryServiceTest, MissingToolStartsNothing)
     EXPECT_EQ(SupportInquiryService::defaultSupportToolPath(), "/opt/homebrew/bin/helvik");
 }
 
+TEST_F(SupportInquiryServiceTest, HelvikCliPathNamesAnotherSupportTool)
+{
+    const std::string fixed = "/opt/homebrew/bin/helvik";
+    const std::string plain = home.file("plain-file");
+    TestSupport::writeTestFile(plain, "not runnable");
+    const struct {
+        const char* what;
+        PlatformKit::EnvironmentMap environment;
+        std::string expected;
+    } cases[] = {
+        {"unset", {}, fixed},
+        {"an executable file", {{"HELVIK_CLI_PATH", FAKE_TOOL_PATH}}, FAKE_TOOL_PATH},
+        {"missing", {{"HELVIK_CLI_PATH", home.file("nothing")}}, fixed},
+        {"not executable", {{"HELVIK_CLI_PATH", plain}}, fixed},
+        {"a folder", {{"HELVIK_CLI_PATH", home.path()}}, fixed},
+        {"empty", {{"HELVIK_CLI_PATH", ""}}, fixed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SupportInquiryService::resolvedSupportToolPath(c.environment), c.expected);
+    }
+
+    // The default host reads the program's environment: the consult reaches the named tool.
+    home.setEnv("HELVIK_CLI_PATH", FAKE_TOOL_PATH);
+    home.setEnv("FAKE_TOOL_STDOUT", "ok consult room=R-5\n");
+    const SupportInquiryService viaEnvironment(FeedbackStore(folder), registry, workspace);
+    EXPECT_EQ(viaEnvironment.submit("abc", "text", "dorvale", true).consultRoomID, "R-5");
+    ASSERT_EQ(runs().size(), 1U);
+}
+
 TEST_F(SupportInquiryServiceTest, ProductFormStoresTheHeaderAndOpensTheDeskThroughTheWorkspace)
 {
     const auto missing = service().submit(375, "Vidrel Pro", "  why? ", "dorvale", false, true);

@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace DualEntryKit;
@@ -20,9 +21,13 @@ namespace {
 
 DualEntryProfile profileForX()
 {
+    // Moved in, not assigned from literals: g++ 12 at -O2 takes a literal assigned to a
+    // default string for an overlapping copy (-Wrestrict).
     DualEntryProfile profile;
-    profile.guiExecutableName = "X";
-    profile.cliProductName = "x";
+    std::string gui = "X";
+    std::string cli = "x";
+    profile.guiExecutableName = std::move(gui);
+    profile.cliProductName = std::move(cli);
     return profile;
 }
 

@@ -50,7 +50,11 @@ public:
 
     void policyAtHome(int candidate, const std::string& json)
     {
-        writeTestFile(m_home.file("h" + std::to_string(candidate)) + "/.tarko-app-state/fleet-desk.json", json);
+        // Appended, not prefixed: g++ 12 takes a temporary prefixed with a literal for an
+        // overlapping copy (-Wrestrict) at -O2.
+        std::string name = "h";
+        name += std::to_string(candidate);
+        writeTestFile(m_home.file(name) + "/.tarko-app-state/fleet-desk.json", json);
     }
 
 private:

@@ -9,6 +9,19 @@
 using namespace PluginKit;
 using Plan = DependencyResolver::ExecutionPlan;
 
+namespace {
+
+// "c<n>", appended rather than prefixed: g++ 12 takes a temporary prefixed with a literal
+// for an overlapping copy (-Wrestrict) at -O2.
+std::string appName(int number)
+{
+    std::string name = "c";
+    name += std::to_string(number);
+    return name;
+}
+
+}  // namespace
+
 TEST(PluginVisualizerTest, RendersMermaidStagesAndSortedEdges)
 {
     EXPECT_EQ(PluginVisualizer::toMermaid(Plan{}, {{"a", {"b"}}}), "```mermaid\ngraph TD\n```");
@@ -92,12 +105,12 @@ TEST(FleetSimulationRunnerTest, CountsLinksAndKeepsTheFirstFiveComplexPlans)
     // Seven apps each three stages deep: c1 … c7 on mid on base.
     map = {{"base", {}}, {"mid", {"base"}}};
     for (int i = 1; i <= 7; ++i) {
-        map["c" + std::to_string(i)] = {"mid"};
+        map[appName(i)] = {"mid"};
     }
     const auto report = FleetSimulationRunner().simulateFleet(map);
     ASSERT_EQ(report.sampleComplexPlans.size(), 5u);
     for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(report.sampleComplexPlans[i].first, "c" + std::to_string(i + 1));
+        EXPECT_EQ(report.sampleComplexPlans[i].first, appName(static_cast<int>(i) + 1));
         EXPECT_EQ(report.sampleComplexPlans[i].second.stages.size(), 3u);
     }
     EXPECT_EQ(report.maxPipelineDepth, 3);

@@ -26,7 +26,8 @@ std::vector<std::string> layout(const std::vector<LibrarySection>& sections)
     for (const LibrarySection& section : sections) {
         std::string line = section.title + ":";
         for (const LibraryRow& r : section.rows) {
-            line += " " + std::to_string(r.id());
+            line += ' ';
+            line += std::to_string(r.id());
         }
         lines.push_back(line);
         EXPECT_EQ(section.id(), section.title);

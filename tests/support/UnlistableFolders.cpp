@@ -37,11 +37,17 @@ UnlistableFolders::UnlistableFolders(const std::string& parent, int count)
     const std::size_t length = PATH_MAX - roomLeft;
     std::string folder = parent + "/deep";
     int level = 0;
+    // Appended piece by piece: g++ 12 takes a temporary prefixed with "/" for an
+    // overlapping copy (-Wrestrict) at -O2.
     while (folder.size() + 1 + longName < length) {
-        folder += "/" + std::string(longName - 3, 'd') + std::to_string(100 + level++);
+        folder += '/';
+        folder.append(longName - 3, 'd');
+        folder += std::to_string(100 + level++);
     }
     if (folder.size() + 1 < length) {
-        folder += "/" + std::string(length - folder.size() - 1, 'e');
+        const std::size_t rest = length - folder.size() - 1;
+        folder += '/';
+        folder.append(rest, 'e');
     }
     std::filesystem::create_directories(folder);
     m_folder = folder;
@@ -50,7 +56,9 @@ UnlistableFolders::UnlistableFolders(const std::string& parent, int count)
         throw std::system_error(errno, std::generic_category(), "open " + folder);
     }
     for (int i = 0; i < count; ++i) {
-        std::string name = "unlistable-" + std::to_string(i) + "-";
+        std::string name = "unlistable-";
+        name += std::to_string(i);
+        name += '-';
         name.append(longName - name.size(), 'u');
         if (::mkdirat(fd, name.c_str(), 0755) != 0) {
             const int error = errno;

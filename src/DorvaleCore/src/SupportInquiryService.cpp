@@ -14,6 +14,7 @@
 #include "PlatformKit/ApplicationBundles.h"
 #include "PlatformKit/CharacterClasses.h"
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/HostToolFolders.h"
 #include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/Unicode.h"
@@ -61,6 +62,12 @@ SupportInquiryService::Result SupportInquiryService::Result::fromJson(const nloh
 std::string SupportInquiryService::defaultSupportToolPath()
 {
     return InteropKit::HostPlatform::cliBinPath("helvik");
+}
+
+std::string SupportInquiryService::resolvedSupportToolPath(const PlatformKit::EnvironmentMap& environment)
+{
+    return PlatformKit::HostToolFolders::overridingTool(environment, supportToolVariable)
+        .value_or(defaultSupportToolPath());
 }
 
 SupportInquiryService::SupportInquiryService(FeedbackStore feedback, PluginKit::PluginRegistry& pluginRegistry,

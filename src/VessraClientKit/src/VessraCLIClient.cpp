@@ -8,6 +8,7 @@
 #include "InteropKit/HostPlatform.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/HostToolFolders.h"
 #include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/Unicode.h"
@@ -126,9 +127,8 @@ std::optional<std::string> VessraCLIClient::lookUpHelper(const PlatformKit::Envi
                                                          const std::vector<std::string>& fixedCandidates)
 {
     // An explicit override is trusted as given, even when it is an Oskel stub.
-    if (const auto explicitPath = environment.find("VESSRA_CLI_PATH");
-        explicitPath != environment.end() && PlatformKit::isExecutableFile(explicitPath->second)) {
-        return explicitPath->second;
+    if (auto explicitPath = PlatformKit::HostToolFolders::overridingTool(environment, "VESSRA_CLI_PATH")) {
+        return explicitPath;
     }
     for (const std::string& candidate : fixedCandidates) {
         if (isUsableHelper(candidate)) {

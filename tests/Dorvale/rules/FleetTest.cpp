@@ -48,9 +48,17 @@ std::vector<std::string> ids(const std::vector<std::size_t>& positions)
 
 TEST(FleetTest, SearchAndFiltersCombine)
 {
+    // The filter's fields with the search as a plain text: g++ 12 at -O2 warns of an
+    // uninitialized string (-Wmaybe-uninitialized) in a table of cases that holds one.
+    struct FilterFields {
+        const char* search = "";
+        bool installedOnly = false;
+        bool versionUpdatesOnly = false;
+        bool sourceStaleOnly = false;
+    };
     struct Case {
         const char* name;
-        Fleet::Filter filter;
+        FilterFields filter;
         std::vector<std::string> kept;
     };
     const std::vector<Case> cases{
@@ -66,7 +74,9 @@ TEST(FleetTest, SearchAndFiltersCombine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ids(Fleet::filtered(fleet, c.filter)), c.kept);
+        const Fleet::Filter filter{c.filter.search, c.filter.installedOnly, c.filter.versionUpdatesOnly,
+                                   c.filter.sourceStaleOnly};
+        EXPECT_EQ(ids(Fleet::filtered(fleet, filter)), c.kept);
     }
 }
 

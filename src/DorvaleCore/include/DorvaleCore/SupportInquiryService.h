@@ -4,6 +4,7 @@
 
 #include "PluginKit/PluginRegistry.h"
 
+#include "PlatformKit/Environment.h"
 #include "PlatformKit/Json.h"
 #include "PlatformKit/Workspace.h"
 
@@ -45,7 +46,7 @@ public:
     /// Where the outside pieces are; tests point them at fakes.
     struct Host {
         /// The support tool's command (no other place is searched).
-        std::string supportToolPath = defaultSupportToolPath();
+        std::string supportToolPath = resolvedSupportToolPath(PlatformKit::currentEnvironment());
         /// The folders searched for the Helvik application; empty: /Applications, ~/Applications.
         std::vector<std::string> applicationRoots{};
     };
@@ -56,11 +57,18 @@ public:
     static constexpr std::string_view consultAction = "consult.open";
     static constexpr std::string_view bots = "claude,codex";
 
+    /// The variable that names another copy of the support tool.
+    static constexpr std::string_view supportToolVariable = "HELVIK_CLI_PATH";
+
     /// /opt/homebrew/bin/helvik
     [[nodiscard]] static std::string defaultSupportToolPath();
+    /// HELVIK_CLI_PATH of `environment` when it names an executable file, else
+    /// defaultSupportToolPath().
+    [[nodiscard]] static std::string resolvedSupportToolPath(const PlatformKit::EnvironmentMap& environment);
 
     /// The registry and the workspace must outlive the service. The default host: the
-    /// tool at /opt/homebrew/bin/helvik, the usual application folders.
+    /// tool that resolvedSupportToolPath() finds in the program's environment, the usual
+    /// application folders.
     SupportInquiryService(FeedbackStore feedback, PluginKit::PluginRegistry& pluginRegistry,
                           PlatformKit::Workspace& workspace);
     SupportInquiryService(FeedbackStore feedback, PluginKit::PluginRegistry& pluginRegistry,
