@@ -7,9 +7,11 @@
 
 #include "PlatformKit/FileSystem.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace VarnCoreKit {
 
@@ -46,6 +48,11 @@ public:
     /// a link or another user's; never in a shared temporary folder where another user
     /// could create the name first. Throws PlatformKit::FileError.
     [[nodiscard]] static std::string downloadFolder(const std::string& supportFolder);
+
+    /// The folder names under which a change of the product in the folder was noted as
+    /// under way and not finished (read without holding them: a hint of which to hold).
+    [[nodiscard]] static std::vector<std::string> notedSlugs(const InstallationStore& store, const Folder& folder,
+                                                             std::int64_t productId);
 
     /// A new name beside the destination to stage a tree in (on its file system); what a
     /// killed change leaves there is swept by the next one.
