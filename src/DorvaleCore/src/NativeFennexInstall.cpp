@@ -154,7 +154,8 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
     if (publicKey) {
         PlatformKit::verifyEd25519FileSignature(archive.path(), product.fennexEdSignature.value_or(""), *publicKey);
     }
-    const std::string digest = m_engine.sha256Hex(archive.path());
+    // Taken while the bytes arrived where the downloader could: the zip is not read again.
+    const std::string digest = downloaded.sha256.empty() ? m_engine.sha256Hex(archive.path()) : downloaded.sha256;
     const std::string staged = m_engine.unpackBeside(archive.path(), destination.path());
     try {
         if (publicKey) {
