@@ -193,6 +193,27 @@ TEST_F(DownloadEngineTest, FailuresLeaveDestinationUnchanged)
     EXPECT_TRUE(siblings().empty());
 }
 
+// The replaced tree is deleted on all cores; its links are removed, never followed.
+TEST_F(DownloadEngineTest, DeletingTheOldTreeNeverFollowsItsLinks)
+{
+    const std::string outside = home.file("outside");
+    TestSupport::writeTestFile(outside + "/keep.txt", "keep");
+    for (int index = 0; index < 300; ++index) {
+        TestSupport::writeTestFile(destination + "/deep/d" + std::to_string(index % 13) + "/e"
+                                       + std::to_string(index % 5) + "/f" + std::to_string(index),
+                                   "x");
+    }
+    fs::create_directory_symlink(outside, destination + "/deep/d3/linked");
+    fs::create_symlink(outside + "/keep.txt", destination + "/file-link");
+    fs::permissions(destination + "/deep/d0/e1", fs::perms::owner_read | fs::perms::owner_exec);
+
+    makeZip(zip, {{"x.txt", "x"}});
+    engine.unzip(zip, destination);
+    EXPECT_EQ(treeSnapshot(destination), "x.txt=file:x\n");
+    EXPECT_TRUE(siblings().empty()) << "the old tree is gone";
+    EXPECT_EQ(treeSnapshot(outside), "keep.txt=file:keep\n");
+}
+
 TEST_F(DownloadEngineTest, UnpackTimeLimitGrowsWithTheUnpackedSize)
 {
     constexpr std::uint64_t mebibyte = 1024 * 1024;

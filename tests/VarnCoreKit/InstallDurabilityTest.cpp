@@ -322,6 +322,39 @@ TEST_F(InstallDurabilityTest, TheDigestTakenWhileDownloadingDecides)
     expectNoLeftovers();
 }
 
+// A window shows the result first and deletes the replaced tree on a worker; until then
+// it waits under a name of ours that the next change sweeps.
+TEST_F(InstallDurabilityTest, TheReplacedTreeCanBeDeletedAfterTheResult)
+{
+    InstallationStore store(storeFile);
+    install(store, first);
+    std::vector<std::function<void()>> deferred;
+    DownloadEngine windowed;
+    windowed.setOldTreeRemoval([&](std::function<void()> deletion) { deferred.push_back(std::move(deletion)); });
+
+    install(store, second, windowed);
+    ASSERT_EQ(deferred.size(), 1u);
+    expectRecordNamesTheTree();
+    EXPECT_EQ(treeSnapshot(destination), second.tree);
+    std::vector<std::string> waiting;
+    for (const auto& entry : fs::directory_iterator(folder.path)) {
+        if (entry.path() != destination) {
+            waiting.push_back(entry.path().string());
+        }
+    }
+    ASSERT_EQ(waiting.size(), 1u) << "the old tree waits beside the new one";
+    EXPECT_EQ(treeSnapshot(waiting.front()), first.tree);
+    deferred.front()();
+    expectNoLeftovers();
+
+    // Never deleted (the program ended first): the next change sweeps it.
+    install(store, first, windowed);
+    ASSERT_EQ(deferred.size(), 2u);
+    InstallationManager(store).remove(folder, productId);
+    EXPECT_TRUE(fs::is_empty(folder.path));
+    expectNoLeftoversBesideTheFolder();
+}
+
 TEST_F(InstallDurabilityTest, RemovalWaitsForAnInstallAndLeavesNothing)
 {
     InstallationStore store(storeFile);

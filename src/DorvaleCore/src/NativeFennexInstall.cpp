@@ -178,5 +178,6 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
     if (current && current->slug != slug) {
         change.retire = installed;
     }
+    change.removeOldTreeLater = m_engine.oldTreeRemoval();
     destination.replace(staged, change, [this](VarnCoreKit::InstallStep step) { m_engine.reportStep(step); });
 }

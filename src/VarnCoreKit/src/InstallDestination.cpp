@@ -357,9 +357,16 @@ void InstallDestination::replace(const std::string& staged, const Change& change
     }
     clearNote();
     reached(hook, InstallStep::removingOldTree);
-    TreeRemoval::removeTreeOrWarn(staged, "backup");
-    if (retiring) {
-        TreeRemoval::removeTreeOrWarn(retired, "backup");
+    std::function<void()> deletion = [staged, retired] {
+        TreeRemoval::removeTreeOrWarn(staged, "backup");
+        if (!retired.empty()) {
+            TreeRemoval::removeTreeOrWarn(retired, "backup");
+        }
+    };
+    if (change.removeOldTreeLater) {
+        change.removeOldTreeLater(std::move(deletion));
+    } else {
+        deletion();
     }
 }
 

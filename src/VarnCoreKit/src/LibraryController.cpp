@@ -117,7 +117,8 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
                       .bundleSha256 = bundle.sha256,
                       .installedAt = JSONStores::currentMoment(),
                       .sizeBytes = bundle.size.value_or(0),
-                  }},
+                  },
+                  .removeOldTreeLater = m_downloadEngine.oldTreeRemoval()},
                  [&](InstallStep step) { m_downloadEngine.reportStep(step); });
 }
 

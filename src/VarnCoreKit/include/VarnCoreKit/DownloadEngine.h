@@ -56,12 +56,21 @@ public:
     };
     static SwapSeams& swapSeams();
 
+    /// Runs the deletion of a tree an install replaced. Unset, the install deletes it
+    /// before it returns (what the command-line tool keeps: it leaves no hidden copy
+    /// behind); a window sets one that hands the deletion to a worker, so the result is
+    /// shown first.
+    using OldTreeRemoval = std::function<void(std::function<void()>)>;
+    void setOldTreeRemoval(OldTreeRemoval removal) { m_oldTreeRemoval = std::move(removal); }
+    [[nodiscard]] const OldTreeRemoval& oldTreeRemoval() const { return m_oldTreeRemoval; }
+
     /// A test seam: called at each InstallStep of an install, in the installing thread.
     void setStepHook(StepHook hook) { m_stepHook = std::move(hook); }
     void reportStep(InstallStep step) const;
 
 private:
     StepHook m_stepHook{};
+    OldTreeRemoval m_oldTreeRemoval{};
 };
 
 }  // namespace VarnCoreKit
