@@ -87,8 +87,7 @@ struct ChildRun {
     int status = -1;
 };
 
-// Runs a program with exactly this environment, its output to `log`; times it and reads
-// its peak memory from the kernel.
+// Runs a program with exactly this environment, its output to `log`; times it.
 ChildRun runChild(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
                   const std::string& log)
 {
@@ -253,9 +252,13 @@ private:
             check(!fs::exists(installed()), "a fresh install starts without the product");
         }
         ::sync();
-        const ChildRun run =
-            runChild({DORVALE_CLI_PATH, "software", "install", "7"}, m_environment, m_work + "/install.log");
+        // Started by /usr/bin/time, a small process: a child forked from this one would
+        // count the bundle the server here holds as its own peak memory.
+        ChildRun run = runChild({"/usr/bin/time", "-f", "%M", "-o", m_work + "/peak", DORVALE_CLI_PATH, "software",
+                                 "install", "7"},
+                                m_environment, m_work + "/install.log");
         check(run.status == 0, "install: " + readAll(m_work + "/install.log"));
+        run.peakKiB = std::atol(readAll(m_work + "/peak").c_str());
         return run;
     }
 
