@@ -10,6 +10,8 @@
 //   cmake --build build/release --target zip_extraction_benchmark
 //   build/release/benchmarks/zip_extraction_benchmark [pairs]
 
+#include "BenchmarkSupport.h"
+
 #include "VarnCoreKit/ZipExtraction.h"
 
 #include "CommandKit/ProcessCommandRunner.h"
@@ -29,54 +31,20 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using BenchmarkSupport::check;
+using BenchmarkSupport::median;
+using BenchmarkSupport::summarize;
 
 namespace {
 
 constexpr double ratioLimit = 0.5;
 constexpr long memoryLimitKiB = 64 * 1024;
 
-// Large files of 4-bit symbols (about 2:1, like machine code), small ones of words (text
-// and resources), so inflation does real Huffman work on both.
-constexpr const char* generator = R"(
-import os, random, sys, zipfile
-path = sys.argv[1]
-random.seed(7)
-table = bytes(b"0123456789abcdef"[i % 16] for i in range(256))
-words = [bytes(random.choice(b"etaoinshrdlucmfw") for _ in range(random.randint(2, 9))) for _ in range(4000)]
-with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
-    for index in range(4):
-        info = zipfile.ZipInfo(f"Product.app/Contents/Resources/large{index}.pak")
-        info.external_attr = 0o100644 << 16
-        info.compress_type = zipfile.ZIP_DEFLATED
-        with z.open(info, "w", force_zip64=True) as f:
-            for _ in range(72):
-                f.write(os.urandom(1 << 20).translate(table))
-    for index in range(5000):
-        folder = f"Product.app/Contents/Resources/part{index % 50}/group{index % 7}"
-        size = random.randint(1024, 32768)
-        body = b" ".join(random.choices(words, k=size // 6))[:size]
-        info = zipfile.ZipInfo(f"{folder}/item{index}.res")
-        info.external_attr = (0o100755 if index % 97 == 0 else 0o100644) << 16
-        info.compress_type = zipfile.ZIP_DEFLATED
-        z.writestr(info, body)
-    for index in range(4):
-        info = zipfile.ZipInfo(f"Product.app/Contents/Frameworks/Link{index}")
-        info.external_attr = 0o120777 << 16
-        z.writestr(info, f"../Resources/large{index}.pak")
-)";
-
 double secondsOf(const std::function<void()>& work)
 {
     const auto started = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-}
-
-void check(bool ok, const std::string& what)
-{
-    if (!ok) {
-        throw std::runtime_error(what);
-    }
 }
 
 void freshFolder(const std::string& path)
@@ -106,37 +74,6 @@ long extractInChild(const std::string& zip, const std::string& staging)
     return usage.ru_maxrss;
 }
 
-struct TreeSummary {
-    std::size_t files = 0;
-    std::size_t folders = 0;
-    std::size_t links = 0;
-    std::uintmax_t bytes = 0;
-    bool operator==(const TreeSummary&) const = default;
-};
-
-TreeSummary summarize(const std::string& root)
-{
-    TreeSummary summary;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_symlink()) {
-            ++summary.links;
-        } else if (entry.is_directory()) {
-            ++summary.folders;
-        } else {
-            ++summary.files;
-            summary.bytes += entry.file_size();
-        }
-    }
-    return summary;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -153,7 +90,7 @@ int main(int argc, char** argv)
     try {
         CommandKit::ProcessCommandRunner runner;
         std::printf("generating the bundle...\n");
-        const auto made = runner.run("/usr/bin/python3", {"-c", generator, zip}, 600.0);
+        const auto made = runner.run("/usr/bin/python3", {"-c", BenchmarkSupport::bundleGenerator, zip, "72", "5000"}, 600.0);
         check(made.ok(), "generating the zip: " + made.stderr);
         std::printf("bundle: %.1f MiB zipped, %.1f MiB unpacked\n",
                     static_cast<double>(fs::file_size(zip)) / (1 << 20),

@@ -573,6 +573,64 @@ TEST_F(FeedReplacementTest, ARenamedProductStillNeedsItsSignatureAndLeavesOneFol
     expectRecordNamesTheTree();
 }
 
+// A rename's install is noted under the new name while the record still has the old one:
+// an uninstall that finds the product by its record must finish that change first, or
+// the new folder is orphaned and a later change records it again.
+TEST_F(FeedReplacementTest, AnUninstallAfterAKilledRenameLeavesNeitherFolderNorRecord)
+{
+    const std::vector<TestSupport::KillPoint> points = {
+        {"right after the exchange", static_cast<int>(VarnCoreKit::InstallStep::swapped), true, 0},
+        {"once the old folder is moved aside", static_cast<int>(VarnCoreKit::InstallStep::recording), true, 0},
+        {"at a random moment", static_cast<int>(VarnCoreKit::InstallStep::unpacking), false, 60},
+        {"at another random moment", static_cast<int>(VarnCoreKit::InstallStep::unpacking), false, 60},
+    };
+    std::mt19937 random(20261216);
+    for (const TestSupport::KillPoint& point : points) {
+        SCOPED_TRACE(point.name);
+        fs::remove_all(folder.path);
+        fs::create_directories(folder.path);
+        {
+            VarnCoreKit::InstallationStore store(storeFile);
+            VarnCoreKit::InstallationManager(store).remove(folder, 12);
+            install(offer(releases[0], "Viewer"), releases[0], store);
+            ASSERT_EQ(recorded()->slug, "12-viewer");
+        }
+        ASSERT_TRUE(TestSupport::runAndKill(
+            [&](const TestSupport::StepReport& reached) {
+                VarnCoreKit::DownloadEngine hooked;
+                hooked.setStepHook([&](VarnCoreKit::InstallStep step) { reached(static_cast<int>(step)); });
+                VarnCoreKit::InstallationStore store(storeFile);
+                install(offer(releases[1]), releases[1], store, hooked);
+            },
+            point, random));
+
+        {
+            VarnCoreKit::InstallationStore store(storeFile);
+            VarnCoreKit::InstallationManager(store).remove(folder, 12);
+        }
+        EXPECT_EQ(recorded(), std::nullopt);
+        for (const auto& entry : fs::directory_iterator(folder.path)) {
+            // Only a staging folder of a change killed before it was noted: nothing yet
+            // says whose it is, so the next change of that name sweeps it.
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.starts_with(".unzip-12-viewer-pro-")) << "left after the uninstall: " << name;
+        }
+
+        // The next change of either name finds nothing to put back.
+        for (const std::string name : {"Viewer Pro", "Viewer"}) {
+            VarnCoreKit::InstallationStore store(storeFile);
+            SoftwareProductRow forged = offer(releases[1], name);
+            forged.fennexEdSignature = stranger.signFile(releases[1].zip);
+            const CopyingDownloader copying(home.file("tmp"), home.file("zips/missing.zip"));
+            EXPECT_ANY_THROW(
+                NativeFennexInstall(engine, copying).run(forged, "http://127.0.0.1/viewer.zip", folder, store));
+        }
+        EXPECT_EQ(recorded(), std::nullopt);
+        EXPECT_TRUE(fs::is_empty(folder.path));
+        expectNoLeftovers();
+    }
+}
+
 TEST_F(FeedReplacementTest, AnOldSignedZipOfferedAsANewerBuildIsRefused)
 {
     VarnCoreKit::InstallationStore store(storeFile);

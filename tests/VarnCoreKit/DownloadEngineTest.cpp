@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/mount.h>
 
 using namespace VarnCoreKit;
 using TestSupport::makeZip;
@@ -190,29 +193,26 @@ TEST_F(DownloadEngineTest, FailuresLeaveDestinationUnchanged)
     EXPECT_TRUE(siblings().empty());
 }
 
-// Runs the real tool, keeping each run's arguments and time limit; answers a listing's
-// totals as if the archive unpacked to `reportedBytes`.
-class RecordingRunner final : public CommandKit::CommandRunning {
-public:
-    using CommandKit::CommandRunning::run;
-    std::uint64_t reportedBytes = 0;
-    std::vector<std::pair<std::string, double>> runs;
-
-    CommandKit::CommandResult run(const std::string& executable, const std::vector<std::string>& arguments,
-                                  std::optional<double> timeout, std::stop_token stop) override
-    {
-        runs.emplace_back(arguments.front(), timeout.value_or(-1));
-        if (arguments.front() == "-Zt") {
-            return {std::to_string(arguments.size()) + " files, " + std::to_string(reportedBytes)
-                        + " bytes uncompressed, 10 bytes compressed:  0.0%\n",
-                    "", 0};
-        }
-        return m_real.run(executable, arguments, timeout, std::move(stop));
+// The replaced tree is deleted on all cores; its links are removed, never followed.
+TEST_F(DownloadEngineTest, DeletingTheOldTreeNeverFollowsItsLinks)
+{
+    const std::string outside = home.file("outside");
+    TestSupport::writeTestFile(outside + "/keep.txt", "keep");
+    for (int index = 0; index < 300; ++index) {
+        TestSupport::writeTestFile(destination + "/deep/d" + std::to_string(index % 13) + "/e"
+                                       + std::to_string(index % 5) + "/f" + std::to_string(index),
+                                   "x");
     }
+    fs::create_directory_symlink(outside, destination + "/deep/d3/linked");
+    fs::create_symlink(outside + "/keep.txt", destination + "/file-link");
+    fs::permissions(destination + "/deep/d0/e1", fs::perms::owner_read | fs::perms::owner_exec);
 
-private:
-    CommandKit::ProcessCommandRunner m_real;
-};
+    makeZip(zip, {{"x.txt", "x"}});
+    engine.unzip(zip, destination);
+    EXPECT_EQ(treeSnapshot(destination), "x.txt=file:x\n");
+    EXPECT_TRUE(siblings().empty()) << "the old tree is gone";
+    EXPECT_EQ(treeSnapshot(outside), "keep.txt=file:keep\n");
+}
 
 TEST_F(DownloadEngineTest, UnpackTimeLimitGrowsWithTheUnpackedSize)
 {
@@ -221,19 +221,86 @@ TEST_F(DownloadEngineTest, UnpackTimeLimitGrowsWithTheUnpackedSize)
         std::uint64_t bytes;
         double limit;
     } cases[] = {{0, 30}, {100 * mebibyte, 40}, {3 * 1024 * mebibyte, 30 + 10 * 30.72}};
-    makeZip(zip, {{"x.txt", "x"}});
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.bytes);
-        RecordingRunner runner;
-        runner.reportedBytes = testCase.bytes;
-        DownloadEngine(runner).unzip(zip, destination);
-        ASSERT_EQ(runner.runs.size(), 3u);
-        EXPECT_EQ(runner.runs[0], std::make_pair(std::string("-Z1"), 30.0)) << "the listing keeps its limit";
-        EXPECT_EQ(runner.runs[1], std::make_pair(std::string("-Zt"), 30.0));
-        EXPECT_EQ(runner.runs[2].first, "-o");
-        EXPECT_DOUBLE_EQ(runner.runs[2].second, testCase.limit);
+        EXPECT_DOUBLE_EQ(DownloadEngine::unpackTimeout(testCase.bytes), testCase.limit);
     }
-    EXPECT_EQ(treeSnapshot(destination), "x.txt=file:x\n");
+}
+
+// A small memory disk of its own as the install folder, filled up by the unpacking.
+class FullDiskTest : public DownloadEngineTest {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(apps);
+        const std::string options = "size=" + std::to_string(size) + ",nr_inodes=" + std::to_string(inodes);
+        if (::mount("tmpfs", apps.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            GTEST_SKIP() << "cannot mount a small memory disk here: " << std::strerror(errno);
+        }
+        mounted = true;
+        DownloadEngineTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (mounted) {
+            ::umount2(apps.c_str(), MNT_DETACH);
+        }
+    }
+
+    /// Unpacks the entries over the destination; answers the one error it gives.
+    std::string failingUnpack(const std::vector<ZipEntry>& entries)
+    {
+        makeZip(zip, entries);
+        const std::string before = treeSnapshot(destination);
+        std::string message;
+        try {
+            engine.unzip(zip, destination);
+            ADD_FAILURE() << "unpacked onto a full disk";
+        } catch (const DownloadError& error) {
+            EXPECT_EQ(error.kind(), DownloadError::Kind::unpackFailed);
+            message = error.message();
+        }
+        EXPECT_EQ(treeSnapshot(destination), before);
+        EXPECT_TRUE(siblings().empty()) << "the staging folder is removed";
+        return message;
+    }
+
+    static constexpr std::size_t size = 1024 * 1024;
+    static constexpr int inodes = 64;
+    bool mounted = false;
+};
+
+TEST_F(FullDiskTest, NoSpaceOrNoInodesLeftIsOneShortLine)
+{
+    const struct {
+        const char* name;
+        int error;
+        std::vector<ZipEntry> entries;
+    } cases[] = {
+        {"no space", ENOSPC, [] {
+             std::vector<ZipEntry> entries;
+             for (int index = 0; index < 40; ++index) {
+                 entries.push_back({"big/f" + std::to_string(index), std::string(64 * 1024, 'a' + index % 26)});
+             }
+             return entries;
+         }()},
+        {"no inodes", ENOSPC, [] {
+             std::vector<ZipEntry> entries;
+             for (int index = 0; index < 400; ++index) {
+                 entries.push_back({"many/f" + std::to_string(index), "x"});
+             }
+             return entries;
+         }()},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string message = failingUnpack(testCase.entries);
+        EXPECT_TRUE(message.starts_with("unzip failed (" + std::string(std::strerror(testCase.error)) + "): "))
+            << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        EXPECT_LT(message.size(), 120u) << message;
+    }
 }
 
 }  // namespace

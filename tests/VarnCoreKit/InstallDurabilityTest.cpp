@@ -38,9 +38,11 @@ constexpr std::int64_t productId = 7;
 // to the file the install names, with a moment between them to be killed in.
 class CopyingAPI final : public VarnAPI {
 public:
-    explicit CopyingAPI(std::string zip, std::function<void()> halfway = {})
+    explicit CopyingAPI(std::string zip, std::function<void()> halfway = {},
+                        std::optional<std::string> reportedDigest = std::nullopt)
         : m_zip(std::move(zip))
         , m_halfway(std::move(halfway))
+        , m_reportedDigest(std::move(reportedDigest))
     {
     }
 
@@ -58,10 +60,18 @@ public:
         }
         out.write(bytes.data() + bytes.size() / 2, static_cast<std::streamsize>(bytes.size() - bytes.size() / 2));
     }
+    // As a client that digests while downloading answers; without one, the file is read.
+    std::optional<std::string> downloadBundle(std::int64_t id, const std::string& file, std::optional<std::int64_t>,
+                                              std::stop_token stop) override
+    {
+        downloadBundle(id, file, std::move(stop));
+        return m_reportedDigest;
+    }
 
 private:
     std::string m_zip;
     std::function<void()> m_halfway;
+    std::optional<std::string> m_reportedDigest;
 };
 
 // One of two bundles of the product, with its digest and the tree it unpacks to.
@@ -282,6 +292,67 @@ TEST_F(InstallDurabilityTest, ConcurrentInstallsOfOneProductKeepRecordAndTreeTog
         EXPECT_EQ(InstallationStore(storeFile).all().size(), 1u);
         expectNoLeftovers();
     }
+}
+
+// The digest the download took decides, before anything is unpacked; the zip is not read
+// again for it.
+TEST_F(InstallDurabilityTest, TheDigestTakenWhileDownloadingDecides)
+{
+    InstallationStore store(storeFile);
+    install(store, first);
+    const std::string before = treeSnapshot(destination);
+    const auto installWithDigest = [&](const std::string& reported) {
+        LibraryController(std::make_unique<CopyingAPI>(second.zip, std::function<void()>{}, reported), store,
+                          home.file("products"), DownloadEngine())
+            .install(item(second), folder);
+    };
+    try {
+        installWithDigest(first.digest);  // the right file, reported as other bytes
+        ADD_FAILURE() << "installed a bundle whose download digest differs";
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.kind(), DownloadError::Kind::digestMismatch);
+    }
+    EXPECT_EQ(treeSnapshot(destination), before);
+    EXPECT_EQ(recordedDigest(), first.digest);
+    expectNoLeftovers();
+
+    installWithDigest(second.digest);
+    expectRecordNamesTheTree();
+    EXPECT_EQ(treeSnapshot(destination), second.tree);
+    expectNoLeftovers();
+}
+
+// A window shows the result first and deletes the replaced tree on a worker; until then
+// it waits under a name of ours that the next change sweeps.
+TEST_F(InstallDurabilityTest, TheReplacedTreeCanBeDeletedAfterTheResult)
+{
+    InstallationStore store(storeFile);
+    install(store, first);
+    std::vector<std::function<void()>> deferred;
+    DownloadEngine windowed;
+    windowed.setOldTreeRemoval([&](std::function<void()> deletion) { deferred.push_back(std::move(deletion)); });
+
+    install(store, second, windowed);
+    ASSERT_EQ(deferred.size(), 1u);
+    expectRecordNamesTheTree();
+    EXPECT_EQ(treeSnapshot(destination), second.tree);
+    std::vector<std::string> waiting;
+    for (const auto& entry : fs::directory_iterator(folder.path)) {
+        if (entry.path() != destination) {
+            waiting.push_back(entry.path().string());
+        }
+    }
+    ASSERT_EQ(waiting.size(), 1u) << "the old tree waits beside the new one";
+    EXPECT_EQ(treeSnapshot(waiting.front()), first.tree);
+    deferred.front()();
+    expectNoLeftovers();
+
+    // Never deleted (the program ended first): the next change sweeps it.
+    install(store, first, windowed);
+    ASSERT_EQ(deferred.size(), 2u);
+    InstallationManager(store).remove(folder, productId);
+    EXPECT_TRUE(fs::is_empty(folder.path));
+    expectNoLeftoversBesideTheFolder();
 }
 
 TEST_F(InstallDurabilityTest, RemovalWaitsForAnInstallAndLeavesNothing)

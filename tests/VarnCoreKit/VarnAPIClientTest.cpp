@@ -10,6 +10,7 @@
 #include "LocalizationKit/CLILocalization.h"
 
 #include "PlatformKit/Json.h"
+#include "PlatformKit/Sha256.h"
 #include "PlatformKit/URLError.h"
 #include "PlatformKit/URLSession.h"
 
@@ -278,6 +279,18 @@ TEST_F(VarnAPIClientTest, KeepsBasePathAndEncodesAssetPaths)
     }
     EXPECT_EQ(VarnAPIClient::encodeAssetPath("img/hero shot.png"), "img/hero%20shot.png");
     EXPECT_EQ(VarnAPIClient::encodeAssetPath("a%b/ü?#x:@=+"), "a%25b/%C3%BC%3F%23x:@=+");
+}
+
+// The digest is taken as the bytes arrive, of the answer that is kept: a retried
+// attempt's body counts for nothing.
+TEST_F(VarnAPIClientTest, DigestsTheBundleItKeepsAsItArrives)
+{
+    scriptTimed("/api/products/42/bundle", {{.status = 504, .body = "gateway"}, {.body = "PK-zip-bytes"}});
+    const std::string file = home.file("tmp/b.zip");
+    const std::optional<std::string> digest = client(3).downloadBundle(42, file, 12, {});
+    ASSERT_TRUE(digest.has_value());
+    EXPECT_EQ(*digest, PlatformKit::hexLowercase(PlatformKit::sha256OfFile(file).value()));
+    EXPECT_EQ(*digest, "1fb9bd7c8f214b764b0da4e9afbe1b57d3268f84c01c4a0d951de7f859ce7bfd");
 }
 
 TEST_F(VarnAPIClientTest, SavesBundleUnderItsNameAfterRetries)

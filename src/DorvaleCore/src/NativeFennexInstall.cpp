@@ -6,6 +6,7 @@
 #include "VarnCoreKit/DownloadError.h"
 #include "VarnCoreKit/HeldArchive.h"
 #include "VarnCoreKit/InstallDestination.h"
+#include "VarnCoreKit/ProductDestinations.h"
 #include "VarnCoreKit/Installation.h"
 #include "VarnCoreKit/JSONStores.h"
 #include "VarnCoreKit/ProgramSlug.h"
@@ -20,7 +21,6 @@
 #include "PlatformKit/URLSession.h"
 #include "PlatformKit/Uuid.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -93,34 +93,6 @@ void requireOfferedVersion(const std::string& staged, const SoftwareProductRow& 
     }
 }
 
-// The held destinations of one feed install: the product's folder, and its earlier folder
-// when the store renamed the product. Taken in name order, so two installs never wait on
-// each other.
-struct HeldFolders {
-    std::optional<VarnCoreKit::InstallDestination> first;
-    std::optional<VarnCoreKit::InstallDestination> second;
-
-    HeldFolders(VarnCoreKit::InstallationStore& installations, const VarnCoreKit::Folder& folder,
-                const std::string& slug, const std::string& earlierSlug)
-    {
-        const std::string folderPath = PlatformKit::standardizedPath(folder.path);
-        const auto hold = [&](std::optional<VarnCoreKit::InstallDestination>& into, const std::string& name) {
-            into.emplace(installations, folder, name, PlatformKit::appendingPathComponent(folderPath, name));
-        };
-        if (earlierSlug.empty() || earlierSlug == slug) {
-            hold(first, slug);
-            return;
-        }
-        hold(first, std::min(slug, earlierSlug));
-        hold(second, std::max(slug, earlierSlug));
-    }
-
-    VarnCoreKit::InstallDestination& named(const std::string& slug)
-    {
-        return second && PlatformKit::lastPathComponent(second->path()) == slug ? *second : *first;
-    }
-};
-
 }  // namespace
 
 void NativeFennexInstall::run(const SoftwareProductRow& product, const std::string& zipURL,
@@ -143,14 +115,15 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
     // The installed copy is the one the store records, under whatever name it had then.
     // Holding its folder can change the record (a killed change is put right), so the
     // folders are taken again when it did.
-    std::optional<HeldFolders> held;
+    std::optional<VarnCoreKit::ProductDestinations> held;
     std::optional<VarnCoreKit::Installation> current = installations.installation(folder.id, product.productId);
     for (int attempt = 0; !held; ++attempt) {
         const std::string earlierSlug = current ? current->slug : std::string();
         if (current) {
             (void)current->installDirectory(folder);  // throws for a slug that would leave the folder
         }
-        held.emplace(installations, folder, slug, earlierSlug);
+        held.emplace(installations, folder, product.productId,
+                     earlierSlug.empty() ? std::vector<std::string>{slug} : std::vector<std::string>{slug, earlierSlug});
         current = installations.installation(folder.id, product.productId);
         if ((current ? current->slug : std::string()) != earlierSlug) {
             held.reset();
@@ -161,7 +134,7 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
             }
         }
     }
-    VarnCoreKit::InstallDestination& destination = held->named(slug);
+    VarnCoreKit::InstallDestination& destination = *held->named(slug);
     const std::string installed = current ? current->installDirectory(folder) : destination.path();
     const bool hasInstalledCopy = PlatformKit::isDirectory(installed);
     const std::optional<std::string> publicKey =
@@ -181,7 +154,8 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
     if (publicKey) {
         PlatformKit::verifyEd25519FileSignature(archive.path(), product.fennexEdSignature.value_or(""), *publicKey);
     }
-    const std::string digest = m_engine.sha256Hex(archive.path());
+    // Taken while the bytes arrived where the downloader could: the zip is not read again.
+    const std::string digest = downloaded.sha256.empty() ? m_engine.sha256Hex(archive.path()) : downloaded.sha256;
     const std::string staged = m_engine.unpackBeside(archive.path(), destination.path());
     try {
         if (publicKey) {
@@ -204,5 +178,6 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
     if (current && current->slug != slug) {
         change.retire = installed;
     }
+    change.removeOldTreeLater = m_engine.oldTreeRemoval();
     destination.replace(staged, change, [this](VarnCoreKit::InstallStep step) { m_engine.reportStep(step); });
 }

@@ -3,6 +3,7 @@
 #include "CurlURLHandle.h"
 
 #include "PlatformKit/Environment.h"
+#include "PlatformKit/Sha256.h"
 #include "PlatformKit/SystemError.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/URLError.h"
@@ -48,6 +49,8 @@ struct MultiDeleter {
 struct Sink {
     std::string* memory = nullptr;
     int fd = -1;
+    // The digest of what goes to the file, so its reader need not read it again.
+    Sha256* digest = nullptr;
     int writeError = 0;
     // Whatever the body's consumer threw; it must not unwind through libcurl.
     std::exception_ptr failure{};
@@ -93,6 +96,9 @@ struct Sink {
                 return CURL_WRITEFUNC_ERROR;  // libcurl stops with CURLE_WRITE_ERROR
             }
             written += static_cast<size_t>(result);
+        }
+        if (digest != nullptr) {
+            digest->update(std::string_view(data, length));
         }
         return length;
     }
@@ -696,8 +702,12 @@ DownloadResponse URLSession::downloadInto(const URLRequest& request, int fd, con
     Sink sink;
     sink.fd = fd;
     HTTPURLResponse http;
+    std::string sha256;
     try {
+        Sha256 digest;
+        sink.digest = &digest;
         http = runAlone(request, timeout, deadline(request), sink, stop);
+        sha256 = hexLowercase(digest.finish());
     } catch (...) {
         ::close(fd);
         ::unlink(file.c_str());
@@ -709,7 +719,7 @@ DownloadResponse URLSession::downloadInto(const URLRequest& request, int fd, con
         throw URLError(URLError::cannotWriteToFile,
                        std::string("The download could not be written: ") + PlatformKit::errnoText(error));
     }
-    DownloadResponse response{.file = file, .response = std::nullopt};
+    DownloadResponse response{.file = file, .response = std::nullopt, .sha256 = std::move(sha256)};
     if (http.statusCode > 0) {
         response.response = http;
     }

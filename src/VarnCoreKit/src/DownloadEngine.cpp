@@ -1,14 +1,11 @@
 #include "VarnCoreKit/DownloadEngine.h"
 
-#include "VarnCoreKit/DownloadError.h"
-
 #include "VarnCoreKit/DiskFlush.h"
-#include "ExtractedTreeCheck.h"
+#include "VarnCoreKit/DownloadError.h"
+#include "VarnCoreKit/ZipExtraction.h"
+
 #include "LeftoverNames.h"
 #include "TreeRemoval.h"
-#include "ZipEntryPlan.h"
-
-#include "CommandKit/ProcessCommandRunner.h"
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Sha256.h"
@@ -17,15 +14,11 @@
 #include "PlatformKit/Uuid.h"
 
 #include <array>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <ftw.h>
-#include <sys/stat.h>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -37,7 +30,6 @@ using namespace VarnCoreKit;
 
 namespace {
 
-constexpr const char* unzipTool = "/usr/bin/unzip";
 constexpr std::size_t digestChunkSize = 1 << 20;
 
 PlatformKit::UniqueFd openForReading(const std::string& path)
@@ -76,43 +68,6 @@ void swapByTwoRenames(const std::string& staging, const std::string& destination
     }
 }
 
-
-// The "N files, X bytes uncompressed, ..." line of a totals listing.
-std::optional<std::uint64_t> unpackedSize(const std::string& totals)
-{
-    const std::size_t marker = totals.find(" bytes uncompressed");
-    if (marker == std::string::npos) {
-        return std::nullopt;
-    }
-    std::size_t start = marker;
-    while (start > 0 && std::isdigit(static_cast<unsigned char>(totals[start - 1]))) {
-        --start;
-    }
-    if (start == marker) {
-        return std::nullopt;
-    }
-    std::uint64_t bytes = 0;
-    const auto [end, error] = std::from_chars(totals.data() + start, totals.data() + marker, bytes);
-    if (error != std::errc() || end != totals.data() + marker) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-// A zip's entries may carry any mode; an installed tree is never writable by others.
-int withoutSharedWrite(const char* path, const struct stat* info, int type, struct FTW*)
-{
-    if ((type == FTW_F || type == FTW_D || type == FTW_DP) && (info->st_mode & 022) != 0
-        && ::chmod(path, info->st_mode & 07755) != 0) {
-        return errno;
-    }
-    return 0;
-}
-
-bool saysEmpty(const CommandKit::CommandResult& listing)
-{
-    return listing.stdout.find("Empty zipfile") != std::string::npos;
-}
 
 }  // namespace
 
@@ -156,68 +111,10 @@ void DownloadEngine::reportStep(InstallStep step) const
     }
 }
 
-CommandKit::CommandResult DownloadEngine::runUnzipTool(const std::vector<std::string>& arguments, double timeout) const
-{
-    if (m_runner != nullptr) {
-        return m_runner->run(unzipTool, arguments, timeout);
-    }
-    // Ends with us: a killed install leaves no unzip filling its abandoned staging folder.
-    CommandKit::ProcessCommandRunner runner({.endsWithParent = true});
-    return runner.run(unzipTool, arguments, timeout);
-}
-
-std::uint64_t DownloadEngine::validateZipEntries(const std::string& zip) const
-{
-    const CommandKit::CommandResult listing = runUnzipTool({"-Z1", zip}, listingTimeout);
-    if (saysEmpty(listing)) {
-        throw DownloadError("empty zip: " + zip, DownloadError::Kind::emptyZip);
-    }
-    if (!listing.ok()) {
-        throw DownloadError("zip listing failed (" + std::to_string(listing.exitCode)
-                                + "): " + (listing.stderr.empty() ? listing.stdout : listing.stderr),
-                            DownloadError::Kind::listingFailed);
-    }
-    std::size_t start = 0;
-    bool anyEntry = false;
-    const std::string& text = listing.stdout;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view entry = std::string_view(text).substr(start, end - start);
-        start = end + 1;
-        anyEntry = anyEntry || !entry.empty();
-        if (!entry.empty() && isUnsafeZipEntryName(entry)) {
-            throw DownloadError("unsafe zip entry: " + std::string(entry), DownloadError::Kind::unsafeEntry);
-        }
-    }
-    if (!anyEntry) {
-        throw DownloadError("empty zip: " + zip, DownloadError::Kind::emptyZip);
-    }
-    const CommandKit::CommandResult totals = runUnzipTool({"-Zt", zip}, listingTimeout);
-    const std::optional<std::uint64_t> bytes = totals.ok() ? unpackedSize(totals.stdout) : std::nullopt;
-    if (!bytes) {
-        throw DownloadError("zip listing failed (" + std::to_string(totals.exitCode) + "): "
-                                + (totals.stderr.empty() ? totals.stdout : totals.stderr),
-                            DownloadError::Kind::listingFailed);
-    }
-    return *bytes;
-}
-
-void DownloadEngine::runUnzip(const std::string& zip, const std::string& staging, std::uint64_t unpackedBytes) const
-{
-    const CommandKit::CommandResult result =
-        runUnzipTool({"-o", "-q", zip, "-d", staging}, unpackTimeout(unpackedBytes));
-    if (!result.ok()) {
-        throw DownloadError("unzip failed (" + std::to_string(result.exitCode) + "): " + result.stderr,
-                            DownloadError::Kind::unpackFailed);
-    }
-}
-
 std::string DownloadEngine::unpackBeside(const std::string& zip, const std::string& destination) const
 {
-    if (!PlatformKit::fileExists(zip)) {
-        throw DownloadError("zip not found: " + zip, DownloadError::Kind::zipNotFound);
-    }
-    const std::uint64_t unpackedBytes = validateZipEntries(zip);
+    // Judged whole before anything is created: names, links, sizes, local headers.
+    const ZipExtraction extraction(zip);
 
     const std::string parent = PlatformKit::deletingLastPathComponent(destination);
     const std::string staging = PlatformKit::appendingPathComponent(
@@ -225,12 +122,9 @@ std::string DownloadEngine::unpackBeside(const std::string& zip, const std::stri
     PlatformKit::createDirectories(staging);
     try {
         reportStep(InstallStep::unpacking);
-        runUnzip(zip, staging, unpackedBytes);
-        ExtractedTreeCheck::validate(staging);
-        if (const int result = ::nftw(staging.c_str(), withoutSharedWrite, 32, FTW_PHYS); result != 0) {
-            PlatformKit::throwFileError("Cannot set the permissions in", staging, result > 0 ? result : errno);
-        }
-        DiskFlush::fileSystemOf(staging);
+        // Writes, checks and flushes only this tree (its files and folders, from the
+        // threads that wrote them), so the exchange never names unwritten files.
+        extraction.extractInto(staging);
     } catch (...) {
         TreeRemoval::removeTreeOrWarn(staging, "staging");
         throw;

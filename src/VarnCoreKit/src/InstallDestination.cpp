@@ -240,6 +240,34 @@ std::string InstallDestination::bundlePath() const
                                                PlatformKit::lastPathComponent(m_key) + ".zip");
 }
 
+std::vector<std::string> InstallDestination::notedSlugs(const InstallationStore& store, const Folder& folder,
+                                                        std::int64_t productId)
+{
+    std::vector<std::string> slugs;
+    const std::string prefix = "install-" + folder.id + "-";
+    for (const Entry& entry : entriesOf(PlatformKit::deletingLastPathComponent(store.file()))) {
+        if (!entry.name.starts_with(prefix) || !entry.name.ends_with(".pending")
+            || entry.info.type != PlatformKit::FileType::regular) {
+            continue;
+        }
+        const auto bytes = PlatformKit::readFile(entry.path);
+        const auto note = bytes ? PlatformKit::parseJsonIfValid(*bytes) : std::nullopt;
+        if (!note || !note->is_object() || !note->contains("installation")) {
+            continue;
+        }
+        try {
+            const Installation record = Installation::fromJson(note->at("installation"));
+            if (record.folderId == folder.id && record.productId == productId
+                && entry.name == prefix + record.slug + ".pending") {
+                slugs.push_back(record.slug);
+            }
+        } catch (const std::exception&) {
+            // Unreadable: its own destination's next change drops it.
+        }
+    }
+    return slugs;
+}
+
 std::string InstallDestination::stagingPath() const
 {
     return PlatformKit::appendingPathComponent(PlatformKit::deletingLastPathComponent(m_path),
@@ -329,9 +357,16 @@ void InstallDestination::replace(const std::string& staged, const Change& change
     }
     clearNote();
     reached(hook, InstallStep::removingOldTree);
-    TreeRemoval::removeTreeOrWarn(staged, "backup");
-    if (retiring) {
-        TreeRemoval::removeTreeOrWarn(retired, "backup");
+    std::function<void()> deletion = [staged, retired] {
+        TreeRemoval::removeTreeOrWarn(staged, "backup");
+        if (!retired.empty()) {
+            TreeRemoval::removeTreeOrWarn(retired, "backup");
+        }
+    };
+    if (change.removeOldTreeLater) {
+        change.removeOldTreeLater(std::move(deletion));
+    } else {
+        deletion();
     }
 }
 

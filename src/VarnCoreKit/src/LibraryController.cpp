@@ -94,14 +94,16 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
     PlatformKit::createDirectories(folderPath);
     InstallDestination held(m_installations, folder, slug, destination);
     const DownloadedZip zip(held.bundlePath());
-    m_api->downloadBundle(productId, zip.path(), bundle.size, std::move(stop));
+    // Taken while the bytes arrived where the client can: the zip is not read twice.
+    const std::optional<std::string> downloadedDigest =
+        m_api->downloadBundle(productId, zip.path(), bundle.size, std::move(stop));
 
     // Required: a bundle the catalogue gives no digest for is never unpacked.
     const std::string expected = PlatformKit::asciiLowercased(bundle.sha256.value_or(""));
     if (expected.empty()) {
         throw refusal("LibraryController.message-3", DownloadError::Kind::missingDigest, productId);
     }
-    if (m_downloadEngine.sha256Hex(zip.path()) != expected) {
+    if ((downloadedDigest ? *downloadedDigest : m_downloadEngine.sha256Hex(zip.path())) != expected) {
         throw refusal("LibraryController.message-4", DownloadError::Kind::digestMismatch, productId);
     }
 
@@ -115,7 +117,8 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
                       .bundleSha256 = bundle.sha256,
                       .installedAt = JSONStores::currentMoment(),
                       .sizeBytes = bundle.size.value_or(0),
-                  }},
+                  },
+                  .removeOldTreeLater = m_downloadEngine.oldTreeRemoval()},
                  [&](InstallStep step) { m_downloadEngine.reportStep(step); });
 }
 

@@ -4,8 +4,11 @@
 
 namespace VarnCoreKit::TreeRemoval {
 
-/// PlatformKit::removeTree(), a failure only said on standard error as "warning: unzip
-/// <what> cleanup failed: ..." (what is left is swept by the next install or removal).
+/// Removes the folder and everything in it on all cores (a link there is removed, not
+/// followed; nothing outside the folder is touched), falling back on
+/// PlatformKit::removeTree() where that fails; a failure is only said on standard error as
+/// "warning: unzip <what> cleanup failed: ..." (what is left is swept by the next install
+/// or removal).
 void removeTreeOrWarn(const std::filesystem::path& path, const char* what);
 
 }  // namespace VarnCoreKit::TreeRemoval

@@ -193,10 +193,11 @@ void VarnAPIClient::downloadBundle(std::int64_t id, const std::string& file, std
     downloadBundle(id, file, std::nullopt, std::move(stop));
 }
 
-void VarnAPIClient::downloadBundle(std::int64_t id, const std::string& file, std::optional<std::int64_t> declaredSize,
-                                   std::stop_token stop)
+std::optional<std::string> VarnAPIClient::downloadBundle(std::int64_t id, const std::string& file,
+                                                         std::optional<std::int64_t> declaredSize, std::stop_token stop)
 {
     const std::string url = requestURL("api/products/" + std::to_string(id) + "/bundle");
+    std::string digest;
     const std::int64_t maximumBytes = DownloadBounds::maximumBytes(declaredSize);
     withRetries<bool>(bundleRetryStep, false, DownloadBounds::deadlineSeconds(declaredSize), stop,
                       [&](int attempt, double left) -> std::optional<bool> {
@@ -218,6 +219,7 @@ void VarnAPIClient::downloadBundle(std::int64_t id, const std::string& file, std
             throw APIError(-1, bundleNotHTTPText);
         }
         if (isHTTPSuccess(status)) {
+            digest = std::move(answer.sha256);
             return true;
         }
         if (isRetryableStatus(status) && attempt < m_maxAttempts) {
@@ -225,4 +227,5 @@ void VarnAPIClient::downloadBundle(std::int64_t id, const std::string& file, std
         }
         throw APIError(status, "");
     });
+    return digest;
 }

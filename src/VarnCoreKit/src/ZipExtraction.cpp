@@ -3,6 +3,7 @@
 #include "VarnCoreKit/DownloadEngine.h"
 #include "VarnCoreKit/DownloadError.h"
 
+#include "BeneathOpen.h"
 #include "ExtractedTreeCheck.h"
 #include "LocalHeaderCheck.h"
 #include "ZipArchive.h"
@@ -16,11 +17,9 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -82,32 +81,6 @@ private:
     double m_seconds;
 };
 
-// Opens a path below the root without following any link on the way or at its end, and
-// without leaving the root; one component at a time where the kernel lacks openat2.
-int openBeneath(int root, const std::string& path, int flags, mode_t mode = 0)
-{
-    open_how how{};
-    how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
-    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const long fd = ::syscall(SYS_openat2, root, path.c_str(), &how, sizeof how);
-    if (fd >= 0 || errno != ENOSYS) {
-        return static_cast<int>(fd);
-    }
-    PlatformKit::UniqueFd folder(::fcntl(root, F_DUPFD_CLOEXEC, 0));
-    std::size_t start = 0;
-    while (folder.valid()) {
-        const std::size_t slash = path.find('/', start);
-        const std::string part = path.substr(start, slash == std::string::npos ? slash : slash - start);
-        if (slash == std::string::npos) {
-            return ::openat(folder.get(), part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-        }
-        folder.reset(::openat(folder.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        start = slash + 1;
-    }
-    return -1;
-}
-
 std::string parentOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -127,7 +100,7 @@ PlatformKit::UniqueFd parentFolder(int root, const std::string& path)
     if (parent.empty()) {
         return PlatformKit::UniqueFd(::fcntl(root, F_DUPFD_CLOEXEC, 0));
     }
-    return PlatformKit::UniqueFd(openBeneath(root, parent, O_PATH | O_DIRECTORY));
+    return PlatformKit::UniqueFd(BeneathOpen::open(root, parent, O_PATH | O_DIRECTORY));
 }
 
 mode_t finalMode(const ZipArchiveEntry& entry, mode_t fallback)
@@ -205,7 +178,7 @@ void setModifiedTime(int fd, const ZipArchiveEntry& entry)
 
 void writeFile(ZipArchive& archive, int root, const ZipPlannedItem& item, std::vector<char>& buffer, Run& run)
 {
-    PlatformKit::UniqueFd file(openBeneath(root, item.path, O_WRONLY | O_CREAT | O_EXCL, 0600));
+    PlatformKit::UniqueFd file(BeneathOpen::open(root, item.path, O_WRONLY | O_CREAT | O_EXCL, 0600));
     if (!file.valid()) {
         run.failWithErrno(errno, item.entry.name);
         return;
@@ -261,7 +234,7 @@ void createLink(ZipArchive& archive, int root, const ZipPlannedItem& item, std::
 
 void flushFolder(int root, const std::string& path, Run& run)
 {
-    PlatformKit::UniqueFd folder(openBeneath(root, path, O_RDONLY | O_DIRECTORY));
+    PlatformKit::UniqueFd folder(BeneathOpen::open(root, path, O_RDONLY | O_DIRECTORY));
     if (!folder.valid() || ::fsync(folder.get()) != 0) {
         run.failWithErrno(errno, path + "/");
     }
@@ -271,7 +244,7 @@ void flushFolder(int root, const std::string& path, Run& run)
 // folder is flushed again only when its mode changed; a lost time loses nothing.
 void finishFolder(int root, const ZipPlannedItem& item, Run& run)
 {
-    PlatformKit::UniqueFd folder(openBeneath(root, item.path, O_RDONLY | O_DIRECTORY));
+    PlatformKit::UniqueFd folder(BeneathOpen::open(root, item.path, O_RDONLY | O_DIRECTORY));
     struct stat info {};
     if (!folder.valid() || ::fstat(folder.get(), &info) != 0) {
         run.failWithErrno(errno, item.entry.name);

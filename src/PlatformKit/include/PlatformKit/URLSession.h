@@ -63,6 +63,10 @@ struct DataResult {
 struct DownloadResponse {
     std::string file{};  ///< a new file in the temporary folder, the caller's to delete
     std::optional<HTTPURLResponse> response{};
+    /// The SHA-256 of the bytes written to the file (64 lower-case hex digits), taken as
+    /// they arrived, so the file need not be read again to check it. Empty where the
+    /// download was not made by a URLSession (test doubles).
+    std::string sha256{};
 
     bool operator==(const DownloadResponse&) const = default;
 };

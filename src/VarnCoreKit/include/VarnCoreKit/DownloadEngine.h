@@ -2,8 +2,6 @@
 
 #include "VarnCoreKit/InstallStep.h"
 
-#include "CommandKit/CommandRunning.h"
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,15 +16,10 @@ class DownloadEngine final {
 public:
     using StepHook = std::function<void(InstallStep)>;
 
-    /// Runs /usr/bin/unzip through a ProcessCommandRunner whose child ends with us.
     DownloadEngine() = default;
-    /// Runs /usr/bin/unzip through the given runner (which must outlive the engine).
-    explicit DownloadEngine(CommandKit::CommandRunning& runner) : m_runner(&runner) {}
 
-    /// The listings of the zip are stopped after this many seconds.
-    static constexpr double listingTimeout = 30;
-    /// The unpacking is stopped after 30 s plus 10 s per 100 MiB that the listing
-    /// reports as the unpacked size.
+    /// The unpacking is stopped after 30 s plus 10 s per 100 MiB that the zip's central
+    /// directory declares as the unpacked size.
     [[nodiscard]] static double unpackTimeout(std::uint64_t unpackedBytes);
 
     /// 64 lower-case hex digits. Reads the file in chunks, so memory does not grow with
@@ -38,12 +31,14 @@ public:
     /// PlatformKit::FileError; after any failure the destination holds what it held before.
     void unzip(const std::string& zip, const std::string& destination) const;
 
-    /// Unpacks the zip into a new ".unzip-<name>-<UUID>" beside the destination (named
-    /// after the destination's last component), checks it, takes group and other write
-    /// permission off every item (set-id bits never survive the unpack) and flushes it to disk; answers
-    /// its path. An empty zip, entries that are absolute or have a ".." component, and
-    /// unpacked items or symbolic links that lead outside the unpacked tree or never
-    /// resolve are refused. Nothing is left behind on failure.
+    /// Unpacks the zip (in this process, on all cores: ZipExtraction) into a new
+    /// ".unzip-<name>-<UUID>" beside the destination (named after the destination's last
+    /// component), checks it, leaves no item writable by group or others (set-id bits
+    /// never survive the unpack) and flushes what it wrote to disk; answers its path. An
+    /// empty zip, entries that are absolute or have a ".." component, and unpacked items
+    /// or symbolic links that lead outside the unpacked tree or never resolve are
+    /// refused; a failure is one line ("zip listing failed (<reason>): ...", "unzip
+    /// failed (<reason>): <entry>"). Nothing is left behind on failure.
     [[nodiscard]] std::string unpackBeside(const std::string& zip, const std::string& destination) const;
 
     /// Puts the staged tree in the destination's place in one step (an exchange of the
@@ -61,19 +56,21 @@ public:
     };
     static SwapSeams& swapSeams();
 
+    /// Runs the deletion of a tree an install replaced. Unset, the install deletes it
+    /// before it returns (what the command-line tool keeps: it leaves no hidden copy
+    /// behind); a window sets one that hands the deletion to a worker, so the result is
+    /// shown first.
+    using OldTreeRemoval = std::function<void(std::function<void()>)>;
+    void setOldTreeRemoval(OldTreeRemoval removal) { m_oldTreeRemoval = std::move(removal); }
+    [[nodiscard]] const OldTreeRemoval& oldTreeRemoval() const { return m_oldTreeRemoval; }
+
     /// A test seam: called at each InstallStep of an install, in the installing thread.
     void setStepHook(StepHook hook) { m_stepHook = std::move(hook); }
     void reportStep(InstallStep step) const;
 
 private:
-    [[nodiscard]] CommandKit::CommandResult runUnzipTool(const std::vector<std::string>& arguments,
-                                                         double timeout) const;
-    /// Answers the unpacked size the listing reports.
-    std::uint64_t validateZipEntries(const std::string& zip) const;
-    void runUnzip(const std::string& zip, const std::string& staging, std::uint64_t unpackedBytes) const;
-
-    CommandKit::CommandRunning* m_runner = nullptr;
     StepHook m_stepHook{};
+    OldTreeRemoval m_oldTreeRemoval{};
 };
 
 }  // namespace VarnCoreKit

@@ -7,9 +7,11 @@
 
 #include "PlatformKit/FileSystem.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace VarnCoreKit {
 
@@ -47,6 +49,11 @@ public:
     /// could create the name first. Throws PlatformKit::FileError.
     [[nodiscard]] static std::string downloadFolder(const std::string& supportFolder);
 
+    /// The folder names under which a change of the product in the folder was noted as
+    /// under way and not finished (read without holding them: a hint of which to hold).
+    [[nodiscard]] static std::vector<std::string> notedSlugs(const InstallationStore& store, const Folder& folder,
+                                                             std::int64_t productId);
+
     /// A new name beside the destination to stage a tree in (on its file system); what a
     /// killed change leaves there is swept by the next one.
     [[nodiscard]] std::string stagingPath() const;
@@ -60,12 +67,17 @@ public:
         std::optional<std::string> retire{};
         /// The replaced tree is kept under this name instead of deleted.
         std::optional<std::string> keepOldAs{};
+        /// Takes the deletion of the replaced trees, once the record names the new one, to
+        /// run later (a window's worker, after the result is shown); absent: deleted before
+        /// replace() returns. Until it runs they wait under names of ours that the next
+        /// change of the destination sweeps.
+        std::function<void(std::function<void()>)> removeOldTreeLater{};
     };
 
     /// Puts `staged` (checked and flushed, beside the destination) in the destination's
     /// place: a pending note, the exchange (two renames the note covers where the file
     /// system cannot exchange), a flush of the parent, the record, then the old tree
-    /// deleted last. When the record cannot be written, the old tree is put back and the
+    /// deleted last (or handed to `removeOldTreeLater`). When the record cannot be written, the old tree is put back and the
     /// error passed on. `staged` is gone afterwards, whichever way it ends. The hook sees
     /// swapped, recording (it may throw there) and removingOldTree.
     void replace(const std::string& staged, const Change& change, const StepHook& hook = {});

@@ -24,7 +24,9 @@ public:
     /// folder, never the folder itself: a record whose slug is not one plain path
     /// component throws DownloadError and stays. Holds the destination as an install
     /// does (waiting for another install or removal of it, putting right what an
-    /// interrupted one left), moves the directory away in one step, drops the record,
+    /// interrupted one left, under every name the product's changes were noted under, so
+    /// a rename killed midway is finished first and its new folder is the one removed),
+    /// moves the directory away in one step, drops the record,
     /// then deletes what was moved away. A directory that cannot be moved away throws
     /// PlatformKit::FileError and keeps the record; when the record cannot be dropped the
     /// directory is moved back and the store's error thrown, so both stay as they were.

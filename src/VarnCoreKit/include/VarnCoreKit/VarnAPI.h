@@ -32,12 +32,15 @@ public:
     /// caller owns and deletes the file.
     virtual void downloadBundle(std::int64_t id, const std::string& file, std::stop_token stop) = 0;
     /// The same, for a bundle whose size the catalogue declares: a client that bounds its
-    /// downloads stops one that runs past it. By default the size is not used.
-    virtual void downloadBundle(std::int64_t id, const std::string& file, std::optional<std::int64_t> declaredSize,
-                                std::stop_token stop)
+    /// downloads stops one that runs past it. Answers the SHA-256 of the bytes written
+    /// (lower-case hex) where the client takes it as they arrive, so the file need not be
+    /// read again; absent otherwise. By default the size is not used and no digest taken.
+    virtual std::optional<std::string> downloadBundle(std::int64_t id, const std::string& file,
+                                                      std::optional<std::int64_t> declaredSize, std::stop_token stop)
     {
         (void)declaredSize;
         downloadBundle(id, file, std::move(stop));
+        return std::nullopt;
     }
 
     /// GET api/products/<id>/bundle into a new "varn-bundle-<id>-<UUID>.zip" in the

@@ -54,8 +54,9 @@ public:
     std::string productContentCss(std::stop_token stop) override;
     /// Without a declared size: bounded by undeclaredBundleMaximumBytes.
     void downloadBundle(std::int64_t id, const std::string& file, std::stop_token stop) override;
-    void downloadBundle(std::int64_t id, const std::string& file, std::optional<std::int64_t> declaredSize,
-                        std::stop_token stop) override;
+    /// Answers the digest taken while downloading.
+    std::optional<std::string> downloadBundle(std::int64_t id, const std::string& file,
+                                              std::optional<std::int64_t> declaredSize, std::stop_token stop) override;
 
     /// The asset path with everything outside the URL-path character set percent-encoded
     /// ("/" kept as the segment separator).

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "VarnCoreKit/Folder.h"
+#include "VarnCoreKit/InstallDestination.h"
+#include "VarnCoreKit/InstallationStore.h"
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+namespace VarnCoreKit {
+
+/// The folders one product may occupy in an install folder, all held at once: the names
+/// a change asks for, and every name under which an interrupted change of the product
+/// was noted (a rename's install is noted under the new name while the record still has
+/// the old one). Taken in name order, so two changes never wait on each other; holding
+/// them finishes or drops what the interrupted changes left, so the record may change.
+class ProductDestinations final {
+public:
+    /// Throws DownloadError for a name that would leave the folder, and what
+    /// InstallDestination throws.
+    ProductDestinations(InstallationStore& store, const Folder& folder, std::int64_t productId,
+                        const std::vector<std::string>& slugs);
+    ProductDestinations(const ProductDestinations&) = delete;
+    ProductDestinations& operator=(const ProductDestinations&) = delete;
+
+    /// The held folder of that name; nullptr when it is not held.
+    [[nodiscard]] InstallDestination* named(const std::string& slug);
+
+private:
+    std::list<InstallDestination> m_held;
+};
+
+}  // namespace VarnCoreKit
