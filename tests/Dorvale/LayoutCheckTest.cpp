@@ -29,6 +29,12 @@ struct Layout {
     int height;
 };
 
+// Names the case in the test's output instead of its bytes.
+void PrintTo(const Layout& layout, std::ostream* out)
+{
+    *out << layout.language << ' ' << layout.width << 'x' << layout.height;
+}
+
 class LayoutCheckTest : public WindowInputFixture, public ::testing::WithParamInterface<Layout> {
 protected:
     LayoutCheckTest() { QAccessible::setActive(true); }
