@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make ninja-build pkg-config
   libgtest-dev libgmock-dev
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libexpat1-dev libplist-dev
   libicu-dev libsqlite3-dev libzip-dev libsecret-1-dev libglib2.0-dev uuid-dev libcpp-httplib-dev

@@ -6,7 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DDORVALE_SANITIZE=ON >/dev/null
+# Ninja keeps all cores busy to the end of the build, which make does not. A folder
+# configured earlier with make is configured anew.
+if [ -f build/sanitize/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build/sanitize/CMakeCache.txt; then
+  rm -rf build/sanitize
+fi
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVALE_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 # Only this run's screenshots: stale ones of renamed tests must not linger.
