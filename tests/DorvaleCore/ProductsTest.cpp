@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace DorvaleCore;
 using DorvaleCoreTest::ServiceTest;
@@ -121,6 +124,16 @@ TEST_F(ProductsTest, OpenWithGuidanceNamesWhatWasOpenedAndTheKind)
     const SoftwareLibraryService::OpenGuidance failed = service.openInstalledWithGuidance(7, std::nullopt);
     EXPECT_TRUE(failed.openFailure.has_value()) << "a failed open is no success";
     EXPECT_FALSE(failed.nextSteps.empty()) << "the steps still come";
+}
+
+// One catalogue answer serves an install: the road and the bundle both come from it.
+TEST_F(ProductsTest, AnInstallAsksForTheCatalogueOnce)
+{
+    keepToken("tok");
+    serveCatalogue(item(7, "Tool", serveBundle(7, {{"Tool.app/Contents/MacOS/tool", "v1"}})));
+    service.install(7);
+    EXPECT_EQ(catalogueKeys().size(), 1u);
+    EXPECT_EQ(server.requests("/api/products/7/bundle").size(), 1u);
 }
 
 TEST_F(ProductsTest, ProductNotInLibraryChangesNothingOnDisk)

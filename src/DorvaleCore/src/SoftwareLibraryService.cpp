@@ -298,23 +298,18 @@ VarnCoreKit::Folder SoftwareLibraryService::ensureDefaultFolder()
 
 void SoftwareLibraryService::install(std::int64_t productId, std::stop_token stop)
 {
-    const std::vector<SoftwareProductRow> products = softwareProducts(stop);
-    const auto product = std::find_if(products.begin(), products.end(),
-                                      [productId](const SoftwareProductRow& row) { return row.productId == productId; });
-    if (product == products.end()) {
-        throw SoftwareSyncError::productNotInLibrary(productId);
-    }
-    if (product->fennexZipURL && PlatformKit::URL::parse(*product->fennexZipURL)) {
-        const VarnCoreKit::Folder folder = ensureDefaultFolder();
-        const VarnCoreKit::DownloadEngine engine;
-        NativeFennexInstall(engine, m_zipDownloader)
-            .run(*product, *product->fennexZipURL, folder, m_installations);
-        return;
-    }
+    // One catalogue answer serves both the choice of road and the store's install; only
+    // this product's update feed is asked whether it offers a release.
     const std::unique_ptr<LibraryController> store = makeController();
     const std::vector<LibraryRow> rows = store->loadLibrary(stop);
     const LibraryRow& row = rowOf(rows, productId);
+    const SoftwareProductRow product = markFeedReleases({SoftwareProductRow::fromLibraryRow(row)}).front();
     const VarnCoreKit::Folder folder = ensureDefaultFolder();
+    if (product.fennexZipURL && PlatformKit::URL::parse(*product.fennexZipURL)) {
+        const VarnCoreKit::DownloadEngine engine;
+        NativeFennexInstall(engine, m_zipDownloader).run(product, *product.fennexZipURL, folder, m_installations);
+        return;
+    }
     store->install(row.item, folder, std::move(stop));
 }
 
