@@ -264,6 +264,22 @@ TEST_F(FennexHostInstallTest, ReplacesTheAppWithTheBundleFromTheZip)
     EXPECT_EQ(server.requests("/viewer-2.zip")[0].headers.count("authorization"), 0U);
 }
 
+TEST_F(FennexHostInstallTest, TheReplacedAppCanBeDeletedLater)
+{
+    const std::string app = installOldViewer();
+    std::vector<std::function<void()>> deferred;
+    VarnCoreKit::DownloadEngine windowed;
+    windowed.setOldTreeRemoval([&](std::function<void()> deletion) { deferred.push_back(std::move(deletion)); });
+
+    FennexHostInstall(windowed, downloader).apply(finding(serveZip("/viewer-2.zip", bundleEntries("", viewerID, "2"))));
+
+    EXPECT_EQ(PlatformKit::readFile(app + "/Contents/MacOS/Viewer"), "new binary 2");
+    ASSERT_EQ(deferred.size(), 1U);
+    EXPECT_EQ(leftovers().size(), 1U) << "the old application waits hidden beside the new one";
+    deferred.front()();
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
 TEST_F(FennexHostInstallTest, CopiesTheAppIntoPlaceWhenItWasDeleted)
 {
     const std::string url = serveZip("/viewer-2.zip", bundleEntries("", viewerID, "2"));

@@ -136,6 +136,33 @@ TEST_F(ProductsTest, AnInstallAsksForTheCatalogueOnce)
     EXPECT_EQ(server.requests("/api/products/7/bundle").size(), 1u);
 }
 
+// A window leaves the replaced tree to a worker of its own: until that runs, the tree
+// waits hidden beside the new one.
+TEST_F(ProductsTest, AnUpdateCanLeaveTheReplacedTreeForLater)
+{
+    keepToken("tok");
+    serveCatalogue(item(7, "Tool", serveBundle(7, {{"Tool.app/Contents/MacOS/tool", "v1"}})));
+    service.install(7);
+
+    serveCatalogue(item(7, "Tool", serveBundle(7, {{"Tool.app/Contents/MacOS/tool", "v2"}})));
+    std::vector<std::function<void()>> deferred;
+    service.setOldTreeRemoval([&](std::function<void()> deletion) { deferred.push_back(std::move(deletion)); });
+    service.update(7);
+    const std::string folder = VarnCoreKit::AppPaths::defaultInstallDir();
+    EXPECT_EQ(PlatformKit::readFile(folder + "/7-tool/Tool.app/Contents/MacOS/tool"), "v2");
+    ASSERT_EQ(deferred.size(), 1u);
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    };
+    ASSERT_EQ(entries().size(), 2u) << "the replaced tree waits";
+    deferred.front()();
+    EXPECT_EQ(entries(), (std::vector<std::string>{"7-tool"}));
+}
+
 TEST_F(ProductsTest, ProductNotInLibraryChangesNothingOnDisk)
 {
     keepToken("tok");

@@ -20,6 +20,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <system_error>
 
@@ -66,24 +67,40 @@ void FennexHostInstall::apply(const FennexHostOutdated::Finding& finding) const
     // goes to and moves in by a rename; the working tree is named after the application,
     // so the next replacement of it sweeps what a killed one left.
     const std::string work = m_engine.unpackBeside(zip.path(), finding.appPath);
-    std::exception_ptr failure;
+    const auto removeWork = [work] {
+        std::error_code error;
+        PlatformKit::removeTree(work, error);
+        if (error) {
+            std::cerr << "warning: fennex host cleanup failed: " << error.message() << '\n';
+        }
+    };
+    // The replaced application ends up in the working tree, so where the engine defers the
+    // old tree's deletion, the working tree goes with it.
+    std::function<void()> deleteOldApp;
+    VarnCoreKit::InstallDestination::Change change;
+    if (m_engine.oldTreeRemoval()) {
+        change.removeOldTreeLater = [&deleteOldApp](std::function<void()> deletion) {
+            deleteOldApp = std::move(deletion);
+        };
+    }
     try {
         const auto found = findApp(work, finding.bundleID);
         if (!found) {
             throw VarnCoreKit::DownloadError("zip 안에 " + finding.bundleID + " 번들이 없다",
                                              VarnCoreKit::DownloadError::Kind::bundleNotInArchive);
         }
-        held.replace(*found, {}, [this](VarnCoreKit::InstallStep step) { m_engine.reportStep(step); });
+        held.replace(*found, change, [this](VarnCoreKit::InstallStep step) { m_engine.reportStep(step); });
     } catch (...) {
-        failure = std::current_exception();
+        removeWork();
+        throw;
     }
-    std::error_code error;
-    PlatformKit::removeTree(work, error);
-    if (error) {
-        std::cerr << "warning: fennex host cleanup failed: " << error.message() << '\n';
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
+    if (deleteOldApp) {
+        m_engine.oldTreeRemoval()([deleteOldApp = std::move(deleteOldApp), removeWork] {
+            deleteOldApp();
+            removeWork();
+        });
+    } else {
+        removeWork();
     }
 }
 

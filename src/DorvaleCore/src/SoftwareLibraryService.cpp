@@ -154,7 +154,14 @@ std::unique_ptr<LibraryController> SoftwareLibraryService::controller(const std:
 {
     return std::make_unique<LibraryController>(
         std::make_unique<VarnCoreKit::VarnAPIClient>(baseURL, m_session, maxAttempts, std::move(key)), m_installations,
-        VarnCoreKit::AppPaths::productsDir(), VarnCoreKit::DownloadEngine(), std::move(folders));
+        VarnCoreKit::AppPaths::productsDir(), downloadEngine(), std::move(folders));
+}
+
+VarnCoreKit::DownloadEngine SoftwareLibraryService::downloadEngine() const
+{
+    VarnCoreKit::DownloadEngine engine;
+    engine.setOldTreeRemoval(m_oldTreeRemoval);
+    return engine;
 }
 
 std::unique_ptr<LibraryController> SoftwareLibraryService::makeController() const
@@ -306,7 +313,7 @@ void SoftwareLibraryService::install(std::int64_t productId, std::stop_token sto
     const SoftwareProductRow product = markFeedReleases({SoftwareProductRow::fromLibraryRow(row)}).front();
     const VarnCoreKit::Folder folder = ensureDefaultFolder();
     if (product.fennexZipURL && PlatformKit::URL::parse(*product.fennexZipURL)) {
-        const VarnCoreKit::DownloadEngine engine;
+        const VarnCoreKit::DownloadEngine engine = downloadEngine();
         NativeFennexInstall(engine, m_zipDownloader).run(product, *product.fennexZipURL, folder, m_installations);
         return;
     }

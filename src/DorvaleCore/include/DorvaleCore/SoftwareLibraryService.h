@@ -12,6 +12,7 @@
 
 #include "VarnCoreKit/CredentialStore.h"
 #include "VarnCoreKit/Credentials.h"
+#include "VarnCoreKit/DownloadEngine.h"
 #include "VarnCoreKit/Folder.h"
 #include "VarnCoreKit/FolderStore.h"
 #include "VarnCoreKit/InstallationStore.h"
@@ -82,6 +83,11 @@ public:
                            VaultKeyResolver vaultKey = {}, FeedSeams feeds = {});
     SoftwareLibraryService(const SoftwareLibraryService&) = delete;
     SoftwareLibraryService& operator=(const SoftwareLibraryService&) = delete;
+
+    /// Who deletes the tree an install replaced. Unset, install() deletes it before it
+    /// returns; a window hands it to a worker so the result is shown first. Set it before
+    /// the first install.
+    void setOldTreeRemoval(VarnCoreKit::DownloadEngine::OldTreeRemoval removal) { m_oldTreeRemoval = std::move(removal); }
 
     /// The store base URL in force: a usable VARN_BASE_URL, else the production base.
     [[nodiscard]] static std::string defaultBaseURL();
@@ -165,6 +171,7 @@ private:
     [[nodiscard]] std::unique_ptr<VarnCoreKit::LibraryController> controller(const std::string& baseURL,
                                                                              VarnCoreKit::APIKeyProvider key,
                                                                              VarnCoreKit::FolderFilter folders) const;
+    [[nodiscard]] VarnCoreKit::DownloadEngine downloadEngine() const;
     [[nodiscard]] VarnCoreKit::FolderFilter registeredFolderIds() const;
     [[nodiscard]] VarnCoreKit::APIKeyProvider vaultKeyProvider(std::string cardID) const;
     std::vector<VarnCoreKit::LibraryRow> signInWithCheckedToken(const std::string& token, std::stop_token stop);
@@ -190,6 +197,7 @@ private:
     const URLSessionZipDownloader m_sessionZipDownloader{m_session};
     const NativeFennexReceive::AppcastFetching& m_fetcher;
     const FennexZipDownloading& m_zipDownloader;
+    VarnCoreKit::DownloadEngine::OldTreeRemoval m_oldTreeRemoval{};
 };
 
 }  // namespace DorvaleCore
