@@ -16,6 +16,8 @@
 #include "TempHome.h"
 #include "ZipFixture.h"
 
+#include "VarnCoreKit/AppPaths.h"
+
 #include "PlatformKit/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +180,33 @@ TEST_F(AppModelSoftwareTest, InstallUpdateUninstallAndOpenLeaveTheirLines)
     }
     ASSERT_EQ(m_workspace.opened.size(), 1u);
     EXPECT_NE(m_workspace.opened.front().find("Applications/Varn"), std::string::npos) << m_workspace.opened.front();
+}
+
+// The window deletes the tree an update replaced on a worker, after the result: it is
+// gone once the workers are done, not left hidden beside the product.
+TEST_F(AppModelSoftwareTest, AnUpdateLeavesNoOldTreeBehind)
+{
+    AppModel model(setup());
+    signIn(model);
+    serveCatalogue({item(42, "Ledger", serveBundle(42, "v1"))});
+    ASSERT_TRUE(refreshAndWait(model));
+    model.installSoftware(product(42, "Ledger"));
+    ASSERT_TRUE(settle(model));
+    serveCatalogue({item(42, "Ledger", serveBundle(42, "v2"))});
+    model.updateSoftware(product(42, "Ledger"));
+    ASSERT_TRUE(settle(model));
+    ASSERT_EQ(model.lastActionLog(), "✓ update product 42");
+
+    const std::filesystem::path folder = VarnCoreKit::AppPaths::defaultInstallDir();
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            found.push_back(entry.path().filename().string());
+        }
+        return found;
+    };
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return names() == std::vector<std::string>{"42-ledger"}; }))
+        << names().size() << " entries";
 }
 
 TEST_F(AppModelSoftwareTest, BusyTextNamesTheProduct)
