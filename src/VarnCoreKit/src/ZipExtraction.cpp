@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -34,6 +36,9 @@ constexpr std::uint64_t longestLinkTarget = 4095;
 constexpr mode_t maskedBits = 022;
 constexpr mode_t defaultFileMode = 0644;
 constexpr mode_t defaultFolderMode = 0755;
+// A flush waits on the disk, not the processor; many at once let the block layer merge
+// their cache flushes.
+constexpr unsigned flushThreads = 32;
 
 using Clock = std::chrono::steady_clock;
 
@@ -176,12 +181,13 @@ void setModifiedTime(int fd, const ZipArchiveEntry& entry)
     (void)::futimens(fd, times);
 }
 
-void writeFile(ZipArchive& archive, int root, const ZipPlannedItem& item, std::vector<char>& buffer, Run& run)
+// True once the file is written whole; its mode and flush come after (finishFile).
+bool writeFile(ZipArchive& archive, int root, const ZipPlannedItem& item, std::vector<char>& buffer, Run& run)
 {
     PlatformKit::UniqueFd file(BeneathOpen::open(root, item.path, O_WRONLY | O_CREAT | O_EXCL, 0600));
     if (!file.valid()) {
         run.failWithErrno(errno, item.entry.name);
-        return;
+        return false;
     }
     const bool complete = inflate(archive, item, buffer, run, [&](const char* bytes, std::size_t count) {
         if (!writeAll(file.get(), bytes, count)) {
@@ -191,14 +197,91 @@ void writeFile(ZipArchive& archive, int root, const ZipPlannedItem& item, std::v
         return true;
     });
     if (!complete) {
-        return;
+        return false;
     }
     setModifiedTime(file.get(), item.entry);
-    if (::fchmod(file.get(), finalMode(item.entry, defaultFileMode)) != 0 || ::fsync(file.get()) != 0
-        || file.close() != 0) {
+    // The write-back starts now, so the flush later mostly finds it done.
+    (void)::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (file.close() != 0) {
+        run.failWithErrno(errno, item.entry.name);
+        return false;
+    }
+    return true;
+}
+
+// The stored mode, then the flush. Opened for reading while the file is still the owner's
+// alone, so a stored mode without a read bit cannot stand in the way.
+void finishFile(int root, const ZipPlannedItem& item, Run& run)
+{
+    PlatformKit::UniqueFd file(BeneathOpen::open(root, item.path, O_RDONLY));
+    if (!file.valid() || ::fchmod(file.get(), finalMode(item.entry, defaultFileMode)) != 0
+        || ::fsync(file.get()) != 0) {
         run.failWithErrno(errno, item.entry.name);
     }
 }
+
+// Files are finished by threads of their own as they are written, so the flushes of the
+// many small files overlap the inflating of the large ones. finish() waits for them all.
+class FinishQueue final {
+public:
+    FinishQueue(int root, Run& run, std::size_t files) : m_root(root), m_run(run)
+    {
+        const std::size_t threads = std::clamp<std::size_t>(files, 1, flushThreads);
+        for (std::size_t index = 0; index < threads; ++index) {
+            m_threads.emplace_back([this] { work(); });
+        }
+    }
+    FinishQueue(const FinishQueue&) = delete;
+    FinishQueue& operator=(const FinishQueue&) = delete;
+    ~FinishQueue() { finish(); }
+
+    void push(const ZipPlannedItem& item)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_items.push_back(&item);
+        }
+        m_ready.notify_one();
+    }
+
+    void finish()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_ready.notify_all();
+        m_threads.clear();
+    }
+
+private:
+    void work()
+    {
+        while (true) {
+            const ZipPlannedItem* item = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] { return !m_items.empty() || m_closed; });
+                if (m_items.empty()) {
+                    return;
+                }
+                item = m_items.front();
+                m_items.pop_front();
+            }
+            if (!m_run.stopped()) {
+                finishFile(m_root, *item, m_run);
+            }
+        }
+    }
+
+    const int m_root;
+    Run& m_run;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::deque<const ZipPlannedItem*> m_items;
+    bool m_closed = false;
+    std::vector<std::jthread> m_threads;
+};
 
 void createFolder(int root, const std::string& path, Run& run)
 {
@@ -348,10 +431,19 @@ void ZipExtraction::extractInto(const std::string& staging) const
         createFolder(rootFd, folder, run);
         run.throwIfFailed();
     }
-    inParallel(m_plan->files, threads, run, [&] {
-        return [archive = std::make_unique<ZipArchive>(zipFd), buffer = std::vector<char>(chunkSize), rootFd,
-                &run](const ZipPlannedItem& item) mutable { writeFile(*archive, rootFd, item, buffer, run); };
-    });
+    {
+        FinishQueue finishing(rootFd, run, m_plan->files.size());
+        inParallel(m_plan->files, threads, run, [&] {
+            return [archive = std::make_unique<ZipArchive>(zipFd), buffer = std::vector<char>(chunkSize), rootFd,
+                    &run, &finishing](const ZipPlannedItem& item) mutable {
+                if (writeFile(*archive, rootFd, item, buffer, run)) {
+                    finishing.push(item);
+                }
+            };
+        });
+        finishing.finish();
+        run.throwIfFailed();
+    }
     try {
         ZipArchive archive(zipFd);
         std::vector<char> buffer(longestLinkTarget + 1);
