@@ -32,6 +32,7 @@ using SteadyClock = std::chrono::steady_clock;
 
 // How often a running transfer looks at its stop token and idle time.
 constexpr int pollIntervalMilliseconds = 25;
+constexpr long downloadBufferBytes = 512L * 1024;
 
 void initializeCurlOnce()
 {
@@ -320,6 +321,10 @@ void configure(CURL* easy, const Hop& hop, curl_slist* headers, long timeoutMill
     setOption(easy, CURLOPT_ERRORBUFFER, errorText);
     setOption(easy, CURLOPT_WRITEFUNCTION, writeBody);
     setOption(easy, CURLOPT_WRITEDATA, &sink);
+    if (sink.memory == nullptr) {
+        // A download to a file: larger pieces mean fewer writes and digest steps.
+        setOption(easy, CURLOPT_BUFFERSIZE, downloadBufferBytes);
+    }
     setOption(easy, CURLOPT_HEADERFUNCTION, receiveHeader);
     setOption(easy, CURLOPT_HEADERDATA, &sink);
     setOption(easy, CURLOPT_XFERINFOFUNCTION, progress);
