@@ -1,7 +1,7 @@
 // Times `dorvale software install` of a store bundle, fresh and as an update, against the
 // same work done in a shell: `curl -o`, `openssl dgst -sha256`, `unzip -Z1`, `unzip -q`
 // into a staging folder, two `mv`, `rm -rf` of the old tree (and `rm` of the zip, which
-// the install deletes too). A loopback server stands in for the store and serves a
+// the install deletes too). An HTTP server on 127.0.0.1 stands in for the store and serves a
 // generated bundle in the shape of a large product: 4 large files, about 5,000 small ones
 // in nested folders, a few relative links. Each of at least 7 pairs runs both after a
 // `sync`, alternating which goes first; the program prints each pair, the median times and
@@ -16,9 +16,9 @@
 
 #include "BenchmarkSupport.h"
 
-#include "LoopbackServer.h"
-
 #include "CommandKit/ProcessCommandRunner.h"
+
+#include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -80,6 +81,49 @@ std::string readAll(const std::string& path)
     bytes << stream.rdbuf();
     return bytes.str();
 }
+
+// The store on this machine: the catalogue and the bundle from memory. The bundle goes out
+// as it is, in pieces, the way a server sends a file; a body copied per request would cost
+// more than the download it stands for and slow both sides of every pair alike.
+class StoreServer final {
+public:
+    StoreServer(std::string catalogue, std::string bundle)
+        : m_catalogue(std::move(catalogue)), m_bundle(std::move(bundle))
+    {
+        m_server.Get("/api/library", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(m_catalogue, "application/json");
+        });
+        m_server.Get("/api/products/7/bundle", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(
+                m_bundle.size(), "application/zip",
+                [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    return sink.write(m_bundle.data() + offset, std::min<std::size_t>(length, 1 << 20));
+                });
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        check(m_port > 0, "binding the store server");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    StoreServer(const StoreServer&) = delete;
+    StoreServer& operator=(const StoreServer&) = delete;
+    ~StoreServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    [[nodiscard]] std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    const std::string m_catalogue;
+    const std::string m_bundle;
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
 
 struct ChildRun {
     double seconds = 0;
@@ -203,9 +247,7 @@ private:
             + R"(,"name":"Tool","description":"A large product","platforms":["mac"]},)"
             + R"("bundle":{"available":true,"sha256":")" + digest.stdout.substr(0, 64) + R"(","size":)"
             + std::to_string(bytes.size()) + "}}";
-        m_server.reply("GET", "/api/library", TestSupport::ScriptedReply{.body = R"({"items":[)" + item + "]}"});
-        m_server.reply("GET", "/api/products/7/bundle",
-                       TestSupport::ScriptedReply{.body = bytes, .contentType = "application/zip"});
+        m_server = std::make_unique<StoreServer>(R"({"items":[)" + item + "]}", bytes);
 
         // The store key comes from the vault helper; this one hands out a fixed secret.
         const std::string vault = m_work + "/vault.sh";
@@ -230,7 +272,7 @@ private:
             {"XDG_DATA_HOME", home + "/.local/share"},
             {"XDG_CACHE_HOME", home + "/.cache"},
             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home + "/no-session-bus"},
-            {"VARN_BASE_URL", m_server.baseURL()},
+            {"VARN_BASE_URL", m_server->baseURL()},
             {"VESSRA_CLI_PATH", vault},
         };
         const ChildRun signIn = runChild({DORVALE_CLI_PATH, "account", "sign-in", "--card", "c1"}, m_environment,
@@ -272,7 +314,7 @@ private:
         fs::create_directories(folder + "/.unzip-7-tool");
         ::sync();
         const ChildRun run = runChild({"/bin/sh", "-c", shellPipeline, "shell", m_work + "/shell.zip",
-                                       m_server.baseURL() + "/api/products/7/bundle", shellDestination(),
+                                       m_server->baseURL() + "/api/products/7/bundle", shellDestination(),
                                        folder + "/.unzip-7-tool", folder + "/.backup-7-tool"},
                                       {{"PATH", "/usr/bin:/bin"}}, m_work + "/shell.log");
         check(run.status == 0, "shell pipeline: " + readAll(m_work + "/shell.log"));
@@ -281,7 +323,7 @@ private:
 
     std::string m_work;
     Size m_size;
-    TestSupport::LoopbackServer m_server;
+    std::unique_ptr<StoreServer> m_server;
     std::map<std::string, std::string> m_environment;
 };
 
