@@ -101,11 +101,8 @@ TEST_F(HubWindowInputTest, TheDetailSheetFollowsAnInstallMadeFromIt)
         const QString name = QStringLiteral("Product %1").arg(productId);
         DorvaleApp app(setup());
         AppModel& model = app.model();
-        signInHub(model);
-        QQuickWindow* window = openHub(app, 860, 560, language);
+        QQuickWindow* window = openSignedInHub(app, 860, 560, language);
         ASSERT_NE(window, nullptr);
-        window->setProperty("showConsumerReadyOnly", false);
-        QmlHarness::process();
 
         // The card's picture: a click there opens the detail.
         QQuickItem* cardItem = item(*window, card);
@@ -142,11 +139,8 @@ TEST_F(HubWindowInputTest, TheDeleteConfirmationsDestructiveButtonRemovesTheProd
     serveInstallable(1);
     DorvaleApp app(setup());
     AppModel& model = app.model();
-    signInHub(model);
-    QQuickWindow* window = openHub(app, 1200, 800);
+    QQuickWindow* window = openSignedInHub(app, 1200, 800);
     ASSERT_NE(window, nullptr);
-    window->setProperty("showConsumerReadyOnly", false);
-    QmlHarness::process();
     clickOn(*window, item(*window, "viewModeList"));
     QmlHarness::process(100);
     const auto rowPart = [&](const char* name) {
@@ -190,11 +184,8 @@ TEST_F(HubWindowInputTest, TabReachesEveryControlAndReturnOrSpacePressesIt)
     serveInstallable(3);
     DorvaleApp app(setup());
     AppModel& model = app.model();
-    signInHub(model);
-    QQuickWindow* window = openHub(app, 1000, 700);
+    QQuickWindow* window = openSignedInHub(app, 1000, 700);
     ASSERT_NE(window, nullptr);
-    window->setProperty("showConsumerReadyOnly", false);
-    QmlHarness::process();
 
     // From the first control, forwards and backwards: the same controls.
     item(*window, "menuBarItem-applicationMenu")->forceActiveFocus(Qt::TabFocusReason);
@@ -260,11 +251,8 @@ TEST_F(HubWindowInputTest, EscapeClosesOnlyTheTopSheet)
     serveInstallable(1);
     DorvaleApp app(setup());
     AppModel& model = app.model();
-    signInHub(model);
-    QQuickWindow* window = openHub(app);
+    QQuickWindow* window = openSignedInHub(app);
     ASSERT_NE(window, nullptr);
-    window->setProperty("showConsumerReadyOnly", false);
-    QmlHarness::process();
     QQuickItem* card = item(*window, "card-1");
     clickOn(*window, card, QPointF(card->width() / 2, 30));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return shows(*window, "detailStatusChip"); }, 20000));
@@ -360,10 +348,8 @@ TEST_F(HubWindowInputTest, TheSheetsOwnWindowHandsTheKeyboardBackToTheHub)
     serveInstallable(1);
     DorvaleApp app(setup());
     AppModel& model = app.model();
-    signInHub(model);
-    QQuickWindow* window = openHub(app, 720, 480);
+    QQuickWindow* window = openSignedInHub(app, 720, 480);
     ASSERT_NE(window, nullptr);
-    window->setProperty("showConsumerReadyOnly", false);
     window->requestActivate();
     QmlHarness::process();
     QQuickItem* card = item(*window, "card-1");

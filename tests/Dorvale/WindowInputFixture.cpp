@@ -51,6 +51,18 @@ QQuickWindow* WindowInputFixture::openHub(Dorvale::DorvaleApp& app, int width, i
     return window;
 }
 
+QQuickWindow* WindowInputFixture::openSignedInHub(Dorvale::DorvaleApp& app, int width, int height,
+                                                 const char* language)
+{
+    signInHub(app.model());
+    QQuickWindow* window = openHub(app, width, height, language);
+    if (window != nullptr) {
+        window->setProperty("showConsumerReadyOnly", false);
+        QmlHarness::process();
+    }
+    return window;
+}
+
 void WindowInputFixture::clickOn(QQuickWindow& window, QQuickItem* item, QPointF at)
 {
     ASSERT_NE(item, nullptr);

@@ -28,6 +28,9 @@ protected:
 
     /// A hub window of the application, shown and loaded, in that size and language.
     QQuickWindow* openHub(Dorvale::DorvaleApp& app, int width = 860, int height = 560, const char* language = "en");
+    /// As openHub, signed in first, with every product listed (not only consumer-ready ones).
+    QQuickWindow* openSignedInHub(Dorvale::DorvaleApp& app, int width = 860, int height = 560,
+                                  const char* language = "en");
 
     /// A left click at the centre of the item (or at `at`, in the item's coordinates).
     static void clickOn(QQuickWindow& window, QQuickItem* item, QPointF at = QPointF(-1, -1));
