@@ -95,19 +95,8 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
     // The tree an install replaced is deleted on a worker of its own, so the result is
     // shown without waiting for it; a quit that cuts it short leaves a hidden tree that
     // the product's next install sweeps away.
-    m_service->software().setOldTreeRemoval(deferredOldTreeRemoval());
-}
-
-VarnCoreKit::DownloadEngine::OldTreeRemoval AppModel::deferredOldTreeRemoval()
-{
-    return [this](std::function<void()> deletion) { startWorker(std::move(deletion), Lane::long_); };
-}
-
-VarnCoreKit::DownloadEngine AppModel::downloadEngine()
-{
-    VarnCoreKit::DownloadEngine engine;
-    engine.setOldTreeRemoval(deferredOldTreeRemoval());
-    return engine;
+    m_service->software().setOldTreeRemoval(
+        [this](std::function<void()> deletion) { startWorker(std::move(deletion), Lane::long_); });
 }
 
 AppModel::~AppModel()

@@ -228,7 +228,7 @@ void AppModel::updateAllSoftware()
                     const DorvaleCore::NativeFennexReceive::URLSessionFetcher fetcher;
                     const auto findings = DorvaleCore::FennexHostOutdated::scan(root, fetcher);
                     const DorvaleCore::URLSessionZipDownloader downloader;
-                    const VarnCoreKit::DownloadEngine engine = downloadEngine();
+                    const VarnCoreKit::DownloadEngine engine = m_service->software().downloadEngine();
                     const DorvaleCore::FennexHostInstall hostInstall(engine, downloader);
                     std::size_t feedDone = 0;
                     for (const auto& finding : findings) {
@@ -274,7 +274,7 @@ void AppModel::updateFennexHost(const DorvaleCore::FennexHostOutdated::Finding& 
     post([this, finding] {
         runBusy(qText(finding.name), [this, finding]() -> std::function<void()> {
             const DorvaleCore::URLSessionZipDownloader downloader;
-            const VarnCoreKit::DownloadEngine engine = downloadEngine();
+            const VarnCoreKit::DownloadEngine engine = m_service->software().downloadEngine();
             DorvaleCore::FennexHostInstall(engine, downloader).apply(finding);
             return [this, name = qText(finding.name)] { setLastActionLog(QStringLiteral("✓ fennex ") + name); };
         });

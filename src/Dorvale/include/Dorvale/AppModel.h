@@ -18,7 +18,6 @@
 #include "DorvaleViewRules/Updates.h"
 #include "KeychainKit/KeychainBackend.h"
 #include "LocalizationKit/Bundle.h"
-#include "VarnCoreKit/DownloadEngine.h"
 
 #include "PlatformKit/Workspace.h"
 
@@ -473,11 +472,6 @@ private:
     void post(std::function<void()> step);
     /// Runs `job` on the lane's workers; a throw lands in the log line.
     void startWorker(std::function<void()> job, Lane lane = Lane::quick);
-    /// Hands the deletion of a tree an install replaced to a long worker, so the result
-    /// is shown without waiting for it.
-    [[nodiscard]] VarnCoreKit::DownloadEngine::OldTreeRemoval deferredOldTreeRemoval();
-    /// An install engine whose replaced trees are deleted that way.
-    [[nodiscard]] VarnCoreKit::DownloadEngine downloadEngine();
     /// Ties the hub's derived members to the members they read.
     void connectHubState();
     /// Whether an install or an update runs for the product now.

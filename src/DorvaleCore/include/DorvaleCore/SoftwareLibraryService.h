@@ -88,6 +88,8 @@ public:
     /// returns; a window hands it to a worker so the result is shown first. Set it before
     /// the first install.
     void setOldTreeRemoval(VarnCoreKit::DownloadEngine::OldTreeRemoval removal) { m_oldTreeRemoval = std::move(removal); }
+    /// An install engine with that removal, for every install this front end makes.
+    [[nodiscard]] VarnCoreKit::DownloadEngine downloadEngine() const;
 
     /// The store base URL in force: a usable VARN_BASE_URL, else the production base.
     [[nodiscard]] static std::string defaultBaseURL();
@@ -171,7 +173,6 @@ private:
     [[nodiscard]] std::unique_ptr<VarnCoreKit::LibraryController> controller(const std::string& baseURL,
                                                                              VarnCoreKit::APIKeyProvider key,
                                                                              VarnCoreKit::FolderFilter folders) const;
-    [[nodiscard]] VarnCoreKit::DownloadEngine downloadEngine() const;
     [[nodiscard]] VarnCoreKit::FolderFilter registeredFolderIds() const;
     [[nodiscard]] VarnCoreKit::APIKeyProvider vaultKeyProvider(std::string cardID) const;
     std::vector<VarnCoreKit::LibraryRow> signInWithCheckedToken(const std::string& token, std::stop_token stop);
