@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QImage>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -324,6 +325,31 @@ TEST_F(HubWindowInputTest, TheBottomEdgeOfTheAccountPaneTakesClicks)
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_NE(app.model().showVaultAdvanced(), before);
     settleHub(app.model());
+}
+
+// The selected row is filled with the highlight colour, so its focus mark must not be
+// drawn in that colour: Tab onto it changes what it shows, in both languages.
+TEST_F(HubWindowInputTest, TheSelectedSidebarRowShowsItHasTheFocus)
+{
+    for (const char* language : {"en", "ko"}) {
+        SCOPED_TRACE(language);
+        DorvaleApp app(setup());
+        QQuickWindow* window = openHub(app, 720, 480, language);
+        ASSERT_NE(window, nullptr);
+        QQuickItem* selected = item(*window, "sidebar-apps");
+        ASSERT_NE(selected, nullptr);
+        ASSERT_TRUE(selected->property("highlighted").toBool());
+        item(*window, "sidebar-account")->forceActiveFocus(Qt::TabFocusReason);
+        QmlHarness::process();
+        const QRect row = sceneRect(selected).toAlignedRect();
+        const QImage unfocused = window->grabWindow().copy(row);
+
+        press(*window, Qt::Key_Tab);
+        QmlHarness::process();
+        ASSERT_EQ(focusName(*window), "sidebar-apps");
+        EXPECT_NE(window->grabWindow().copy(row), unfocused);
+        QmlHarness::screenshot(*window, std::string("sidebar-selected-focus-") + language);
+    }
 }
 
 TEST_F(HubWindowInputTest, TheColumnsCarryTheirIdentifiersForAssistiveTechnology)

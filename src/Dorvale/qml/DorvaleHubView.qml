@@ -221,15 +221,18 @@ ApplicationWindow {
                                     Component.onCompleted: window.sidebarEntries[modelData.id] = entry
                                     onClicked: window.section = modelData.id
 
-                                    // The style draws no focus mark on list rows.
+                                    // The style draws no focus mark on list rows. On the selected
+                                    // row, whose fill is the highlight, it is drawn inside in the
+                                    // highlighted text's colour, or it would not show.
                                     Rectangle {
                                         objectName: "sidebarFocus-" + entry.modelData.id
                                         anchors.fill: parent
+                                        anchors.margins: entry.highlighted ? 2 : 0
                                         visible: entry.visualFocus
                                         color: "transparent"
                                         radius: 4
                                         border.width: 2
-                                        border.color: window.palette.highlight
+                                        border.color: entry.highlighted ? window.palette.highlightedText : window.palette.highlight
                                     }
                                     contentItem: RowLayout {
                                         spacing: 8
