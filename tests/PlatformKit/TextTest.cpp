@@ -181,8 +181,9 @@ TEST(TextTest, ParseDecimalInt64ReadsOnlyPlainSignedDecimals)
 
 TEST(TextTest, ControlCharactersBecomeVisibleAndTheRestStays)
 {
+    // What a block and a single line show alike.
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"caf\xC3\xA9 \xED\x95\x9C\ttab\nline", "caf\xC3\xA9 \xED\x95\x9C\ttab\nline"},
+        {"caf\xC3\xA9 \xED\x95\x9C plain", "caf\xC3\xA9 \xED\x95\x9C plain"},
         {"\x1b[2J", "\\u001b[2J"},
         {"\x1b]52;c;cHduZWQ=\x07", "\\u001b]52;c;cHduZWQ=\\u0007"},
         {"fake\rok\b!", "fake\\u000dok\\u0008!"},
@@ -190,12 +191,27 @@ TEST(TextTest, ControlCharactersBecomeVisibleAndTheRestStays)
         {"del\x7f", "del\\u007f"},
         {"c1 \xC2\x9B" "31m", "c1 \\u009b31m"},           // U+009B, the one-byte CSI
         {"stray \x9b" "31m", "stray \\x9b31m"},            // not UTF-8 at all
-        {"\xE2\x80\xA8 kept", "\xE2\x80\xA8 kept"},        // a line separator is no control
+        {"\xE2\x80\xAE" "cod.exe", "\\u202ecod.exe"},      // right-to-left override
+        {"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD", "\\u202a\\u202b\\u202c\\u202d"},
+        {"\xE2\x81\xA6x\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9", "\\u2066x\\u2067\\u2068\\u2069"},  // isolates
+        {"\xE2\x80\x8E\xE2\x80\x8F", "\\u200e\\u200f"},    // direction marks
+        {"pay\xE2\x80\x8Bpal \xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA0\xEF\xBB\xBF",
+         "pay\\u200bpal \\u200c\\u200d\\u2060\\ufeff"},  // zero-width ones
+        {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", "a\\u2028b\\u2029c"},  // line and paragraph separators
+        {"\xE2\x80\x8A\xE2\x80\x90\xE2\x80\xAF\xE2\x81\xA1", "\xE2\x80\x8A\xE2\x80\x90\xE2\x80\xAF\xE2\x81\xA1"},  // neighbours stay
     };
     for (const auto& [text, shown] : cases) {
         SCOPED_TRACE(shown);
         EXPECT_EQ(visibleControlCharacters(text), shown);
+        EXPECT_EQ(visibleControlCharactersOnOneLine(text), shown);
     }
+}
+
+TEST(TextTest, ABlockKeepsItsLinesAndTabsAndOneLineShowsThem)
+{
+    const std::string text = "# Title\n\n- step\tone\r\n";
+    EXPECT_EQ(visibleControlCharacters(text), "# Title\n\n- step\tone\\u000d\n");
+    EXPECT_EQ(visibleControlCharactersOnOneLine(text), "# Title\\u000a\\u000a- step\\u0009one\\u000d\\u000a");
 }
 
 TEST(TextTest, ShellQuotingMakesOneInertWord)

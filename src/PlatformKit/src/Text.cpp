@@ -97,6 +97,58 @@ std::size_t decodeInto(std::string_view bytes, bool atEnd, std::string& out)
     return position;
 }
 
+enum class Layout { block, oneLine };
+
+// C0 (but tab and line feed in a block), DEL and C1 act on a terminal; the format
+// characters below reorder or hide what it shows, and the separators break a line on
+// some terminals and in most viewers.
+bool showsVisibly(char32_t codePoint, Layout layout)
+{
+    if (codePoint == U'\t' || codePoint == U'\n') {
+        return layout == Layout::oneLine;
+    }
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)
+        || (codePoint >= 0x200B && codePoint <= 0x200F)   // zero-width space to right-to-left mark
+        || (codePoint >= 0x2028 && codePoint <= 0x202E)   // separators, embeddings and overrides
+        || codePoint == 0x2060                            // word joiner
+        || (codePoint >= 0x2066 && codePoint <= 0x2069)   // isolates
+        || codePoint == 0xFEFF;                           // zero-width no-break space
+}
+
+std::string visibleText(std::string_view text, Layout layout)
+{
+    constexpr char hexDigits[] = "0123456789abcdef";
+    std::string visible;
+    visible.reserve(text.size());
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const Scalar scalar = decodeAt(text, position);
+        const std::string_view bytes = text.substr(position, scalar.length);
+        position += scalar.length;
+        if (!scalar.codePoint) {
+            // A stray byte could be read as an 8-bit control by a terminal that is not
+            // in UTF-8 mode.
+            for (const char byte : bytes) {
+                const auto value = static_cast<std::uint8_t>(byte);
+                visible += "\\x";
+                visible += hexDigits[value >> 4];
+                visible += hexDigits[value & 0x0F];
+            }
+            continue;
+        }
+        const char32_t codePoint = *scalar.codePoint;
+        if (!showsVisibly(codePoint, layout)) {
+            visible.append(bytes);
+            continue;
+        }
+        visible += "\\u";
+        for (const int shift : {12, 8, 4, 0}) {
+            visible += hexDigits[(codePoint >> shift) & 0x0F];
+        }
+    }
+    return visible;
+}
+
 }  // namespace
 
 bool PlatformKit::isWhitespaceOrNewline(char32_t codePoint)
@@ -213,37 +265,12 @@ std::optional<std::int64_t> PlatformKit::parseDecimalInt64(std::string_view text
 
 std::string PlatformKit::visibleControlCharacters(std::string_view text)
 {
-    constexpr char hexDigits[] = "0123456789abcdef";
-    std::string visible;
-    visible.reserve(text.size());
-    std::size_t position = 0;
-    while (position < text.size()) {
-        const Scalar scalar = decodeAt(text, position);
-        const std::string_view bytes = text.substr(position, scalar.length);
-        position += scalar.length;
-        if (!scalar.codePoint) {
-            // A stray byte could be read as an 8-bit control by a terminal that is not
-            // in UTF-8 mode.
-            for (const char byte : bytes) {
-                const auto value = static_cast<std::uint8_t>(byte);
-                visible += "\\x";
-                visible += hexDigits[value >> 4];
-                visible += hexDigits[value & 0x0F];
-            }
-            continue;
-        }
-        const char32_t codePoint = *scalar.codePoint;
-        const bool control = (codePoint < 0x20 && codePoint != U'\t' && codePoint != U'\n')
-            || (codePoint >= 0x7F && codePoint <= 0x9F);
-        if (!control) {
-            visible.append(bytes);
-            continue;
-        }
-        visible += "\\u00";
-        visible += hexDigits[(codePoint >> 4) & 0x0F];
-        visible += hexDigits[codePoint & 0x0F];
-    }
-    return visible;
+    return visibleText(text, Layout::block);
+}
+
+std::string PlatformKit::visibleControlCharactersOnOneLine(std::string_view text)
+{
+    return visibleText(text, Layout::oneLine);
 }
 
 std::string PlatformKit::shellQuoted(std::string_view text)

@@ -45,11 +45,21 @@ private:
 /// range. Absent for anything else (spaces, fractions, exponents, empty text).
 [[nodiscard]] std::optional<std::int64_t> parseDecimalInt64(std::string_view text);
 
-/// The text as a terminal may show it: every control character but tab and line feed
-/// (C0, DEL, C1) written visibly as \u001b and the like, and each byte that is not UTF-8
-/// as \x9b, so that text from elsewhere cannot move the cursor, rewrite a line, ring or
-/// set the clipboard. Everything else is kept as it is.
+/// A block of lines (a Markdown text, a guide) as a terminal may show it: every control
+/// character but tab and line feed (C0, DEL, C1) written visibly as \u001b and the like,
+/// and each byte that is not UTF-8 as \x9b, so that text from elsewhere cannot move the
+/// cursor, rewrite a line, ring or set the clipboard. The invisible characters that
+/// reorder or hide text are written the same way (\u202e): the bidirectional embeddings,
+/// overrides, isolates and marks (U+202A to U+202E, U+2066 to U+2069, U+200E, U+200F),
+/// the zero-width ones (U+200B to U+200D, U+2060, U+FEFF) and the line and paragraph
+/// separators (U+2028, U+2029), so that a name cannot show reversed or pass for another.
+/// Everything else is kept as it is.
 [[nodiscard]] std::string visibleControlCharacters(std::string_view text);
+
+/// One line of a table, a status or a message as a terminal may show it: the block rule
+/// above, and tab and line feed written visibly too (\u0009, \u000a), so that a field
+/// cannot forge a row or a column of its own.
+[[nodiscard]] std::string visibleControlCharactersOnOneLine(std::string_view text);
 
 /// The text as one word of a POSIX shell, in single quotes (a quote inside as '\''):
 /// nothing in it is expanded, substituted or split when the line is pasted into a shell.
