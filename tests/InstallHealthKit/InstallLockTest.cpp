@@ -6,9 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace InstallHealthKit;
@@ -86,29 +93,50 @@ TEST(InstallLockTest, UnknownToolsAndBadNamesLockNothing)
 
 TEST(InstallLockTest, UnopenableLockFileRunsTheWorkSilently)
 {
-    TempHome home;
-    TestSupport::writeTestFile(home.file(".agent-ops"), "a file where the folder should be");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(InstallLock::withLock("ordwin", 0.1, [] { return 7; }), 7);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    // A file where the folder should be; a lock file that is there but opens for nobody
+    // (a socket, even for root).
+    const std::vector<std::pair<const char*, std::function<void(TempHome&)>>> cases = {
+        {"folder is a file",
+         [](TempHome& home) { TestSupport::writeTestFile(home.file(".agent-ops"), "a file where the folder should be"); }},
+        {"lock file is a socket",
+         [](TempHome&) {
+             std::filesystem::create_directories(InstallLock::lockDirectory());
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             ASSERT_GE(fd, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const std::string path = lockFile("ordwin");
+             ASSERT_LT(path.size(), sizeof(address.sun_path));
+             std::copy(path.begin(), path.end(), address.sun_path);
+             ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+             ::close(fd);
+         }},
+    };
+    for (const auto& [name, prepare] : cases) {
+        SCOPED_TRACE(name);
+        TempHome home;
+        prepare(home);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(InstallLock::withLock("ordwin", 0.1, [] { return 7; }), 7);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
 }
 
-TEST(InstallLockTest, ALockRequestThatFailsOnTheOpenFileWarnsAsTheTimeOutDoes)
+TEST(InstallLockTest, OnlyAFailedLockRequestWarns)
 {
     using Kind = PlatformKit::FileError::Kind;
     struct Case {
         const char* name;
-        bool fileOpened;  ///< the request made the lock file before it failed
         Kind kind;
         const char* warning;
     };
     const char* const warning = "⚠ install-lock: ordwin 락 3초 초과 — 락 없이 진행\n";
     const std::vector<Case> cases = {
-        {"lock request failed", true, Kind::failed, warning},
-        {"lock request refused", true, Kind::permissionDenied, warning},
-        {"timed out", true, Kind::lockTimedOut, warning},
-        {"file cannot be made", false, Kind::notFound, ""},
-        {"file cannot be opened", false, Kind::permissionDenied, ""},
+        {"lock request failed", Kind::lockFailed, warning},
+        {"timed out", Kind::lockTimedOut, warning},
+        {"file cannot be made", Kind::notFound, ""},
+        {"file cannot be opened", Kind::permissionDenied, ""},
+        {"file cannot be opened otherwise", Kind::failed, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,9 +149,7 @@ TEST(InstallLockTest, ALockRequestThatFailsOnTheOpenFileWarnsAsTheTimeOutDoes)
                 "ordwin", 3.5, [&](const std::string& path, std::chrono::milliseconds waitLimit) {
                     askedPath = path;
                     EXPECT_EQ(waitLimit, std::chrono::milliseconds(3500));
-                    if (c.fileOpened) {
-                        TestSupport::writeTestFile(path, "");
-                    }
+                    TestSupport::writeTestFile(path, "");  // there or not, only the failure's kind counts
                     throw PlatformKit::FileError("Cannot lock " + path, c.kind);
                     return std::unique_ptr<PlatformKit::FileLock>();
                 });

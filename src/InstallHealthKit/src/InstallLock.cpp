@@ -19,13 +19,6 @@ std::string lockPath(const std::string& cli)
     return PlatformKit::appendingPathComponent(InstallLock::lockDirectory(), cli + ".lock");
 }
 
-// Whether the lock file is there to be opened: then a failed attempt failed at the lock
-// request, not at the file. (It opens even without write access; a folder never does.)
-bool lockFileOpens(const std::string& path)
-{
-    return PlatformKit::pathExists(path) && !PlatformKit::isDirectory(path);
-}
-
 }  // namespace
 
 std::string InstallLock::lockDirectory()
@@ -48,9 +41,11 @@ std::unique_ptr<PlatformKit::FileLock> InstallLock::acquire(const std::string& c
         return std::make_unique<PlatformKit::FileLock>(lockPath(cli), PlatformKit::FileLock::Mode::exclusive, 0644,
                                                        waitLimit);
     } catch (const PlatformKit::FileError& error) {
-        // A file that cannot be made or opened runs the work silently; a lock request
-        // that ran out or failed on an open file says that the install goes unguarded.
-        if (error.kind() == PlatformKit::FileError::Kind::lockTimedOut || lockFileOpens(lockPath(cli))) {
+        // A file that cannot be made or opened, even one that is there, runs the work
+        // silently; a lock request that ran out or failed on the open file says that the
+        // install goes unguarded.
+        const PlatformKit::FileError::Kind kind = error.kind();
+        if (kind == PlatformKit::FileError::Kind::lockTimedOut || kind == PlatformKit::FileError::Kind::lockFailed) {
             PlatformKit::writeToStandardError("⚠ install-lock: " + cli + " 락 "
                                               + std::to_string(static_cast<std::int64_t>(std::trunc(seconds)))
                                               + "초 초과 — 락 없이 진행\n");

@@ -338,6 +338,12 @@ FileError::Kind FileError::kindForErrno(int error) noexcept
     }
 }
 
+// The lock file is open: what failed is the request, whatever errno says.
+[[noreturn]] static void throwLockFailed(const std::string& lockPath, int error)
+{
+    throw FileError("Cannot lock " + lockPath + ": " + errnoText(error), FileError::Kind::lockFailed);
+}
+
 FileLock::FileLock(const std::string& lockPath, Mode mode, mode_t createMode,
                    std::optional<std::chrono::milliseconds> waitLimit)
 {
@@ -363,7 +369,7 @@ FileLock::FileLock(const std::string& lockPath, Mode mode, mode_t createMode,
             if (errno != EINTR) {
                 const int error = errno;
                 ::close(fd);
-                throwFileError("Cannot lock", lockPath, error);
+                throwLockFailed(lockPath, error);
             }
         }
         m_fd = fd;
@@ -380,7 +386,7 @@ FileLock::FileLock(const std::string& lockPath, Mode mode, mode_t createMode,
         }
         if (error != EWOULDBLOCK) {
             ::close(fd);
-            throwFileError("Cannot lock", lockPath, error);
+            throwLockFailed(lockPath, error);
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {

@@ -19,6 +19,7 @@ public:
         notFound,         ///< the path (or a folder on it) does not exist
         permissionDenied, ///< EACCES or EPERM
         lockTimedOut,     ///< a FileLock's wait limit ran out
+        lockFailed,       ///< a FileLock's file opened, but the lock request on it failed
     };
     explicit FileError(const std::string& message, Kind kind = Kind::failed)
         : std::runtime_error(message), m_kind(kind) {}
@@ -65,8 +66,9 @@ class FileLock final {
 public:
     enum class Mode { shared, exclusive };
     /// Blocks until the lock is held, or at most waitLimit when one is given. Throws
-    /// FileError when the file cannot be opened or locked, with kind lockTimedOut when
-    /// the wait limit ran out.
+    /// FileError when the file cannot be made or opened (kind by the cause), when the
+    /// lock request on the open file fails (lockFailed), and when the wait limit ran out
+    /// (lockTimedOut).
     FileLock(const std::string& lockPath, Mode mode, mode_t createMode = 0600,
              std::optional<std::chrono::milliseconds> waitLimit = std::nullopt);
     ~FileLock();
