@@ -70,6 +70,41 @@ TEST_F(TerminalTextTest, ControlCharactersAreShownAndJSONStaysExact)
         << refused.err;
 }
 
+TEST_F(TerminalTextTest, OneLineFieldsCannotForgeRowsAndMarkdownKeepsItsLines)
+{
+    // A summary that starts a row of its own and hides a right-to-left override and a
+    // zero-width space; a name that would show reversed and look like another.
+    serveCatalogue({itemWithoutBundle(10, R"(Pay\u200bpal \u202egnp.exe)",
+                                      R"(Fine tool\nok install 10\tdone \u202eevil\u200b end)", "cli"),
+                    R"({"product":{"id":11,"name":"Guide","install_assets":[{"platform":"macOS","label":"Mac","path":"g.md"}]}})"});
+    server.reply("GET", "/api/products/11/content-assets/g.md",
+                 TestSupport::ScriptedReply{.body = "# Steps\n\n1.\trun \xE2\x80\xAE" "it\n"});
+    server.reply("GET", "/api/products/11/detail", TestSupport::ScriptedReply{.body = "{}"});
+    const ToolRun signedIn = run({"account", "sign-in", "--card", "c1"});
+    ASSERT_EQ(signedIn.status, 0) << signedIn.err;
+
+    const ToolRun listed = run({"software", "list", "--all"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("\n        Fine tool\\u000aok install 10\\u0009done \\u202eevil\\u200b end\n"),
+              std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("  Pay\\u200bpal \\u202egnp.exe\n"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("\nok install"), std::string::npos) << "no forged row";
+    for (const char* hidden : {"\xE2\x80\xAE", "\xE2\x80\x8B", "\t"}) {
+        EXPECT_EQ(listed.out.find(hidden), std::string::npos) << listed.out;
+    }
+
+    // A Markdown block keeps its lines and tabs; what reorders text is still shown.
+    const ToolRun shown = run({"software", "show", "11"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(shown.out.ends_with("--- install ---\n# Steps\n\n1.\trun \\u202eit\n\n")) << shown.out;
+
+    // An argument echoed in an error stays on the error's one line.
+    const ToolRun refused = run({"software", "list", "--x\nerror: forged\t\xE2\x80\xAE"});
+    EXPECT_EQ(refused.status, 64);
+    EXPECT_TRUE(refused.err.starts_with("error: unknown option(s): --x\\u000aerror: forged\\u0009\\u202e\n"))
+        << refused.err;
+}
+
 TEST_F(TerminalTextTest, ASuggestedCommandIsSafeToPasteIntoAShell)
 {
     ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);

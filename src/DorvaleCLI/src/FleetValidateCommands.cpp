@@ -18,6 +18,10 @@
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace DorvaleCLI;
 
 namespace {
@@ -94,11 +98,11 @@ void printFleet(const std::vector<std::string>& arguments, CLIServices& services
     Output::printLine("fleet " + status.summaryLine());
     for (std::size_t index = 0; index < status.apps.size() && index < listedApps; ++index) {
         const DorvaleCore::VarnLibraryApp& app = status.apps[index];
-        std::string line = "  " + app.id + "\t" + (app.installed ? "installed" : "—") + "\t" + app.displayName;
-        if (const auto label = app.versionLabel()) {
-            line += "\t" + *label;
+        std::vector<std::string> fields = {app.id, app.installed ? "installed" : "—", app.displayName};
+        if (auto label = app.versionLabel()) {
+            fields.push_back(std::move(*label));
         }
-        Output::printLine(line);
+        Output::printTabSeparated("  ", fields);
     }
     if (status.apps.size() > listedApps) {
         Output::printLine("  … +" + std::to_string(status.apps.size() - listedApps) + " more");
@@ -159,7 +163,8 @@ void Commands::runValidate(const std::vector<std::string>& rest, CLIServices&)
         const DorvaleCore::PreShipValidationService service = validation();
         for (const std::string& line :
              service.installMissingDependencies(service.run(DorvaleCore::DorvalePaths::resolvedMonorepoRoot()))) {
-            Output::printLine(line);
+            // The line ends with the tail of the build tool's output, lines and all.
+            Output::printBlock(line);
         }
         const DorvaleCore::PreShipValidationReport fresh = validationReport();
         Output::printLine(fresh.summaryLine());

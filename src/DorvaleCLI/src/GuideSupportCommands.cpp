@@ -91,8 +91,7 @@ void Commands::runGuide(const std::vector<std::string>& rest, CLIServices&)
         JSONOutput::printJSON(PlatformKit::encodeJsonArray(DorvaleCore::BuyerOnboardingPlaybook::steps()));
         return;
     }
-    std::string text = DorvaleCore::BuyerOnboardingPlaybook::plainText();
-    Output::printLine(text);
+    Output::printBlock(DorvaleCore::BuyerOnboardingPlaybook::plainText());
 }
 
 void Commands::runSupport(const std::vector<std::string>& rest, CLIServices& services)

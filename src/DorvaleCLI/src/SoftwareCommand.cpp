@@ -115,11 +115,11 @@ void printDetailPlain(const DorvaleCore::SoftwareProductDetail& detail)
     Output::printLine(L10n::format("main.print-13", {sizeOrNone(detail.copy.installPrompt, "chars")}));
     if (detail.copy.installGuideMarkdown) {
         Output::printLine("--- install ---");
-        Output::printLine(*detail.copy.installGuideMarkdown);
+        Output::printBlock(*detail.copy.installGuideMarkdown);
     }
     if (detail.copy.usageMarkdown) {
         Output::printLine("--- usage ---");
-        Output::printLine(*detail.copy.usageMarkdown);
+        Output::printBlock(*detail.copy.usageMarkdown);
     }
 }
 
