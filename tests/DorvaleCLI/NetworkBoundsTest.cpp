@@ -19,10 +19,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Deadlines of minutes run in seconds: the catalogue's 120 s become 2.4 s, and so does
-// the bundle deadline of a small bundle (120 s plus its size at 256 KiB/s).
+// Deadlines of minutes run in seconds: the catalogue's, as long as three attempts' idle
+// limits, set-up and waits (180 s), becomes 3.6 s, and so does a small bundle's (never
+// shorter than its attempts either).
 constexpr const char* deadlineScale = "0.02";
-constexpr double scaledDeadlineSeconds = 2.4;
+constexpr double scaledDeadlineSeconds = 3.6;
 const std::string timedOutLine = "error: The store is temporarily unavailable (HTTP 504): 요청 시간 초과 — 네트워크/서버 부하 가능\n";
 
 class NetworkBoundsTest : public StoreToolTest {

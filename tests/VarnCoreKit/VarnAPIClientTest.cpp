@@ -188,8 +188,8 @@ TEST_F(VarnAPIClientTest, TimeOutsBecomeStatus504ForDataAndStayForBundles)
 
 TEST_F(VarnAPIClientTest, OneDeadlineCoversEveryAttemptAndAnswersAreBounded)
 {
-    // 120 s of the operation run in 0.6 s here; a byte every 100 ms never lets the idle
-    // limit end an attempt, so only the deadline can.
+    // The deadlines run 200 times faster here (0.9 s); a byte every 100 ms never lets the
+    // idle limit end an attempt, so only the deadline can.
     const double scale = 0.005;
     URLSession scaled(URLSession::Configuration{.timeoutLimit = std::nullopt, .deadlineScale = scale});
     VarnAPIClient api(server.baseURL(), scaled, 3, countingKey());
@@ -203,9 +203,9 @@ TEST_F(VarnAPIClientTest, OneDeadlineCoversEveryAttemptAndAnswersAreBounded)
         double deadline;
     };
     const Case cases[] = {
-        {"library", [&] { (void)api.library(); }, VarnAPIClient::dataDeadline * scale},
-        {"bundle", [&] { api.downloadBundle(5, home.file("tmp/b.zip"), 100, {}); },
-         DownloadBounds::deadlineSeconds(100) * scale},
+        // Three attempts' idle limits, set-up and waits: 3 × (45 + 15) + 0.15 + 0.3 s.
+        {"library", [&] { (void)api.library(); }, 180.45 * scale},
+        {"bundle", [&] { api.downloadBundle(5, home.file("tmp/b.zip"), 100, {}); }, 180.6 * scale},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +253,31 @@ TEST_F(VarnAPIClientTest, OneDeadlineCoversEveryAttemptAndAnswersAreBounded)
     } catch (const URLError& error) {
         EXPECT_EQ(error.code(), URLError::dataLengthExceedsMaximum);
     }
+}
+
+TEST_F(VarnAPIClientTest, ASmallBundleThatNeverAnswersEndsInThePlatformsTimeOut)
+{
+    // Deadlines 50 times faster and idle limits of 0.8 s: the three idle time-outs and
+    // the waits of 0.2 s and 0.4 s take 3 s, past the 2.4 s a 100-byte bundle is given
+    // by its size, within the attempts' own 3.6 s.
+    const double scale = 0.02;
+    URLSession scaled(URLSession::Configuration{.timeoutLimit = 0.8, .deadlineScale = scale});
+    VarnAPIClient api(server.baseURL(), scaled, 3, countingKey());
+    server.reply("GET", "/api/products/5/bundle",
+                 ScriptedReply{.body = std::string(100, 'z'), .delay = std::chrono::milliseconds(1500)});
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        (void)api.downloadBundle(5, home.file("tmp/b.zip"), 100, {});
+        FAIL() << "no time-out";
+    } catch (const URLError& error) {
+        EXPECT_EQ(error.code(), URLError::timedOut);
+    } catch (const APIError& error) {
+        FAIL() << "the deadline cut an attempt short: " << error.status() << " " << error.what();
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took.count(), 3 * 0.8 + 0.6 - 0.05);
+    EXPECT_EQ(keyCalls, 3);
+    EXPECT_TRUE(fs::is_empty(home.file("tmp"))) << "no partial download is left";
 }
 
 TEST(DownloadBoundsTest, StatedFigures)

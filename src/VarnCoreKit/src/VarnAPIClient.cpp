@@ -5,10 +5,12 @@
 #include "VarnCoreKit/LibraryResponse.h"
 
 #include "PlatformKit/Json.h"
+#include "PlatformKit/OperationDeadline.h"
 #include "PlatformKit/Sleep.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/URLError.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -85,16 +87,10 @@ template <class Result, class Attempt>
 Result VarnAPIClient::withRetries(double step, bool timeoutIsStatus504, double deadline, const std::stop_token& stop,
                                   Attempt&& attempt) const
 {
-    // The deadline is in the session's seconds (a test session runs them faster).
-    const auto started = std::chrono::steady_clock::now();
-    const double scale = m_session.deadlineScale();
-    const auto remaining = [&] {
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-        return deadline - elapsed.count() / scale;
-    };
+    const PlatformKit::OperationDeadline limit(m_session, operationDeadline(deadline, step));
     for (int number = 1;; ++number) {
         try {
-            const double left = remaining();
+            const double left = limit.remainingSeconds();
             if (left <= 0) {
                 throw APIError(504, timedOutText);
             }
@@ -104,7 +100,7 @@ Result VarnAPIClient::withRetries(double step, bool timeoutIsStatus504, double d
         } catch (const APIError&) {
             throw;
         } catch (const URLError& error) {
-            if (error.code() == URLError::timedOut && remaining() <= 0) {
+            if (error.code() == URLError::timedOut && limit.remainingSeconds() <= 0) {
                 throw APIError(504, timedOutText);
             }
             if (isRetryableTransportError(error.code()) && number < m_maxAttempts) {
@@ -118,6 +114,14 @@ Result VarnAPIClient::withRetries(double step, bool timeoutIsStatus504, double d
         }
         waitBeforeRetry(number * step, stop);
     }
+}
+
+double VarnAPIClient::operationDeadline(double deadline, double step) const
+{
+    // The waits come after every attempt but the last: step × (1 + 2 + … + (n − 1)).
+    const double attempts = m_maxAttempts;
+    const double waits = step * attempts * (attempts - 1) / 2;
+    return std::max(deadline, attempts * (requestTimeout + attemptSetUpSeconds) + waits);
 }
 
 std::string VarnAPIClient::encodeAssetPath(const std::string& path)

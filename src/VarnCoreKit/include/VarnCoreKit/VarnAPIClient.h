@@ -21,6 +21,9 @@ using APIKeyProvider = std::function<std::string()>;
 /// retryable transport failures are tried again after attempt × 0.15 s (bundles 0.2 s).
 /// Besides the idle limit of each attempt, every operation has one deadline over all its
 /// attempts; reaching it is APIError 504 with the time-out text, never another attempt.
+/// That deadline is never shorter than the attempts' own idle limits and the waits
+/// between them, so a store that never answers ends each attempt by its idle limit and
+/// the operation as its last time-out does (data: 504; bundle: the platform's time-out).
 /// Answers are bounded: a data answer past maximumAnswerBytes and a bundle past its
 /// declared size (DownloadBounds) fail with PlatformKit::URLError::dataLengthExceedsMaximum.
 /// The key is sent over plain http only to a loopback host; any other http base URL fails
@@ -32,6 +35,9 @@ public:
 
     /// Seconds an attempt may go without a byte.
     static constexpr double requestTimeout = 45;
+    /// Seconds an attempt may take besides its idle limit: asking for the key (the vault
+    /// helper runs up to three times) and connecting.
+    static constexpr double attemptSetUpSeconds = 15;
     /// Seconds a data operation (catalogue, detail, asset, style sheet) may take in all:
     /// a store that answers a byte now and then cannot hold a command for good.
     static constexpr double dataDeadline = 120;
@@ -67,10 +73,14 @@ private:
     [[nodiscard]] PlatformKit::URLRequest makeRequest(const std::string& url, double remainingSeconds,
                                                       std::int64_t maximumBytes) const;
     [[nodiscard]] std::string send(const std::string& relativePath, std::stop_token stop) const;
+    /// `deadline`, or the attempts' idle limits, set-up and waits of attempt × `step`
+    /// seconds where those take longer.
+    [[nodiscard]] double operationDeadline(double deadline, double step) const;
     /// Runs attempts until one answers a result (an empty answer asks for another try) or
     /// throws; transport failures of the retryable kinds are tried again while attempts
     /// remain, after attempt × `step` seconds. Each attempt is given the seconds left of
-    /// `deadline`; once none are left the operation ends with APIError 504.
+    /// the operation's deadline (operationDeadline); once none are left the operation
+    /// ends with APIError 504.
     template <class Result, class Attempt>
     Result withRetries(double step, bool timeoutIsStatus504, double deadline, const std::stop_token& stop,
                        Attempt&& attempt) const;
