@@ -47,6 +47,24 @@ TEST(URLSessionStoreHTTPClientTest, TimeOutEndsTheRequest)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(350));
 }
 
+TEST(URLSessionStoreHTTPClientTest, AnAnswerPastTheSignInBoundIsRefused)
+{
+    TestSupport::LoopbackServer server;
+    URLSessionStoreHTTPClient client;
+    for (const std::int64_t size : {signInAnswerMaximumBytes, signInAnswerMaximumBytes + 1}) {
+        SCOPED_TRACE(size);
+        server.reply("POST", "/token", TestSupport::ScriptedReply{.body = std::string(static_cast<std::size_t>(size), 'x')});
+        const auto send = [&] {
+            return client.send(StoreHTTPRequest{.method = "POST", .url = server.baseURL() + "/token", .body = "{}"}, {});
+        };
+        if (size > signInAnswerMaximumBytes) {
+            EXPECT_THROW((void)send(), StoreTransportError);
+        } else {
+            EXPECT_EQ(send().body.size(), static_cast<std::size_t>(size));
+        }
+    }
+}
+
 TEST(URLSessionStoreHTTPClientTest, PlainHttpOnlyToThisMachine)
 {
     URLSessionStoreHTTPClient client;

@@ -3,10 +3,16 @@
 #include "LoopbackServer.h"
 #include "TempHome.h"
 
+#include "DeviceSignInKit/VarnStoreHTTPClient.h"
+
+#include "VarnCoreKit/VarnAPIClient.h"
+
 #include "PlatformKit/Json.h"
 #include "PlatformKit/URLError.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using namespace DorvaleCore;
 using TestSupport::ScriptedReply;
@@ -119,6 +125,46 @@ TEST_F(DirectVarnAuthTest, MissingInputAndTransportFailure)
            {.body = R"({"token":"t3"})"});
     EXPECT_THROW((void)DirectVarnAuth::login("a@b.c", "pw", session), PlatformKit::URLError);
     EXPECT_EQ(server.requests().size(), 1u) << "a transport failure stops at once";
+}
+
+TEST_F(DirectVarnAuthTest, AnswersAreBoundedInTimeAndSize)
+{
+    // The data operations' deadline runs 100 times faster here (1.2 s); a byte every
+    // 100 ms never lets the idle limit end a request, so only the deadline can, long
+    // before the 60 bytes of a token have trickled in.
+    PlatformKit::URLSession scaled{{.timeoutLimit = 0.5, .deadlineScale = 0.01}};
+    const double deadline = VarnCoreKit::VarnAPIClient::dataDeadline * 0.01;
+    const std::string token = R"({"token":")" + std::string(48, 't') + R"("})";
+    script({.status = 404}, {.body = token, .trickle = std::chrono::milliseconds(100)}, {.body = R"({"token":"t3"})"});
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        (void)DirectVarnAuth::login("a@b.c", "pw", scaled);
+        ADD_FAILURE() << "signed in through a trickle";
+    } catch (const PlatformKit::URLError& error) {
+        EXPECT_EQ(error.code(), PlatformKit::URLError::timedOut);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took.count(), deadline - 0.05);
+    EXPECT_LT(took.count(), deadline + 2);
+    EXPECT_TRUE(server.requests("/api/sanctum/token").empty()) << "a time-out ends the sign-in";
+
+    // An answer is read up to its bound and no further (with the idle limits in full, as
+    // a loaded machine may pause a MiB on loopback).
+    PlatformKit::URLSession patient;
+    const std::int64_t bound = DeviceSignInKit::signInAnswerMaximumBytes;
+    const auto padded = [](std::int64_t size) {
+        const std::string head = R"({"token":"big","pad":")";
+        return head + std::string(static_cast<std::size_t>(size) - head.size() - 2, 'x') + R"("})";
+    };
+    script({.body = padded(bound + 1)}, {.body = R"({"token":"t2"})"}, {.body = R"({"token":"t3"})"});
+    try {
+        (void)DirectVarnAuth::login("a@b.c", "pw", patient);
+        ADD_FAILURE() << "read an answer past the bound";
+    } catch (const PlatformKit::URLError& error) {
+        EXPECT_EQ(error.code(), PlatformKit::URLError::dataLengthExceedsMaximum);
+    }
+    script({.body = padded(bound)}, {.body = R"({"token":"t2"})"}, {.body = R"({"token":"t3"})"});
+    EXPECT_EQ(DirectVarnAuth::login("a@b.c", "pw", patient), "big");
 }
 
 TEST_F(DirectVarnAuthTest, ARedirectEndsTheSignInWithoutSendingThePasswordOn)

@@ -25,6 +25,7 @@ StoreHTTPResponse URLSessionStoreHTTPClient::send(const StoreHTTPRequest& reques
                 .timeout = request.timeout,
                 .resourceTimeout = request.timeout,
                 .followsRedirects = false,
+                .maximumBodyBytes = signInAnswerMaximumBytes,
             },
             std::move(stop));
         return StoreHTTPResponse{.statusCode = answer.response ? answer.response->statusCode : 0,

@@ -2,13 +2,19 @@
 
 #include "DorvaleCore/VarnEndpoint.h"
 
+#include "DeviceSignInKit/VarnStoreHTTPClient.h"
+
+#include "VarnCoreKit/VarnAPIClient.h"
+
 #include "LocalizationKit/CLILocalization.h"
 
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/Json.h"
 #include "PlatformKit/JsonDecoder.h"
+#include "PlatformKit/OperationDeadline.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/URL.h"
+#include "PlatformKit/URLError.h"
 
 #include <array>
 #include <optional>
@@ -125,8 +131,15 @@ std::string DirectVarnAuth::login(const std::string& email, const std::string& p
         throw AuthError::invalidEndpoint();
     }
 
+    // A store that answers a byte now and then must not hold the sign-in for good: the
+    // three endpoints share the data operations' deadline.
+    const PlatformKit::OperationDeadline deadline(session, VarnCoreKit::VarnAPIClient::dataDeadline);
     std::string lastMessage = loginFailed;
     for (const Endpoint& endpoint : endpoints) {
+        const double left = deadline.remainingSeconds();
+        if (left <= 0) {
+            throw PlatformKit::URLError(PlatformKit::URLError::timedOut, "The request timed out.");
+        }
         PlatformKit::JsonValue body = PlatformKit::JsonValue::object();
         body["email"] = trimmedEmail;
         body["password"] = trimmedPassword;
@@ -139,9 +152,11 @@ std::string DirectVarnAuth::login(const std::string& email, const std::string& p
             .headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}},
             .body = PlatformKit::writeJson(body, {.pretty = false, .sortedKeys = false, .escapeSlashes = false}),
             .timeout = 30,
+            .resourceTimeout = left,
             // The body holds the password: a store that sends it on elsewhere is not
             // followed, whatever the target.
             .followsRedirects = false,
+            .maximumBodyBytes = DeviceSignInKit::signInAnswerMaximumBytes,
         };
         // A transport failure (no answer at all) ends the sign-in here.
         const PlatformKit::DataResponse answer = session.data(request, stop);

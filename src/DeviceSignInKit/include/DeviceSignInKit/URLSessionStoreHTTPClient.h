@@ -18,7 +18,7 @@ public:
 /// always on, only https, except plain http to a loopback host (127.0.0.0/8, localhost,
 /// ::1), so tokens never cross plain http to another machine. Redirects are not
 /// followed: a 3xx answer is the response. The request's time-out bounds the whole
-/// exchange.
+/// exchange, and signInAnswerMaximumBytes the answer.
 class URLSessionStoreHTTPClient final : public VarnStoreHTTPClient {
 public:
     /// `session` must outlive the client.

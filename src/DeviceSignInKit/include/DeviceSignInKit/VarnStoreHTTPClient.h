@@ -1,11 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace DeviceSignInKit {
+
+/// The largest answer of a sign-in endpoint: a token and a few fields take a few hundred
+/// bytes, and a store that streams more must not fill the memory.
+inline constexpr std::int64_t signInAnswerMaximumBytes = 1024 * 1024;
 
 struct StoreHTTPRequest {
     std::string method = "GET";
@@ -25,7 +30,8 @@ struct StoreHTTPResponse {
 };
 
 /// The one HTTP operation the device sign-in needs. Any HTTP status is a response;
-/// a transport failure (no network, time-out, refused, cancelled through `stop`) throws.
+/// a transport failure (no network, time-out, refused, cancelled through `stop`, an
+/// answer past signInAnswerMaximumBytes) throws.
 class VarnStoreHTTPClient {
 public:
     virtual ~VarnStoreHTTPClient() = default;

@@ -29,7 +29,10 @@ private:
 /// Tries the store's three sign-in endpoints in order with the trimmed inputs and answers
 /// the first token one of them gives. Throws AuthError, or the session's URLError for a
 /// transport failure (which stops at once; plain http to another machine is refused
-/// before the password is sent).
+/// before the password is sent). Bounded like the store's data operations: all three
+/// requests together end within VarnCoreKit::VarnAPIClient::dataDeadline (in the
+/// session's seconds) with URLError::timedOut, and an answer past
+/// DeviceSignInKit::signInAnswerMaximumBytes ends with URLError::dataLengthExceedsMaximum.
 [[nodiscard]] std::string login(const std::string& email, const std::string& password,
                                 PlatformKit::URLSession& session = PlatformKit::URLSession::shared(),
                                 std::stop_token stop = {});
