@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -154,6 +155,19 @@ protected:
         for (const auto& entry : fs::directory_iterator(folder.path)) {
             EXPECT_EQ(entry.path().string(), destination) << "left over";
         }
+        expectNoLeftoversBesideTheFolder();
+    }
+
+    /// The install folder holds exactly these trees, nothing of ours beside them, in the
+    /// support folder or the temporary folder.
+    void expectOnly(const std::vector<std::string>& names) const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder.path)) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, names);
         expectNoLeftoversBesideTheFolder();
     }
 
@@ -451,6 +465,27 @@ TEST_F(InstallDurabilityTest, ARemovalWhoseRecordFailsPutsTheTreeBack)
     EXPECT_EQ(TestSupport::treeSnapshot(folder.path), before);
     EXPECT_EQ(recordedDigest(), first.digest);
     expectNoLeftovers();
+}
+
+// The feed road's rule for a store the product was renamed in: the recorded folder goes in
+// the same change, so uninstall still reaches everything.
+TEST_F(InstallDurabilityTest, AStoreRenameLeavesOneFolderAndOneRecord)
+{
+    InstallationStore store(storeFile);
+    install(store, first);
+    LibraryItem renamed = item(second);
+    renamed.product.name = "Tool Pro";
+    LibraryController(std::make_unique<CopyingAPI>(second.zip), store, home.file("products")).install(renamed, folder);
+
+    expectOnly({"7-tool-pro"});
+    EXPECT_EQ(treeSnapshot(folder.path + "/7-tool-pro"), second.tree);
+    const std::vector<Installation> records = InstallationStore(storeFile).all();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.front().slug, "7-tool-pro");
+    EXPECT_EQ(records.front().bundleSha256, second.digest);
+
+    InstallationManager(store).remove(folder, productId);
+    expectOnly({});
 }
 
 }  // namespace
