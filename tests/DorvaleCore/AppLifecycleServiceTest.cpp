@@ -3,6 +3,7 @@
 #include "CommandKit/ProcessCommandRunner.h"
 #include "LocalizationKit/CLILocalization.h"
 #include "PlatformKit/FileSystem.h"
+#include "VarnCoreKit/DownloadEngine.h"
 #include "PlatformKit/Json.h"
 #include "PlatformKit/UserDefaults.h"
 
@@ -509,6 +510,37 @@ TEST(AppLifecycleServiceTest, KilledRollbacksLeaveOneWholeBundle)
     EXPECT_EQ(kills, 16);
     std::cerr << "rollback soak: " << kills << " kills, " << oldAfter << " left the old bundle, " << kills - oldAfter
               << " the new one\n";
+}
+
+// Where the file system cannot exchange names, a rollback killed between its two renames
+// leaves no bundle in place; the next command finishes it, and the bundle it replaced is
+// kept as ".pre-rollback-<seconds>", never swept as a leftover.
+TEST(AppLifecycleServiceTest, ARollbackKilledBetweenTheTwoRenamesKeepsItsPreRollbackCopy)
+{
+    RollbackWorld world;
+    constexpr int betweenRenames = 100;
+    std::mt19937 random(11);
+    ASSERT_TRUE(TestSupport::runAndKill(
+        [&](const TestSupport::StepReport& reached) {
+            VarnCoreKit::DownloadEngine::swapSeams().refuseExchange = true;
+            VarnCoreKit::DownloadEngine::swapSeams().betweenRenames = [&] { reached(betweenRenames); };
+            if (!world.fleet.service.rollback("pendrel", world.older).ok) {
+                throw std::runtime_error("refused");
+            }
+        },
+        {"between the two renames", betweenRenames, true, 0}, random));
+    ASSERT_FALSE(fs::exists(fs::symlink_status(world.installed))) << "killed with a bundle in place";
+
+    EXPECT_FALSE(world.fleet.service.rollbackCandidates("pendrel").empty());
+    EXPECT_EQ(TestSupport::treeSnapshot(world.installed), world.olderTree);
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(world.fleet.applications)) {
+        if (entry.path().filename().string().starts_with("Pendrel.app.pre-rollback-")) {
+            kept.push_back(TestSupport::treeSnapshot(entry.path().string()));
+        }
+    }
+    EXPECT_EQ(kept, std::vector<std::string>{world.startTree});
+    world.expectNoLeftovers();
 }
 
 TEST(AppLifecycleServiceTest, AFailingLastStepOfARollbackPutsTheBundleBackByteForByte)

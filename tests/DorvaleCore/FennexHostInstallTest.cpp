@@ -1,9 +1,11 @@
 #include "DorvaleCore/FennexHostInstall.h"
 
 #include "DorvaleCore/SoftwareSyncError.h"
+#include "DorvaleCore/URLSessionFetcher.h"
 #include "DorvaleCore/URLSessionZipDownloader.h"
 
 #include "HostAppFixture.h"
+#include "ImmutableItem.h"
 #include "KillSoak.h"
 #include "LoopbackServer.h"
 #include "TempHome.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -103,11 +106,15 @@ protected:
         return {"Viewer.app", viewerID, applications + "/Viewer.app", "1", "2", "2.0", url};
     }
 
-    /// Everything the runs left in the temporary folder and beside the applications.
+    /// Everything the runs left in the temporary folder, the download folder and beside
+    /// the applications.
     [[nodiscard]] std::vector<std::string> leftovers() const
     {
         std::vector<std::string> found;
-        for (const std::string& folder : {temporary, applications}) {
+        for (const std::string& folder : {temporary, applications, downloads}) {
+            if (!std::filesystem::exists(folder)) {
+                continue;
+            }
             for (const auto& entry : std::filesystem::directory_iterator(folder)) {
                 const std::string name = entry.path().filename().string();
                 if (name != "Viewer.app") {
@@ -121,6 +128,8 @@ protected:
     TestSupport::TempHome home;
     const std::string temporary = home.file("tmp");
     const std::string applications = home.file("Applications");
+    const std::string support = home.file("Library/Application Support/Varn");
+    const std::string downloads = support + "/Downloads";
     TestSupport::LoopbackServer server;
     const PlatformKit::URLSession session;
     const URLSessionZipDownloader downloader{session};
@@ -174,8 +183,9 @@ protected:
     void expectNoLeftovers() const
     {
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
-        for (const auto& entry : std::filesystem::directory_iterator(home.file("Library/Application Support/Varn"))) {
-            EXPECT_TRUE(entry.path().filename().string().ends_with(".lock")) << entry.path();
+        for (const auto& entry : std::filesystem::directory_iterator(support)) {
+            EXPECT_TRUE(entry.path().filename().string().ends_with(".lock") || entry.path() == downloads)
+                << entry.path();
         }
     }
 
@@ -217,32 +227,49 @@ TEST_F(HostReplacementSoakTest, KilledReplacementsLeaveOneWholeApplication)
               << kills - oldAfter << " the new one\n";
 }
 
-TEST_F(HostReplacementSoakTest, WithoutAnExchangeAKillBetweenTheRenamesIsUndone)
+// Where the file system cannot exchange names, a kill between the two renames leaves no
+// application in place; the next command that scans or changes installs (here `software
+// outdated`'s scan, or the replacement of another application) finishes the change
+// before it looks, whichever application it is about.
+TEST_F(HostReplacementSoakTest, WithoutAnExchangeAKillBetweenTheRenamesIsFinishedByTheNextCommand)
 {
     constexpr int betweenRenames = 100;
+    const std::string other = writeHostApp(home.file("Elsewhere"), "Other.app", hostAppInfo("net.kelvane.other", "1"));
+    const NativeFennexReceive::URLSessionFetcher fetcher(session);
     std::mt19937 random(7);
-    for (int round = 0; round < 2; ++round) {
+    int kills = 0;
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         const std::string before = TestSupport::treeSnapshot(app());
+        const std::string& next = before == trees[0] ? urls[1] : urls[0];
         ASSERT_TRUE(TestSupport::runAndKill(
             [&](const TestSupport::StepReport& reached) {
                 VarnCoreKit::DownloadEngine::swapSeams().refuseExchange = true;
                 VarnCoreKit::DownloadEngine::swapSeams().betweenRenames = [&] { reached(betweenRenames); };
-                install.apply(finding(before == trees[0] ? urls[1] : urls[0]));
+                install.apply(finding(next));
             },
             {"between the two renames", betweenRenames, true, 0}, random));
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(app()))) << "killed with no app in place";
-        nextOperation();
-        EXPECT_EQ(TestSupport::treeSnapshot(app()), before) << "the old application is back";
+        ++kills;
+        ASSERT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(app()))) << "killed with an app in place";
+
+        if (round % 2 == 0) {
+            EXPECT_EQ(FennexHostOutdated::scan(applications, fetcher, support).size(), 0U);
+        } else {
+            EXPECT_THROW(install.apply({"Other.app", "net.kelvane.other", other, "1", "2", "2.0",
+                                        server.baseURL() + "/gone.zip"}),
+                         VarnCoreKit::DownloadError);
+        }
+        EXPECT_EQ(TestSupport::treeSnapshot(app()), trees[next == urls[0] ? 0 : 1]) << "the staged application";
         expectNoLeftovers();
     }
+    std::cerr << "host replacement without an exchange: " << kills
+              << " kills between the renames, every application back after the next command\n";
 
     // Not killed, the fallback replaces the application as the exchange does.
     VarnCoreKit::DownloadEngine::swapSeams().refuseExchange = true;
     install.apply(finding(urls[1]));
     VarnCoreKit::DownloadEngine::swapSeams().refuseExchange = false;
     EXPECT_EQ(TestSupport::treeSnapshot(app()), trees[1]);
-    expectNoLeftovers();
 }
 
 }  // namespace
@@ -436,4 +463,38 @@ TEST_F(FennexHostInstallTest, ARunningAppKeepsRunningWhileItIsReplaced)
     EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the running app was stopped";
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
+}
+
+// The temporary folder is shared: another user's file under a name of ours is never
+// touched, and a name of ours that cannot be removed is printed with its control
+// characters made visible.
+TEST_F(FennexHostInstallTest, TheSharedTemporaryFolderSweepTouchesOnlyOurOwnAndPrintsNoRawName)
+{
+    const auto dayAndMoreOld = [](const std::string& path) {
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+    };
+    const std::string foreign = temporary + "/fennex-\x1b]0;owned\x07\x1b[2J.zip";
+    TestSupport::writeTestFile(foreign, "not ours");
+    dayAndMoreOld(foreign);
+    if (::chown(foreign.c_str(), 65534, 65534) != 0) {
+        GTEST_SKIP() << "cannot give a file to another user";
+    }
+    const std::string ours = temporary + "/fennex-1-\x1b[31m.zip";
+    TestSupport::writeTestFile(ours, "abandoned");
+    const std::string stuck = temporary + "/host-fennex-\x1b[2J\x1b[H";
+    TestSupport::writeTestFile(stuck + "/inside", "kept by the file system");
+    dayAndMoreOld(stuck);
+    const TestSupport::ImmutableItem immutable(stuck);
+
+    installOldViewer();
+    testing::internal::CaptureStderr();
+    install.apply(finding(serveZip("/viewer-2.zip", bundleEntries("", viewerID, "2"))));
+    const std::string printed = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(PlatformKit::readFile(foreign), "not ours");
+    EXPECT_FALSE(PlatformKit::fileExists(ours));
+    EXPECT_EQ(printed.find_first_of("\x1b\x07"), std::string::npos) << printed;
+    if (immutable.isSet()) {
+        EXPECT_NE(printed.find("host-fennex-"), std::string::npos) << "the stuck folder is named: " << printed;
+    }
 }

@@ -9,8 +9,10 @@
 #include "TempHome.h"
 #include "ZipFixture.h"
 
+#include "VarnCoreKit/AppPaths.h"
 #include "VarnCoreKit/DownloadEngine.h"
 #include "VarnCoreKit/DownloadError.h"
+#include "VarnCoreKit/InstallDestination.h"
 #include "VarnCoreKit/InstallationManager.h"
 #include "VarnCoreKit/InstallationStore.h"
 
@@ -226,6 +228,8 @@ TEST_F(NativeFennexInstallTest, AnswerOutsideTwoHundredsChangesNothingAndLeavesN
         }
         return kept;
     };
+    // So does the per-user download folder the zip is written to.
+    (void)VarnCoreKit::InstallDestination::downloadFolder(VarnCoreKit::AppPaths::support());
     const std::string before = withoutLocks(TestSupport::treeSnapshot(home.path()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -33,6 +34,11 @@ namespace {
 
 constexpr const char* folderId = "AAAAAAAA-0000-4000-8000-000000000001";
 constexpr std::int64_t productId = 7;
+
+// The swap's seams as a test sets them, cleared however the test ends.
+struct SwapSeamsGuard {
+    ~SwapSeamsGuard() { DownloadEngine::swapSeams() = {}; }
+};
 
 // The store's side of an install without a network: the bundle is written in two halves
 // to the file the install names, with a moment between them to be killed in.
@@ -154,6 +160,19 @@ protected:
         for (const auto& entry : fs::directory_iterator(folder.path)) {
             EXPECT_EQ(entry.path().string(), destination) << "left over";
         }
+        expectNoLeftoversBesideTheFolder();
+    }
+
+    /// The install folder holds exactly these trees, nothing of ours beside them, in the
+    /// support folder or the temporary folder.
+    void expectOnly(const std::vector<std::string>& names) const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder.path)) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, names);
         expectNoLeftoversBesideTheFolder();
     }
 
@@ -451,6 +470,128 @@ TEST_F(InstallDurabilityTest, ARemovalWhoseRecordFailsPutsTheTreeBack)
     EXPECT_EQ(TestSupport::treeSnapshot(folder.path), before);
     EXPECT_EQ(recordedDigest(), first.digest);
     expectNoLeftovers();
+}
+
+// After the exchange a failed flush of the parent puts the old tree back (the record
+// still names it); failing that too, the note stays and the next change settles it.
+TEST_F(InstallDurabilityTest, AFailedFlushRightAfterTheExchangeKeepsTreeAndRecordTogether)
+{
+    const SwapSeamsGuard guard;
+    struct Case {
+        const char* name;
+        int failures;
+    };
+    for (const Case& failing : {Case{"once", 1}, Case{"every time", 1000}}) {
+        SCOPED_TRACE(failing.name);
+        InstallationStore store(storeFile);
+        install(store, first);
+        int left = failing.failures;
+        DownloadEngine::swapSeams().flushParent = [&](const std::string& parent) {
+            if (left-- > 0) {
+                throw PlatformKit::FileError("Cannot flush to disk " + parent + ": Input/output error");
+            }
+        };
+        EXPECT_THROW(install(store, second), PlatformKit::FileError);
+        DownloadEngine::swapSeams().flushParent = {};
+        EXPECT_EQ(treeSnapshot(destination), first.tree);
+        expectRecordNamesTheTree();
+
+        install(store, second);
+        EXPECT_EQ(treeSnapshot(destination), second.tree);
+        expectRecordNamesTheTree();
+        expectNoLeftovers();
+        InstallationManager(store).remove(folder, productId);
+    }
+}
+
+// The feed road's rule for a store the product was renamed in: the recorded folder goes in
+// the same change, so uninstall still reaches everything.
+TEST_F(InstallDurabilityTest, AStoreRenameLeavesOneFolderAndOneRecord)
+{
+    InstallationStore store(storeFile);
+    install(store, first);
+    LibraryItem renamed = item(second);
+    renamed.product.name = "Tool Pro";
+    LibraryController(std::make_unique<CopyingAPI>(second.zip), store, home.file("products")).install(renamed, folder);
+
+    expectOnly({"7-tool-pro"});
+    EXPECT_EQ(treeSnapshot(folder.path + "/7-tool-pro"), second.tree);
+    const std::vector<Installation> records = InstallationStore(storeFile).all();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.front().slug, "7-tool-pro");
+    EXPECT_EQ(records.front().bundleSha256, second.digest);
+
+    InstallationManager(store).remove(folder, productId);
+    expectOnly({});
+}
+
+// What a killed change of one product left goes with the next change of any other one:
+// partial downloads, staged and half-deleted trees, notes.
+TEST_F(InstallDurabilityTest, LeftoversOfAKilledChangeGoWithTheNextChangeOfAnotherProduct)
+{
+    {
+        InstallationStore store(storeFile);
+        install(store, first);
+    }
+    LibraryItem other = item(second);
+    other.product.id = 8;
+    other.product.name = "Other";
+    struct Road {
+        TestSupport::KillPoint point;
+        bool removal;
+        bool inDownload;
+    };
+    const std::vector<Road> roads = {
+        {{"install, during the download", 100, true, 0}, false, true},
+        {{"install, during unpacking", static_cast<int>(InstallStep::unpacking), false, 40}, false, false},
+        {{"install, during the old tree's deletion", static_cast<int>(InstallStep::removingOldTree), false, 4},
+         false, false},
+        {{"removal, during the deletion", static_cast<int>(InstallStep::removingOldTree), false, 4}, true, false},
+    };
+    std::mt19937 random(20261215);
+    int kills = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.point.name + ", round " + std::to_string(round));
+            if (!fs::exists(destination)) {
+                InstallationStore store(storeFile);
+                install(store, first);
+            }
+            const Bundle& next = treeSnapshot(destination) == first.tree ? second : first;
+            ASSERT_TRUE(TestSupport::runAndKill(
+                [&](const TestSupport::StepReport& reached) {
+                    InstallationStore store(storeFile);
+                    if (road.removal) {
+                        InstallationManager manager(store);
+                        manager.setStepHook([&](InstallStep step) { reached(static_cast<int>(step)); });
+                        manager.remove(folder, productId);
+                        return;
+                    }
+                    DownloadEngine engine;
+                    engine.setStepHook([&](InstallStep step) { reached(static_cast<int>(step)); });
+                    install(store, next, engine, [&] {
+                        if (road.inDownload) {
+                            reached(100);
+                        }
+                    });
+                },
+                road.point, random));
+            ++kills;
+
+            InstallationStore store(storeFile);
+            LibraryController(std::make_unique<CopyingAPI>(second.zip), store, home.file("products"))
+                .install(other, folder);
+            if (fs::exists(destination)) {
+                expectRecordNamesTheTree();
+                expectOnly({"7-tool", "8-other"});
+            } else {
+                EXPECT_EQ(recordedDigest(), std::nullopt);
+                expectOnly({"8-other"});
+            }
+            InstallationManager(store).remove(folder, 8);
+        }
+    }
+    std::cerr << "leftover soak: " << kills << " kills, the next change of another product left nothing\n";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ZipFixture.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/UniqueFd.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace VarnCoreKit;
@@ -178,7 +180,8 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
         {apps + "/.unzip-7-tool-not-a-uuid/f", false},
         {apps + "/.unzip-" + uuid + "/f", false},
         {support + "/Downloads/install-" + std::string(folderId) + "-7-tool.zip", true},
-        {support + "/Downloads/install-" + std::string(folderId) + "-8-other.zip", false},  // may be in use
+        {support + "/Downloads/install-" + std::string(folderId) + "-8-other.zip", false},  // its install runs
+        {support + "/Downloads/install-" + std::string(folderId) + "-9-third.zip", true},   // whichever product's
         {tmp + "/varn-install-" + std::string(folderId) + "-7-tool.zip", false},  // an earlier version's: a day
         {tmp + "/fennex-7-" + uuid + ".zip", true},                              // no install holds it
         {tmp + "/host-fennex-" + uuid + ".zip", true},
@@ -186,7 +189,8 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
         {apps + "/.host-fennex-" + uuid + "/f", false},                          // an earlier version's, fresh
         {apps + "/.host-fennex-" + otherUuid + "/f", true, true},
         {tmp + "/varn-bundle-7-" + uuid + ".zip", false},
-        {tmp + "/CFNetworkDownload_abc123.tmp", false},
+        {tmp + "/CFNetworkDownload_abc123.tmp", false},  // a running download's
+        {tmp + "/CFNetworkDownload_def456.tmp", true},   // a killed download's
         {tmp + "/varn-bundle-8-" + otherUuid + ".zip", true, true},  // a day old: abandoned
         {tmp + "/CFNetworkDownload_zyx987.tmp", true, true},
         {tmp + "/someone-elses.zip", false, true},
@@ -210,6 +214,11 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
                 downloaded, fs::path(item.path).filename().string(), "warning: "));
         }
     }
+    // A running install holds its place, a running download its file.
+    const PlatformKit::FileLock installing(support + "/install-" + std::string(folderId) + "-8-other.lock",
+                                           PlatformKit::FileLock::Mode::exclusive);
+    const PlatformKit::UniqueFd downloading(::open((tmp + "/CFNetworkDownload_abc123.tmp").c_str(), O_RDWR));
+    ASSERT_EQ(::flock(downloading.get(), LOCK_EX), 0);
     // A link by a leftover's name goes itself; what it points to stays.
     fs::create_directory_symlink(home.file("disk/outside"), apps + "/.backup-7-tool-" + otherUuid);
 
@@ -225,7 +234,7 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
     EXPECT_EQ(PlatformKit::readFile(home.file("disk/outside/keep")), "theirs");
     EXPECT_FALSE(fs::exists(apps + "/7-tool"));
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_TRUE(said.starts_with("note: removed 10 leftover(s) of interrupted installs, freeing ")) << said;
+    EXPECT_TRUE(said.starts_with("note: removed 12 leftover(s) of interrupted installs, freeing ")) << said;
 }
 
 }  // namespace

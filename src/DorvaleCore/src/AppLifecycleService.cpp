@@ -4,6 +4,7 @@
 #include "InteropKit/FennexFramework.h"
 #include "VarnCoreKit/DiskFlush.h"
 #include "VarnCoreKit/InstallDestination.h"
+#include "VarnCoreKit/PendingChanges.h"
 #include "LocalizationKit/CLILocalization.h"
 #include "PlatformKit/Dates.h"
 #include "PlatformKit/FileStatus.h"
@@ -83,6 +84,8 @@ std::optional<VarnLibraryApp> AppLifecycleService::resolve(std::string_view id) 
 
 VarnLibraryStatus AppLifecycleService::list() const
 {
+    // A bundle a killed replacement left moved aside is back before the fleet is looked at.
+    VarnCoreKit::PendingChanges::settle(m_supportFolder);
     VarnLibraryStatus status;
     status.apps = m_catalog.discover();
     status.repoRoot = m_catalog.repoRoot();
@@ -174,6 +177,7 @@ VarnLifecycleResult AppLifecycleService::uninstall(std::string_view id, bool tra
 
 std::vector<VarnRollbackVersion> AppLifecycleService::rollbackCandidates(std::string_view appID) const
 {
+    VarnCoreKit::PendingChanges::settle(m_supportFolder);
     const auto app = m_catalog.discover(appID);
     if (!app) {
         return {};

@@ -1,5 +1,7 @@
 #include "DorvaleCore/FennexHostOutdated.h"
 
+#include "VarnCoreKit/PendingChanges.h"
+
 #include "AppScanKit/AppScan.h"
 #include "InteropKit/FennexCDNFeed.h"
 #include "MarketingVersionKit/BuildNumber.h"
@@ -135,8 +137,10 @@ bool FennexHostOutdated::publishedIsNewer(std::string_view published, std::strin
 }
 
 std::vector<FennexHostOutdated::Finding>
-FennexHostOutdated::scan(const std::string& applicationsFolder, const NativeFennexReceive::AppcastFetching& fetcher)
+FennexHostOutdated::scan(const std::string& applicationsFolder, const NativeFennexReceive::AppcastFetching& fetcher,
+                         const std::string& supportFolder)
 {
+    VarnCoreKit::PendingChanges::settle(supportFolder);
     const std::vector<Hint> candidates = hints(applicationsFolder, ownedBundlePrefix);
     if (candidates.empty()) {
         return {};

@@ -113,27 +113,9 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
     PlatformKit::createDirectories(folderPath);
 
     // The installed copy is the one the store records, under whatever name it had then.
-    // Holding its folder can change the record (a killed change is put right), so the
-    // folders are taken again when it did.
     std::optional<VarnCoreKit::ProductDestinations> held;
-    std::optional<VarnCoreKit::Installation> current = installations.installation(folder.id, product.productId);
-    for (int attempt = 0; !held; ++attempt) {
-        const std::string earlierSlug = current ? current->slug : std::string();
-        if (current) {
-            (void)current->installDirectory(folder);  // throws for a slug that would leave the folder
-        }
-        held.emplace(installations, folder, product.productId,
-                     earlierSlug.empty() ? std::vector<std::string>{slug} : std::vector<std::string>{slug, earlierSlug});
-        current = installations.installation(folder.id, product.productId);
-        if ((current ? current->slug : std::string()) != earlierSlug) {
-            held.reset();
-            if (attempt == 2) {
-                throw DownloadError("The installation of product " + std::to_string(product.productId)
-                                        + " keeps changing; try again.",
-                                    DownloadError::Kind::unverifiableInstall);
-            }
-        }
-    }
+    const std::optional<VarnCoreKit::Installation> current =
+        VarnCoreKit::ProductDestinations::holdForInstall(held, installations, folder, product.productId, slug);
     VarnCoreKit::InstallDestination& destination = *held->named(slug);
     const std::string installed = current ? current->installDirectory(folder) : destination.path();
     const bool hasInstalledCopy = PlatformKit::isDirectory(installed);

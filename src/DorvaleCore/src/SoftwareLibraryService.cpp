@@ -10,6 +10,7 @@
 #include "VarnCoreKit/AppPaths.h"
 #include "VarnCoreKit/DownloadEngine.h"
 #include "VarnCoreKit/InstallationManager.h"
+#include "VarnCoreKit/PendingChanges.h"
 #include "VarnCoreKit/VessraVarnAccess.h"
 
 #include "VessraClientKit/VessraCLIClient.h"
@@ -281,6 +282,9 @@ const LibraryRow& SoftwareLibraryService::rowOf(const std::vector<LibraryRow>& r
 
 std::vector<SoftwareProductRow> SoftwareLibraryService::softwareProducts(std::stop_token stop)
 {
+    // The list shows what is installed once every interrupted change of ours is settled.
+    VarnCoreKit::PendingChanges::settle(PlatformKit::deletingLastPathComponent(m_installations.file()),
+                                        &m_installations);
     std::vector<SoftwareProductRow> rows;
     for (const LibraryRow& row : makeController()->loadLibrary(std::move(stop))) {
         rows.push_back(SoftwareProductRow::fromLibraryRow(row));

@@ -1,6 +1,7 @@
 #include "DorvaleCore/URLSessionZipDownloader.h"
 
 #include "VarnCoreKit/DownloadBounds.h"
+#include "VarnCoreKit/InstallDestination.h"
 #include "VarnCoreKit/VarnAPIClient.h"
 
 #include "PlatformKit/URLError.h"
@@ -20,7 +21,7 @@ PlatformKit::DownloadResponse URLSessionZipDownloader::download(const std::strin
     request.resourceTimeout = VarnCoreKit::DownloadBounds::deadlineSeconds(declaredLength);
     request.maximumBodyBytes = VarnCoreKit::DownloadBounds::maximumBytes(declaredLength);
     try {
-        return m_session.download(request);
+        return m_session.downloadInFolder(request, VarnCoreKit::InstallDestination::downloadFolder(m_supportFolder));
     } catch (const PlatformKit::URLError& error) {
         if (error.code() == PlatformKit::URLError::timedOut) {
             throw PlatformKit::URLError(error.code(), VarnCoreKit::VarnAPIClient::timedOutText);

@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace PlatformKit;
@@ -675,7 +676,13 @@ std::vector<DataResult> URLSession::dataAll(const std::vector<URLRequest>& reque
 
 DownloadResponse URLSession::download(const URLRequest& request, std::stop_token stop) const
 {
-    std::string pathTemplate = temporaryFolder() + "/CFNetworkDownload_XXXXXX.tmp";
+    return downloadInFolder(request, temporaryFolder(), std::move(stop));
+}
+
+DownloadResponse URLSession::downloadInFolder(const URLRequest& request, const std::string& folder,
+                                              std::stop_token stop) const
+{
+    std::string pathTemplate = folder + "/CFNetworkDownload_XXXXXX.tmp";
     const int fd = ::mkostemps(pathTemplate.data(), 4, O_CLOEXEC);
     if (fd < 0) {
         throw URLError(URLError::cannotCreateFile,
@@ -703,6 +710,8 @@ DownloadResponse URLSession::download(const URLRequest& request, const std::stri
 DownloadResponse URLSession::downloadInto(const URLRequest& request, int fd, const std::string& file,
                                           std::stop_token stop) const
 {
+    // Taken on a new file nobody else has opened yet, so it never waits.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     const double timeout = std::min(request.timeout, m_configuration.timeoutLimit.value_or(request.timeout));
     Sink sink;
     sink.fd = fd;

@@ -41,14 +41,11 @@ PlatformKit::UniqueFd openForReading(const std::string& path)
     return descriptor;
 }
 
-// The new tree in the destination's place by two renames, for a file system that cannot
-// exchange names. Between them the destination is missing for a moment; the next install
-// or removal of the destination moves the backup back (InstallDestination).
-void swapByTwoRenames(const std::string& staging, const std::string& destination)
+// The new tree in the destination's place by two renames through `backup`, for a file
+// system that cannot exchange names. Between them the destination is missing for a
+// moment; the next change of ours finishes the swap (InstallDestination).
+void swapByTwoRenames(const std::string& staging, const std::string& destination, const std::string& backup)
 {
-    const std::string parent = PlatformKit::deletingLastPathComponent(destination);
-    const std::string backup = PlatformKit::appendingPathComponent(
-        parent, LeftoverNames::backup(PlatformKit::lastPathComponent(destination)));
     if (std::rename(destination.c_str(), backup.c_str()) != 0) {
         PlatformKit::throwFileError("Cannot move aside", destination, errno);
     }
@@ -67,7 +64,6 @@ void swapByTwoRenames(const std::string& staging, const std::string& destination
         std::cerr << "warning: unzip backup cleanup failed: " << PlatformKit::errnoText(errno) << '\n';
     }
 }
-
 
 }  // namespace
 
@@ -138,9 +134,14 @@ DownloadEngine::SwapSeams& DownloadEngine::swapSeams()
     return seams;
 }
 
-void DownloadEngine::swapIn(const std::string& staging, const std::string& destination)
+std::string DownloadEngine::backupPath(const std::string& destination)
 {
-    const std::string parent = PlatformKit::deletingLastPathComponent(destination);
+    return PlatformKit::appendingPathComponent(PlatformKit::deletingLastPathComponent(destination),
+                                               LeftoverNames::backup(PlatformKit::lastPathComponent(destination)));
+}
+
+void DownloadEngine::exchange(const std::string& staging, const std::string& destination, const std::string& backup)
+{
     if (!PlatformKit::fileExists(destination)) {
         if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) != 0
             && ((errno != EINVAL && errno != ENOSYS) || std::rename(staging.c_str(), destination.c_str()) != 0)) {
@@ -151,9 +152,24 @@ void DownloadEngine::swapIn(const std::string& staging, const std::string& desti
         if (!swapSeams().refuseExchange && errno != EINVAL && errno != ENOSYS) {
             PlatformKit::throwFileError("Cannot move the unpacked files to", destination, errno);
         }
-        swapByTwoRenames(staging, destination);
+        swapByTwoRenames(staging, destination, backup);
+    }
+}
+
+void DownloadEngine::flushExchange(const std::string& destination)
+{
+    const std::string parent = PlatformKit::deletingLastPathComponent(destination);
+    if (const auto& flush = swapSeams().flushParent) {
+        flush(parent);
+        return;
     }
     DiskFlush::folder(parent);
+}
+
+void DownloadEngine::swapIn(const std::string& staging, const std::string& destination)
+{
+    exchange(staging, destination, backupPath(destination));
+    flushExchange(destination);
 }
 
 void DownloadEngine::unzip(const std::string& zip, const std::string& destination) const
@@ -164,9 +180,23 @@ void DownloadEngine::unzip(const std::string& zip, const std::string& destinatio
     }
     const std::string staging = unpackBeside(zip, destination);
     try {
-        swapIn(staging, destination);
+        exchange(staging, destination, backupPath(destination));
     } catch (...) {
         TreeRemoval::removeTreeOrWarn(staging, "staging");
+        throw;
+    }
+    try {
+        flushExchange(destination);
+    } catch (...) {
+        // Exchanged but not lasting: the old content goes back before anything is deleted.
+        if (PlatformKit::fileExists(staging)) {
+            try {
+                swapIn(staging, destination);
+                TreeRemoval::removeTreeOrWarn(staging, "staging");
+            } catch (const std::exception& error) {
+                std::cerr << "warning: unzip dest restore failed: " << error.what() << '\n';
+            }
+        }
         throw;
     }
     reportStep(InstallStep::swapped);

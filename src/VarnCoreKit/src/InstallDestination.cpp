@@ -2,18 +2,18 @@
 
 #include "VarnCoreKit/DiskFlush.h"
 #include "VarnCoreKit/DownloadEngine.h"
-#include "VarnCoreKit/HeldArchive.h"
+#include "VarnCoreKit/PendingChanges.h"
 
 #include "LeftoverNames.h"
+#include "LeftoverSweep.h"
 #include "TreeRemoval.h"
-
-#include "StateRootKit/HostPaths.h"
 
 #include "PlatformKit/FileStatus.h"
 #include "PlatformKit/FileOperations.h"
 #include "PlatformKit/Json.h"
 #include "PlatformKit/Sha256.h"
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/Uuid.h"
 
 #include <cctype>
 #include <chrono>
@@ -35,50 +35,9 @@ namespace {
 // A temporary file of ours this old is left by a killed program, not one still at work.
 constexpr auto staleAge = std::chrono::hours(24);
 
-struct Entry {
-    std::string name;
-    std::string path;
-    PlatformKit::FileStatus info;
-};
-
-// The folder's entries as they are, links not followed; none when it cannot be listed.
-std::vector<Entry> entriesOf(const std::string& folder)
-{
-    std::vector<Entry> entries;
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
-    if (!listing) {
-        return entries;
-    }
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        std::string path = PlatformKit::appendingPathComponent(folder, name);
-        if (const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(path)) {
-            entries.push_back(Entry{.name = name, .path = std::move(path), .info = *info});
-        }
-    }
-    return entries;
-}
-
-// The bytes below a path, links counted as themselves.
-std::uint64_t sizeOf(const Entry& entry)
-{
-    std::uint64_t bytes = entry.info.size;
-    if (entry.info.type == PlatformKit::FileType::directory) {
-        for (const Entry& inner : entriesOf(entry.path)) {
-            bytes += sizeOf(inner);
-        }
-    }
-    return bytes;
-}
-
-bool isOlderThan(const PlatformKit::FileStatus& info, std::chrono::hours age)
-{
-    const auto modified = std::chrono::floor<std::chrono::seconds>(info.modificationTime);
-    return std::chrono::system_clock::now() - modified > age;
-}
+using LeftoverSweep::Entry;
+using LeftoverSweep::entriesOf;
+using LeftoverSweep::isOlderThan;
 
 bool hasSuffixOf(std::string_view name, std::string_view prefix, std::size_t length, std::string_view ending,
                  const std::function<bool(char)>& allowed)
@@ -105,40 +64,11 @@ bool isTemporaryCopyOf(std::string_view name, const std::string& file)
     return hasSuffixOf(name, "." + PlatformKit::lastPathComponent(file) + ".tmp-", 10, "", isAlphanumeric);
 }
 
-// A partial download of PlatformKit::URLSession under a name it chose itself, as earlier
-// versions of the installer downloaded.
-bool isPartialDownload(std::string_view name)
-{
-    return hasSuffixOf(name, "CFNetworkDownload_", 6, ".tmp", isAlphanumeric);
-}
-
-// A downloaded bundle: "varn-bundle-<id>-<UUID>.zip" from the store client, or the name
-// earlier versions downloaded into while they held a destination. Swept once a day old.
-bool isDownloadedBundle(std::string_view name)
-{
-    return (name.starts_with("varn-bundle-") || name.starts_with("varn-install-")) && name.ends_with(".zip");
-}
-
-// An archive of a feed install or a host-application replacement (HeldArchive): its
-// name does not say its destination, so it goes once its install's lock is free.
-bool isHeldArchive(std::string_view name)
-{
-    return (name.starts_with("fennex-") || name.starts_with("host-fennex-")) && name.ends_with(".zip");
-}
-
 // The working folders earlier versions of the host-application replacement left, in the
 // temporary folder or beside the application: no lock says whether they are in use.
 bool isEarlierHostWork(std::string_view name)
 {
     return name.starts_with("host-fennex-") || name.starts_with(".host-fennex-");
-}
-
-std::string pathKey(const std::string& path)
-{
-    PlatformKit::Sha256 hasher;
-    hasher.update(std::string_view(path));
-    const PlatformKit::Sha256Digest digest = hasher.finish();
-    return "path-" + PlatformKit::hexLowercase(digest).substr(0, 16);
 }
 
 void renameOrThrow(const std::string& from, const std::string& to, const char* action)
@@ -161,57 +91,90 @@ std::string notedPath(const PlatformKit::JsonValue& note, const char* key)
     return note.contains(key) && note.at(key).is_string() ? note.at(key).get<std::string>() : std::string();
 }
 
-class Sweep final {
-public:
-    void remove(const Entry& entry)
-    {
-        const std::uint64_t bytes = sizeOf(entry);
-        std::error_code error;
-        PlatformKit::removeTree(entry.path, error);
-        if (error) {
-            std::cerr << "warning: cannot remove the leftover " << entry.path << ": " << error.message() << '\n';
-            return;
-        }
-        ++m_count;
-        m_bytes += bytes;
-    }
+std::optional<std::chrono::milliseconds> waitFor(InstallDestination::Hold hold)
+{
+    return hold == InstallDestination::Hold::ifFree ? std::optional(std::chrono::milliseconds(0)) : std::nullopt;
+}
 
-    ~Sweep()
-    {
-        if (m_count > 0) {
-            std::cerr << "note: removed " << m_count << " leftover(s) of interrupted installs, freeing " << m_bytes
-                      << " bytes\n";
-        }
+// Drops the note unless a later change has written its own since.
+void dropNoteIfStill(const std::string& key, const std::string& noteId)
+{
+    const auto bytes = PlatformKit::readFile(key + ".pending");
+    const auto note = bytes ? PlatformKit::parseJsonIfValid(*bytes) : std::nullopt;
+    if (note && note->is_object() && note->value("id", "") == noteId && ::unlink((key + ".pending").c_str()) != 0
+        && errno != ENOENT) {
+        std::cerr << "warning: cannot remove " << key << ".pending: " << PlatformKit::errnoText(errno) << '\n';
     }
+}
 
-private:
-    std::size_t m_count = 0;
-    std::uint64_t m_bytes = 0;
-};
+bool exists(const std::string& path)
+{
+    return !path.empty() && PlatformKit::linkStatus(path).has_value();
+}
+
+// The noted tree is there, the very one the note was written for.
+bool isNotedTree(const PlatformKit::JsonValue& note, const std::string& path)
+{
+    const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(path);
+    return info && note.value("device", std::uint64_t{0}) == info->device
+        && note.value("inode", std::uint64_t{0}) == info->inode;
+}
 
 }  // namespace
 
-InstallDestination::InstallDestination(InstallationStore& store, const Folder& folder, std::string slug, std::string path)
+std::string InstallDestination::pathKey(const std::string& path)
+{
+    PlatformKit::Sha256 hasher;
+    hasher.update(std::string_view(path));
+    const PlatformKit::Sha256Digest digest = hasher.finish();
+    return "path-" + PlatformKit::hexLowercase(digest).substr(0, 16);
+}
+
+InstallDestination::InstallDestination(InstallationStore& store, const Folder& folder, std::string slug, std::string path,
+                                       Hold hold)
     : m_store(&store)
     , m_folderId(folder.id)
     , m_slug(std::move(slug))
     , m_path(std::move(path))
     , m_support(PlatformKit::deletingLastPathComponent(store.file()))
     , m_key(PlatformKit::appendingPathComponent(m_support, "install-" + m_folderId + "-" + m_slug))
-    , m_lock(m_key + ".lock", PlatformKit::FileLock::Mode::exclusive)
+    , m_lock(m_key + ".lock", PlatformKit::FileLock::Mode::exclusive, 0600, waitFor(hold))
 {
-    recover();
-    sweep();
+    putRight(hold);
 }
 
-InstallDestination::InstallDestination(const std::string& supportFolder, std::string path)
+InstallDestination::InstallDestination(const std::string& supportFolder, std::string path, Hold hold)
     : m_path(std::move(path))
     , m_support(supportFolder)
     , m_key(PlatformKit::appendingPathComponent(m_support, "install-" + pathKey(m_path)))
-    , m_lock((PlatformKit::createDirectories(m_support), m_key + ".lock"), PlatformKit::FileLock::Mode::exclusive)
+    , m_lock((PlatformKit::createDirectories(m_support), m_key + ".lock"), PlatformKit::FileLock::Mode::exclusive, 0600,
+             waitFor(hold))
 {
+    putRight(hold);
+}
+
+void InstallDestination::putRight(Hold hold)
+{
+    LeftoverSweep::Sweep report;
     recover();
-    sweep();
+    // Every other pending change of ours is finished before this one starts; those that
+    // finish others' settle nothing themselves. Never waits: a held place is its
+    // holder's to finish.
+    if (hold == Hold::waiting) {
+        PendingChanges::settle(m_support, m_store);
+    }
+    sweep(report);
+    writeNote("hold", std::nullopt, {}, {}, {}, {});
+    m_holdNoteId = m_noteId;
+}
+
+InstallDestination::~InstallDestination()
+{
+    // A change that is over, or never began, leaves no note; one whose replaced trees are
+    // still to be deleted keeps its own.
+    if (m_noteId == m_holdNoteId) {
+        clearNote();
+    }
 }
 
 std::string InstallDestination::downloadFolder(const std::string& supportFolder)
@@ -275,21 +238,35 @@ std::string InstallDestination::stagingPath() const
 }
 
 void InstallDestination::writeNote(const std::string& change, const std::optional<Installation>& record,
-                                   const std::string& staged, const Change& extra)
+                                   const std::string& staged, const std::string& backup, const Change& extra,
+                                   const std::string& retired)
 {
+    m_noteId = PlatformKit::newUuidString();
     PlatformKit::JsonValue note = PlatformKit::JsonValue::object();
     note["change"] = change;
+    note["id"] = m_noteId;
+    note["destination"] = m_path;
+    if (m_store) {
+        note["folderId"] = m_folderId;
+        note["slug"] = m_slug;
+    }
     if (!staged.empty()) {
         const PlatformKit::FileStatus info = PlatformKit::requireLinkStatus(staged, "Cannot inspect");
         note["device"] = info.device;
         note["inode"] = info.inode;
         note["staging"] = staged;
     }
+    if (!backup.empty()) {
+        note["backup"] = backup;
+    }
     if (record) {
         note["installation"] = record->toJson();
     }
     if (extra.retire) {
         note["retire"] = *extra.retire;
+    }
+    if (!retired.empty()) {
+        note["retiredAs"] = retired;
     }
     if (extra.keepOldAs) {
         note["keepOldAs"] = *extra.keepOldAs;
@@ -304,24 +281,46 @@ void InstallDestination::clearNote()
     }
 }
 
+void InstallDestination::putBack(const std::string& staged, const std::string& backup, const Change& change,
+                                 const std::string& retired)
+{
+    if (!retired.empty() && !exists(*change.retire)) {
+        renameOrThrow(retired, *change.retire, "Cannot move back");
+    }
+    if (exists(staged)) {
+        DownloadEngine::swapIn(staged, m_path);
+    } else {
+        // Nothing was there before, or the old tree still waits under the backup name.
+        renameOrThrow(m_path, staged, "Cannot move aside");
+        if (exists(backup)) {
+            renameOrThrow(backup, m_path, "Cannot move back");
+        }
+        DownloadEngine::flushExchange(m_path);
+    }
+}
+
 void InstallDestination::replace(const std::string& staged, const Change& change, const StepHook& hook)
 {
-    const std::string parent = PlatformKit::deletingLastPathComponent(m_path);
-    const bool retiring = change.retire && *change.retire != m_path && PlatformKit::linkStatus(*change.retire);
+    const bool retiring = change.retire && *change.retire != m_path && exists(*change.retire);
     const std::string retired = retiring
         ? PlatformKit::appendingPathComponent(PlatformKit::deletingLastPathComponent(*change.retire),
                                               LeftoverNames::staging(PlatformKit::lastPathComponent(*change.retire)))
         : std::string();
+    // Named before the first rename, so a change cut between the two renames is found.
+    const std::string backup = DownloadEngine::backupPath(m_path);
     try {
-        writeNote("install", change.record, staged, change);
-        DownloadEngine::swapIn(staged, m_path);
+        writeNote("install", change.record, staged, backup, change, retired);
+        DownloadEngine::exchange(staged, m_path, backup);
     } catch (...) {
         clearNote();
         TreeRemoval::removeTreeOrWarn(staged, "staging");
         throw;
     }
-    // From here `staged` holds the old tree, if there was one.
+    // From here the new tree is in place and `staged` (or, after two renames cut short,
+    // `backup`) holds the old one: nothing may delete that before the record names the
+    // new tree.
     try {
+        DownloadEngine::flushExchange(m_path);
         reached(hook, InstallStep::swapped);
         if (retiring) {
             renameOrThrow(*change.retire, retired, "Cannot move aside");
@@ -331,23 +330,18 @@ void InstallDestination::replace(const std::string& staged, const Change& change
         if (change.record) {
             m_store->record(*change.record);
         }
-        if (change.keepOldAs && PlatformKit::linkStatus(staged)) {
-            renameOrThrow(staged, *change.keepOldAs, "Cannot keep");
-            DiskFlush::folder(parent);
+        if (change.keepOldAs) {
+            const std::string old = exists(staged) ? staged : backup;
+            if (exists(old)) {
+                renameOrThrow(old, *change.keepOldAs, "Cannot keep");
+                DiskFlush::folder(PlatformKit::deletingLastPathComponent(m_path));
+            }
         }
     } catch (...) {
         // The record is still the old one: the old trees go back so that it names them.
-        // Should that fail, the note stays and the next change records what is there.
+        // Should that fail, the note stays and the next change completes this one.
         try {
-            if (retiring && !PlatformKit::linkStatus(*change.retire)) {
-                renameOrThrow(retired, *change.retire, "Cannot move back");
-            }
-            if (PlatformKit::linkStatus(staged)) {
-                DownloadEngine::swapIn(staged, m_path);
-            } else {
-                renameOrThrow(m_path, staged, "Cannot move aside");
-                DiskFlush::folder(parent);
-            }
+            putBack(staged, backup, change, retired);
             clearNote();
             TreeRemoval::removeTreeOrWarn(staged, "staging");
         } catch (const std::exception& error) {
@@ -355,16 +349,29 @@ void InstallDestination::replace(const std::string& staged, const Change& change
         }
         throw;
     }
-    clearNote();
     reached(hook, InstallStep::removingOldTree);
-    std::function<void()> deletion = [staged, retired] {
-        TreeRemoval::removeTreeOrWarn(staged, "backup");
-        if (!retired.empty()) {
-            TreeRemoval::removeTreeOrWarn(retired, "backup");
+    // The note stays until the replaced trees are gone, so a kill while they are deleted
+    // leaves them where the next command of ours finds them.
+    std::function<void()> deletion = [staged, backup, retired, key = m_key, noteId = m_noteId] {
+        for (const std::string& old : {staged, backup, retired}) {
+            if (exists(old)) {
+                TreeRemoval::removeTreeOrWarn(old, "backup");
+            }
         }
+        dropNoteIfStill(key, noteId);
     };
     if (change.removeOldTreeLater) {
-        change.removeOldTreeLater(std::move(deletion));
+        // Later means after this value has let the place go: the deletion takes it again,
+        // or leaves both to the change that holds it now.
+        change.removeOldTreeLater([deletion = std::move(deletion), key = m_key] {
+            try {
+                const PlatformKit::FileLock again(key + ".lock", PlatformKit::FileLock::Mode::exclusive, 0600,
+                                                  std::chrono::milliseconds(0));
+                deletion();
+            } catch (const PlatformKit::FileError&) {
+                // Held by another change, which has finished this one first.
+            }
+        });
     } else {
         deletion();
     }
@@ -373,11 +380,11 @@ void InstallDestination::replace(const std::string& staged, const Change& change
 void InstallDestination::remove(const Installation& current, const StepHook& hook)
 {
     // Moved away in one step first, so a kill never leaves a half-deleted tree behind a
-    // record that still names it.
-    writeNote("remove", current, {}, {});
+    // record that still names it; the note names the moved tree until it is gone.
     const std::string parent = PlatformKit::deletingLastPathComponent(m_path);
     const std::string removed =
         PlatformKit::appendingPathComponent(parent, LeftoverNames::staging(PlatformKit::lastPathComponent(m_path)));
+    writeNote("remove", current, {}, {}, {}, {});
     try {
         renameOrThrow(m_path, removed, "Cannot remove");
     } catch (...) {
@@ -398,9 +405,9 @@ void InstallDestination::remove(const Installation& current, const StepHook& hoo
         }
         throw;
     }
-    clearNote();
     reached(hook, InstallStep::removingOldTree);
     TreeRemoval::removeTreeOrWarn(removed, "removed tree");
+    clearNote();
 }
 
 void InstallDestination::recover()
@@ -408,70 +415,92 @@ void InstallDestination::recover()
     const std::string name = PlatformKit::lastPathComponent(m_path);
     const std::string parent = PlatformKit::deletingLastPathComponent(m_path);
 
-    // A swap by two renames cut between them: the old tree goes back in its place.
-    if (!PlatformKit::fileExists(m_path)) {
-        std::optional<Entry> newest;
-        for (Entry& entry : entriesOf(parent)) {
-            if (LeftoverNames::isBackupOf(entry.name, name)
-                && (!newest
-                    || std::chrono::floor<std::chrono::seconds>(entry.info.statusChangeTime)
-                           > std::chrono::floor<std::chrono::seconds>(newest->info.statusChangeTime))) {
-                newest = std::move(entry);
-            }
-        }
-        if (newest && std::rename(newest->path.c_str(), m_path.c_str()) != 0) {
-            std::cerr << "warning: cannot move " << newest->path << " back: " << PlatformKit::errnoText(errno) << '\n';
-        }
-    }
-
-    // A change cut short: the record follows what is on disk.
     const auto bytes = PlatformKit::readFile(m_key + ".pending");
-    if (!bytes) {
-        return;
-    }
-    const auto note = PlatformKit::parseJsonIfValid(*bytes);
-    if (!note || !note->is_object()) {
+    std::optional<PlatformKit::JsonValue> note = bytes ? PlatformKit::parseJsonIfValid(*bytes) : std::nullopt;
+    if (bytes && (!note || !note->is_object())) {
         std::cerr << "warning: ignoring the unreadable " << m_key << ".pending\n";
-        clearNote();
-        return;
+        note.reset();
     }
     std::optional<Installation> record;
     try {
-        if (note->contains("installation")) {
+        if (note && note->contains("installation")) {
             record = Installation::fromJson(note->at("installation"));
         }
     } catch (const std::exception& error) {
         std::cerr << "warning: ignoring the unreadable " << m_key << ".pending: " << error.what() << '\n';
-        clearNote();
+        note.reset();
+    }
+    const bool ours = note && (record ? m_store && record->folderId == m_folderId && record->slug == m_slug : !m_store);
+    const std::string change = ours ? note->value("change", "") : std::string();
+    const std::string staged = ours ? notedPath(*note, "staging") : std::string();
+    const std::string backup = ours ? notedPath(*note, "backup") : std::string();
+
+    // A swap by two renames cut between them: the staged tree was whole before the first
+    // rename, so the change is completed; without it, the old tree goes back.
+    if (!exists(m_path)) {
+        if (change == "install" && !staged.empty() && isNotedTree(*note, staged)) {
+            renameOrThrow(staged, m_path, "Cannot move the unpacked files to");
+        } else {
+            // The noted backup, or (left by earlier versions) the newest one of its name.
+            std::optional<Entry> newest;
+            if (const auto info = backup.empty() ? std::nullopt : PlatformKit::linkStatus(backup)) {
+                newest = Entry{.name = PlatformKit::lastPathComponent(backup), .path = backup, .info = *info};
+            }
+            for (Entry& entry : entriesOf(backup.empty() ? parent : std::string())) {
+                if (LeftoverNames::isBackupOf(entry.name, name)
+                    && (!newest
+                        || std::chrono::floor<std::chrono::seconds>(entry.info.statusChangeTime)
+                               > std::chrono::floor<std::chrono::seconds>(newest->info.statusChangeTime))) {
+                    newest = std::move(entry);
+                }
+            }
+            if (newest && std::rename(newest->path.c_str(), m_path.c_str()) != 0) {
+                std::cerr << "warning: cannot move " << newest->path << " back: " << PlatformKit::errnoText(errno)
+                          << '\n';
+            }
+        }
+        if (exists(m_path)) {
+            DiskFlush::folder(parent);
+        }
+    }
+    if (!bytes) {
         return;
     }
-    const bool ours = record ? m_store && record->folderId == m_folderId && record->slug == m_slug : !m_store;
-    const std::string change = note->value("change", "");
-    const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(m_path);
-    if (ours && change == "install" && info && note->value("device", std::uint64_t{0}) == info->device
-        && note->value("inode", std::uint64_t{0}) == info->inode) {
+
+    // A change cut short: the record follows what is on disk.
+    const std::string retire = ours ? notedPath(*note, "retire") : std::string();
+    const std::string retired = ours ? notedPath(*note, "retiredAs") : std::string();
+    if (change == "install" && isNotedTree(*note, m_path)) {
         if (record) {
             m_store->record(*record);
         }
         // The rest of the change: the replaced tree kept, the earlier folder retired.
-        const std::string staged = notedPath(*note, "staging");
         const std::string keep = notedPath(*note, "keepOldAs");
-        if (!keep.empty() && !staged.empty() && PlatformKit::linkStatus(staged) && !PlatformKit::linkStatus(keep)) {
-            renameOrThrow(staged, keep, "Cannot keep");
+        if (!keep.empty() && !exists(keep)) {
+            const std::string old = exists(staged) ? staged : backup;
+            if (exists(old)) {
+                renameOrThrow(old, keep, "Cannot keep");
+            }
         }
-        const std::string retire = notedPath(*note, "retire");
-        if (!retire.empty() && retire != m_path && PlatformKit::linkStatus(retire)) {
+        if (!retire.empty() && retire != m_path && exists(retire)) {
             TreeRemoval::removeTreeOrWarn(retire, "retired tree");
         }
-    } else if (ours && change == "remove" && !info && record) {
+        if (exists(retired)) {
+            TreeRemoval::removeTreeOrWarn(retired, "retired tree");
+        }
+    } else if (change == "install") {
+        // Never exchanged, or put back: an earlier folder moved aside goes back too.
+        if (exists(retired) && !retire.empty() && !exists(retire)) {
+            renameOrThrow(retired, retire, "Cannot move back");
+        }
+    } else if (change == "remove" && !exists(m_path) && record) {
         m_store->remove(record->folderId, record->productId);
     }
     clearNote();
 }
 
-void InstallDestination::sweep()
+void InstallDestination::sweep(LeftoverSweep::Sweep& sweep)
 {
-    Sweep sweep;
     const std::string name = PlatformKit::lastPathComponent(m_path);
     for (const Entry& entry : entriesOf(PlatformKit::deletingLastPathComponent(m_path))) {
         if (LeftoverNames::isStagingOf(entry.name, name) || LeftoverNames::isBackupOf(entry.name, name)
@@ -486,16 +515,6 @@ void InstallDestination::sweep()
     for (const Entry& entry : entriesOf(PlatformKit::appendingPathComponent(m_support, "Downloads"))) {
         const PlatformKit::FileType type = entry.info.type;
         if (entry.name == bundle && (type == PlatformKit::FileType::regular || type == PlatformKit::FileType::symbolicLink)) {
-            sweep.remove(entry);
-        }
-    }
-    // Names no destination holds: once their install's lock is free, or once a day old.
-    for (const Entry& entry : entriesOf(StateRootKit::HostPaths::temporaryDirectory())) {
-        const bool regular = entry.info.type == PlatformKit::FileType::regular;
-        const bool stale = isOlderThan(entry.info, staleAge);
-        if ((regular && isHeldArchive(entry.name) && (stale || HeldArchive::isAbandoned(entry.path)))
-            || (regular && stale && (isDownloadedBundle(entry.name) || isPartialDownload(entry.name)))
-            || (entry.info.type == PlatformKit::FileType::directory && stale && isEarlierHostWork(entry.name))) {
             sweep.remove(entry);
         }
     }

@@ -3,6 +3,7 @@
 #include "VarnCoreKit/DownloadError.h"
 #include "VarnCoreKit/InstallationManager.h"
 #include "VarnCoreKit/JSONStores.h"
+#include "VarnCoreKit/ProductDestinations.h"
 #include "VarnCoreKit/ProgramSlug.h"
 
 #include "VarnCoreKit/InstallDestination.h"
@@ -92,7 +93,12 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
     }
 
     PlatformKit::createDirectories(folderPath);
-    InstallDestination held(m_installations, folder, slug, destination);
+    // After the store renamed the product, its recorded folder is retired in the same
+    // change: one folder and one record, never an unrecorded copy left behind.
+    std::optional<ProductDestinations> destinations;
+    const std::optional<Installation> current =
+        ProductDestinations::holdForInstall(destinations, m_installations, folder, productId, slug);
+    InstallDestination& held = *destinations->named(slug);
     const DownloadedZip zip(held.bundlePath());
     // Taken while the bytes arrived where the client can: the zip is not read twice.
     const std::optional<std::string> downloadedDigest =
@@ -118,6 +124,8 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
                       .installedAt = JSONStores::currentMoment(),
                       .sizeBytes = bundle.size.value_or(0),
                   },
+                  .retire = current && current->slug != slug ? std::optional(current->installDirectory(folder))
+                                                             : std::nullopt,
                   .removeOldTreeLater = m_downloadEngine.oldTreeRemoval()},
                  [&](InstallStep step) { m_downloadEngine.reportStep(step); });
 }

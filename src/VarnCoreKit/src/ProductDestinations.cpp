@@ -1,5 +1,6 @@
 #include "VarnCoreKit/ProductDestinations.h"
 
+#include "VarnCoreKit/DownloadError.h"
 #include "VarnCoreKit/Installation.h"
 
 #include "PlatformKit/FileSystem.h"
@@ -30,4 +31,29 @@ InstallDestination* ProductDestinations::named(const std::string& slug)
         }
     }
     return nullptr;
+}
+
+std::optional<Installation> ProductDestinations::holdForInstall(std::optional<ProductDestinations>& held,
+                                                                InstallationStore& store, const Folder& folder,
+                                                                std::int64_t productId, const std::string& slug)
+{
+    std::optional<Installation> current = store.installation(folder.id, productId);
+    for (int attempt = 0;; ++attempt) {
+        const std::string earlierSlug = current ? current->slug : std::string();
+        if (current) {
+            (void)current->installDirectory(folder);  // throws for a slug that would leave the folder
+        }
+        held.emplace(store, folder, productId,
+                     earlierSlug.empty() ? std::vector<std::string>{slug} : std::vector<std::string>{slug, earlierSlug});
+        current = store.installation(folder.id, productId);
+        if ((current ? current->slug : std::string()) == earlierSlug) {
+            return current;
+        }
+        held.reset();
+        if (attempt == 2) {
+            throw DownloadError("The installation of product " + std::to_string(productId)
+                                    + " keeps changing; try again.",
+                                DownloadError::Kind::unverifiableInstall);
+        }
+    }
 }

@@ -5,6 +5,8 @@
 #include "PlatformKit/Json.h"
 #include "PlatformKit/URLSession.h"
 
+#include "VarnCoreKit/AppPaths.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -13,7 +15,8 @@
 #include <vector>
 
 /// The maker's applications in an applications folder whose update feed publishes a newer
-/// build. Only reads; FennexHostInstall replaces an application.
+/// build. Reads only (once interrupted changes are settled); FennexHostInstall replaces an
+/// application.
 namespace DorvaleCore::FennexHostOutdated {
 
 /// The bundle-id prefix of every application of the maker.
@@ -66,9 +69,12 @@ struct Finding {
 [[nodiscard]] bool publishedIsNewer(std::string_view published, std::string_view installed);
 
 /// The findings of every owned application of the folder, every feed fetched at once,
-/// sorted by name. A feed that cannot be fetched or offers nothing newer is dropped
-/// without a message; never fails.
+/// sorted by name. First every interrupted change of ours noted in `supportFolder` is
+/// finished or undone (VarnCoreKit::PendingChanges), so an application a killed
+/// replacement left moved aside is seen again. A feed that cannot be fetched or offers
+/// nothing newer is dropped without a message; never fails.
 [[nodiscard]] std::vector<Finding> scan(const std::string& applicationsFolder,
-                                        const NativeFennexReceive::AppcastFetching& fetcher);
+                                        const NativeFennexReceive::AppcastFetching& fetcher,
+                                        const std::string& supportFolder = VarnCoreKit::AppPaths::support());
 
 }  // namespace DorvaleCore::FennexHostOutdated

@@ -2,7 +2,11 @@
 
 #include "DorvaleCore/FennexZipDownloading.h"
 
+#include "VarnCoreKit/AppPaths.h"
+
 #include "PlatformKit/URLSession.h"
+
+#include <string>
 
 namespace DorvaleCore {
 
@@ -12,9 +16,12 @@ namespace DorvaleCore {
 /// client's time-out text; running past the bound, URLError::dataLengthExceedsMaximum.
 class URLSessionZipDownloader final : public FennexZipDownloading {
 public:
-    /// The session must outlive the downloader.
-    explicit URLSessionZipDownloader(const PlatformKit::URLSession& session = PlatformKit::URLSession::shared())
-        : m_session(session) {}
+    /// The session must outlive the downloader. Zips are written to the per-user download
+    /// folder of `supportFolder` (VarnCoreKit::InstallDestination::downloadFolder), never
+    /// to a shared temporary folder.
+    explicit URLSessionZipDownloader(const PlatformKit::URLSession& session = PlatformKit::URLSession::shared(),
+                                     std::string supportFolder = VarnCoreKit::AppPaths::support())
+        : m_session(session), m_supportFolder(std::move(supportFolder)) {}
     URLSessionZipDownloader(const URLSessionZipDownloader&) = delete;
     URLSessionZipDownloader& operator=(const URLSessionZipDownloader&) = delete;
 
@@ -24,6 +31,7 @@ public:
 
 private:
     const PlatformKit::URLSession& m_session;
+    std::string m_supportFolder;
 };
 
 }  // namespace DorvaleCore

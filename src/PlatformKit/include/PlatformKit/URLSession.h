@@ -123,8 +123,15 @@ public:
     [[nodiscard]] std::vector<DataResult> dataAll(const std::vector<URLRequest>& requests,
                                                   std::stop_token stop = {}) const;
 
-    /// The body written to a new temporary file. Throws URLError (nothing left on disk).
+    /// The body written to a new temporary file: downloadInFolder() in the temporary folder.
     [[nodiscard]] DownloadResponse download(const URLRequest& request, std::stop_token stop = {}) const;
+
+    /// The body written to a new file "CFNetworkDownload_<6 letters>.tmp" in `folder`.
+    /// Every download holds an exclusive flock on its file while it writes, so a sweep
+    /// tells a running download from one a killed program left. Throws URLError (nothing
+    /// left on disk).
+    [[nodiscard]] DownloadResponse downloadInFolder(const URLRequest& request, const std::string& folder,
+                                                    std::stop_token stop = {}) const;
 
     /// The body written to `file`, made anew: whatever is at that name first goes (a
     /// symbolic link there is removed, never written through). Throws URLError

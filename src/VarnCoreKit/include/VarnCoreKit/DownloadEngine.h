@@ -43,16 +43,29 @@ public:
 
     /// Puts the staged tree in the destination's place in one step (an exchange of the
     /// two names; where the file system cannot exchange, two renames through
-    /// ".backup-<name>-<UUID>"), then flushes the parent folder. Afterwards `staging`
-    /// holds the old tree, or nothing when there was none. Throws PlatformKit::FileError
-    /// with both unchanged.
+    /// ".backup-<name>-<UUID>"), then flushes the parent folder: exchange(), then
+    /// flushExchange(). Afterwards `staging` holds the old tree, or nothing when there was
+    /// none. Throws PlatformKit::FileError; a failed flush leaves the names exchanged.
     static void swapIn(const std::string& staging, const std::string& destination);
 
+    /// A new ".backup-<name>-<UUID>" beside the destination.
+    [[nodiscard]] static std::string backupPath(const std::string& destination);
+    /// The exchange of swapIn() alone, through `backup` where it takes two renames (so a
+    /// caller can note that name before the first one). Throws PlatformKit::FileError with
+    /// both names unchanged.
+    static void exchange(const std::string& staging, const std::string& destination, const std::string& backup);
+    /// The flush of the destination's parent that makes an exchange last. Throws
+    /// PlatformKit::FileError.
+    static void flushExchange(const std::string& destination);
+
     /// Test seams of swapIn(), for this whole process: refuse the exchange as a file
-    /// system without it does, and a call between the two renames that then stand in.
+    /// system without it does, a call between the two renames that then stand in, and a
+    /// flush of the parent in place of the disk's (one that throws stands for a failed
+    /// fsync).
     struct SwapSeams {
         bool refuseExchange = false;
         std::function<void()> betweenRenames{};
+        std::function<void(const std::string&)> flushParent{};
     };
     static SwapSeams& swapSeams();
 

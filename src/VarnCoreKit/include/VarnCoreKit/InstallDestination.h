@@ -15,27 +15,41 @@
 
 namespace VarnCoreKit {
 
+namespace LeftoverSweep {
+class Sweep;
+}
+
 /// One installed tree's place, held by one install, update, replacement, rollback or
 /// removal at a time, and the one way such a tree is replaced or removed.
 ///
 /// Held means an exclusive flock on "install-<key>.lock" in the support folder: <key> is
 /// "<folder id>-<slug>" for a product's folder that the installation store records, and
 /// "path-<the first 16 hex digits of the path's SHA-256>" for any other tree (a host
-/// application, a fleet application). Once held, what a killed change left is put right:
-/// a tree moved aside with no destination beside it is moved back, a change noted as under
-/// way is completed or dropped by what is on disk, and the destination's leftovers are
-/// deleted, links never followed. Archives and working folders whose names do not say
-/// their destination go only once their owner's lock is free, or once a day old.
+/// application, a fleet application). While held, "install-<key>.pending" beside the lock
+/// says so; a change rewrites it with every name it will use before it touches the tree,
+/// and the note stays until the replaced trees are gone. So every interrupted change of
+/// ours, at any step, is found in one folder (PendingChanges). Once held, what a killed change left is put right: a change
+/// whose new tree was staged whole is completed (the record written, the replaced tree
+/// kept or deleted), one that never reached the exchange is dropped, and the
+/// destination's leftovers are deleted, links never followed.
 class InstallDestination final {
 public:
     using StepHook = std::function<void(InstallStep)>;
 
-    /// A product's folder `<folder>/<slug>`. Blocks until no other change holds it. Throws
-    /// PlatformKit::FileError when the lock cannot be taken, or the store cannot take a
-    /// completed change.
-    InstallDestination(InstallationStore& store, const Folder& folder, std::string slug, std::string path);
+    /// Whether taking the place waits for a change that holds it. `ifFree` is for finishing
+    /// what others left: it throws PlatformKit::FileError (lockTimedOut) at once when the
+    /// place is held, and leaves the other pending changes alone.
+    enum class Hold { waiting, ifFree };
+
+    /// A product's folder `<folder>/<slug>`. Blocks until no other change holds the folder,
+    /// then finishes every other pending change of ours it can (PendingChanges::settle).
+    /// Throws PlatformKit::FileError when the lock cannot be taken, or the store cannot
+    /// take a completed change.
+    InstallDestination(InstallationStore& store, const Folder& folder, std::string slug, std::string path,
+                       Hold hold = Hold::waiting);
     /// Any other tree; `supportFolder` holds its lock and note.
-    InstallDestination(const std::string& supportFolder, std::string path);
+    InstallDestination(const std::string& supportFolder, std::string path, Hold hold = Hold::waiting);
+    ~InstallDestination();
     InstallDestination(const InstallDestination&) = delete;
     InstallDestination& operator=(const InstallDestination&) = delete;
 
@@ -53,6 +67,10 @@ public:
     /// under way and not finished (read without holding them: a hint of which to hold).
     [[nodiscard]] static std::vector<std::string> notedSlugs(const InstallationStore& store, const Folder& folder,
                                                              std::int64_t productId);
+
+    /// The key of a tree that is no product's folder: "path-" and the first 16 hex digits
+    /// of the path's SHA-256.
+    [[nodiscard]] static std::string pathKey(const std::string& path);
 
     /// A new name beside the destination to stage a tree in (on its file system); what a
     /// killed change leaves there is swept by the next one.
@@ -77,9 +95,11 @@ public:
     /// Puts `staged` (checked and flushed, beside the destination) in the destination's
     /// place: a pending note, the exchange (two renames the note covers where the file
     /// system cannot exchange), a flush of the parent, the record, then the old tree
-    /// deleted last (or handed to `removeOldTreeLater`). When the record cannot be written, the old tree is put back and the
-    /// error passed on. `staged` is gone afterwards, whichever way it ends. The hook sees
-    /// swapped, recording (it may throw there) and removingOldTree.
+    /// deleted last (or handed to `removeOldTreeLater`) and the note dropped. A failure
+    /// after the exchange (the flush, the record) puts the old trees back, so the record
+    /// and the tree agree; where even that fails, the note stays and the next change of
+    /// ours completes the change. `staged` is gone afterwards, whichever way it ends. The
+    /// hook sees swapped, recording (it may throw there) and removingOldTree.
     void replace(const std::string& staged, const Change& change, const StepHook& hook = {});
 
     /// Removes the tree and the record `current`: renamed aside, the record dropped, then
@@ -88,11 +108,14 @@ public:
     void remove(const Installation& current, const StepHook& hook = {});
 
 private:
+    void putRight(Hold hold);
     void recover();
-    void sweep();
+    void sweep(LeftoverSweep::Sweep& sweep);
     void writeNote(const std::string& change, const std::optional<Installation>& record, const std::string& staged,
-                   const Change& extra);
+                   const std::string& backup, const Change& extra, const std::string& retired);
     void clearNote();
+    void putBack(const std::string& staged, const std::string& backup, const Change& change,
+                 const std::string& retired);
 
     InstallationStore* m_store = nullptr;
     std::string m_folderId;
@@ -100,6 +123,8 @@ private:
     std::string m_path;
     std::string m_support;
     std::string m_key;  ///< the support folder's "install-<key>"
+    std::string m_noteId;      ///< the id of the note this value wrote last
+    std::string m_holdNoteId;  ///< the id of the note that says the place is held
     PlatformKit::FileLock m_lock;
 };
 

@@ -2,10 +2,12 @@
 
 #include "VarnCoreKit/Folder.h"
 #include "VarnCoreKit/InstallDestination.h"
+#include "VarnCoreKit/Installation.h"
 #include "VarnCoreKit/InstallationStore.h"
 
 #include <cstdint>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,16 @@ public:
                         const std::vector<std::string>& slugs);
     ProductDestinations(const ProductDestinations&) = delete;
     ProductDestinations& operator=(const ProductDestinations&) = delete;
+
+    /// Holds, in `held`, what an install of the product under `slug` takes: that folder
+    /// and the one the store records for the product (its earlier name, when the store
+    /// renamed it). Holding them can change the record (a killed change is put right), so
+    /// they are taken again when it did. Answers the record as it stands once they are
+    /// held. Throws DownloadError (unverifiableInstall) when it keeps changing, and what
+    /// the constructor throws.
+    static std::optional<Installation> holdForInstall(std::optional<ProductDestinations>& held,
+                                                      InstallationStore& store, const Folder& folder,
+                                                      std::int64_t productId, const std::string& slug);
 
     /// The held folder of that name; nullptr when it is not held.
     [[nodiscard]] InstallDestination* named(const std::string& slug);

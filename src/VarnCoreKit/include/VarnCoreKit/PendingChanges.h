@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace VarnCoreKit {
+
+class InstallationStore;
+
+/// Every change of an installed tree notes itself in the support folder before it
+/// touches the tree (InstallDestination), so what a killed program left is found in one
+/// look, whichever product or application it was for.
+namespace PendingChanges {
+
+/// Finishes or undoes every noted change whose place no running change holds, and
+/// removes what interrupted downloads left: in the support folder's "Downloads" every
+/// file whose change or download is over, and in the shared temporary folder only the
+/// entries of ours (owned by this user) that earlier versions left there. Used by every
+/// command that changes or scans installs, before it looks. `store` is the caller's
+/// installation store when it keeps one over the support folder's "installations.json"
+/// (a completed change is recorded through it, so the caller sees it). Never throws: a
+/// change that cannot be put right is one warning line and waits for the next command.
+void settle(const std::string& supportFolder, InstallationStore* store = nullptr);
+
+}  // namespace PendingChanges
+
+}  // namespace VarnCoreKit

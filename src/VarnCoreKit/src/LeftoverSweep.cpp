@@ -1,0 +1,95 @@
+#include "LeftoverSweep.h"
+
+#include "PlatformKit/FileOperations.h"
+#include "PlatformKit/FileSystem.h"
+#include "PlatformKit/Text.h"
+
+#include <dirent.h>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <system_error>
+
+using namespace VarnCoreKit;
+
+namespace {
+
+thread_local LeftoverSweep::Sweep* outermostSweep = nullptr;
+
+// The bytes below a path, links counted as themselves.
+std::uint64_t sizeOf(const LeftoverSweep::Entry& entry)
+{
+    std::uint64_t bytes = entry.info.size;
+    if (entry.info.type == PlatformKit::FileType::directory) {
+        for (const LeftoverSweep::Entry& inner : LeftoverSweep::entriesOf(entry.path)) {
+            bytes += sizeOf(inner);
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::vector<LeftoverSweep::Entry> LeftoverSweep::entriesOf(const std::string& folder)
+{
+    std::vector<Entry> entries;
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+    if (!listing) {
+        return entries;
+    }
+    while (const dirent* entry = ::readdir(listing.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        std::string path = PlatformKit::appendingPathComponent(folder, name);
+        struct stat owner {};
+        const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(path);
+        if (info && ::lstat(path.c_str(), &owner) == 0) {
+            entries.push_back(Entry{.name = name, .path = std::move(path), .info = *info, .owner = owner.st_uid});
+        }
+    }
+    return entries;
+}
+
+bool LeftoverSweep::isOlderThan(const PlatformKit::FileStatus& info, std::chrono::hours age)
+{
+    const auto modified = std::chrono::floor<std::chrono::seconds>(info.modificationTime);
+    return std::chrono::system_clock::now() - modified > age;
+}
+
+void LeftoverSweep::Sweep::remove(const Entry& entry)
+{
+    const std::uint64_t bytes = sizeOf(entry);
+    std::error_code error;
+    PlatformKit::removeTree(entry.path, error);
+    if (error) {
+        std::cerr << "warning: cannot remove the leftover " << PlatformKit::visibleControlCharacters(entry.path) << ": "
+                  << error.message() << '\n';
+        return;
+    }
+    ++m_count;
+    m_bytes += bytes;
+}
+
+LeftoverSweep::Sweep::Sweep() : m_outer(outermostSweep)
+{
+    if (m_outer == nullptr) {
+        outermostSweep = this;
+    }
+}
+
+LeftoverSweep::Sweep::~Sweep()
+{
+    if (m_outer != nullptr) {
+        m_outer->m_count += m_count;
+        m_outer->m_bytes += m_bytes;
+        return;
+    }
+    outermostSweep = nullptr;
+    if (m_count > 0) {
+        std::cerr << "note: removed " << m_count << " leftover(s) of interrupted installs, freeing " << m_bytes
+                  << " bytes\n";
+    }
+}

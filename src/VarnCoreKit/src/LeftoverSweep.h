@@ -1,0 +1,47 @@
+#pragma once
+
+#include "PlatformKit/FileStatus.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Listing and removing what interrupted changes of installed trees left behind.
+namespace VarnCoreKit::LeftoverSweep {
+
+struct Entry {
+    std::string name;
+    std::string path;
+    PlatformKit::FileStatus info;
+    uid_t owner = 0;
+};
+
+/// The folder's entries as they are, links not followed; none when it cannot be listed.
+[[nodiscard]] std::vector<Entry> entriesOf(const std::string& folder);
+
+/// Last modified longer ago than `age`.
+[[nodiscard]] bool isOlderThan(const PlatformKit::FileStatus& info, std::chrono::hours age);
+
+/// Removes leftovers and, when it goes, says on standard error how many it removed and
+/// what that freed; a sweep made while another is under way in the thread adds to that
+/// one's line. A failure is one warning line, the name shown through
+/// PlatformKit::visibleControlCharacters (a name in a shared folder is anyone's text).
+class Sweep final {
+public:
+    Sweep();
+    Sweep(const Sweep&) = delete;
+    Sweep& operator=(const Sweep&) = delete;
+    ~Sweep();
+
+    void remove(const Entry& entry);
+
+private:
+    Sweep* m_outer;
+    std::size_t m_count = 0;
+    std::uint64_t m_bytes = 0;
+};
+
+}  // namespace VarnCoreKit::LeftoverSweep
