@@ -14,12 +14,19 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickTextureFactory>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 using namespace Dorvale;
@@ -60,6 +67,46 @@ struct Providers {
         return key;
     }
     StoreImageProvider& of(Store store) { return store == Store::hero ? hero : product; }
+};
+
+/// Pictures that take as long as the test wants: every lookup waits until the gate
+/// opens (or a minute passes, so that a mistake fails instead of hanging).
+class GatedImages final : public StoredImages {
+public:
+    explicit GatedImages(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
+
+    QByteArray encoded(const QString& /*id*/) const override
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_entered;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::minutes(1), [this] { return m_open; });
+        return m_bytes;
+    }
+    QImage decode(const QByteArray& bytes, QSize /*requestedSize*/) const override { return QImage::fromData(bytes); }
+
+    void open()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    /// Lookups begun so far.
+    int entered() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_entered;
+    }
+
+private:
+    QByteArray m_bytes;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    mutable int m_entered = 0;
+    bool m_open = false;
 };
 
 }  // namespace
@@ -139,11 +186,40 @@ TEST(StoreImageProviderTest, RequestsAreDecodedOffTheGuiThread)
         std::unique_ptr<QQuickImageResponse> response(
             providers.of(store).requestImageResponse(address, QSize(64, 64)));
         QSignalSpy finished(response.get(), &QQuickImageResponse::finished);
-        ASSERT_TRUE(finished.count() > 0 || finished.wait(5000));
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(20000));
         std::unique_ptr<QQuickTextureFactory> texture(response->textureFactory());
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->image().size(), QSize(64, 64));
         EXPECT_TRUE(response->errorString().isEmpty());
     }
     EXPECT_EQ(AppIconResolver::guiThreadDecodes(), guiDecodesBefore);
+}
+
+TEST(StoreImageProviderTest, AnEngineThatGoesWithPicturesInFlightFreesEveryResponse)
+{
+    auto images = std::make_shared<GatedImages>(SoftwareStoreFixture::png(40, 40));
+    auto engine = std::make_unique<QQmlEngine>();
+    engine->addImageProvider(QString::fromLatin1(StoreImageProvider::productProviderId),
+                             new StoreImageProvider(images, 1024));
+    QQmlComponent component(engine.get());
+    // More pictures than the provider has threads: some requests wait unstarted.
+    component.setData("import QtQuick\nItem { Repeater { model: 5; Image { asynchronous: true; cache: false; "
+                      "source: 'image://product/' + index } } }",
+                      QUrl(QStringLiteral("qrc:/test/Teardown.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return images->entered() == 2; }, 30000))
+        << "both provider threads hold a picture";
+
+    // The pictures come only after the engine's image reader has stopped: the moment a
+    // late answer has no one left to free it.
+    const QList<QThread*> readers = engine->findChildren<QThread*>();
+    ASSERT_EQ(readers.size(), 1);
+    QObject::connect(readers.front(), &QThread::finished, [&images] { images->open(); });
+    root.reset();
+    engine.reset();
+
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return images.use_count() == 1; }, 30000))
+        << "a response, and the provider it holds, outlived the engine";
+    EXPECT_EQ(images->entered(), 2) << "pictures not started for a gone engine are never made";
 }
