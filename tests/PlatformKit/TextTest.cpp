@@ -214,6 +214,32 @@ TEST(TextTest, ABlockKeepsItsLinesAndTabsAndOneLineShowsThem)
     EXPECT_EQ(visibleControlCharactersOnOneLine(text), "# Title\\u000a\\u000a- step\\u0009one\\u000d\\u000a");
 }
 
+TEST(TextTest, ShortensInTheMiddleAtCharacterBoundaries)
+{
+    const std::string hangul = "\xED\x95\x9C";  // three bytes
+    struct Case {
+        std::string text;
+        std::size_t maxBytes;
+        std::string shortened;
+    };
+    const std::vector<Case> cases = {
+        {"short enough", 40, "short enough"},
+        {std::string(40, 'a'), 40, std::string(40, 'a')},
+        {"0123456789abcdefghijKLMNOPQRSTUVWXYZ", 21, "012345678\u2026RSTUVWXYZ"},
+        // The cuts step back from the middle of a character rather than split it.
+        {repeated(hangul, 20), 20, repeated(hangul, 2) + "\u2026" + repeated(hangul, 3)},
+        // Below 16 bytes the bound is 16.
+        {std::string(100, 'z'), 3, std::string(6, 'z') + "\u2026" + std::string(7, 'z')},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.text);
+        const std::string shortened = shortenedInTheMiddle(testCase.text, testCase.maxBytes);
+        EXPECT_EQ(shortened, testCase.shortened);
+        EXPECT_LE(shortened.size(), std::max<std::size_t>(testCase.maxBytes, 16));
+        EXPECT_TRUE(isValidUtf8(shortened));
+    }
+}
+
 TEST(TextTest, ShellQuotingMakesOneInertWord)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {

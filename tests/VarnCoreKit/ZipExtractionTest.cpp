@@ -1,7 +1,9 @@
 #include "VarnCoreKit/ZipExtraction.h"
 
+#include "VarnCoreKit/DownloadEngine.h"
 #include "VarnCoreKit/DownloadError.h"
 
+#include "ChildProcess.h"
 #include "HostileBundles.h"
 #include "TempHome.h"
 #include "ZipFixture.h"
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -52,6 +55,86 @@ constexpr std::size_t localSizeField = 22;        // uncompressed size
 constexpr std::size_t localNameField = 30;        // the name's first byte
 constexpr std::size_t centralSizeField = 24;      // uncompressed size
 const std::string centralSignature("PK\x01\x02", 4);
+constexpr std::uint64_t mebibyte = 1024 * 1024;
+// What an unpacking may hold at once, whatever the zip.
+constexpr std::uint64_t memoryBound = 64 * mebibyte;
+// What a user may be shown in one line of error.
+constexpr std::size_t longestErrorLine = 200;
+
+// Runs python3 with the script and arguments; the script writes the zip.
+void runPython(const std::string& script, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> all{"-c", script};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    CommandKit::ProcessCommandRunner runner;
+    const auto made = runner.run("/usr/bin/python3", all, 300.0);
+    ASSERT_TRUE(made.ok()) << made.stderr;
+}
+
+std::string repeated(const std::string& text, std::size_t count)
+{
+    std::string result;
+    result.reserve(text.size() * count);
+    for (std::size_t index = 0; index < count; ++index) {
+        result += text;
+    }
+    return result;
+}
+
+// Every byte the files below the folder hold.
+std::uintmax_t bytesBelow(const std::string& folder)
+{
+    std::uintmax_t total = 0;
+    for (const auto& item : fs::recursive_directory_iterator(folder)) {
+        if (!item.is_symlink() && item.is_regular_file()) {
+            total += item.file_size();
+        }
+    }
+    return total;
+}
+
+// A zip of one entry with a fake zip64 end record hidden in its comment, naming a
+// directory of `entries` records of `size` bytes at the offset that, added to the size,
+// wraps to the real directory's offset.
+constexpr const char* fakeEndRecordScript = R"(
+import io, struct, sys, zipfile
+path, entries, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+buffer = io.BytesIO()
+with zipfile.ZipFile(buffer, "w") as z:
+    z.writestr("payload.txt", "the real content")
+data = bytearray(buffer.getvalue())
+real_offset = struct.unpack("<I", data[-6:-2])[0]
+fake_at = len(data)
+offset = (real_offset - size) % (1 << 64)
+fake64 = struct.pack("<IQHHIIQQQQ", 0x06064b50, 44, 45, 45, 0, 0, entries, entries, size, offset)
+locator = struct.pack("<IIQI", 0x07064b50, 0, fake_at, 1)
+fake_end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 0xffff, 0xffff, 0xffffffff, 0xffffffff, 0)
+comment = fake64 + locator + fake_end
+data[-2:] = struct.pack("<H", len(comment))
+open(path, "wb").write(bytes(data) + comment)
+)";
+
+// Entries that each declare 2^62 bytes, so that four of them total 0 in 64 bits: three
+// folders or three small files, then a file that inflates to 272 MiB. Written as a
+// stream, so the sizes follow the data and the local headers have none to compare.
+constexpr const char* wrappedSumScript = R"(
+import io, sys, zipfile
+path, kind = sys.argv[1], sys.argv[2]
+class Stream(io.RawIOBase):
+    def __init__(self, file): self.file = file
+    def writable(self): return True
+    def write(self, data): return self.file.write(data)
+with open(path, "wb") as file, zipfile.ZipFile(Stream(file), "w", zipfile.ZIP_DEFLATED) as z:
+    for name in (["d1/", "d2/", "d3/"] if kind == "folders" else ["f1", "f2", "f3"]):
+        info = zipfile.ZipInfo(name)
+        info.flag_bits |= 0x08
+        z.writestr(info, "" if name.endswith("/") else "x")
+    with z.open("bomb.bin", "w") as bomb:
+        block = bytes(1 << 20)
+        for _ in range(272): bomb.write(block)
+    for info in z.infolist():
+        info.file_size = 1 << 62
+)";
 
 class ZipExtractionTest : public ::testing::Test {
 protected:
@@ -86,6 +169,41 @@ protected:
         ZipExtraction extraction(zip);
         extraction.setThreadCount(threads);
         extraction.extractInto(staging);
+    }
+
+    /// A zip of that many one-byte files in 100 folders, "d<n % 100>/f<n>", written
+    /// record by record: python's zipfile takes minutes for 300,000 entries.
+    void makeManyEntries(std::uint64_t count) const
+    {
+        runPython(R"(
+import struct, sys, zlib
+path, count = sys.argv[1], int(sys.argv[2])
+crc = zlib.crc32(b"x")
+local, central = bytearray(), bytearray()
+for index in range(count):
+    name = b"d%d/f%d" % (index % 100, index)
+    offset = len(local)
+    local += struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, 0, 0, 0, 33, crc, 1, 1, len(name), 0) + name + b"x"
+    central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 0x031e, 20, 0, 0, 0, 33, crc, 1, 1, len(name),
+                           0, 0, 0, 0, 0o100644 << 16, offset) + name
+start, size = len(local), len(central)
+end64 = struct.pack("<IQHHIIQQQQ", 0x06064b50, 44, 45, 45, 0, 0, count, count, size, start)
+locator = struct.pack("<IIQI", 0x07064b50, 0, start + size, 1)
+end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 0xffff, 0xffff, size, start, 0)
+open(path, "wb").write(bytes(local + central) + end64 + locator + end)
+)",
+                  {zip, std::to_string(count)});
+    }
+
+    /// The message an unpacking of the zip refuses it with, or "unpacked".
+    [[nodiscard]] std::string refusal() const
+    {
+        try {
+            extract();
+            return "unpacked";
+        } catch (const DownloadError& error) {
+            return error.message();
+        }
     }
 
     /// Runs an extraction of the zip as it is on disk that must fail with this kind and a
@@ -297,6 +415,169 @@ TEST_F(ZipExtractionTest, RefusesZipBombs)
     expectRefused(DownloadError::Kind::unpackFailed, "unzip failed (");
     const std::string written = staging + "/bomb.bin";
     EXPECT_TRUE(!fs::exists(written) || fs::file_size(written) <= 1024u) << fs::file_size(written);
+}
+
+TEST_F(ZipExtractionTest, WritesNoMoreThanTheBoundWhateverTheSizesAddUpTo)
+{
+    for (const std::string kind : {"folders", "files"}) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(staging);
+        fs::create_directories(staging);
+        runPython(wrappedSumScript, {zip, kind});
+        ASSERT_LT(fs::file_size(zip), mebibyte);
+        expectRefused(DownloadError::Kind::unpackFailed, "unzip failed (unpacks to more than ");
+        EXPECT_LE(bytesBelow(staging), ZipExtraction::unpackedBound(fs::file_size(zip)));
+    }
+}
+
+TEST_F(ZipExtractionTest, ReadsTheDirectoryTheUnpackingReads)
+{
+    // Another end record in the comment that claims no entries: a checker that took it
+    // would compare nothing while the real entry was unpacked.
+    runPython(fakeEndRecordScript, {zip, "0", "0"});
+    expectRefused(DownloadError::Kind::listingFailed,
+                  "zip listing failed (more than one end of central directory): ");
+    EXPECT_TRUE(fs::is_empty(staging));
+
+    // One that claims a directory of 1 GiB in a zip of a few hundred bytes, its offset
+    // wrapping around to the real one: nothing is read or allocated for it.
+    runPython(fakeEndRecordScript, {zip, "1", std::to_string(1024 * mebibyte)});
+    ASSERT_LT(fs::file_size(zip), 300u);
+    const TestSupport::ChildOutcome outcome =
+        TestSupport::measuredInChild([&] { return refusal(); }, std::chrono::seconds(120));
+    ASSERT_TRUE(outcome.endedInTime) << outcome.output;
+    EXPECT_TRUE(outcome.output.starts_with("zip listing failed (")) << outcome.output;
+    EXPECT_LT(outcome.peakBytes, memoryBound);
+}
+
+TEST_F(ZipExtractionTest, RefusesPathsNoFileSystemHoldsBeforeCreatingAnything)
+{
+    struct Case {
+        std::string what;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        // 64 KB each, 32,000 one-letter folders deep.
+        {"two deep names", {"a/" + repeated("x/", 31'998) + "f", "b/" + repeated("x/", 31'998) + "f"}},
+        // Short enough for the zip, not below the staging folder.
+        {"2,040 nested folders", {repeated("x/", 2'040) + "f"}},
+        {"a name of 256 bytes", {"ok/" + std::string(256, 'n')}},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        fs::remove_all(staging);
+        fs::create_directories(staging);
+        std::vector<ZipEntry> entries;
+        for (const std::string& name : testCase.names) {
+            entries.push_back({name, "deep"});
+        }
+        makeZip(zip, entries, true);
+        const TestSupport::ChildOutcome outcome =
+            TestSupport::measuredInChild([&] { return refusal(); }, std::chrono::seconds(120));
+        ASSERT_TRUE(outcome.endedInTime) << outcome.output;
+        EXPECT_LT(outcome.seconds, 10.0) << "judged from the names alone";
+        EXPECT_LT(outcome.peakBytes, memoryBound);
+        EXPECT_TRUE(outcome.output.starts_with("unzip failed (" + std::string(std::strerror(ENAMETOOLONG)) + "): "
+                                               + testCase.names.front().substr(0, 20)))
+            << outcome.output.substr(0, 300);
+        EXPECT_LT(outcome.output.size(), longestErrorLine);
+        EXPECT_TRUE(fs::is_empty(staging));
+    }
+}
+
+TEST_F(ZipExtractionTest, ScarceThreadsGiveOneLineOrFewerThreads)
+{
+    std::vector<ZipEntry> entries;
+    for (int index = 0; index < 40; ++index) {
+        entries.push_back({"files/f" + std::to_string(index), std::string(1000, static_cast<char>('a' + index % 26))});
+    }
+    makeZip(zip, entries);
+    const std::string expected = treeSnapshot([&] {
+        extract();
+        return staging;
+    }());
+    // Run as root, as the tests are, a process limit binds nothing: the seam fails thread
+    // starts as the system does under one.
+    for (const int startsLeft : {0, 1, 3}) {
+        SCOPED_TRACE(startsLeft);
+        fs::remove_all(staging);
+        fs::create_directories(staging);
+        const TestSupport::ChildOutcome outcome = TestSupport::measuredInChild(
+            [&] {
+                ZipExtraction::threadSeam().startsLeft = startsLeft;
+                const std::string message = refusal();
+                return message == "unpacked" ? treeSnapshot(staging) : message;
+            },
+            std::chrono::seconds(120));
+        ASSERT_TRUE(outcome.endedInTime) << "no thread is left waiting for ever";
+        EXPECT_EQ(outcome.output, startsLeft == 0
+                                      ? "unzip failed (cannot start a thread: " + std::string(std::strerror(EAGAIN))
+                                            + "): the zip"
+                                      : expected);
+    }
+}
+
+TEST_F(ZipExtractionTest, ManyEntriesStayWithinTheMemoryBoundOrAreRefused)
+{
+    // Each writing thread holds its own copy of the directory: 30,000 entries on every
+    // core would take far more than the bound. On a memory disk where one can be had,
+    // as 30,000 flushes to a busy disk take minutes.
+    makeManyEntries(30'000);
+    const std::string memoryDisk = home.file("memory-disk");
+    fs::create_directories(memoryDisk);
+    const bool mounted = ::mount("tmpfs", memoryDisk.c_str(), "tmpfs", 0, "size=256m") == 0;
+    const std::string manyStaging = memoryDisk + "/.unzip-many";
+    fs::create_directories(manyStaging);
+    const TestSupport::ChildOutcome unpacked = TestSupport::measuredInChild(
+        [&] {
+            ZipExtraction(zip).extractInto(manyStaging);
+            return readBytes(manyStaging + "/d99/f29999");
+        },
+        std::chrono::seconds(240));
+    if (mounted) {
+        ::umount2(memoryDisk.c_str(), MNT_DETACH);
+    }
+    ASSERT_TRUE(unpacked.endedInTime);
+    EXPECT_EQ(unpacked.output, "x");
+    EXPECT_LT(unpacked.peakBytes, memoryBound);
+
+    // The most entries accepted are planned within it too; more are refused from the end
+    // record alone, before anything holds their directory.
+    const std::uint64_t most = ZipExtraction::maxEntries;
+    for (const std::uint64_t count : {most, most + 1, std::uint64_t{300'000}}) {
+        SCOPED_TRACE(count);
+        makeManyEntries(count);
+        const TestSupport::ChildOutcome planned = TestSupport::measuredInChild(
+            [&] {
+                const ZipExtraction extraction(zip);
+                return std::string("planned");
+            },
+            std::chrono::seconds(240));
+        ASSERT_TRUE(planned.endedInTime) << planned.output;
+        EXPECT_EQ(planned.output, count <= ZipExtraction::maxEntries
+                                      ? "planned"
+                                      : "unzip failed (holds " + std::to_string(count) + " entries, above the bound of "
+                                            + std::to_string(ZipExtraction::maxEntries) + "): " + zip);
+        EXPECT_LT(planned.peakBytes, memoryBound);
+    }
+}
+
+TEST_F(ZipExtractionTest, GivesTheUnpackedRootAFolderModeWhateverTheUmask)
+{
+    makeZip(zip, {{"Tool.app/tool", "x", std::nullopt, 0755}});
+    const std::string destination = home.file("Applications/Varn/7-tool");
+    const mode_t saved = ::umask(0);
+    std::string failure;
+    try {
+        DownloadEngine().unzip(zip, destination);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    ::umask(saved);
+    ASSERT_EQ(failure, "");
+    struct stat info {};
+    ASSERT_EQ(::lstat(destination.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
 }
 
 TEST_F(ZipExtractionTest, NeverWritesThroughALink)

@@ -1,5 +1,6 @@
 #include "PlatformKit/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -261,6 +262,29 @@ std::optional<std::int64_t> PlatformKit::parseDecimalInt64(std::string_view text
         return std::nullopt;
     }
     return value;
+}
+
+std::string PlatformKit::shortenedInTheMiddle(std::string_view text, std::size_t maxBytes)
+{
+    constexpr std::string_view ellipsis = "\u2026";
+    maxBytes = std::max<std::size_t>(maxBytes, 16);
+    if (text.size() <= maxBytes) {
+        return std::string(text);
+    }
+    const auto continuation = [&](std::size_t at) { return at < text.size() && (byteAt(text, at) & 0xC0) == 0x80; };
+    const std::size_t kept = maxBytes - ellipsis.size();
+    std::size_t headEnd = kept / 2;
+    while (headEnd > 0 && continuation(headEnd)) {
+        --headEnd;
+    }
+    std::size_t tailStart = text.size() - (kept - kept / 2);
+    while (continuation(tailStart)) {
+        ++tailStart;
+    }
+    std::string shortened(text.substr(0, headEnd));
+    shortened += ellipsis;
+    shortened += text.substr(tailStart);
+    return shortened;
 }
 
 std::string PlatformKit::visibleControlCharacters(std::string_view text)

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -115,7 +116,12 @@ std::string DownloadEngine::unpackBeside(const std::string& zip, const std::stri
     const std::string parent = PlatformKit::deletingLastPathComponent(destination);
     const std::string staging = PlatformKit::appendingPathComponent(
         parent.empty() ? "." : parent, LeftoverNames::staging(PlatformKit::lastPathComponent(destination)));
-    PlatformKit::createDirectories(staging);
+    PlatformKit::createDirectories(parent.empty() ? "." : parent);
+    // Private while it fills up, whatever the umask, and never one that was there
+    // before: the unpacking gives it its final mode.
+    if (::mkdir(staging.c_str(), 0700) != 0) {
+        PlatformKit::throwFileError("Cannot create the folder", staging, errno);
+    }
     try {
         reportStep(InstallStep::unpacking);
         // Writes, checks and flushes only this tree (its files and folders, from the

@@ -5,6 +5,7 @@
 #include "PlatformKit/FileStatus.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/Text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,6 +21,13 @@ namespace {
 
 // Linux's own limit on links followed in one lookup.
 constexpr int maxLinksFollowed = 40;
+// Names, targets and paths from the archive are cut to this in a message of one line.
+constexpr std::size_t shownBytes = 80;
+
+std::string shown(std::string_view text)
+{
+    return PlatformKit::shortenedInTheMiddle(text, shownBytes);
+}
 
 std::deque<std::string> components(std::string_view path)
 {
@@ -67,11 +75,11 @@ void checkSymbolicLink(const std::string& link, const std::string& lexicalRoot, 
 {
     const auto target = PlatformKit::symbolicLinkDestination(link);
     if (!target) {
-        PlatformKit::throwFileError("Cannot read the symbolic link", link, errno);
+        PlatformKit::throwFileError("Cannot read the symbolic link", shown(link), errno);
     }
-    const std::string name = PlatformKit::lastPathComponent(link);
+    const std::string name = shown(PlatformKit::lastPathComponent(link));
     if (target->starts_with('/')) {
-        throw DownloadError("unsafe absolute symlink in bundle: " + name + " \u2192 " + *target,
+        throw DownloadError("unsafe absolute symlink in bundle: " + name + " \u2192 " + shown(*target),
                             DownloadError::Kind::unsafeLink);
     }
     const std::string folder = PlatformKit::deletingLastPathComponent(link);
@@ -81,11 +89,12 @@ void checkSymbolicLink(const std::string& link, const std::string& lexicalRoot, 
     const auto followed = ExtractedTreeCheck::resolvedLikeKernel(joined);
     if (!isInside(ExtractedTreeCheck::lexicallyStandardized(joined), lexicalRoot)
         || (followed && !isInside(*followed, realRoot))) {
-        throw DownloadError("unsafe symlink escape in bundle: " + name + " \u2192 " + *target,
+        throw DownloadError("unsafe symlink escape in bundle: " + name + " \u2192 " + shown(*target),
                             DownloadError::Kind::unsafeLink);
     }
     if (!followed) {
-        throw DownloadError("symlink loop in bundle: " + name + " \u2192 " + *target, DownloadError::Kind::linkLoop);
+        throw DownloadError("symlink loop in bundle: " + name + " \u2192 " + shown(*target),
+                            DownloadError::Kind::linkLoop);
     }
 }
 
@@ -164,7 +173,7 @@ void ExtractedTreeCheck::validate(const std::string& root)
         folders.pop_back();
         DIR* listing = ::opendir(folder.c_str());
         if (listing == nullptr) {
-            PlatformKit::throwFileError("Cannot list the unpacked folder", folder, errno);
+            PlatformKit::throwFileError("Cannot list the unpacked folder", shown(folder), errno);
         }
         const std::unique_ptr<DIR, int (*)(DIR*)> closer(listing, ::closedir);
         while (true) {
@@ -172,7 +181,7 @@ void ExtractedTreeCheck::validate(const std::string& root)
             const dirent* entry = ::readdir(listing);
             if (entry == nullptr) {
                 if (errno != 0) {
-                    PlatformKit::throwFileError("Cannot list the unpacked folder", folder, errno);
+                    PlatformKit::throwFileError("Cannot list the unpacked folder", shown(folder), errno);
                 }
                 break;
             }
@@ -182,7 +191,7 @@ void ExtractedTreeCheck::validate(const std::string& root)
             }
             const std::string path = folder + "/" + std::string(name);
             if (!isInside(lexicallyStandardized(path), lexicalRoot)) {
-                throw DownloadError("unsafe extracted path: " + path, DownloadError::Kind::unsafeExtractedPath);
+                throw DownloadError("unsafe extracted path: " + shown(path), DownloadError::Kind::unsafeExtractedPath);
             }
             const PlatformKit::FileStatus info = PlatformKit::requireLinkStatus(path, "Cannot inspect the unpacked item");
             if (info.type == PlatformKit::FileType::symbolicLink) {

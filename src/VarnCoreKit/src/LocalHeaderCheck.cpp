@@ -1,12 +1,10 @@
 #include "LocalHeaderCheck.h"
 
-#include "ZipArchive.h"
-
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/Text.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,22 +20,49 @@ constexpr std::uint32_t end64Signature = 0x06064b50;
 constexpr std::uint32_t centralSignature = 0x02014b50;
 constexpr std::uint32_t localSignature = 0x04034b50;
 constexpr std::size_t endSize = 22;
+constexpr std::size_t end64LocatorSize = 20;
+constexpr std::size_t end64Size = 56;
 constexpr std::size_t longestComment = 0xffff;
 constexpr std::size_t centralSize = 46;
 constexpr std::size_t localSize = 30;
 constexpr std::uint16_t zip64ExtraId = 0x0001;
 constexpr std::uint16_t dataDescriptorFlag = 1u << 3;
 constexpr std::uint32_t escaped32 = 0xffffffff;
+// The directory is read through a window of this size, whatever it declares.
+constexpr std::size_t windowSize = 1 << 20;
+// Enough of an entry's name to tell which it is, in a message of one line.
+constexpr std::size_t shownNameBytes = 96;
+const std::string inconsistent = "Zip archive inconsistent";
 
 [[noreturn]] void fail(const std::string& why)
 {
     throw ZipArchive::Failure{why};
 }
 
+[[noreturn]] void failFor(std::string_view name, const std::string& why)
+{
+    fail("local header of " + PlatformKit::shortenedInTheMiddle(name, shownNameBytes) + " " + why);
+}
+
+std::uint64_t plus(std::uint64_t a, std::uint64_t b)
+{
+    std::uint64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        fail(inconsistent);
+    }
+    return sum;
+}
+
+// [offset, offset + count) lies within [0, limit).
+bool fits(std::uint64_t offset, std::uint64_t count, std::uint64_t limit)
+{
+    return offset <= limit && count <= limit - offset;
+}
+
 std::uint64_t little(std::string_view bytes, std::size_t at, std::size_t width)
 {
-    if (at + width > bytes.size()) {
-        fail("Zip archive inconsistent");
+    if (!fits(at, width, bytes.size())) {
+        fail(inconsistent);
     }
     std::uint64_t value = 0;
     for (std::size_t index = 0; index < width; ++index) {
@@ -46,6 +71,7 @@ std::uint64_t little(std::string_view bytes, std::size_t at, std::size_t width)
     return value;
 }
 
+// Callers bound `count` by the file's size and by what one record can hold.
 std::string readAt(int fd, std::uint64_t offset, std::size_t count)
 {
     std::string bytes(count, '\0');
@@ -66,27 +92,66 @@ std::string readAt(int fd, std::uint64_t offset, std::size_t count)
     return bytes;
 }
 
+std::uint64_t sizeOf(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        fail(PlatformKit::errnoText(errno));
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+// A part of the file read through one buffer of bounded size, so a directory of any
+// declared size costs no more memory than its largest record.
+class Window final {
+public:
+    Window(int fd, std::uint64_t end) : m_fd(fd), m_end(end) {}
+
+    /// The bytes at [offset, offset + count), copied: a later call may move the window.
+    std::string at(std::uint64_t offset, std::size_t count)
+    {
+        if (!fits(offset, count, m_end)) {
+            fail(inconsistent);
+        }
+        if (offset < m_start || !fits(offset - m_start, count, m_bytes.size())) {
+            m_start = offset;
+            m_bytes = readAt(m_fd, offset, static_cast<std::size_t>(std::max<std::uint64_t>(
+                                               count, std::min<std::uint64_t>(windowSize, m_end - offset))));
+        }
+        return m_bytes.substr(static_cast<std::size_t>(offset - m_start), count);
+    }
+
+private:
+    int m_fd;
+    std::uint64_t m_end;
+    std::uint64_t m_start = 0;
+    std::string m_bytes;
+};
+
 struct Sizes {
     std::uint64_t compressed = 0;
     std::uint64_t uncompressed = 0;
+    std::uint64_t localOffset = 0;
 };
 
-// Sizes stored as 0xffffffff are in the zip64 extra field, in this order.
+// Fields stored as 0xffffffff are in the zip64 extra field, in this order.
 Sizes withZip64(std::string_view extra, Sizes sizes)
 {
     const bool needsUncompressed = sizes.uncompressed == escaped32;
     const bool needsCompressed = sizes.compressed == escaped32;
+    const bool needsOffset = sizes.localOffset == escaped32;
     for (std::size_t at = 0; at + 4 <= extra.size();) {
         const auto id = little(extra, at, 2);
         const auto length = little(extra, at + 2, 2);
         if (id == zip64ExtraId) {
             std::size_t field = at + 4;
-            if (needsUncompressed) {
-                sizes.uncompressed = little(extra, field, 8);
-                field += 8;
-            }
-            if (needsCompressed) {
-                sizes.compressed = little(extra, field, 8);
+            for (auto [needed, value] : {std::pair{needsUncompressed, &sizes.uncompressed},
+                                         std::pair{needsCompressed, &sizes.compressed},
+                                         std::pair{needsOffset, &sizes.localOffset}}) {
+                if (needed) {
+                    *value = little(extra, field, 8);
+                    field += 8;
+                }
             }
             break;
         }
@@ -95,102 +160,115 @@ Sizes withZip64(std::string_view extra, Sizes sizes)
     return sizes;
 }
 
-struct Directory {
-    std::uint64_t offset = 0;
-    std::uint64_t size = 0;
-    std::uint64_t entries = 0;
-};
-
-Directory findDirectory(int fd, std::uint64_t fileSize)
+// Where each end signature in the tail starts, of those with room for a whole record.
+std::vector<std::size_t> endRecordsIn(std::string_view tail)
 {
-    const std::size_t tail = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, endSize + longestComment));
-    const std::string bytes = readAt(fd, fileSize - tail, tail);
-    for (std::size_t at = tail >= endSize ? tail - endSize + 1 : 0; at-- > 0;) {
-        if (little(bytes, at, 4) != endSignature) {
-            continue;
+    std::vector<std::size_t> found;
+    for (std::size_t at = 0; at + endSize <= tail.size(); ++at) {
+        if (little(tail, at, 4) == endSignature) {
+            found.push_back(at);
         }
-        Directory directory{little(bytes, at + 16, 4), little(bytes, at + 12, 4), little(bytes, at + 10, 2)};
-        const std::uint64_t endAt = fileSize - tail + at;
-        if (at >= 20 && little(bytes, at - 20, 4) == end64LocatorSignature) {
-            const std::string end64 = readAt(fd, little(bytes, at - 12, 8), 56);
-            if (little(end64, 0, 4) != end64Signature) {
-                fail("Zip archive inconsistent");
-            }
-            directory = {little(end64, 48, 8), little(end64, 40, 8), little(end64, 32, 8)};
-        }
-        if (directory.offset + directory.size > endAt) {
-            fail("Zip archive inconsistent");
-        }
-        return directory;
     }
-    fail("Not a zip archive");
+    return found;
 }
 
-void compareLocalHeader(int fd, std::string_view central, std::size_t at, std::uint64_t fileSize)
+void compareLocalHeader(int fd, std::string_view record, std::string_view name, std::string_view extra,
+                        std::uint64_t fileSize)
 {
-    const std::size_t nameLength = little(central, at + 28, 2);
-    const std::size_t extraLength = little(central, at + 30, 2);
-    const std::string_view name = central.substr(at + centralSize, nameLength);
-    const std::string_view extra = central.substr(at + centralSize + nameLength, extraLength);
-    const std::uint64_t storedOffset = little(central, at + 42, 4);
-    std::uint64_t offset = storedOffset;
-    if (storedOffset == escaped32) {
-        // The offset follows whichever sizes are escaped in the same extra field.
-        const bool u = little(central, at + 24, 4) == escaped32;
-        const bool c = little(central, at + 20, 4) == escaped32;
-        for (std::size_t e = 0; e + 4 <= extra.size();) {
-            if (little(extra, e, 2) == zip64ExtraId) {
-                offset = little(extra, e + 4 + (u ? 8 : 0) + (c ? 8 : 0), 8);
-                break;
-            }
-            e += 4 + little(extra, e + 2, 2);
-        }
+    const Sizes central = withZip64(
+        extra, {little(record, 20, 4), little(record, 24, 4), little(record, 42, 4)});
+    if (!fits(central.localOffset, localSize, fileSize)) {
+        fail(inconsistent);
     }
-    if (offset + localSize > fileSize) {
-        fail("Zip archive inconsistent");
-    }
-    const std::string local = readAt(fd, offset, localSize);
+    const std::string local = readAt(fd, central.localOffset, localSize);
     const std::size_t localNameLength = little(local, 26, 2);
     const std::size_t localExtraLength = little(local, 28, 2);
-    if (offset + localSize + localNameLength + localExtraLength > fileSize) {
-        fail("Zip archive inconsistent");
+    if (!fits(central.localOffset + localSize, localNameLength + localExtraLength, fileSize)) {
+        fail(inconsistent);
     }
-    const std::string localRest = readAt(fd, offset + localSize, localNameLength + localExtraLength);
-    const std::string entry(name);
-    if (little(local, 0, 4) != localSignature || localRest.substr(0, localNameLength) != name
-        || little(local, 8, 2) != little(central, at + 10, 2)) {
-        fail("local header of " + entry + " differs from the central directory");
+    const std::string localRest = readAt(fd, central.localOffset + localSize, localNameLength + localExtraLength);
+    if (little(local, 0, 4) != localSignature || std::string_view(localRest).substr(0, localNameLength) != name
+        || little(local, 8, 2) != little(record, 10, 2)) {
+        failFor(name, "differs from the central directory");
     }
     if ((little(local, 6, 2) & dataDescriptorFlag) != 0) {
         return;  // CRC and sizes follow the data; libzip checks what inflates against the directory
     }
-    const Sizes centralSizes =
-        withZip64(extra, {little(central, at + 20, 4), little(central, at + 24, 4)});
     const Sizes localSizes =
-        withZip64(std::string_view(localRest).substr(localNameLength), {little(local, 18, 4), little(local, 22, 4)});
-    if (little(local, 14, 4) != little(central, at + 16, 4) || localSizes.compressed != centralSizes.compressed
-        || localSizes.uncompressed != centralSizes.uncompressed) {
-        fail("local header of " + entry + " differs from the central directory");
+        withZip64(std::string_view(localRest).substr(localNameLength), {little(local, 18, 4), little(local, 22, 4), 0});
+    if (little(local, 14, 4) != little(record, 16, 4) || localSizes.compressed != central.compressed
+        || localSizes.uncompressed != central.uncompressed) {
+        failFor(name, "differs from the central directory");
     }
 }
 
 }  // namespace
 
-void LocalHeaderCheck::verify(int zipFd)
+LocalHeaderCheck::CentralDirectory LocalHeaderCheck::locate(int zipFd)
 {
-    struct stat info {};
-    if (::fstat(zipFd, &info) != 0) {
-        fail(PlatformKit::errnoText(errno));
+    const std::uint64_t fileSize = sizeOf(zipFd);
+    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, endSize + longestComment));
+    const std::uint64_t tailStart = fileSize - tailSize;
+    const std::string tail = readAt(zipFd, tailStart, tailSize);
+    std::vector<std::size_t> found = endRecordsIn(tail);
+    if (found.empty()) {
+        fail("Not a zip archive");
     }
-    const auto fileSize = static_cast<std::uint64_t>(info.st_size);
-    const Directory directory = findDirectory(zipFd, fileSize);
-    const std::string central = readAt(zipFd, directory.offset, static_cast<std::size_t>(directory.size));
-    std::size_t at = 0;
-    for (std::uint64_t index = 0; index < directory.entries; ++index) {
-        if (little(central, at, 4) != centralSignature) {
-            fail("Zip archive inconsistent");
+    if (found.size() > 1) {
+        // A comment may hold anything, another end record too, and two readers could then
+        // read two directories. The zip's own record is the one whose comment ends the
+        // file; a second that does as well leaves no way to tell which is meant.
+        std::erase_if(found, [&](std::size_t at) { return at + endSize + little(tail, at + 20, 2) != tailSize; });
+        if (found.size() != 1) {
+            fail("more than one end of central directory");
         }
-        compareLocalHeader(zipFd, central, at, fileSize);
-        at += centralSize + little(central, at + 28, 2) + little(central, at + 30, 2) + little(central, at + 32, 2);
+    }
+    const std::size_t at = found.front();
+    CentralDirectory directory{little(tail, at + 16, 4), little(tail, at + 12, 4), little(tail, at + 10, 2)};
+    std::uint64_t directoryEnd = tailStart + at;
+    if (at >= end64LocatorSize && little(tail, at - end64LocatorSize, 4) == end64LocatorSignature) {
+        const std::uint64_t end64At = little(tail, at - end64LocatorSize + 8, 8);
+        if (!fits(end64At, end64Size, directoryEnd - end64LocatorSize)) {
+            fail(inconsistent);
+        }
+        const std::string end64 = readAt(zipFd, end64At, end64Size);
+        if (little(end64, 0, 4) != end64Signature) {
+            fail(inconsistent);
+        }
+        directory = {little(end64, 48, 8), little(end64, 40, 8), little(end64, 32, 8)};
+        directoryEnd = end64At;
+    }
+    if (!fits(directory.offset, directory.size, directoryEnd) || directory.entries > directory.size / centralSize) {
+        fail(inconsistent);
+    }
+    return directory;
+}
+
+void LocalHeaderCheck::verify(int zipFd, const CentralDirectory& directory, std::span<const ZipArchiveEntry> entries)
+{
+    if (directory.entries != entries.size()) {
+        fail("more than one central directory");
+    }
+    const std::uint64_t fileSize = sizeOf(zipFd);
+    Window window(zipFd, plus(directory.offset, directory.size));
+    std::uint64_t at = directory.offset;
+    for (const ZipArchiveEntry& entry : entries) {
+        const std::string record = window.at(at, centralSize);
+        if (little(record, 0, 4) != centralSignature) {
+            fail(inconsistent);
+        }
+        const std::size_t nameLength = little(record, 28, 2);
+        const std::size_t extraLength = little(record, 30, 2);
+        const std::size_t commentLength = little(record, 32, 2);
+        const std::string rest = window.at(at + centralSize, nameLength + extraLength);
+        const std::string_view name = std::string_view(rest).substr(0, nameLength);
+        const std::string_view extra = std::string_view(rest).substr(nameLength);
+        const Sizes sizes = withZip64(extra, {little(record, 20, 4), little(record, 24, 4), 0});
+        // libzip read another directory than this one: what it unpacks was never checked.
+        if (name != entry.name || sizes.compressed != entry.compressedSize || sizes.uncompressed != entry.size) {
+            fail("more than one central directory");
+        }
+        compareLocalHeader(zipFd, record, name, extra, fileSize);
+        at = plus(at, centralSize + nameLength + extraLength + commentLength);
     }
 }

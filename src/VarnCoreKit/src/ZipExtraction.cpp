@@ -11,8 +11,12 @@
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/Text.h"
 
 #include <algorithm>
+#include <climits>
+#include <new>
+#include <system_error>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -36,37 +40,69 @@ constexpr std::uint64_t longestLinkTarget = 4095;
 constexpr mode_t maskedBits = 022;
 constexpr mode_t defaultFileMode = 0644;
 constexpr mode_t defaultFolderMode = 0755;
+// PATH_MAX less its terminating NUL.
+constexpr std::size_t longestAbsolutePath = PATH_MAX - 1;
+// Enough of a path to tell which it is, in a message of one line.
+constexpr std::size_t shownPathBytes = 96;
 // A flush waits on the disk, not the processor; many at once let the block layer merge
 // their cache flushes.
 constexpr unsigned flushThreads = 32;
 
+// Each writing thread holds a libzip handle of its own, and each handle the whole parsed
+// directory: about this much for every entry besides the directory's bytes. The handles
+// of all threads together stay within the budget.
+constexpr std::uint64_t handleBytesPerEntry = 400;
+constexpr std::uint64_t handlesBudget = 24ULL << 20;
+
 using Clock = std::chrono::steady_clock;
 
+unsigned handlesFitting(const LocalHeaderCheck::CentralDirectory& directory)
+{
+    const std::uint64_t perHandle = directory.entries * handleBytesPerEntry + directory.size + 1;
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(handlesBudget / perHandle, 1, UINT_MAX));
+}
+
 // The first failure of any thread; the others stop at their next chunk, so a full disk
-// is told once, not once per entry.
+// is told once, not once per entry. Counts what every thread writes against the bound:
+// the declared sizes are checked before, but what is written is what fills the disk.
 class Run final {
 public:
-    explicit Run(Clock::time_point deadline, double seconds) : m_deadline(deadline), m_seconds(seconds) {}
+    Run(std::uint64_t boundBytes, double seconds)
+        : m_deadline(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)))
+        , m_seconds(seconds)
+        , m_bound(boundBytes)
+    {
+    }
 
     [[nodiscard]] bool stopped() const { return m_failed.load(std::memory_order_relaxed); }
 
-    void fail(const std::string& reason, const std::string& name)
+    void fail(const std::string& reason, std::string_view name)
     {
         const std::lock_guard lock(m_mutex);
         if (!m_failed.exchange(true)) {
-            m_message = "unzip failed (" + reason + "): " + name;
+            m_message = unpackFailure(reason, name);
         }
     }
 
-    void failWithErrno(int error, const std::string& name) { fail(PlatformKit::errnoText(error), name); }
+    void failWithErrno(int error, std::string_view name) { fail(PlatformKit::errnoText(error), name); }
 
     /// False (and failed) once the time is up.
-    bool inTime(const std::string& name)
+    bool inTime(std::string_view name)
     {
         if (Clock::now() <= m_deadline) {
             return true;
         }
         fail("timed out after " + std::to_string(static_cast<long long>(m_seconds)) + " s", name);
+        return false;
+    }
+
+    /// Counts bytes about to be written; false (and failed) when they pass the bound.
+    bool mayWrite(std::uint64_t count, std::string_view name)
+    {
+        if (m_written.fetch_add(count, std::memory_order_relaxed) + count <= m_bound) {
+            return true;
+        }
+        fail("unpacks past the bound of " + std::to_string(m_bound) + " bytes for this zip", name);
         return false;
     }
 
@@ -84,7 +120,33 @@ private:
     std::string m_message;
     Clock::time_point m_deadline;
     double m_seconds;
+    std::uint64_t m_bound;
+    std::atomic<std::uint64_t> m_written{0};
 };
+
+// A reason for the user from an exception of the library or the runtime, whose own texts
+// ("std::bad_alloc", "basic_string::substr ...") say nothing to them.
+std::string reasonOf(const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return PlatformKit::errnoText(ENOMEM);
+    }
+    if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
+        return PlatformKit::errnoText(system->code().value());
+    }
+    return "Zip archive inconsistent";
+}
+
+// Starts a thread, or fails as a system without threads to spare does under the seam.
+template <class Body>
+void startThread(std::vector<std::jthread>& threads, Body&& body)
+{
+    auto& seam = ZipExtraction::threadSeam();
+    if (seam.startsLeft && (*seam.startsLeft)-- <= 0) {
+        throw std::system_error(EAGAIN, std::generic_category());
+    }
+    threads.emplace_back(std::forward<Body>(body));
+}
 
 std::string parentOf(const std::string& path)
 {
@@ -154,7 +216,7 @@ bool inflate(ZipArchive& archive, const ZipPlannedItem& item, std::vector<char>&
                 run.fail("inflates past its declared size of " + std::to_string(item.entry.size) + " bytes", name);
                 return false;
             }
-            if (!sink(buffer.data(), count)) {
+            if (!run.mayWrite(count, name) || !sink(buffer.data(), count)) {
                 return false;
             }
         }
@@ -226,9 +288,17 @@ class FinishQueue final {
 public:
     FinishQueue(int root, Run& run, std::size_t files) : m_root(root), m_run(run)
     {
+        // Where threads are scarce, fewer do; with none at all the run fails, and the
+        // queue is closed so that no started thread waits for it for ever.
         const std::size_t threads = std::clamp<std::size_t>(files, 1, flushThreads);
-        for (std::size_t index = 0; index < threads; ++index) {
-            m_threads.emplace_back([this] { work(); });
+        try {
+            for (std::size_t index = 0; index < threads; ++index) {
+                startThread(m_threads, [this] { work(); });
+            }
+        } catch (const std::system_error& error) {
+            if (m_threads.empty()) {
+                m_run.fail("cannot start a thread: " + reasonOf(error), "the zip");
+            }
         }
     }
     FinishQueue(const FinishQueue&) = delete;
@@ -286,7 +356,8 @@ private:
 void createFolder(int root, const std::string& path, Run& run)
 {
     const PlatformKit::UniqueFd parent = parentFolder(root, path);
-    if (!parent.valid() || ::mkdirat(parent.get(), leafOf(path).c_str(), defaultFolderMode) != 0) {
+    if (!run.inTime(path) || !parent.valid()
+        || ::mkdirat(parent.get(), leafOf(path).c_str(), defaultFolderMode) != 0) {
         run.failWithErrno(errno, path + "/");
     }
 }
@@ -360,14 +431,18 @@ void inParallel(const std::vector<Item>& items, unsigned threads, Run& run, Make
         } catch (const ZipArchive::Failure& failure) {
             run.fail(failure.reason, "the zip");
         } catch (const std::exception& error) {
-            run.fail(error.what(), "the zip");
+            run.fail(reasonOf(error), "the zip");
         }
     };
     const unsigned count = static_cast<unsigned>(std::clamp<std::size_t>(items.size(), 1, std::max(threads, 1u)));
     {
         std::vector<std::jthread> pool;
-        for (unsigned index = 1; index < count; ++index) {
-            pool.emplace_back(body);
+        try {
+            for (unsigned index = 1; index < count; ++index) {
+                startThread(pool, body);
+            }
+        } catch (const std::system_error&) {
+            // Fewer threads where they are scarce; this one always works too.
         }
         body();
     }
@@ -378,26 +453,57 @@ void inParallel(const std::vector<Item>& items, unsigned threads, Run& run, Make
 
 ZipExtraction::ZipExtraction(const std::string& zip) : m_zip(zip)
 {
+    const std::string shownZip = PlatformKit::shortenedInTheMiddle(zip, shownPathBytes);
     if (!PlatformKit::fileExists(zip)) {
-        throw DownloadError("zip not found: " + zip, DownloadError::Kind::zipNotFound);
+        throw DownloadError("zip not found: " + shownZip, DownloadError::Kind::zipNotFound);
     }
     m_zipFd.reset(::open(zip.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (!m_zipFd.valid() || ::fstat(m_zipFd.get(), &info) != 0) {
-        throw DownloadError("zip listing failed (" + PlatformKit::errnoText(errno) + "): " + zip,
+        throw DownloadError("zip listing failed (" + PlatformKit::errnoText(errno) + "): " + shownZip,
                             DownloadError::Kind::listingFailed);
     }
+    m_bound = unpackedBound(static_cast<std::uint64_t>(info.st_size));
     try {
-        const ZipArchive archive(m_zipFd.get());
-        LocalHeaderCheck::verify(m_zipFd.get());
-        m_plan = std::make_unique<ZipEntryPlan>(
-            ZipEntryPlan::of(archive, zip, unpackedBound(static_cast<std::uint64_t>(info.st_size))));
+        // The entry count from the end record alone, before libzip parses (and holds in
+        // memory) the whole directory.
+        const LocalHeaderCheck::CentralDirectory directory = LocalHeaderCheck::locate(m_zipFd.get());
+        if (directory.entries > maxEntries) {
+            throw DownloadError(unpackFailure("holds " + std::to_string(directory.entries)
+                                                  + " entries, above the bound of " + std::to_string(maxEntries),
+                                              zip),
+                                DownloadError::Kind::unpackFailed);
+        }
+        std::vector<ZipArchiveEntry> entries;
+        {
+            // Closed before planning: libzip's copy of the directory is the larger one.
+            const ZipArchive archive(m_zipFd.get());
+            entries.reserve(archive.entryCount());
+            for (std::uint64_t index = 0; index < archive.entryCount(); ++index) {
+                entries.push_back(archive.entry(index));
+            }
+        }
+        LocalHeaderCheck::verify(m_zipFd.get(), directory, entries);
+        m_plan = std::make_unique<ZipEntryPlan>(ZipEntryPlan::of(std::move(entries), shownZip, m_bound));
+        m_threadsFitting = handlesFitting(directory);
     } catch (const ZipArchive::Failure& failure) {
-        throw DownloadError("zip listing failed (" + failure.reason + "): " + zip, DownloadError::Kind::listingFailed);
+        throw DownloadError("zip listing failed (" + failure.reason + "): " + shownZip,
+                            DownloadError::Kind::listingFailed);
+    } catch (const DownloadError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw DownloadError("zip listing failed (" + reasonOf(error) + "): " + shownZip,
+                            DownloadError::Kind::listingFailed);
     }
 }
 
 ZipExtraction::~ZipExtraction() = default;
+
+ZipExtraction::ThreadSeam& ZipExtraction::threadSeam()
+{
+    static ThreadSeam seam;
+    return seam;
+}
 
 std::uint64_t ZipExtraction::declaredBytes() const
 {
@@ -414,21 +520,27 @@ std::uint64_t ZipExtraction::unpackedBound(std::uint64_t zipBytes)
 
 void ZipExtraction::extractInto(const std::string& staging) const
 {
+    // Refused before anything is created: a path the system cannot name would be made
+    // by one-at-a-time folder opens, then fail every later check.
+    if (staging.size() + 1 + m_plan->longestPath > longestAbsolutePath) {
+        throw DownloadError(unpackFailure(PlatformKit::errnoText(ENAMETOOLONG), m_plan->longestPathEntry),
+                            DownloadError::Kind::unpackFailed);
+    }
     const PlatformKit::UniqueFd root(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!root.valid()) {
         PlatformKit::throwFileError("Cannot open the staging folder", staging, errno);
     }
-    const double seconds = DownloadEngine::unpackTimeout(m_plan->declaredBytes);
-    Run run(Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)),
-            seconds);
-    const unsigned threads = m_threads != 0 ? m_threads : std::max(1u, std::thread::hardware_concurrency());
+    // From what the zip may write, never from what it says it holds.
+    Run run(m_bound, DownloadEngine::unpackTimeout(m_bound));
+    const unsigned wanted = m_threads != 0 ? m_threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = std::min(m_threadsFitting, wanted);
     const int rootFd = root.get();
     const int zipFd = m_zipFd.get();
 
     // Folders first, in one thread, parents before children; links last, so that every
     // write goes to a folder we made and none through a link.
-    for (const std::string& folder : m_plan->folders) {
-        createFolder(rootFd, folder, run);
+    for (std::size_t index = 0; index < m_plan->folders.size(); ++index) {
+        createFolder(rootFd, m_plan->folderPath(index), run);
         run.throwIfFailed();
     }
     {
@@ -455,13 +567,17 @@ void ZipExtraction::extractInto(const std::string& staging) const
         run.fail(failure.reason, "the zip");
         run.throwIfFailed();
     }
-    inParallel(m_plan->folders, threads, run,
-               [&] { return [rootFd, &run](const std::string& folder) { flushFolder(rootFd, folder, run); }; });
+    inParallel(m_plan->folders, threads, run, [&] {
+        return [this, rootFd, &run](const ZipPlannedFolder& folder) {
+            flushFolder(rootFd, m_plan->folderPath(static_cast<std::size_t>(&folder - m_plan->folders.data())), run);
+        };
+    });
     for (const ZipPlannedItem& folder : m_plan->folderEntries) {
         finishFolder(rootFd, folder, run);
         run.throwIfFailed();
     }
-    if (::fsync(rootFd) != 0) {
+    // The root was made private while it filled up; the tree is open to read as a whole.
+    if (::fchmod(rootFd, defaultFolderMode) != 0 || ::fsync(rootFd) != 0) {
         PlatformKit::throwFileError("Cannot flush to disk", staging, errno);
     }
     ExtractedTreeCheck::validate(staging);

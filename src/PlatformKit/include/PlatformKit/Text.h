@@ -61,6 +61,11 @@ private:
 /// cannot forge a row or a column of its own.
 [[nodiscard]] std::string visibleControlCharactersOnOneLine(std::string_view text);
 
+/// The text in at most `maxBytes` bytes (at least 16), cut in the middle where longer:
+/// its beginning and its end joined by "\u2026", each cut at a character boundary, so a
+/// long name in a one-line message still shows where it starts and how it ends.
+[[nodiscard]] std::string shortenedInTheMiddle(std::string_view text, std::size_t maxBytes);
+
 /// The text as one word of a POSIX shell, in single quotes (a quote inside as '\''):
 /// nothing in it is expanded, substituted or split when the line is pasted into a shell.
 [[nodiscard]] std::string shellQuoted(std::string_view text);

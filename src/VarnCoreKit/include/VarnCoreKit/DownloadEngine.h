@@ -18,8 +18,8 @@ public:
 
     DownloadEngine() = default;
 
-    /// The unpacking is stopped after 30 s plus 10 s per 100 MiB that the zip's central
-    /// directory declares as the unpacked size.
+    /// The unpacking is stopped after 30 s plus 10 s per 100 MiB of the most the zip may
+    /// unpack to (ZipExtraction::unpackedBound), whatever its directory declares.
     [[nodiscard]] static double unpackTimeout(std::uint64_t unpackedBytes);
 
     /// 64 lower-case hex digits. Reads the file in chunks, so memory does not grow with

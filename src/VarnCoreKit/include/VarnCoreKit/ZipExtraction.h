@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace VarnCoreKit {
@@ -11,20 +12,25 @@ namespace VarnCoreKit {
 struct ZipEntryPlan;
 
 /// Unpacks a zip in this process, on all cores, with every check of an install: the
-/// central directory is read and judged before anything is created (names, encryption,
-/// the declared total against a bound scaled with the zip, entries below a link, local
-/// headers that disagree with the directory), then the entries are written below the
-/// staging folder's descriptor without following any link, each stopped at its declared
-/// size and CRC-checked, flushed to disk by the thread that wrote it, and the finished
-/// tree gets the same check as any unpacked tree. Two entries of one name: the later wins.
-/// Modes are the stored ones masked with 022 (setuid, setgid and sticky bits dropped);
-/// entries from systems without Unix modes get 0644 and 0755.
+/// central directory is read and judged before anything is created (the entry count,
+/// names and paths a file system can hold, encryption, the declared total against a
+/// bound scaled with the zip, entries below a link, local headers that disagree with the
+/// directory), then the entries are written below the staging folder's descriptor
+/// without following any link, each stopped at its declared size and CRC-checked, all
+/// of them together stopped at the bound, flushed to disk by the thread that wrote it,
+/// and the finished tree gets the same check as any unpacked tree. Two entries of one
+/// name: the later wins. Modes are the stored ones masked with 022 (setuid, setgid and
+/// sticky bits dropped); entries from systems without Unix modes get 0644 and 0755, and
+/// so does the staging folder itself. Memory stays within a few tens of MiB for any zip
+/// it accepts: fewer threads write a zip with a large directory.
 class ZipExtraction final {
 public:
     /// Opens the zip and plans the unpacking; creates nothing. Throws DownloadError:
     /// zipNotFound, listingFailed ("zip listing failed (<reason>): <zip>", a truncated or
     /// inconsistent zip included), emptyZip, unsafeEntry, or unpackFailed ("unzip failed
-    /// (<reason>): <entry>") for what could only fail later.
+    /// (<reason>): <entry>") for what could only fail later and for more than
+    /// `maxEntries` entries. Every message is one line of under 200 characters: long
+    /// names and paths are cut in the middle.
     explicit ZipExtraction(const std::string& zip);
     ~ZipExtraction();
     ZipExtraction(const ZipExtraction&) = delete;
@@ -35,23 +41,38 @@ public:
 
     /// Writes the zip's content into `staging`, an existing empty folder, and checks the
     /// result. Throws DownloadError: unpackFailed with one line naming the first failure
-    /// (a CRC or size mismatch, a full disk, the time limit of DownloadEngine::unpackTimeout
-    /// for the declared size), or the tree check's errors; PlatformKit::FileError when the
-    /// staging folder cannot be opened. Leaves what it wrote for the caller to remove.
+    /// (a path longer than the system names, found before anything is created; a CRC or
+    /// size mismatch, a full disk, more written than unpackedBound(), the time limit of
+    /// DownloadEngine::unpackTimeout for that bound, no thread to be had), or the tree
+    /// check's errors; PlatformKit::FileError when the staging folder cannot be opened.
+    /// Leaves what it wrote for the caller to remove.
     void extractInto(const std::string& staging) const;
 
     /// The most a zip of this many bytes may unpack to: far above what real bundles
     /// reach, far below what a zip bomb inflates to.
     [[nodiscard]] static std::uint64_t unpackedBound(std::uint64_t zipBytes);
 
-    /// Threads to write with; by default one per core.
+    /// The most entries a zip may hold: what a bundle has, many times over.
+    static constexpr std::uint64_t maxEntries = 100'000;
+
+    /// Threads to write with; by default one per core, fewer when the zip's directory is
+    /// large (each holds its own copy of it) or threads cannot be started.
     void setThreadCount(unsigned count) { m_threads = count; }
+
+    /// A test seam for this whole process: when set, thread starts beyond this many fail
+    /// as they do where the system has no threads to spare.
+    struct ThreadSeam {
+        std::optional<int> startsLeft{};
+    };
+    static ThreadSeam& threadSeam();
 
 private:
     std::string m_zip;
     PlatformKit::UniqueFd m_zipFd;
     std::unique_ptr<ZipEntryPlan> m_plan;
+    std::uint64_t m_bound = 0;
     unsigned m_threads = 0;
+    unsigned m_threadsFitting = 1;
 };
 
 }  // namespace VarnCoreKit
