@@ -87,7 +87,8 @@ public:
         TestSupport::makeZip(zip, {{name + ".app/Contents/Info.plist",
                                     R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
                                     "<key>CFBundleIdentifier</key><string>" + bundleID + "</string>"
-                                    "<key>CFBundleVersion</key><string>2.0</string></dict></plist>"},
+                                    "<key>CFBundleVersion</key><string>2.0</string>"
+                                    "<key>CFBundleShortVersionString</key><string>2.0</string></dict></plist>"},
                                    {name + ".app/Contents/MacOS/" + name, "new", std::nullopt, 0755}});
         const std::string bytes = *PlatformKit::readFile(zip);
         const std::string zipURL = m_server.baseURL() + "/feeds/" + name + "/" + name + "-2.0.zip";

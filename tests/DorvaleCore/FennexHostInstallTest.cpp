@@ -8,12 +8,14 @@
 #include "ImmutableItem.h"
 #include "KillSoak.h"
 #include "LoopbackServer.h"
+#include "SigningKey.h"
 #include "TempHome.h"
 #include "UnlistableFolders.h"
 #include "ZipFixture.h"
 
 #include "VarnCoreKit/DownloadError.h"
 
+#include "PlatformKit/Ed25519.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/URLError.h"
 
@@ -101,9 +103,12 @@ protected:
         return app;
     }
 
+    /// The finding a scan of the installed build 1 makes for build 2 (version 2.0).
     [[nodiscard]] FennexHostOutdated::Finding finding(const std::string& url) const
     {
-        return {"Viewer.app", viewerID, applications + "/Viewer.app", "1", "2", "2.0", url};
+        return {.name = "Viewer.app", .bundleID = viewerID, .appPath = applications + "/Viewer.app",
+                .installedBuild = "1", .publishedBuild = "2", .publishedShort = "2.0", .enclosureURL = url,
+                .scanned = true};
     }
 
     /// Everything the runs left in the temporary folder, the download folder and beside
@@ -497,4 +502,158 @@ TEST_F(FennexHostInstallTest, TheSharedTemporaryFolderSweepTouchesOnlyOurOwnAndP
     if (immutable.isSet()) {
         EXPECT_NE(printed.find("host-fennex-"), std::string::npos) << "the stuck folder is named: " << printed;
     }
+}
+
+namespace {
+
+/// An Info.plist of the viewer with its build, version and, when given, update key.
+std::string viewerPlist(const std::string& build, const std::string& version,
+                        const std::optional<std::string>& publicKey = std::nullopt)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+           "<key>CFBundleIdentifier</key><string>" + std::string(viewerID) + "</string>"
+           "<key>CFBundleVersion</key><string>" + build + "</string>"
+           "<key>CFBundleShortVersionString</key><string>" + version + "</string>"
+           + (publicKey ? "<key>FXPublicEDKey</key><string>" + *publicKey + "</string>" : std::string())
+           + "</dict></plist>";
+}
+
+}  // namespace
+
+TEST_F(FennexHostInstallTest, ASignedZipMustHoldTheOfferedBuildNoOlderThanTheInstalledOne)
+{
+    const TestSupport::SigningKey publisher;
+    const std::string key = publisher.publicKeyBase64();
+    const std::string app = applications + "/Viewer.app";
+    TestSupport::writeTestFile(app + "/Contents/Info.plist", viewerPlist("2", "2.0", key));
+    TestSupport::writeTestFile(app + "/Contents/MacOS/Viewer", "binary 2", 0755);
+    const std::string before = TestSupport::treeSnapshot(app);
+
+    const auto signedRelease = [&](const std::string& build, const std::string& version) {
+        const std::string path = "/viewer-" + build + ".zip";
+        const std::string url = serveZip(path, {{"Viewer.app/Contents/Info.plist", viewerPlist(build, version, key)},
+                                                {"Viewer.app/Contents/MacOS/Viewer", "binary " + build}});
+        FennexHostOutdated::Finding offered = finding(url);
+        offered.installedBuild = "2";
+        offered.publishedBuild = build;
+        offered.publishedShort = version;
+        offered.edSignature = publisher.signFile(home.file("zips" + path));
+        return offered;
+    };
+    FennexHostOutdated::Finding relabelled = signedRelease("1", "1.0");
+    relabelled.publishedBuild = "9999";
+    FennexHostOutdated::Finding otherVersion = signedRelease("3", "3.0");
+    otherVersion.publishedShort = "9.0";
+    const struct {
+        const char* name;
+        FennexHostOutdated::Finding offered;
+        DownloadError::Kind kind;
+    } refused[] = {
+        {"an old build labelled newer", relabelled, DownloadError::Kind::versionMismatch},
+        {"another short version than the feed gives", otherVersion, DownloadError::Kind::versionMismatch},
+        {"an old build labelled as it is", signedRelease("1", "1.0"), DownloadError::Kind::olderBuild},
+    };
+    for (const auto& testCase : refused) {
+        SCOPED_TRACE(testCase.name);
+        try {
+            install.apply(testCase.offered);
+            ADD_FAILURE() << "replaced";
+        } catch (const DownloadError& error) {
+            EXPECT_EQ(error.kind(), testCase.kind) << error.what();
+        }
+        EXPECT_EQ(TestSupport::treeSnapshot(app), before) << "the old app, byte for byte";
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+
+    install.apply(signedRelease("3", "3.0"));
+    EXPECT_EQ(PlatformKit::readFile(app + "/Contents/MacOS/Viewer"), "binary 3");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(FennexHostInstallTest, AnAppThatCannotBeJudgedIsRefusedBeforeTheDownload)
+{
+    const TestSupport::SigningKey publisher;
+    const std::string app = applications + "/Viewer.app";
+    const std::string url = serveZip("/viewer-2.zip", bundleEntries("", viewerID, "2"));
+    FennexHostOutdated::Finding unscanned = finding(url);
+    unscanned.scanned = false;
+
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        FennexHostOutdated::Finding offered;
+    } refused[] = {
+        {"an Info.plist that cannot be read",
+         [&] { TestSupport::writeTestFile(app + "/Contents/Info.plist", "<plist"); }, finding(url)},
+        {"no Info.plist", [&] { PlatformKit::createDirectories(app + "/Contents"); }, finding(url)},
+        {"a file in the app's place", [&] { TestSupport::writeTestFile(app, "not a bundle"); }, finding(url)},
+        {"gone, and no scan read it", [] {}, unscanned},
+    };
+    for (const auto& testCase : refused) {
+        SCOPED_TRACE(testCase.name);
+        std::filesystem::remove_all(app);
+        testCase.prepare();
+        const std::string before = TestSupport::treeSnapshot(applications);
+        try {
+            install.apply(testCase.offered);
+            ADD_FAILURE() << "replaced unchecked";
+        } catch (const DownloadError& error) {
+            EXPECT_EQ(error.kind(), DownloadError::Kind::unverifiableInstall) << error.what();
+        }
+        EXPECT_EQ(TestSupport::treeSnapshot(applications), before);
+        EXPECT_TRUE(server.requests("/viewer-2.zip").empty());
+    }
+
+    // Gone since a scan that read its key: the key still decides.
+    std::filesystem::remove_all(app);
+    FennexHostOutdated::Finding keyed = finding(url);
+    keyed.scannedPublicKey = publisher.publicKeyBase64();
+    EXPECT_THROW(install.apply(keyed), PlatformKit::SignatureError);
+    EXPECT_FALSE(PlatformKit::fileExists(app));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(FennexHostInstallTest, TheEnclosureLengthBoundsTheDownload)
+{
+    const std::string app = installOldViewer();
+    const std::string before = TestSupport::treeSnapshot(app);
+    std::vector<ZipEntry> entries = bundleEntries("", viewerID, "2");
+    entries.push_back({"Viewer.app/Contents/Resources/data", TestSupport::randomText(200 * 1024)});
+    FennexHostOutdated::Finding offered = finding(serveZip("/viewer-2.zip", entries));
+    offered.enclosureLength = 1000;
+    try {
+        install.apply(offered);
+        ADD_FAILURE() << "replaced";
+    } catch (const PlatformKit::URLError& error) {
+        EXPECT_EQ(error.code(), PlatformKit::URLError::dataLengthExceedsMaximum) << error.what();
+    }
+    EXPECT_EQ(TestSupport::treeSnapshot(app), before);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    offered.enclosureLength = static_cast<std::int64_t>(std::filesystem::file_size(home.file("zips/viewer-2.zip")));
+    install.apply(offered);
+    EXPECT_EQ(PlatformKit::readFile(app + "/Contents/MacOS/Viewer"), "new binary 2");
+}
+
+TEST_F(FennexHostInstallTest, ReplaceInstalledAppPutsTheBundleFoundBelowTheRootInPlace)
+{
+    const std::string app = installOldViewer();
+    const std::string before = TestSupport::treeSnapshot(app);
+    const std::string root = applications + "/unpacked";
+    const std::string found = writeHostApp(root + "/release", "Viewer.app", hostAppInfo(viewerID, "2"));
+    TestSupport::writeTestFile(found + "/Contents/MacOS/Viewer", "new binary 2", 0755);
+
+    try {
+        FennexHostInstall::replaceInstalledApp(app, root, "net.kelvane.other");
+        ADD_FAILURE() << "replaced";
+    } catch (const DownloadError& error) {
+        EXPECT_EQ(error.kind(), DownloadError::Kind::bundleNotInArchive);
+        EXPECT_STREQ(error.what(), "zip 안에 net.kelvane.other 번들이 없다");
+    }
+    EXPECT_EQ(TestSupport::treeSnapshot(app), before);
+
+    FennexHostInstall::replaceInstalledApp(app, root, viewerID);
+    EXPECT_EQ(PlatformKit::readFile(app + "/Contents/MacOS/Viewer"), "new binary 2");
+    EXPECT_FALSE(PlatformKit::fileExists(app + "/Contents/Resources/old-only"));
+    EXPECT_TRUE(std::filesystem::is_empty(root + "/release")) << "the replaced bundle is deleted";
 }

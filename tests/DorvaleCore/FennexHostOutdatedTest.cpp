@@ -54,6 +54,7 @@ TEST(FennexHostOutdatedTest, HintsAreTheOwnedAppsInNameOrder)
     writeHostApp(apps, "Phone.app", phone);
     auto mac = hostAppInfo("net.kelvane.mac", "2");
     mac["LSRequiresIPhoneOS"] = false;
+    mac["FXPublicEDKey"] = "a2V5";
     writeHostApp(apps, "Mac.app", mac);
     PlatformKit::createDirectories(apps + "/Empty.app");                       // no Info.plist
     TestSupport::writeTestFile(apps + "/Broken.app/Contents/Info.plist", "not a list");
@@ -68,7 +69,7 @@ TEST(FennexHostOutdatedTest, HintsAreTheOwnedAppsInNameOrder)
     const std::vector<Hint> expected = {
         {"Beta.app", "net.kelvane.beta", apps + "/Beta.app", "3", cdn("net.kelvane.beta")},
         {"Cam.app", "net.kelvane.cam", apps + "/Cam.app", "", cdn("net.kelvane.cam")},
-        {"Mac.app", "net.kelvane.mac", apps + "/Mac.app", "2", cdn("net.kelvane.mac")},
+        {"Mac.app", "net.kelvane.mac", apps + "/Mac.app", "2", cdn("net.kelvane.mac"), "a2V5"},
         {"alpha.app", "net.kelvane.alpha", apps + "/alpha.app", "7", "https://feeds.example/a.xml"},
     };
     EXPECT_EQ(FennexHostOutdated::hints(apps, FennexHostOutdated::ownedBundlePrefix), expected);
@@ -79,8 +80,9 @@ TEST(FennexHostOutdatedTest, HintsAreTheOwnedAppsInNameOrder)
 TEST(FennexHostOutdatedTest, EvaluatesOneFeedsAnswer)
 {
     const Hint hint{"Viewer.app", "net.kelvane.viewer", "/Apps/Viewer.app", "1.9", "https://cdn.example/feed.xml"};
+    // The feed's enclosure length (10) and what the hint read of the key are carried.
     const Finding newer{"Viewer.app", "net.kelvane.viewer", "/Apps/Viewer.app", "1.9", "1.10", "1.1",
-                        "https://cdn.example/v.zip", "c2ln"};
+                        "https://cdn.example/v.zip", "c2ln", 10, true};
     const struct {
         const char* name;
         std::string feed;
@@ -108,6 +110,11 @@ TEST(FennexHostOutdatedTest, EvaluatesOneFeedsAnswer)
     ASSERT_TRUE(loopback);
     EXPECT_EQ(loopback->enclosureURL, "http://127.0.0.1:9/v.zip");
     EXPECT_EQ(loopback->edSignature, std::nullopt);
+    Hint keyed = hint;
+    keyed.publicKey = "a2V5";
+    EXPECT_EQ(FennexHostOutdated::evaluate(keyed, appcastOf("2", "2.0", "https://cdn.example/v.zip"), status(200))
+                  ->scannedPublicKey,
+              "a2V5");
 
     // Any build is newer than a missing one; "+5" is 5.
     for (const auto& [published, installed, isNewer] :
@@ -167,9 +174,9 @@ TEST(FennexHostOutdatedTest, ScanReportsNewerFeedsInNameOrderWhateverOrderTheyAn
     const NativeFennexReceive::URLSessionFetcher fetcher(session);
     const auto findings = FennexHostOutdated::scan(apps, fetcher);
     const std::vector<Finding> expected = {
-        {"Alpha.app", "net.kelvane.alpha", apps + "/Alpha.app", "1.9", "1.10", "1.1", base + "/alpha.zip"},
-        {"Beta.app", "net.kelvane.beta", apps + "/Beta.app", "4", "5", "5.0", base + "/beta.zip"},
-        {"Zed.app", "net.kelvane.zed", apps + "/Zed.app", "", "1", "0.1", base + "/zed.zip"},
+        {"Alpha.app", "net.kelvane.alpha", apps + "/Alpha.app", "1.9", "1.10", "1.1", base + "/alpha.zip", {}, 10, true},
+        {"Beta.app", "net.kelvane.beta", apps + "/Beta.app", "4", "5", "5.0", base + "/beta.zip", {}, 10, true},
+        {"Zed.app", "net.kelvane.zed", apps + "/Zed.app", "", "1", "0.1", base + "/zed.zip", {}, 10, true},
     };
     EXPECT_EQ(findings, expected);
     EXPECT_TRUE(server.requests("/other.xml").empty());

@@ -67,7 +67,8 @@ TEST(HostUpdateEndToEndTest, ReplacesOnlyAppsWhoseZipIsSignedByTheirKey)
         TestSupport::makeZip(zip, {{name + ".app/Contents/Info.plist",
                                     R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
                                     "<key>CFBundleIdentifier</key><string>" + bundleID + "</string>"
-                                    "<key>CFBundleVersion</key><string>1.10</string></dict></plist>"},
+                                    "<key>CFBundleVersion</key><string>1.10</string>"
+                                    "<key>CFBundleShortVersionString</key><string>1.1</string></dict></plist>"},
                                    {name + ".app/Contents/MacOS/" + name, "new " + name, std::nullopt, 0755}});
         const std::string bytes = *PlatformKit::readFile(zip);
         std::optional<std::string> signature;

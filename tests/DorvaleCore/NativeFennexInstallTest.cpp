@@ -18,6 +18,7 @@
 
 #include "PlatformKit/Ed25519.h"
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/URLError.h"
 #include "PlatformKit/Uuid.h"
 
 #include <gtest/gtest.h>
@@ -136,13 +137,17 @@ TEST_F(NativeFennexInstallTest, InstallsIntoTheProductFolderAndRecordsTheZipDige
     EXPECT_TRUE(fs::is_empty(home.file("tmp")));
 }
 
-// An Info.plist that declares the update key (any JSON-ish value written as is).
-std::string infoPlist(const std::string& keyElement, const std::string& build = "1")
+// An Info.plist that declares the update key (any JSON-ish value written as is), and a
+// short version when one is given.
+std::string infoPlist(const std::string& keyElement, const std::string& build = "1",
+                      const std::string& shortVersion = "")
 {
     return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
            "<key>CFBundleIdentifier</key><string>org.sample.viewer</string>"
            "<key>CFBundleVersion</key><string>" + build + "</string>"
-           "<key>FXPublicEDKey</key>" + keyElement + "</dict></plist>";
+           + (shortVersion.empty() ? std::string()
+                                   : "<key>CFBundleShortVersionString</key><string>" + shortVersion + "</string>")
+           + "<key>FXPublicEDKey</key>" + keyElement + "</dict></plist>";
 }
 
 TEST_F(NativeFennexInstallTest, AnAppWithAnUpdateKeyTakesOnlyZipsSignedWithIt)
@@ -258,6 +263,57 @@ TEST_F(NativeFennexInstallTest, AnEscapingEntryLeavesNoArchiveAndNoRecord)
     EXPECT_FALSE(PlatformKit::fileExists(folder.path + "/../escaped"));
 }
 
+TEST_F(NativeFennexInstallTest, TheInstallFolderIsCreatedOnlyOnceTheDownloadSucceeded)
+{
+    fs::remove_all(folder.path);
+    server.reply("GET", "/zips/gone.zip", ScriptedReply{.status = 404, .body = "not here"});
+    EXPECT_THROW(run(row, server.baseURL() + "/zips/gone.zip", downloader), DownloadError);
+    EXPECT_FALSE(fs::exists(folder.path));
+
+    const auto [url, digest] = serveZip("v1.zip", {{.name = "Viewer.app/Contents/Info.plist", .contents = keylessPlist("1")}});
+    run(row, url, downloader);
+    EXPECT_TRUE(fs::is_directory(productFolder() + "/Viewer.app"));
+}
+
+TEST_F(NativeFennexInstallTest, OnlyTheFeedsOwnLengthBoundsTheZip)
+{
+    // Its zip is larger than the store's size and the margin.
+    const std::string data = TestSupport::randomText(200 * 1024);
+    const auto [url, digest] = serveZip("large.zip", {{.name = "Viewer.app/Contents/Info.plist", .contents = keylessPlist("1")},
+                                                      {.name = "Viewer.app/Contents/Resources/data", .contents = data}});
+    const auto zipSize = static_cast<std::int64_t>(fs::file_size(servedZip("large.zip")));
+    // The store's row gives the size of a bundle it does not offer.
+    const SoftwareProductRow storeRow{.productId = 12, .name = "Viewer Pro", .status = "notInstalled", .sizeBytes = 123};
+    const NativeFennexReceive::Hit hit{.productId = 12, .bundleID = "org.sample.viewer", .zipURL = url, .build = "1"};
+
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> feedLength;
+        bool installs;
+    } cases[] = {
+        {"no length in the feed", std::nullopt, true},
+        {"the zip's length", zipSize, true},
+        {"a length the zip runs past", 1000, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        fs::remove_all(productFolder());
+        NativeFennexReceive::Hit offered = hit;
+        offered.sizeBytes = testCase.feedLength;
+        try {
+            run(storeRow.markingFennexAvailable(offered), url, downloader);
+            EXPECT_TRUE(testCase.installs);
+            EXPECT_TRUE(PlatformKit::readFile(productFolder() + "/Viewer.app/Contents/Resources/data") == data);
+        } catch (const PlatformKit::URLError& error) {
+            EXPECT_FALSE(testCase.installs) << error.what();
+            EXPECT_EQ(error.code(), PlatformKit::URLError::dataLengthExceedsMaximum);
+            EXPECT_STREQ(error.what(), "The archive runs past the 1000 bytes its feed gives for it.");
+            EXPECT_FALSE(fs::exists(productFolder()));
+        }
+        EXPECT_TRUE(fs::is_empty(home.file("tmp")));
+    }
+}
+
 TEST_F(NativeFennexInstallTest, RefusesWhatItMayNotDownloadBeforeAnyRequest)
 {
     FakeZipDownloader fake(home.file("tmp"));
@@ -325,13 +381,15 @@ protected:
         fs::create_directories(home.file("tmp"));
         home.setEnv("TMPDIR", home.file("tmp"));
         fs::create_directories(folder.path);
-        for (const std::string build : {"1", "2"}) {
-            releases.push_back(makeRelease(build));
+        // Two builds of one version, so that either may replace the other.
+        for (const std::string tag : {"a", "b"}) {
+            releases.push_back(makeRelease("1", tag));
         }
     }
 
-    // Enough files that unpacking and deleting take a moment to be killed in.
-    Release makeRelease(const std::string& build)
+    // Enough files that unpacking and deleting take a moment to be killed in; the tag
+    // tells releases of one build apart.
+    Release makeRelease(const std::string& build, const std::string& tag)
     {
         std::vector<TestSupport::ZipEntry> entries = {
             {.name = "Viewer.app/Contents/Info.plist",
@@ -339,15 +397,16 @@ protected:
         };
         for (int i = 0; i < 40; ++i) {
             entries.push_back({.name = "Viewer.app/Contents/Resources/r" + std::to_string(i % 8) + "/f" + std::to_string(i),
-                               .contents = build + " " + std::to_string(i) + std::string(64, 'x')});
+                               .contents = build + tag + " " + std::to_string(i) + std::string(64, 'x')});
         }
-        Release release{.build = build, .zip = home.file("zips/" + build + ".zip")};
+        const std::string name = build + tag;
+        Release release{.build = build, .zip = home.file("zips/" + name + ".zip")};
         fs::create_directories(home.file("zips"));
         TestSupport::makeZip(release.zip, entries);
         release.digest = engine.sha256Hex(release.zip);
         release.signature = publisher.signFile(release.zip);
-        engine.unzip(release.zip, home.file("reference/" + build));
-        release.tree = TestSupport::treeSnapshot(home.file("reference/" + build));
+        engine.unzip(release.zip, home.file("reference/" + name));
+        release.tree = TestSupport::treeSnapshot(home.file("reference/" + name));
         return release;
     }
 
@@ -635,28 +694,82 @@ TEST_F(FeedReplacementTest, AnUninstallAfterAKilledRenameLeavesNeitherFolderNorR
     }
 }
 
-TEST_F(FeedReplacementTest, AnOldSignedZipOfferedAsANewerBuildIsRefused)
+TEST_F(FeedReplacementTest, AnOldSignedZipIsRefusedHoweverTheFeedLabelsIt)
 {
+    const Release newer = makeRelease("2", "a");
     VarnCoreKit::InstallationStore store(storeFile);
-    install(offer(releases[1]), releases[1], store);
+    install(offer(newer), newer, store);
     const std::string before = TestSupport::treeSnapshot(folder.path);
 
-    SoftwareProductRow replayed = offer(releases[0]);
-    replayed.fennexBuild = "9999";
-    try {
-        install(replayed, releases[0], store);
-        ADD_FAILURE() << "installed";
-    } catch (const DownloadError& error) {
-        EXPECT_EQ(error.kind(), DownloadError::Kind::versionMismatch);
+    SoftwareProductRow relabelled = offer(releases[0]);
+    relabelled.fennexBuild = "9999";
+    const struct {
+        const char* name;
+        SoftwareProductRow offered;
+        DownloadError::Kind kind;
+    } refused[] = {
+        {"labelled newer", relabelled, DownloadError::Kind::versionMismatch},
+        {"labelled as it is", offer(releases[0]), DownloadError::Kind::olderBuild},
+    };
+    for (const auto& testCase : refused) {
+        SCOPED_TRACE(testCase.name);
+        try {
+            install(testCase.offered, releases[0], store);
+            ADD_FAILURE() << "installed";
+        } catch (const DownloadError& error) {
+            EXPECT_EQ(error.kind(), testCase.kind) << error.what();
+        }
+        EXPECT_EQ(TestSupport::treeSnapshot(folder.path), before) << "the old app, byte for byte";
+        EXPECT_EQ(recorded()->bundleSha256, newer.digest);
+        expectNoLeftovers();
     }
-    EXPECT_EQ(TestSupport::treeSnapshot(folder.path), before);
-    EXPECT_EQ(recorded()->bundleSha256, releases[1].digest);
-    expectNoLeftovers();
 
     // The same build again is a reinstall.
     fs::remove(destination() + "/Viewer.app/Contents/Resources/r0/f0");
-    install(offer(releases[1]), releases[1], store);
-    EXPECT_EQ(TestSupport::treeSnapshot(destination()), releases[1].tree);
+    install(offer(newer), newer, store);
+    EXPECT_EQ(TestSupport::treeSnapshot(destination()), newer.tree);
+}
+
+TEST_F(FeedReplacementTest, ASignedReleaseIsBoundToWhicheverVersionsTheFeedGives)
+{
+    VarnCoreKit::InstallationStore store(storeFile);
+    install(offer(releases[0]), releases[0], store);
+    const std::string key = "<string>" + publisher.publicKeyBase64() + "</string>";
+    const std::string zip = home.file("zips/versioned.zip");
+    TestSupport::makeZip(zip, {{.name = "Viewer.app/Contents/Info.plist", .contents = infoPlist(key, "7", "1.5")}});
+
+    const struct {
+        const char* name;
+        std::string build;
+        std::string shortVersion;
+        bool installs;
+    } cases[] = {
+        {"another short version only", "", "1.6", false},
+        {"another build, the same short version", "8", "1.5", false},
+        {"the short version only", "", "1.5", true},
+        {"the build only", "7", "", true},
+        {"both", "7", "1.5", true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string before = TestSupport::treeSnapshot(folder.path);
+        SoftwareProductRow offered = offer(releases[0]);
+        offered.fennexEdSignature = publisher.signFile(zip);
+        offered.fennexBuild = testCase.build;
+        offered.fennexShortVersion = testCase.shortVersion;
+        const CopyingDownloader copying(home.file("tmp"), zip);
+        try {
+            NativeFennexInstall(engine, copying).run(offered, "http://127.0.0.1/viewer.zip", folder, store);
+            EXPECT_TRUE(testCase.installs);
+            EXPECT_EQ(PlatformKit::readFile(destination() + "/Viewer.app/Contents/Info.plist"),
+                      infoPlist(key, "7", "1.5"));
+        } catch (const DownloadError& error) {
+            EXPECT_FALSE(testCase.installs) << error.what();
+            EXPECT_EQ(error.kind(), DownloadError::Kind::versionMismatch);
+            EXPECT_EQ(TestSupport::treeSnapshot(folder.path), before);
+        }
+        expectNoLeftovers();
+    }
 }
 
 TEST_F(FeedReplacementTest, AnInstalledCopyThatCannotBeJudgedRefusesTheUpdate)

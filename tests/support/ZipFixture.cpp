@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -88,4 +90,15 @@ std::string TestSupport::treeSnapshot(const std::string& root)
         snapshot += name + "=" + value + "\n";
     }
     return snapshot;
+}
+
+std::string TestSupport::randomText(std::size_t size)
+{
+    static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 random(static_cast<unsigned>(size));
+    std::string text(size, ' ');
+    for (char& character : text) {
+        character = alphabet[random() % alphabet.size()];
+    }
+    return text;
 }

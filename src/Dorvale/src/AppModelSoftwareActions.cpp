@@ -76,6 +76,13 @@ QVariantMap AppModel::fennexFindingValue(const DorvaleCore::FennexHostOutdated::
     if (finding.edSignature) {
         value.insert(QStringLiteral("edSignature"), qText(*finding.edSignature));
     }
+    if (finding.enclosureLength) {
+        value.insert(QStringLiteral("enclosureLength"), static_cast<qlonglong>(*finding.enclosureLength));
+    }
+    value.insert(QStringLiteral("scanned"), finding.scanned);
+    if (finding.scannedPublicKey) {
+        value.insert(QStringLiteral("scannedPublicKey"), qText(*finding.scannedPublicKey));
+    }
     return value;
 }
 
@@ -93,6 +100,13 @@ DorvaleCore::FennexHostOutdated::Finding AppModel::fennexFinding(const QVariantM
     };
     if (value.contains(QStringLiteral("edSignature"))) {
         finding.edSignature = text("edSignature");
+    }
+    if (value.contains(QStringLiteral("enclosureLength"))) {
+        finding.enclosureLength = value.value(QStringLiteral("enclosureLength")).toLongLong();
+    }
+    finding.scanned = value.value(QStringLiteral("scanned")).toBool();
+    if (value.contains(QStringLiteral("scannedPublicKey"))) {
+        finding.scannedPublicKey = text("scannedPublicKey");
     }
     return finding;
 }

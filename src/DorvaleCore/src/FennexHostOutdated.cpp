@@ -1,6 +1,6 @@
 #include "DorvaleCore/FennexHostOutdated.h"
 
-#include "VarnCoreKit/PendingChanges.h"
+#include "DorvaleCore/FennexReleaseBinding.h"
 
 #include "AppScanKit/AppScan.h"
 #include "InteropKit/FennexCDNFeed.h"
@@ -11,6 +11,7 @@
 #include "PlatformKit/Text.h"
 #include "PlatformKit/URLError.h"
 #include "PlatformKit/Unicode.h"
+#include "VarnCoreKit/PendingChanges.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -109,7 +110,8 @@ std::vector<FennexHostOutdated::Hint> FennexHostOutdated::hints(const std::strin
         if (feedURL.empty()) {
             feedURL = InteropKit::FennexCDNFeed::feedURL(bundleID, InteropKit::FennexCDNFeed::defaultBaseURL);
         }
-        found.push_back(Hint{name, bundleID, appPath, textValue(*info, "CFBundleVersion"), std::move(feedURL)});
+        const FennexReleaseBinding::BundleFacts facts = FennexReleaseBinding::factsOf(*info);
+        found.push_back(Hint{name, bundleID, appPath, facts.build, std::move(feedURL), facts.publicKey});
     }
     return found;
 }
@@ -126,9 +128,17 @@ FennexHostOutdated::evaluate(const Hint& hint, std::string_view appcast,
         !isLoadableEnclosure(*release->enclosureURL) || !publishedIsNewer(release->build, hint.installedBuild)) {
         return std::nullopt;
     }
-    return Finding{hint.name,        hint.bundleID,           hint.appPath,
-                   hint.installedBuild, release->build,       release->shortVersion,
-                   *release->enclosureURL, release->edSignature};
+    return Finding{.name = hint.name,
+                   .bundleID = hint.bundleID,
+                   .appPath = hint.appPath,
+                   .installedBuild = hint.installedBuild,
+                   .publishedBuild = release->build,
+                   .publishedShort = release->shortVersion,
+                   .enclosureURL = *release->enclosureURL,
+                   .edSignature = release->edSignature,
+                   .enclosureLength = release->enclosureLength,
+                   .scanned = true,
+                   .scannedPublicKey = hint.publicKey};
 }
 
 bool FennexHostOutdated::publishedIsNewer(std::string_view published, std::string_view installed)

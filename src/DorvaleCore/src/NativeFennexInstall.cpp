@@ -1,6 +1,6 @@
 #include "DorvaleCore/NativeFennexInstall.h"
 
-#include "DorvaleCore/FennexPublicKey.h"
+#include "DorvaleCore/FennexReleaseBinding.h"
 #include "DorvaleCore/SoftwareSyncError.h"
 
 #include "VarnCoreKit/DownloadError.h"
@@ -10,8 +10,6 @@
 #include "VarnCoreKit/Installation.h"
 #include "VarnCoreKit/JSONStores.h"
 #include "VarnCoreKit/ProgramSlug.h"
-
-#include "AppScanKit/AppScan.h"
 
 #include "PlatformKit/Ed25519.h"
 #include "PlatformKit/FileOperations.h"
@@ -51,46 +49,28 @@ std::optional<std::string> singleApp(const std::string& tree)
     return error ? std::nullopt : found;
 }
 
-DownloadError unjudgeable(const std::string& tree, const std::string& why)
-{
-    return DownloadError("The installed copy in " + tree + " cannot be judged (" + why
-                             + "), so no update is put over it.",
-                         DownloadError::Kind::unverifiableInstall);
-}
-
-// The update key the installed copy declares: absent when it declares none. Throws when
+// The installed copy's one application, judged: its update key and build. Throws when
 // the copy cannot be judged, so an update never goes on unchecked for want of a look.
-std::optional<std::string> installedPublicKey(const std::string& tree)
+FennexReleaseBinding::BundleFacts judgeInstalled(const std::string& tree)
 {
     const std::optional<std::string> app = singleApp(tree);
     if (!app) {
-        throw unjudgeable(tree, "not exactly one application");
+        throw FennexReleaseBinding::cannotJudge(tree, "not exactly one application");
     }
-    const std::string plist = *app + "/Contents/Info.plist";
-    const auto info = AppScanKit::AppScan::infoPlist(plist);
-    if (!info || !info->is_object()) {
-        throw unjudgeable(tree, "its Info.plist cannot be read");
-    }
-    return FennexPublicKey::declaredBy(*app);
+    return FennexReleaseBinding::readInstalled(*app, tree);
 }
 
 // A signature vouches for the zip, not for the feed's words about it: the unpacked
-// application must be the build (and version) the feed offers, so an old signed zip
-// cannot pass for a newer release.
-void requireOfferedVersion(const std::string& staged, const SoftwareProductRow& product)
+// application must be the release the feed offers, and no older than the installed one,
+// so an old signed zip can pass neither for a newer release nor for an update.
+void requireOfferedRelease(const std::string& staged, const SoftwareProductRow& product,
+                           const FennexReleaseBinding::BundleFacts& installed)
 {
     const std::optional<std::string> app = singleApp(staged);
-    const std::string plist = app ? *app + "/Contents/Info.plist" : std::string();
-    const auto build = app ? AppScanKit::AppScan::string("CFBundleVersion", plist) : std::nullopt;
-    const auto version = app ? AppScanKit::AppScan::string("CFBundleShortVersionString", plist) : std::nullopt;
-    if (!build || *build != product.fennexBuild
-        || (!product.fennexShortVersion.empty() && version != product.fennexShortVersion)) {
-        throw DownloadError("The signed zip holds build " + build.value_or("(none)") + " version "
-                                + version.value_or("(none)") + ", not the offered build " + product.fennexBuild
-                                + (product.fennexShortVersion.empty() ? "" : " version " + product.fennexShortVersion)
-                                + "; it is not installed.",
-                            DownloadError::Kind::versionMismatch);
-    }
+    const std::optional<FennexReleaseBinding::BundleFacts> unpacked =
+        app ? FennexReleaseBinding::read(*app) : std::nullopt;
+    FennexReleaseBinding::requireOffered(unpacked, product.fennexBuild, product.fennexShortVersion);
+    FennexReleaseBinding::requireNotOlder(*unpacked, installed);
 }
 
 }  // namespace
@@ -110,7 +90,6 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
     }
     const std::string slug = VarnCoreKit::ProgramSlug::make(product.productId, product.name);
     const std::string folderPath = PlatformKit::standardizedPath(folder.path);
-    PlatformKit::createDirectories(folderPath);
 
     // The installed copy is the one the store records, under whatever name it had then.
     std::optional<VarnCoreKit::ProductDestinations> held;
@@ -119,10 +98,12 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
     VarnCoreKit::InstallDestination& destination = *held->named(slug);
     const std::string installed = current ? current->installDirectory(folder) : destination.path();
     const bool hasInstalledCopy = PlatformKit::isDirectory(installed);
-    const std::optional<std::string> publicKey =
-        hasInstalledCopy ? installedPublicKey(installed) : std::optional<std::string>();
+    const std::optional<FennexReleaseBinding::BundleFacts> installedFacts =
+        hasInstalledCopy ? std::optional(judgeInstalled(installed)) : std::nullopt;
+    const std::optional<std::string> publicKey = installedFacts ? installedFacts->publicKey : std::nullopt;
 
-    const PlatformKit::DownloadResponse downloaded = m_downloader.download(zipURL, product.sizeBytes);
+    // Only the feed's own length bounds the zip: the store's size is of another bundle.
+    const PlatformKit::DownloadResponse downloaded = m_downloader.download(zipURL, product.fennexLength);
     const VarnCoreKit::HeldArchive archive(downloaded.file,
                                            "fennex-" + std::to_string(product.productId) + "-"
                                                + PlatformKit::newUuidString() + ".zip",
@@ -131,6 +112,8 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
     if (!downloaded.response || status < 200 || status >= 300) {
         throw DownloadError("Fennex zip HTTP " + std::to_string(status) + " " + zipURL, DownloadError::Kind::badStatus);
     }
+    // Only now, so a failed download leaves no empty install folder behind.
+    PlatformKit::createDirectories(folderPath);
 
     // An app that names its update key takes only zips signed with it.
     if (publicKey) {
@@ -141,7 +124,7 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
     const std::string staged = m_engine.unpackBeside(archive.path(), destination.path());
     try {
         if (publicKey) {
-            requireOfferedVersion(staged, product);
+            requireOfferedRelease(staged, product, *installedFacts);
         }
     } catch (...) {
         std::error_code ignored;

@@ -75,6 +75,7 @@ SoftwareProductRow SoftwareProductRow::markingFennexAvailable(const NativeFennex
     marked.fennexEdSignature = hit.edSignature;
     marked.fennexBuild = hit.build;
     marked.fennexShortVersion = hit.shortVersion;
+    marked.fennexLength = hit.sizeBytes;
     if (hit.sizeBytes) {
         marked.sizeBytes = hit.sizeBytes;
     }

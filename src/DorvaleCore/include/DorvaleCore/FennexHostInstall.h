@@ -5,7 +5,9 @@
 
 #include "VarnCoreKit/AppPaths.h"
 #include "VarnCoreKit/DownloadEngine.h"
+#include "VarnCoreKit/InstallDestination.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,18 +31,47 @@ public:
     /// Replaces the application at the finding's appPath (or puts it there when it is
     /// gone) with the release at its enclosureURL. Refused before any request:
     /// SoftwareSyncError::invalidBaseURL for a text that is no URL, DownloadError
-    /// (insecureURL) for anything but https or plain http to a loopback host. When the
-    /// installed application's Info.plist declares FXPublicEDKey, the finding's
+    /// (insecureURL) for anything but https or plain http to a loopback host, and
+    /// DownloadError (unverifiableInstall) for an application that cannot be judged: one
+    /// whose Info.plist cannot be read, or one that is gone when no scan read it. The
+    /// update key is the one the installed application declares (FXPublicEDKey), or for an
+    /// application gone since the scan the one the scan read. With a key, the finding's
     /// signature must verify over the zip before it is unpacked (PlatformKit::SignatureError
-    /// otherwise). A status outside 200-299 is DownloadError (badStatus) "Fennex zip HTTP
-    /// <status> <url>"; a zip without the finding's bundle is DownloadError
-    /// (bundleNotInArchive) "zip 안에 <bundle id> 번들이 없다"; the downloader's, the
-    /// unzip's and the file system's errors pass on. The application's place is held and
-    /// replaced as every installed tree is (VarnCoreKit::InstallDestination): unpacked
-    /// beside it, flushed, exchanged, the old bundle deleted last. Whatever happens, the
-    /// zip and the working tree are removed, and on any failure the installed application
-    /// is as it was.
+    /// otherwise), the unpacked bundle must carry the finding's build and, when the feed
+    /// gives one, its short version (DownloadError versionMismatch), and its build must be
+    /// no older than the installed one (DownloadError olderBuild). The enclosure's length
+    /// bounds the download (without one, the bound for an undeclared size). A status
+    /// outside 200-299 is DownloadError (badStatus) "Fennex zip HTTP <status> <url>"; the
+    /// downloader's, the unzip's and the file system's errors pass on. The zip is unpacked
+    /// beside the application and put in its place by replaceInstalledApp(); whatever
+    /// happens, the zip and then the working tree are removed, and on any failure the
+    /// installed application is as it was.
     void apply(const FennexHostOutdated::Finding& finding) const;
+
+    /// How a replacement is held and watched; the defaults hold the destination in the
+    /// store client's support folder, accept any bundle and delete the replaced one at once.
+    struct ReplaceOptions {
+        /// The destination, already held by the caller; absent: held for the replacement.
+        VarnCoreKit::InstallDestination* held = nullptr;
+        /// Sees the found bundle before it is put in place; throws to refuse it.
+        std::function<void(const std::string& bundle)> acceptBundle{};
+        VarnCoreKit::InstallDestination::Change change{};
+        VarnCoreKit::InstallDestination::StepHook hook{};
+    };
+
+    /// Puts the bundle with the bundle id found below extractedRoot (findApp) at
+    /// destination: in the installed application's place, or there when nothing is
+    /// installed, as every installed tree is replaced (VarnCoreKit::InstallDestination:
+    /// flushed, exchanged, the old bundle deleted last). extractedRoot must lie on the
+    /// destination's file system (apply() unpacks beside it); the replaced bundle ends up
+    /// in its place inside it. A root without the bundle is DownloadError
+    /// (bundleNotInArchive) "zip 안에 <bundle id> 번들이 없다"; the file system's and the
+    /// options' errors pass on, with the installed application as it was.
+    static void replaceInstalledApp(const std::string& destination, const std::string& extractedRoot,
+                                    const std::string& bundleID, const ReplaceOptions& options);
+    /// The same with the default options.
+    static void replaceInstalledApp(const std::string& destination, const std::string& extractedRoot,
+                                    const std::string& bundleID);
 
     /// The first real folder below root (any depth, hidden ones included) whose name ends
     /// in ".app" and whose Contents/Info.plist names the bundle id; bundles are not

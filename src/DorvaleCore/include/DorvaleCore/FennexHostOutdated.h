@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ struct Hint {
     std::string appPath{};         ///< the folder joined with `name`
     std::string installedBuild{};  ///< CFBundleVersion; "" when absent
     std::string feedURL{};         ///< FXFeedURL trimmed, else the CDN feed of the bundle id
+    /// FXPublicEDKey as FennexReleaseBinding reads it; absent when none is declared.
+    std::optional<std::string> publicKey{};
 
     bool operator==(const Hint&) const = default;
 };
@@ -44,6 +47,14 @@ struct Finding {
     std::string enclosureURL{};  ///< the release's zip; never empty, https (http to a loopback host)
     /// The release's fennex:edSignature; kept in memory only (not in the JSON form).
     std::optional<std::string> edSignature{};
+    /// The enclosure's length as the feed gives it; it bounds the download. In memory only.
+    std::optional<std::int64_t> enclosureLength{};
+    /// Whether a scan read the application (so for every finding of scan()), and the
+    /// FXPublicEDKey it declared then (absent: none). An application gone by the time the
+    /// finding is applied is judged by that reading; without one it cannot be judged. In
+    /// memory only.
+    bool scanned = false;
+    std::optional<std::string> scannedPublicKey{};
 
     /// The seven text keys, all written.
     [[nodiscard]] PlatformKit::JsonValue toJson() const;
@@ -61,7 +72,8 @@ struct Finding {
 
 /// The finding of one feed's answer: a 2xx HTTP response, a newest release with a
 /// loadable enclosure URL (https, or plain http to a loopback host) and a build newer
-/// than the installed one; absent otherwise.
+/// than the installed one; absent otherwise. It carries the enclosure's length and what
+/// the hint read of the application's key.
 [[nodiscard]] std::optional<Finding> evaluate(const Hint& hint, std::string_view appcast,
                                               const std::optional<PlatformKit::HTTPURLResponse>& response);
 

@@ -31,10 +31,14 @@ public:
     /// badStatus ("Fennex zip HTTP <status> <url>", status 0 when the answer was not
     /// HTTP). The installed copy is the one the installation store records for the folder
     /// and product (whatever its folder is named now); when it declares FXPublicEDKey, the
-    /// row's signature must verify over the zip (else PlatformKit::SignatureError) and the
-    /// unpacked app must carry the row's build and version (else DownloadError
-    /// versionMismatch). An installed copy whose Info.plist cannot be read, or that holds
-    /// not exactly one app, refuses the update (DownloadError unverifiableInstall). The
+    /// row's signature must verify over the zip (else PlatformKit::SignatureError), the
+    /// unpacked app must carry the build and the version the feed gives, whichever it gives
+    /// (else DownloadError versionMismatch), and its build must be no older than the
+    /// installed one (else DownloadError olderBuild; the same build reinstalls). An
+    /// installed copy whose Info.plist cannot be read, or that holds not exactly one app,
+    /// refuses the update (DownloadError unverifiableInstall). The download is bounded by
+    /// the feed's length (`fennexLength`), or without one by the bound for an undeclared
+    /// size; the install folder is created only once the download succeeded. The
     /// product's folder is held and replaced as every installed tree is
     /// (VarnCoreKit::InstallDestination); after a rename the old folder goes in the same
     /// change. Otherwise the downloader's, the engine's and the store's errors pass

@@ -38,6 +38,10 @@ struct SoftwareProductRow {
     /// memory only. A signed zip must carry exactly these.
     std::string fennexBuild{};
     std::string fennexShortVersion{};
+    /// The enclosure's length as the feed gives it (absent when it gives none), kept apart
+    /// from `sizeBytes`, which may be the store's size of another bundle; in memory only.
+    /// It bounds the zip's download.
+    std::optional<std::int64_t> fennexLength{};
 
     /// The store's row with its install status; no feed release.
     [[nodiscard]] static SoftwareProductRow fromLibraryRow(const VarnCoreKit::LibraryRow& row);
@@ -59,8 +63,8 @@ struct SoftwareProductRow {
     [[nodiscard]] std::string requirementsLine() const;
 
     /// A copy marked with a release found in an update feed: installable, with the feed's
-    /// zip, bundle id and signature, and the feed's size when it gives one. The install
-    /// status stays.
+    /// zip, bundle id, signature, build and length, and the feed's size when it gives one.
+    /// The install status stays.
     [[nodiscard]] SoftwareProductRow markingFennexAvailable(const NativeFennexReceive::Hit& hit) const;
 
     /// Absent optional fields are left out.

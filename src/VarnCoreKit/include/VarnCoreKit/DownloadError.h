@@ -31,6 +31,7 @@ public:
         bundleNotInArchive,   ///< the zip holds no application with the expected bundle id
         unverifiableInstall,  ///< the installed copy cannot be judged, so no update goes over it
         versionMismatch,      ///< a signed zip holds another build than the one offered
+        olderBuild,           ///< a signed zip holds an older build than the installed one
     };
 
     DownloadError(const std::string& message, Kind kind) : std::runtime_error(message), m_kind(kind) {}
