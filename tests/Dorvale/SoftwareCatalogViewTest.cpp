@@ -169,9 +169,9 @@ TEST_F(SoftwareCatalogViewTest, StatisticsCountTheWholeListAndChipsFollowConsume
 
     const QStringList chips{"runtimeChip-all", "runtimeChip-nativeApp", "runtimeChip-agentSkill",
                             "runtimeChip-vscodeExtension", "runtimeChip-cli", "runtimeChip-webApp"};
-    // shown · consumer-ready · installable · total · updates
+    // shown · consumer-ready · installable · total · updates, each pair unbroken
     EXPECT_EQ(QmlHarness::text(*window, "softwareStats"),
-              "Showing 3 · consumer-ready 3 · installable 5 · total 6 · updates 1");
+              "Showing\u00a03 · consumer\u2011ready\u00a03 · installable\u00a05 · total\u00a06 · updates\u00a01");
     EXPECT_EQ(visibleNames(*window->contentItem(), chips),
               (std::set<QString>{"runtimeChip-all", "runtimeChip-nativeApp", "runtimeChip-agentSkill"}));
     EXPECT_TRUE(item(*window, "runtimeChip-all")->property("highlighted").toBool());
@@ -195,7 +195,7 @@ TEST_F(SoftwareCatalogViewTest, StatisticsCountTheWholeListAndChipsFollowConsume
     QmlHarness::process(0);
     EXPECT_EQ(window->property("runtimeFilter").toString(), "agentSkill");
     EXPECT_EQ(QmlHarness::text(*window, "softwareStats"),
-              "Showing 1 · consumer-ready 3 · installable 5 · total 6 · updates 1");
+              "Showing\u00a01 · consumer\u2011ready\u00a03 · installable\u00a05 · total\u00a06 · updates\u00a01");
 
     // Nothing passes: the notice, worded by the consumer-ready switch alone.
     type(*window, "nothing like this");
@@ -208,7 +208,7 @@ TEST_F(SoftwareCatalogViewTest, StatisticsCountTheWholeListAndChipsFollowConsume
     EXPECT_EQ(item(*item(*window, "softwareNoResults"), "noticeTitle")->property("text").toString(),
               "No consumer-ready products");
     EXPECT_EQ(QmlHarness::text(*window, "softwareStats"),
-              "Showing 0 · consumer-ready 3 · installable 5 · total 6 · updates 1");
+              "Showing\u00a00 · consumer\u2011ready\u00a03 · installable\u00a05 · total\u00a06 · updates\u00a01");
 }
 
 TEST_F(SoftwareCatalogViewTest, GridAndListShowTheSameFilteredProducts)
