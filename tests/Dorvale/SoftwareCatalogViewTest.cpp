@@ -405,3 +405,37 @@ TEST_F(SoftwareCatalogViewTest, CardsAndRowsOfferWhatTheProductsStateAllows)
     QmlHarness::process();
     EXPECT_TRUE(window->property("detailProductId").isNull());
 }
+
+// Coming on screen, the pane loads what it lacks: with products listed only their
+// pictures (the list is not loaded again), with none exactly one list load.
+TEST_F(SoftwareCatalogViewTest, ThePaneLoadsTheListOnlyWhenItHasNone)
+{
+    signIn();
+    serveProducts({{42, "Ledger"}});
+    DorvaleApp app(setup());
+    QQuickWindow* window = openInEnglish(app);
+    ASSERT_NE(window, nullptr);
+    settle(app.model());
+    // Picture look-ups ask the store's library too: count the list loads the model applies.
+    QSignalSpy listLoads(&app.model(), &AppModel::softwareProductsLoaded);
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "no products" : "products listed");
+        if (empty) {
+            serveProducts({});
+            app.model().refreshSoftwareLibrary();
+            settle(app.model());
+        }
+        ASSERT_TRUE(shows(*window, empty ? "softwareEmpty" : "softwareCatalog"));
+        click(item(*window, "sidebar-account"));
+        settle(app.model());
+        const qsizetype before = listLoads.count();
+        click(item(*window, "sidebar-apps"));
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return shows(*window, "softwarePane"); }));
+        if (empty) {
+            ASSERT_TRUE(QmlHarness::waitFor([&] { return listLoads.count() > before; }, 20000));
+        }
+        // The pane's load is deferred to the next turn of the event loop: let it run.
+        settle(app.model());
+        EXPECT_EQ(listLoads.count(), before + (empty ? 1 : 0));
+    }
+}

@@ -33,18 +33,24 @@ Flickable {
     // first shown.
     readonly property bool onScreen: visible && Window.window !== null && Window.window.visible
 
-    // Products already there: only their pictures are fetched; none: one list load.
+    // Products already there: only their pictures are fetched; none: one list load. Once
+    // each time the pane comes on screen: a pane made in a shown window is completed and
+    // put on screen in either order, and each of the two would otherwise load.
+    property bool loadedOnScreen: false
     function comeOnScreen() {
+        if (!softwarePane.onScreen || softwarePane.loadedOnScreen)
+            return
+        softwarePane.loadedOnScreen = true
         if (softwarePane.body.block === "catalogue")
             softwarePane.model.loadHeroesForVisible()
         else
             softwarePane.model.refreshSoftwareLibrary()
     }
-    Component.onCompleted: if (onScreen) comeOnScreen()
+    Component.onCompleted: comeOnScreen()
     // Deferred, so that the window's own refresh, started as it is shown, is the older of
     // the two loads: a guest's failed load then stays on screen instead of being cleared
     // by the signed-out refresh.
-    onOnScreenChanged: if (onScreen) Qt.callLater(comeOnScreen)
+    onOnScreenChanged: onScreen ? Qt.callLater(comeOnScreen) : loadedOnScreen = false
 
     ColumnLayout {
         id: paneColumn
