@@ -264,6 +264,9 @@ TEST_F(SoftwareCatalogViewTest, AGuestSeesTheBannerAndTheNotSignedInSyncIssue)
     // refresh does not wipe that: the first sight is the sync issue, not the empty state.
     settle(app.model());
     EXPECT_TRUE(shows(*window, "guestBanner"));
+    EXPECT_TRUE(shows(*window, "guestBannerSymbol"));
+    EXPECT_EQ(item(*window, "guestBannerSymbol")->property("name").toString(),
+              "person.crop.circle.badge.exclamationmark");
     ASSERT_TRUE(app.model().softwareError().has_value());
     ASSERT_TRUE(shows(*window, "syncIssue"));
     click(item(*window, "syncIssueReload"));

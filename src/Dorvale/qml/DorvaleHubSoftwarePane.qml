@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import SymbolKit
 
 // The apps section: header, install-folder note, the guest banner when not signed in,
 // then the sync issue, the catalogue or the empty state. The filters live in the hub
@@ -97,11 +98,12 @@ Flickable {
                 anchors.margins: 10
                 spacing: 12
 
-                Label {
-                    text: "!"
-                    font.bold: true
-                    font.pixelSize: 18
+                SymbolImage {
+                    objectName: "guestBannerSymbol"
+                    name: "person.crop.circle.badge.exclamationmark"
                     color: "#e67e22"
+                    Layout.preferredWidth: 22
+                    Layout.preferredHeight: 22
                 }
                 // The texts take the room left and wrap, so the button stays in a narrow window.
                 ColumnLayout {
