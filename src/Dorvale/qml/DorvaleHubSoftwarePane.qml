@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import SymbolKit
+import QtSupport
 
 // The apps section: header, install-folder note, the guest banner when not signed in,
 // then the sync issue, the catalogue or the empty state. The filters live in the hub
@@ -128,6 +129,7 @@ Flickable {
                     objectName: "guestBannerGoAccount"
                     text: softwarePane.model.text("software.go_account", softwarePane.model.language)
                     highlighted: true
+                    FocusMark {}
                     onClicked: softwarePane.goToAccount()
                 }
             }
@@ -152,6 +154,7 @@ Flickable {
                     objectName: "syncIssueReload"
                     text: softwarePane.model.text("software.reload", softwarePane.model.language)
                     highlighted: true
+                    FocusMark {}
                     onClicked: softwarePane.reload()
                 }
                 Button {
@@ -192,6 +195,7 @@ Flickable {
                 Layout.alignment: Qt.AlignHCenter
                 text: softwarePane.model.text("software.reload", softwarePane.model.language)
                 highlighted: true
+                FocusMark {}
                 onClicked: softwarePane.reload()
             }
         }

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Dorvale
 import SymbolKit
 import WindowChromeKit
+import QtSupport
 
 // The hub window: a sidebar of sections with count badges and the selected section's
 // pane with the busy/result footer under it. Every pane filter, selection and
@@ -116,6 +117,7 @@ ApplicationWindow {
             focusPolicy: Qt.StrongFocus
             activeFocusOnTab: true
             Accessible.name: menu ? menu.title : ""
+            FocusMark {}
         }
 
         Menu {
@@ -222,19 +224,8 @@ ApplicationWindow {
                                     Component.onCompleted: window.sidebarEntries[modelData.id] = entry
                                     onClicked: window.section = modelData.id
 
-                                    // The style draws no focus mark on list rows. On the selected
-                                    // row, whose fill is the highlight, it is drawn inside in the
-                                    // highlighted text's colour, or it would not show.
-                                    Rectangle {
-                                        objectName: "sidebarFocus-" + entry.modelData.id
-                                        anchors.fill: parent
-                                        anchors.margins: entry.highlighted ? 2 : 0
-                                        visible: entry.visualFocus
-                                        color: "transparent"
-                                        radius: 4
-                                        border.width: 2
-                                        border.color: entry.highlighted ? window.palette.highlightedText : window.palette.highlight
-                                    }
+                                    // The style draws no focus mark on list rows.
+                                    FocusMark {}
                                     contentItem: RowLayout {
                                         spacing: 8
                                         SymbolImage {
