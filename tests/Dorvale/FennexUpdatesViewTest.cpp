@@ -12,6 +12,7 @@
 #include "ZipFixture.h"
 
 #include "FennexUpdateKit/UpdateDialog.h"
+#include "FleetDeskKit/FleetDeskApply.h"
 #include "LocalizationKit/Bundle.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/PropertyList.h"
@@ -31,6 +32,8 @@
 
 using namespace Dorvale;
 using namespace DorvaleTest;
+using FleetDeskKit::ActivationPolicy;
+namespace FleetDeskApply = FleetDeskKit::FleetDeskApply;
 using TestSupport::LoopbackServer;
 using TestSupport::ScriptedReply;
 
@@ -488,15 +491,19 @@ TEST_F(FennexUpdatesViewTest, TheUpdatingDelegateStartsTheUpdaterOnlyWhenItEnabl
         EXPECT_TRUE(delegate.enablesFennexUpdates()) << "on unless turned off";
         delegate.setEnablesFennexUpdates(enables);
         delegate.setTerminatesAfterLastWindowClosed(false);
+        delegate.setActivationPolicyText("accessory");
         delegate.setUpdates(updates.get());
+        ASSERT_TRUE(FleetDeskApply::requestPolicy(ActivationPolicy::regular));
+        ASSERT_EQ(FleetDeskApply::currentPolicy(), ActivationPolicy::regular);
         EXPECT_EQ(updates->startStatus(), "notStarted");
         ASSERT_TRUE(delegate.willFinishLaunching());
         delegate.didFinishLaunching();
-        // The base's launch behaviour ran: its last-window rule took effect.
-        EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+        // The base's launch behaviour ran: only it applies the dock policy.
+        EXPECT_EQ(FleetDeskApply::currentPolicy(), ActivationPolicy::accessory);
         EXPECT_EQ(updates->startStatus(), enables ? "started" : "notStarted");
         EXPECT_EQ(updates->updatersMade(), enables ? 1 : 0);
         QGuiApplication::setQuitOnLastWindowClosed(quitBefore);
+        ASSERT_TRUE(FleetDeskApply::requestPolicy(ActivationPolicy::regular));
     }
 }
 

@@ -218,6 +218,16 @@ TEST_F(HubWindowInputTest, TabReachesEveryControlAndReturnOrSpacePressesIt)
     press(*window, Qt::Key_Up);
     press(*window, Qt::Key_Space);
     EXPECT_EQ(window->property("section").toString(), "apps");
+    // The arrows move from the row that holds the keyboard, not from the selected one:
+    // Updates selected, the keyboard moved back to Account, Down goes to Apps.
+    press(*window, Qt::Key_Down);
+    ASSERT_EQ(window->property("section").toString(), "updates");
+    press(*window, Qt::Key_Backtab, Qt::ShiftModifier);
+    press(*window, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focusName(*window), "sidebar-account");
+    press(*window, Qt::Key_Down);
+    EXPECT_EQ(window->property("section").toString(), "apps");
+    EXPECT_EQ(focusName(*window), "sidebar-apps");
     QmlHarness::process(100);
 
     // Space and Return toggle a filter; the focused one shows its ring.

@@ -258,3 +258,15 @@ QStringList DorvaleTest::layoutFaults(QQuickWindow& window, const QStringList& u
     }
     return faults;
 }
+
+std::vector<QQuickItem*> DorvaleTest::visibleControls(QQuickWindow& window)
+{
+    std::vector<QQuickItem*> controls;
+    collectControls(*window.contentItem(), controls);
+    return controls;
+}
+
+QString DorvaleTest::describeControl(const QQuickItem& control)
+{
+    return describe(control);
+}

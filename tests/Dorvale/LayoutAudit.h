@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
+class QQuickItem;
 class QQuickWindow;
 
 namespace DorvaleTest {
@@ -16,5 +19,10 @@ namespace DorvaleTest {
 /// or any item that takes focus by Tab. `unnamedAllowed` lists the object names whose
 /// empty accessible name is intended.
 [[nodiscard]] QStringList layoutFaults(QQuickWindow& window, const QStringList& unnamedAllowed = {});
+
+/// The window's visible controls, in the order they are drawn, by the rule above.
+[[nodiscard]] std::vector<QQuickItem*> visibleControls(QQuickWindow& window);
+/// The control's name (or class, text and named parent) and its place in the window.
+[[nodiscard]] QString describeControl(const QQuickItem& control);
 
 }  // namespace DorvaleTest

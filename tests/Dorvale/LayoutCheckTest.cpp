@@ -4,6 +4,7 @@
 
 #include "LayoutAudit.h"
 #include "WindowInputFixture.h"
+#include "WindowLayout.h"
 
 #include "HubFixture.h"
 #include "QmlHarness.h"
@@ -23,17 +24,7 @@ using namespace DorvaleTest;
 
 namespace {
 
-struct Layout {
-    const char* language;
-    int width;
-    int height;
-};
-
-// Names the case in the test's output instead of its bytes.
-void PrintTo(const Layout& layout, std::ostream* out)
-{
-    *out << layout.language << ' ' << layout.width << 'x' << layout.height;
-}
+using Layout = WindowLayout;
 
 class LayoutCheckTest : public WindowInputFixture, public ::testing::WithParamInterface<Layout> {
 protected:

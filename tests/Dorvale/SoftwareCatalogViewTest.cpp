@@ -169,9 +169,9 @@ TEST_F(SoftwareCatalogViewTest, StatisticsCountTheWholeListAndChipsFollowConsume
 
     const QStringList chips{"runtimeChip-all", "runtimeChip-nativeApp", "runtimeChip-agentSkill",
                             "runtimeChip-vscodeExtension", "runtimeChip-cli", "runtimeChip-webApp"};
-    // shown · consumer-ready · installable · total · updates
+    // shown · consumer-ready · installable · total · updates, each pair unbroken
     EXPECT_EQ(QmlHarness::text(*window, "softwareStats"),
-              "Showing 3 · consumer-ready 3 · installable 5 · total 6 · updates 1");
+              "Showing\u00a03 · consumer\u2011ready\u00a03 · installable\u00a05 · total\u00a06 · updates\u00a01");
     EXPECT_EQ(visibleNames(*window->contentItem(), chips),
               (std::set<QString>{"runtimeChip-all", "runtimeChip-nativeApp", "runtimeChip-agentSkill"}));
     EXPECT_TRUE(item(*window, "runtimeChip-all")->property("highlighted").toBool());
@@ -195,7 +195,7 @@ TEST_F(SoftwareCatalogViewTest, StatisticsCountTheWholeListAndChipsFollowConsume
     QmlHarness::process(0);
     EXPECT_EQ(window->property("runtimeFilter").toString(), "agentSkill");
     EXPECT_EQ(QmlHarness::text(*window, "softwareStats"),
-              "Showing 1 · consumer-ready 3 · installable 5 · total 6 · updates 1");
+              "Showing\u00a01 · consumer\u2011ready\u00a03 · installable\u00a05 · total\u00a06 · updates\u00a01");
 
     // Nothing passes: the notice, worded by the consumer-ready switch alone.
     type(*window, "nothing like this");
@@ -208,7 +208,7 @@ TEST_F(SoftwareCatalogViewTest, StatisticsCountTheWholeListAndChipsFollowConsume
     EXPECT_EQ(item(*item(*window, "softwareNoResults"), "noticeTitle")->property("text").toString(),
               "No consumer-ready products");
     EXPECT_EQ(QmlHarness::text(*window, "softwareStats"),
-              "Showing 0 · consumer-ready 3 · installable 5 · total 6 · updates 1");
+              "Showing\u00a00 · consumer\u2011ready\u00a03 · installable\u00a05 · total\u00a06 · updates\u00a01");
 }
 
 TEST_F(SoftwareCatalogViewTest, GridAndListShowTheSameFilteredProducts)
@@ -264,6 +264,9 @@ TEST_F(SoftwareCatalogViewTest, AGuestSeesTheBannerAndTheNotSignedInSyncIssue)
     // refresh does not wipe that: the first sight is the sync issue, not the empty state.
     settle(app.model());
     EXPECT_TRUE(shows(*window, "guestBanner"));
+    EXPECT_TRUE(shows(*window, "guestBannerSymbol"));
+    EXPECT_EQ(item(*window, "guestBannerSymbol")->property("name").toString(),
+              "person.crop.circle.badge.exclamationmark");
     ASSERT_TRUE(app.model().softwareError().has_value());
     ASSERT_TRUE(shows(*window, "syncIssue"));
     click(item(*window, "syncIssueReload"));
@@ -404,4 +407,38 @@ TEST_F(SoftwareCatalogViewTest, CardsAndRowsOfferWhatTheProductsStateAllows)
     click(item(*window, "detailCloseButton"));
     QmlHarness::process();
     EXPECT_TRUE(window->property("detailProductId").isNull());
+}
+
+// Coming on screen, the pane loads what it lacks: with products listed only their
+// pictures (the list is not loaded again), with none exactly one list load.
+TEST_F(SoftwareCatalogViewTest, ThePaneLoadsTheListOnlyWhenItHasNone)
+{
+    signIn();
+    serveProducts({{42, "Ledger"}});
+    DorvaleApp app(setup());
+    QQuickWindow* window = openInEnglish(app);
+    ASSERT_NE(window, nullptr);
+    settle(app.model());
+    // Picture look-ups ask the store's library too: count the list loads the model applies.
+    QSignalSpy listLoads(&app.model(), &AppModel::softwareProductsLoaded);
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "no products" : "products listed");
+        if (empty) {
+            serveProducts({});
+            app.model().refreshSoftwareLibrary();
+            settle(app.model());
+        }
+        ASSERT_TRUE(shows(*window, empty ? "softwareEmpty" : "softwareCatalog"));
+        click(item(*window, "sidebar-account"));
+        settle(app.model());
+        const qsizetype before = listLoads.count();
+        click(item(*window, "sidebar-apps"));
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return shows(*window, "softwarePane"); }));
+        if (empty) {
+            ASSERT_TRUE(QmlHarness::waitFor([&] { return listLoads.count() > before; }, 20000));
+        }
+        // The pane's load is deferred to the next turn of the event loop: let it run.
+        settle(app.model());
+        EXPECT_EQ(listLoads.count(), before + (empty ? 1 : 0));
+    }
 }

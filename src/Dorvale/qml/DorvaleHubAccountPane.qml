@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
 import SymbolKit
+import QtSupport
 
 // The account section's pane: a summary of the store and the fleet, the account's status,
 // the sync-issue box, and either the signed-in actions or the three ways to sign in. What
@@ -220,6 +221,7 @@ ScrollView {
                     Button {
                         objectName: "accountSyncRetry"
                         highlighted: true
+                        FocusMark {}
                         text: pane.tr("account.sync_retry")
                         enabled: pane.enabledButtons.syncRetry
                         onClicked: pane.model.refreshSoftwareLibrary()
@@ -274,6 +276,7 @@ ScrollView {
                         Button {
                             objectName: "accountSignInWeb"
                             highlighted: true
+                            FocusMark {}
                             text: pane.tr("account.sign_in_web")
                             enabled: pane.enabledButtons.signInWeb
                             onClicked: pane.model.signInWithSSO()
@@ -320,8 +323,11 @@ ScrollView {
                     Button {
                         objectName: "accountSignIn"
                         highlighted: true
+                        FocusMark {}
                         text: pane.tr("action.sign_in")
                         enabled: pane.enabledButtons.signInPassword
+                        // Qt Quick tells assistive technology a disabled button is enabled.
+                        Accessible.description: enabled ? "" : pane.tr("common.unavailable")
                         onClicked: pane.model.signInWithPassword()
                     }
                 }
@@ -341,6 +347,8 @@ ScrollView {
                     Accessible.name: pane.tr("account.vault_advanced")
                     Layout.fillWidth: true
                     onClicked: pane.model.showVaultAdvanced = !pane.model.showVaultAdvanced
+                    // A bare button draws no focus of its own.
+                    FocusMark {}
                     contentItem: RowLayout {
                         spacing: 6
                         Label {
@@ -380,6 +388,7 @@ ScrollView {
                                 objectName: "accountSignInVault"
                                 text: pane.tr("account.sign_in_vault")
                                 enabled: pane.enabledButtons.signInVault
+                                Accessible.description: enabled ? "" : pane.tr("common.unavailable")
                                 onClicked: pane.model.signIn()
                             }
                         }
@@ -399,6 +408,7 @@ ScrollView {
                             objectName: "accountApplyToken"
                             text: pane.tr("account.apply_token")
                             enabled: pane.enabledButtons.applyToken
+                            Accessible.description: enabled ? "" : pane.tr("common.unavailable")
                             onClicked: pane.model.signInWithToken()
                         }
 

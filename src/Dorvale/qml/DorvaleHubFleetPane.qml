@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtSupport
 
 // The fleet section's pane: the developer's own apps from the monorepo, narrowed by a
 // search and three filters, ticked for batch actions, each with its own actions. The
@@ -290,6 +291,7 @@ ColumnLayout {
                         implicitWidth: implicitContentWidth + leftPadding + rightPadding
                         text: modelData.title
                         highlighted: modelData.name === "install"
+                        FocusMark {}
                         palette.buttonText: modelData.name === "delete" ? "#d63b30" : pane.palette.buttonText
                         Accessible.name: accessibleLabel
                         onClicked: pane.act(modelData.name, row.modelData)

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import SymbolKit
+import QtSupport
 
 // The apps section: header, install-folder note, the guest banner when not signed in,
 // then the sync issue, the catalogue or the empty state. The filters live in the hub
@@ -33,18 +35,24 @@ Flickable {
     // first shown.
     readonly property bool onScreen: visible && Window.window !== null && Window.window.visible
 
-    // Products already there: only their pictures are fetched; none: one list load.
+    // Products already there: only their pictures are fetched; none: one list load. Once
+    // each time the pane comes on screen: a pane made in a shown window is completed and
+    // put on screen in either order, and each of the two would otherwise load.
+    property bool loadedOnScreen: false
     function comeOnScreen() {
+        if (!softwarePane.onScreen || softwarePane.loadedOnScreen)
+            return
+        softwarePane.loadedOnScreen = true
         if (softwarePane.body.block === "catalogue")
             softwarePane.model.loadHeroesForVisible()
         else
             softwarePane.model.refreshSoftwareLibrary()
     }
-    Component.onCompleted: if (onScreen) comeOnScreen()
+    Component.onCompleted: comeOnScreen()
     // Deferred, so that the window's own refresh, started as it is shown, is the older of
     // the two loads: a guest's failed load then stays on screen instead of being cleared
     // by the signed-out refresh.
-    onOnScreenChanged: if (onScreen) Qt.callLater(comeOnScreen)
+    onOnScreenChanged: onScreen ? Qt.callLater(comeOnScreen) : loadedOnScreen = false
 
     ColumnLayout {
         id: paneColumn
@@ -91,11 +99,12 @@ Flickable {
                 anchors.margins: 10
                 spacing: 12
 
-                Label {
-                    text: "!"
-                    font.bold: true
-                    font.pixelSize: 18
+                SymbolImage {
+                    objectName: "guestBannerSymbol"
+                    name: "person.crop.circle.badge.exclamationmark"
                     color: "#e67e22"
+                    Layout.preferredWidth: 22
+                    Layout.preferredHeight: 22
                 }
                 // The texts take the room left and wrap, so the button stays in a narrow window.
                 ColumnLayout {
@@ -120,6 +129,7 @@ Flickable {
                     objectName: "guestBannerGoAccount"
                     text: softwarePane.model.text("software.go_account", softwarePane.model.language)
                     highlighted: true
+                    FocusMark {}
                     onClicked: softwarePane.goToAccount()
                 }
             }
@@ -144,6 +154,7 @@ Flickable {
                     objectName: "syncIssueReload"
                     text: softwarePane.model.text("software.reload", softwarePane.model.language)
                     highlighted: true
+                    FocusMark {}
                     onClicked: softwarePane.reload()
                 }
                 Button {
@@ -184,6 +195,7 @@ Flickable {
                 Layout.alignment: Qt.AlignHCenter
                 text: softwarePane.model.text("software.reload", softwarePane.model.language)
                 highlighted: true
+                FocusMark {}
                 onClicked: softwarePane.reload()
             }
         }

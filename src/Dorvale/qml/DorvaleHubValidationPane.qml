@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtSupport
 
 // The validation section's pane: the latest pre-ship report of the developer's fleet, one
 // row per gate, and the buttons that validate again, install missing tools and open the
@@ -78,6 +79,7 @@ ColumnLayout {
         objectName: "validationRun"
         visible: pane.paneState.body === "runButton"
         highlighted: true
+        FocusMark {}
         text: pane.model.text("validation.run", pane.model.language)
         onClicked: pane.model.runPreShipValidation()
     }
@@ -119,6 +121,7 @@ ColumnLayout {
             objectName: "validationInstallDeps"
             visible: pane.paneState.offersInstall === true
             highlighted: true
+            FocusMark {}
             text: pane.model.text("validation.install_deps", pane.model.language)
             onClicked: pane.model.installValidationDependencies()
         }

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Dorvale
 import SymbolKit
 import WindowChromeKit
+import QtSupport
 
 // The hub window: a sidebar of sections with count badges and the selected section's
 // pane with the busy/result footer under it. Every pane filter, selection and
@@ -75,14 +76,15 @@ ApplicationWindow {
     // The sidebar's rows by section, for the arrow keys.
     property var sidebarEntries: ({})
 
-    // Up and down in the sidebar select the previous or next listed section and keep the
-    // keyboard on it, as a sidebar list does.
-    function moveSection(step) {
+    // Up and down in the sidebar select the section before or after the row that holds
+    // the keyboard (which Tab may have moved off the selected one) and keep the keyboard
+    // on it, as a sidebar list does.
+    function moveSection(from, step) {
         const ids = []
         for (const group of window.model.hubSidebarGroups)
             for (const entry of group.sections)
                 ids.push(entry.id)
-        const at = ids.indexOf(window.section)
+        const at = ids.indexOf(from)
         const next = ids[Math.max(0, Math.min(ids.length - 1, at + step))]
         window.section = next
         const row = window.sidebarEntries[next]
@@ -115,6 +117,7 @@ ApplicationWindow {
             focusPolicy: Qt.StrongFocus
             activeFocusOnTab: true
             Accessible.name: menu ? menu.title : ""
+            FocusMark {}
         }
 
         Menu {
@@ -216,24 +219,13 @@ ApplicationWindow {
                                     Accessible.role: Accessible.PageTab
                                     Accessible.name: modelData.title
                                     Accessible.selected: highlighted
-                                    Keys.onUpPressed: window.moveSection(-1)
-                                    Keys.onDownPressed: window.moveSection(1)
+                                    Keys.onUpPressed: window.moveSection(modelData.id, -1)
+                                    Keys.onDownPressed: window.moveSection(modelData.id, 1)
                                     Component.onCompleted: window.sidebarEntries[modelData.id] = entry
                                     onClicked: window.section = modelData.id
 
-                                    // The style draws no focus mark on list rows. On the selected
-                                    // row, whose fill is the highlight, it is drawn inside in the
-                                    // highlighted text's colour, or it would not show.
-                                    Rectangle {
-                                        objectName: "sidebarFocus-" + entry.modelData.id
-                                        anchors.fill: parent
-                                        anchors.margins: entry.highlighted ? 2 : 0
-                                        visible: entry.visualFocus
-                                        color: "transparent"
-                                        radius: 4
-                                        border.width: 2
-                                        border.color: entry.highlighted ? window.palette.highlightedText : window.palette.highlight
-                                    }
+                                    // The style draws no focus mark on list rows.
+                                    FocusMark {}
                                     contentItem: RowLayout {
                                         spacing: 8
                                         SymbolImage {
@@ -483,7 +475,9 @@ ApplicationWindow {
         transientParent: window
         modality: Qt.WindowModal
         flags: Qt.Dialog
-        title: window.title
+        // Named after the product it shows, so the window list tells it from the hub.
+        title: detailWindowLoader.item && detailWindowLoader.item.loaded
+               ? detailWindowLoader.item.view.header.name : window.title
         color: window.palette.window
         minimumWidth: window.sheetMinimum.width
         minimumHeight: window.sheetMinimum.height

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtSupport
 
 // A checkbox whose mark is drawn rather than a tinted image, whose textures the style
 // does not release when a pane goes away.
@@ -15,9 +16,8 @@ CheckBox {
         implicitHeight: 16
         radius: 3
         color: box.checked ? box.palette.highlight : box.palette.base
-        // Keyboard focus shows as a stronger ring, as on the style's own controls.
-        border.width: box.visualFocus ? 2 : 1
-        border.color: box.visualFocus || box.checked ? box.palette.highlight : box.palette.mid
+        border.width: 1
+        border.color: box.checked ? box.palette.highlight : box.palette.mid
 
         Text {
             anchors.centerIn: parent
@@ -28,4 +28,6 @@ CheckBox {
             font.bold: true
         }
     }
+    // A checked box is drawn in the highlight colour: the focus needs the shared mark.
+    FocusMark {}
 }

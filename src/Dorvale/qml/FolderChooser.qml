@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
+import QtSupport
 
 // A small folder chooser: the current folder, its sub-folders to step into, and the
 // confirm button with the caller's prompt. `chosen` carries the folder on confirm.
@@ -67,6 +68,7 @@ Dialog {
                 objectName: "folderChooserConfirm"
                 text: chooser.prompt
                 highlighted: true
+                FocusMark {}
                 onClicked: {
                     chooser.chosen(chooser.folder);
                     chooser.accept();

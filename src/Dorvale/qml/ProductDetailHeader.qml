@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
 import SymbolKit
+import QtSupport
 
 // The sheet's top band: hero banner, the product's name, summary, requirements and chips,
 // and the actions its install state allows with the inquiry and close buttons.
@@ -189,6 +190,7 @@ RowLayout {
                     text: modelData.title
                     // Open and install are the prominent ones; update keeps the plain style.
                     highlighted: modelData.id !== "update"
+                    FocusMark {}
                     onClicked: {
                         const product = header.product.product
                         if (modelData.id === "open")

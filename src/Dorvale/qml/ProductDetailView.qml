@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
+import QtSupport
 
 // The product detail sheet: it opens one detail load in the model when it is built and
 // shows the header, the gallery strip, the tab picker and the selected tab's content.
@@ -111,9 +112,11 @@ ColumnLayout {
                 required property var modelData
                 objectName: "detailTab-" + modelData.id
                 text: modelData.title
+                Accessible.name: modelData.accessibleName
                 checkable: false
                 highlighted: modelData.id === sheet.tab
                 onClicked: sheet.tab = modelData.id
+                FocusMark {}
             }
         }
     }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
 import SymbolKit
+import QtSupport
 
 // The thumbnail strip above the tab picker: one plain button per gallery item; a click
 // asks for the lightbox. Thumbnails are decoded off the GUI thread at 320 pixels at most;
@@ -35,6 +36,7 @@ ScrollView {
                 hoverEnabled: true
                 Accessible.name: modelData.title
                 onClicked: strip.chosen(modelData)
+                FocusMark {}
 
                 contentItem: Column {
                     spacing: 4

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtSupport
 
 // One product in the catalogue's grid: icon, name, chips, summary and exactly one
 // action area (progress, update and open, open, install, or the no-bundle note). A tap
@@ -151,6 +152,7 @@ Rectangle {
                     text: card.owner.result.actionTitles[modelData]
                     // The first button is the prominent one (update, open or install).
                     highlighted: index === 0
+                    FocusMark {}
                     Accessible.name: card.appModel.productActionLabel(modelData, card.product.name, card.appModel.language)
                     onClicked: card.owner.act(modelData, card.product)
                 }

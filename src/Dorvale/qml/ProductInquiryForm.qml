@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
+import QtSupport
 
 // The support inquiry about the shown product. Send is offered only for a text that is
 // not blank and not while a submission runs; success closes the form, failure shows the
@@ -56,8 +57,14 @@ Popup {
             // Named by the form's title, which a screen reader says before the text.
             Accessible.name: inquiryTitle.text
             onTextChanged: form.sheet.inquiryText = text
+            // Tab moves on, as from every other field, instead of typing a tab into the
+            // message and keeping the keyboard here for good.
+            Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+            Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
             Layout.fillWidth: true
             Layout.minimumHeight: 140
+            // Its own frame does not change with the focus.
+            FocusMark {}
             background: Rectangle {
                 radius: 8
                 color: "transparent"
@@ -92,7 +99,10 @@ Popup {
                 objectName: "inquirySend"
                 text: form.sheet.tr("detail.send_inquiry")
                 highlighted: true
+                FocusMark {}
                 enabled: form.sheet.model.canSendProductInquiry(form.sheet.inquiryText, form.sheet.inquiryBusy)
+                // Qt Quick tells assistive technology a disabled button is enabled.
+                Accessible.description: enabled ? "" : form.sheet.tr("common.unavailable")
                 onClicked: form.sheet.sendInquiry()
             }
         }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
 import SettingsUIKit
+import QtSupport
 
 // The Settings window: the standard form (About with the bundle id, the language picker
 // with its coverage notice, the launch-at-login switch), then automatic updates, the store
@@ -174,6 +175,7 @@ ApplicationWindow {
                         objectName: "applyRootButton"
                         text: window.tr("settings.apply")
                         highlighted: true
+                        FocusMark {}
                         enabled: !environment.isBlank(window.rootDraft) && !window.model.isBusy
                         onClicked: window.model.applyMonorepoRoot(window.rootDraft)
                     }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
 import SymbolKit
+import QtSupport
 
 // The catalogue block of the apps pane: statistics, filter switches, runtime chips,
 // search and layout choice, then the filtered products as a grid of cards or a list of
@@ -112,6 +113,7 @@ ColumnLayout {
                 font.pixelSize: 11
                 highlighted: modelData.selected
                 flat: !modelData.selected
+                FocusMark {}
                 onClicked: catalogue.hub.runtimeFilter =
                            catalogue.model.runtimeAfterPressing(catalogue.hub.runtimeFilter, modelData.kind)
             }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtSupport
 
 // One product in the catalogue's list: icon, name with chips, summary, the id line,
 // the details button, then progress, the installed product's buttons, install, or the
@@ -142,6 +143,7 @@ Item {
                     objectName: "row-" + modelData
                     text: row.owner.result.actionTitles[modelData]
                     highlighted: modelData === "install"
+                    FocusMark {}
                     Accessible.name: row.appModel.productActionLabel(modelData, row.product.name, row.appModel.language)
                     palette.buttonText: modelData === "delete" ? "#d63b30" : row.palette.buttonText
                     onClicked: row.owner.act(modelData, row.product)

@@ -152,7 +152,8 @@ QVariantMap AppModel::productDetailSheet(int sheet, int /*revision*/)
     QVariantList tabs;
     for (const Detail::Tab tab : Detail::visibleTabs(state.detail)) {
         tabs.push_back(QVariantMap{{QStringLiteral("id"), qText(Detail::rawValue(tab))},
-                                   {QStringLiteral("title"), text(qText(Detail::titleKey(tab)))}});
+                                   {QStringLiteral("title"), text(qText(Detail::titleKey(tab)))},
+                                   {QStringLiteral("accessibleName"), text(qText(Detail::accessibleNameKey(tab)))}});
     }
     QString stateName = QStringLiteral("none");
     if (state.detail) {

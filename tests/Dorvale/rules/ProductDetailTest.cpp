@@ -31,6 +31,11 @@ TEST(ProductDetailTest, TabsFollowTheLoadedGalleryAndHero)
     EXPECT_EQ(ProductDetail::tabFromRawValue("usage"), Tab::usage);
     EXPECT_EQ(ProductDetail::tabFromRawValue("Usage"), std::nullopt);
     EXPECT_EQ(ProductDetail::titleKey(Tab::permissions), "ProductDetailView.return-3");
+    // The install guide's tab is titled like the header's install action; a screen
+    // reader still tells the two apart. The other tabs are heard as titled.
+    EXPECT_EQ(ProductDetail::titleKey(Tab::install), "action.install");
+    EXPECT_NE(ProductDetail::accessibleNameKey(Tab::install), "action.install");
+    EXPECT_EQ(ProductDetail::accessibleNameKey(Tab::usage), ProductDetail::titleKey(Tab::usage));
 }
 
 TEST(ProductDetailTest, TheOverviewTakesTheDetailTextFromTwentyOneCharacters)

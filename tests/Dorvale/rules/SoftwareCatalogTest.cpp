@@ -21,7 +21,7 @@ const TextLookup texts = RuleTexts::table({{"section.apps", "Apps"},
                                            {"DorvaleHubSoftwarePane.title-2", "Web apps"},
                                            {"ProductRuntimeKind.return-3", "Other"},
                                            {"common.all", "All"},
-                                           {"software.stats", "%lld shown · %lld ready · %lld bundles · %lld all · %lld updates"}});
+                                           {"software.stats", "%lld shown · %lld ready · %lld bundles · %lld all · %lld pending-updates"}});
 
 SoftwareProductRow product(std::int64_t id, std::string name, std::optional<std::string> runtime, bool bundle,
                            std::string status, std::string summary = {})
@@ -123,7 +123,9 @@ TEST(SoftwareCatalogTest, StatisticsCountTheWholeListButTheFirstNumber)
 {
     const auto stats = SoftwareCatalog::statistics(catalogue, 0, CatalogShelfPolicy{});
     EXPECT_EQ(stats, (SoftwareCatalog::Statistics{0, 2, 5, 6, 2}));
-    EXPECT_EQ(SoftwareCatalog::statisticsLine(stats, texts), "0 shown · 2 ready · 5 bundles · 6 all · 2 updates");
+    // Each pair's spaces and hyphens do not break; the separators' spaces do.
+    EXPECT_EQ(SoftwareCatalog::statisticsLine(stats, texts),
+              "0\u00a0shown · 2\u00a0ready · 5\u00a0bundles · 6\u00a0all · 2\u00a0pending\u2011updates");
     EXPECT_EQ(SoftwareCatalog::statisticsLine(stats, RuleTexts::table({})), "software.stats")
         << "a missing template shows its key, with no numbers";
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import CredentialPickerKit
+import QtSupport
 import SymbolKit
 
 // The vault-card picker section: the loading, vault-unavailable, failed, empty and card
@@ -240,6 +241,8 @@ ColumnLayout {
         visible: (picker.inCardBlock || picker.source.block === "empty") && picker.source.newCredentialURL !== ""
         Accessible.name: picker.tr("Vessra에 새 자격 만들기")
         onClicked: picker.openLink(picker.source.newCredentialURL)
+        // A bare button draws no focus of its own.
+        FocusMark {}
         contentItem: RowLayout {
             spacing: 4
             SymbolImage {

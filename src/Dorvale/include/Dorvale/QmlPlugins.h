@@ -7,6 +7,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 Q_IMPORT_QML_PLUGIN(DorvalePlugin)
+Q_IMPORT_QML_PLUGIN(QtSupportPlugin)
 Q_IMPORT_QML_PLUGIN(AppWindowKitPlugin)
 Q_IMPORT_QML_PLUGIN(ClipboardActionUIKitPlugin)
 Q_IMPORT_QML_PLUGIN(CredentialPickerKitPlugin)

@@ -63,6 +63,11 @@ std::string_view ProductDetail::titleKey(Tab tab)
     return "";
 }
 
+std::string_view ProductDetail::accessibleNameKey(Tab tab)
+{
+    return tab == Tab::install ? "detail.install_guide" : titleKey(tab);
+}
+
 std::vector<ProductDetail::Tab> ProductDetail::visibleTabs(const std::optional<SoftwareProductDetail>& detail)
 {
     if (!detail) {

@@ -136,12 +136,33 @@ SoftwareCatalog::Statistics SoftwareCatalog::statistics(const std::vector<Softwa
     return result;
 }
 
+/// The line's pairs, between its " · " separators, with their spaces and hyphens made
+/// the non-breaking kinds: a narrow window then wraps the line only between pairs, never
+/// leaving a name at one line's end and its number on the next.
+static std::string keepPairsTogether(std::string_view line)
+{
+    static constexpr std::string_view separator = " · ";
+    std::string kept;
+    kept.reserve(line.size() + 16);
+    for (std::size_t at = 0; at < line.size();) {
+        if (line.substr(at, separator.size()) == separator) {
+            kept += separator;
+            at += separator.size();
+        } else {
+            kept += line[at] == ' ' ? std::string_view("\u00a0") : line[at] == '-' ? std::string_view("\u2011")
+                                                                                    : line.substr(at, 1);
+            ++at;
+        }
+    }
+    return kept;
+}
+
 std::string SoftwareCatalog::statisticsLine(const Statistics& statistics, const TextLookup& text)
 {
-    return LocalizationKit::CLILocalization::substituteSlots(
+    return keepPairsTogether(LocalizationKit::CLILocalization::substituteSlots(
         text("software.stats"),
         {std::to_string(statistics.shown), std::to_string(statistics.consumerReady),
-         std::to_string(statistics.installable), std::to_string(statistics.total), std::to_string(statistics.updates)});
+         std::to_string(statistics.installable), std::to_string(statistics.total), std::to_string(statistics.updates)}));
 }
 
 std::vector<SoftwareCatalog::RuntimeChip> SoftwareCatalog::runtimeChips(const Filter& filter, const TextLookup& text)

@@ -22,6 +22,9 @@ inline constexpr std::array<Tab, 5> allTabs{Tab::overview, Tab::gallery, Tab::in
 /// Exact and case-sensitive; absent for any other text.
 [[nodiscard]] std::optional<Tab> tabFromRawValue(std::string_view raw);
 [[nodiscard]] std::string_view titleKey(Tab tab);
+/// The tab's name for assistive technology: its title, except for the install guide,
+/// whose title is also the header's install action's.
+[[nodiscard]] std::string_view accessibleNameKey(Tab tab);
 
 /// All five until a detail is loaded (also after a failed load); then the gallery only
 /// with gallery items or a hero image.

@@ -63,7 +63,8 @@ struct Statistics {
 [[nodiscard]] Statistics statistics(const std::vector<DorvaleCore::SoftwareProductRow>& products,
                                     std::size_t shown,
                                     const DorvaleCore::CatalogShelfPolicy& policy);
-/// "software.stats" filled with the five numbers in plain digits.
+/// "software.stats" filled with the five numbers in plain digits, each "name value" pair
+/// held together by non-breaking spaces and hyphens, so the line wraps only at its " · ".
 [[nodiscard]] std::string statisticsLine(const Statistics& statistics, const TextLookup& text);
 
 /// One runtime chip: the kind (absent for "all") and its title.

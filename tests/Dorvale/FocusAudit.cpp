@@ -1,0 +1,87 @@
+#include "FocusAudit.h"
+
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "QmlHarness.h"
+
+namespace {
+
+/// The item's name, or the nearest named item holding it, with its class.
+QString nameOf(const QQuickItem& item)
+{
+    for (const QQuickItem* at = &item; at != nullptr; at = at->parentItem()) {
+        if (!at->objectName().isEmpty()) {
+            return at->objectName();
+        }
+    }
+    return QString::fromLatin1(item.metaObject()->className());
+}
+
+/// What of the item the window draws: its frame cut by the window and every clipping parent.
+QRect drawnRect(const QQuickItem& item, const QQuickWindow& window)
+{
+    QRectF rect = item.mapRectToScene(QRectF(0, 0, item.width(), item.height())) &
+                  QRectF(0, 0, window.width(), window.height());
+    for (const QQuickItem* at = item.parentItem(); at != nullptr && !rect.isEmpty(); at = at->parentItem()) {
+        if (at->clip()) {
+            rect &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+        }
+    }
+    return rect.toAlignedRect();
+}
+
+QImage pixels(QQuickWindow& window, const QRect& rect)
+{
+    DorvaleTest::QmlHarness::process(30);
+    return window.grabWindow().copy(rect);
+}
+
+}  // namespace
+
+QStringList DorvaleTest::invisibleFocusStops(QQuickWindow& window, QStringList* visited, int limit)
+{
+    QStringList faults;
+    QQuickItem* first = nullptr;
+    for (int step = 0; step < limit; ++step) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QmlHarness::process(30);
+        QQuickItem* stop = window.activeFocusItem();
+        if (stop == nullptr) {
+            faults << QStringLiteral("Tab left the window without a focused item");
+            break;
+        }
+        if (stop == first) {
+            break;
+        }
+        if (first == nullptr) {
+            first = stop;
+        }
+        const QString name = nameOf(*stop);
+        if (visited != nullptr) {
+            *visited << name;
+        }
+        const QRect rect = drawnRect(*stop, window);
+        if (rect.isEmpty()) {
+            faults << name + QStringLiteral(": focused while not drawn");
+        } else {
+            const QImage focused = pixels(window, rect);
+            // Elsewhere: on an item of the window's root, which lies in no scroll area, so
+            // nothing scrolls while the focus is away.
+            QQuickItem sink(window.contentItem());
+            sink.forceActiveFocus();
+            const QImage unfocused = pixels(window, rect);
+            if (stop->hasActiveFocus() || drawnRect(*stop, window) != rect) {
+                faults << name + QStringLiteral(": could not be seen without the focus");
+            } else if (focused == unfocused) {
+                faults << name + QStringLiteral(": the focus does not show");
+            }
+            // Back as a Tab gives it, so the walk goes on from here.
+            stop->forceActiveFocus(Qt::TabFocusReason);
+            QmlHarness::process(30);
+        }
+    }
+    return faults;
+}
