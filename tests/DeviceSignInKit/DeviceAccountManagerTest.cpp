@@ -6,8 +6,10 @@
 #include "KeychainKit/MemoryKeychainBackend.h"
 
 #include "PlatformKit/Json.h"
+#include "PlatformKit/UserDefaults.h"
 
 #include "LoopbackServer.h"
+#include "TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -237,20 +239,36 @@ TEST_F(DeviceAccountManagerTest, VerificationPageMustBeSafeToOpen)
 
 TEST_F(DeviceAccountManagerTest, FailedKeychainWriteIsNotASuccess)
 {
-    authorizeWith(authorizeReply());
-    tokenReplies({granted("tok-1")});
-    m_keychain.setAddsFail(true);
-    m_keychain.setUpdatesFail(true);
-    try {
-        (void)m_manager.login("Dorvale", m_opener);
-        ADD_FAILURE() << "login succeeded without keeping the token";
-    } catch (const DeviceAccountError& error) {
-        EXPECT_EQ(error.kind(), DeviceAccountError::Kind::storageFailed);
-        EXPECT_TRUE(error.message().starts_with("로그인은 승인됐지만 계정 토큰을 키체인에 저장하지 못했습니다."));
-        EXPECT_EQ(error.message().find("tok-1"), std::string::npos);
+    // The text is the chosen language's: it names the missing keyring and the way out.
+    TestSupport::TempHome home;
+    struct Case {
+        const char* language;
+        const char* opening;
+        const char* remedy;
+    };
+    for (const Case& language : {Case{"en", "Signed in, but the account token could not be kept in a keyring.",
+                                      "then sign in again."},
+                                 Case{"ko", "로그인은 승인됐지만 계정 토큰을 키링에 저장하지 못했습니다.",
+                                      "다시 로그인하세요."}}) {
+        SCOPED_TRACE(language.language);
+        PlatformKit::UserDefaults(PlatformKit::UserDefaults::standardDomain).set("app.language", language.language);
+        authorizeWith(authorizeReply());
+        tokenReplies({granted("tok-1")});
+        m_keychain.setAddsFail(true);
+        m_keychain.setUpdatesFail(true);
+        try {
+            (void)m_manager.login("Dorvale", m_opener);
+            ADD_FAILURE() << "login succeeded without keeping the token";
+        } catch (const DeviceAccountError& error) {
+            EXPECT_EQ(error.kind(), DeviceAccountError::Kind::storageFailed);
+            EXPECT_TRUE(error.message().starts_with(language.opening)) << error.message();
+            EXPECT_NE(error.message().find("Secret Service"), std::string::npos) << error.message();
+            EXPECT_NE(error.message().find(language.remedy), std::string::npos) << error.message();
+            EXPECT_EQ(error.message().find("tok-1"), std::string::npos);
+        }
+        EXPECT_FALSE(m_manager.isWorking());
+        EXPECT_EQ(DeviceAccountManager::storedAccountToken(m_keychain), std::nullopt);
     }
-    EXPECT_FALSE(m_manager.isWorking());
-    EXPECT_EQ(DeviceAccountManager::storedAccountToken(m_keychain), std::nullopt);
 }
 
 TEST_F(DeviceAccountManagerTest, UnreachableStoreIsTransient)

@@ -16,6 +16,7 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <functional>
 #include <future>
 #include <string>
@@ -134,6 +135,43 @@ TEST_F(AppModelAccountTest, AFailedSignInChangesNoField)
     EXPECT_FALSE(keptToken().has_value());
     EXPECT_TRUE(model.softwareProducts().empty());
     expectNoSecrets(log, {});
+}
+
+TEST_F(AppModelAccountTest, ATokenNoKeyringKeepsIsReportedInTheWindowsLanguage)
+{
+    // No Secret Service to keep the token: the line names what is missing and what to
+    // do, in the language of the window, whichever form signed in.
+    m_keychain.setAddsFail(true);
+    m_keychain.setUpdatesFail(true);
+    struct Case {
+        const char* language;
+        const char* opening;
+        const char* remedy;
+    };
+    const auto hasHangul = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3; });
+    };
+    for (const Case& c : {Case{"en", "✗ Signed in, but the account token could not be kept in a keyring.",
+                               "then sign in again."},
+                          Case{"ko", "✗ 로그인은 승인됐지만 계정 토큰을 키링에 저장하지 못했습니다.", "다시 로그인하세요."}}) {
+        for (const auto& signIn : {&AppModel::signInWithPassword, &AppModel::signInWithToken}) {
+            SCOPED_TRACE(std::string(c.language) + (signIn == &AppModel::signInWithToken ? " token" : " e-mail"));
+            AppModel model(setup());
+            ASSERT_TRUE(model.setLanguage(QString::fromLatin1(c.language)));
+            model.setEmailField("a@b.c");
+            model.setPasswordField(password);
+            model.setTokenField(token);
+            ASSERT_TRUE(runGated(model, [&] { (model.*signIn)(); }));
+            const QString line = model.lastActionLog();
+            EXPECT_TRUE(line.startsWith(QString::fromUtf8(c.opening))) << line.toStdString();
+            EXPECT_TRUE(line.contains("Secret Service")) << line.toStdString();
+            EXPECT_TRUE(line.contains(QString::fromUtf8(c.remedy))) << line.toStdString();
+            if (std::string(c.language) == "en") {
+                EXPECT_FALSE(hasHangul(line)) << line.toStdString();
+            }
+            EXPECT_FALSE(keptToken().has_value());
+        }
+    }
 }
 
 TEST_F(AppModelAccountTest, FormFieldsNotifyOnEveryWrite)

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,50 @@ TEST_F(HubWindowInputTest, TheDetailSheetFollowsAnInstallMadeFromIt)
     }
 }
 
+TEST_F(HubWindowInputTest, TypingASearchThatFindsNothingLeavesTheHeaderWhereItIs)
+{
+    serveInstallable(3);
+    struct Size {
+        int width;
+        int height;
+    };
+    for (const char* language : {"en", "ko"}) {
+        for (const Size size : {Size{720, 480}, Size{1024, 700}}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width));
+            DorvaleApp app(setup());
+            QQuickWindow* window = openSignedInHub(app, size.width, size.height, language);
+            ASSERT_NE(window, nullptr);
+            const QStringList header{"softwareTitle", "softwareStats", "filterInstallableOnly", "runtimeChip-all",
+                                     "searchField", "viewModeList"};
+            const auto places = [&] {
+                QList<QRectF> rects;
+                for (const QString& name : header) {
+                    rects << sceneRect(item(*window, name));
+                }
+                return rects;
+            };
+            clickOn(*window, item(*window, "searchField"));
+            const QList<QRectF> before = places();
+            // Letter by letter: the first finds nothing already.
+            for (const QChar letter : QStringLiteral("zqxj")) {
+                QTest::keyClick(window, letter.toLatin1());
+                QmlHarness::process(30);
+                EXPECT_EQ(places(), before) << "the header moved after typing " << letter.toLatin1();
+            }
+            EXPECT_EQ(window->property("storeFilter").toString(), "zqxj");
+            ASSERT_TRUE(shows(*window, "softwareNoResults"));
+            EXPECT_GE(sceneRect(item(*window, "softwareNoResults")).top(), sceneRect(item(*window, "searchField")).bottom())
+                << "the notice lies below the search";
+            for (int letter = 0; letter < 4; ++letter) {
+                press(*window, Qt::Key_Backspace);
+            }
+            // The products come back; the field typed in stays in view.
+            EXPECT_TRUE(QmlHarness::waitFor([&] { return !HubFixture::items(*window, "card-1").isEmpty(); }));
+            EXPECT_TRUE(sceneRect(item(*window, "softwareGrid")).contains(sceneRect(item(*window, "searchField"))));
+        }
+    }
+}
+
 TEST_F(HubWindowInputTest, TheDeleteConfirmationsDestructiveButtonRemovesTheProduct)
 {
     serveInstallable(1);
@@ -164,9 +209,9 @@ TEST_F(HubWindowInputTest, TheDeleteConfirmationsDestructiveButtonRemovesTheProd
     ASSERT_TRUE(QmlHarness::waitFor([&] { return QmlHarness::find(*window, "deleteAppDialog")->property("opened").toBool(); }));
     EXPECT_EQ(QmlHarness::text(*window, "deleteAppMessage"), "Product 1");
     EXPECT_TRUE(installed()) << "asking removed nothing";
-    QQuickItem* list = item(*window, "softwareList");
-    ASSERT_NE(list, nullptr);
-    const std::vector<bool> listEnabled = enabledChangesWhile(*list, [&] {
+    QQuickItem* row = item(*window, "row-1");
+    ASSERT_NE(row, nullptr);
+    const std::vector<bool> rowEnabled = enabledChangesWhile(*row, [&] {
         clickOn(*window, item(*window, "deleteAppConfirm"));
         settleHub(model);
     });
@@ -175,9 +220,9 @@ TEST_F(HubWindowInputTest, TheDeleteConfirmationsDestructiveButtonRemovesTheProd
     EXPECT_FALSE(installed()) << "the product is still recorded as installed";
     EXPECT_TRUE(QmlHarness::waitFor([&] { return rowPart("row-install") != nullptr && rowPart("row-install")->isVisible(); }))
         << "the row does not offer the install again";
-    ASSERT_FALSE(listEnabled.empty()) << "the list was never disabled";
-    EXPECT_FALSE(listEnabled.front());
-    EXPECT_TRUE(listEnabled.back());
+    ASSERT_FALSE(rowEnabled.empty()) << "the row was never disabled";
+    EXPECT_FALSE(rowEnabled.front());
+    EXPECT_TRUE(rowEnabled.back());
 }
 
 TEST_F(HubWindowInputTest, TabReachesEveryControlAndReturnOrSpacePressesIt)

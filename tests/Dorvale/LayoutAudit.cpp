@@ -1,6 +1,7 @@
 #include "LayoutAudit.h"
 
-#include <QMetaObject>
+#include "LayoutItems.h"
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
@@ -8,100 +9,17 @@
 #include <algorithm>
 #include <vector>
 
+using namespace DorvaleTest::LayoutItems;
+
 namespace {
 
 // Lines drawn on a shared edge, and the rounding of scaled layouts, are no fault.
 constexpr double tolerance = 1.0;
 
-bool inherits(const QObject& object, const char* className)
-{
-    for (const QMetaObject* meta = object.metaObject(); meta != nullptr; meta = meta->superClass()) {
-        if (qstrcmp(meta->className(), className) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool isControlClass(const QQuickItem& item)
-{
-    for (const char* className : {"QQuickAbstractButton", "QQuickComboBox", "QQuickSlider", "QQuickSpinBox",
-                                  "QQuickTextField", "QQuickTextArea"}) {
-        if (inherits(item, className)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-/// A part of a larger control (the editor of a combo or spin box, the text of a field)
-/// is not a control of its own.
-bool isPartOfControl(const QQuickItem& item, bool anyControl)
-{
-    for (const QQuickItem* at = item.parentItem(); at != nullptr; at = at->parentItem()) {
-        if (anyControl ? isControlClass(*at) : (inherits(*at, "QQuickComboBox") || inherits(*at, "QQuickSpinBox"))) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool isControl(const QQuickItem& item)
-{
-    if (inherits(item, "QQuickPopupItem")) {
-        return false;
-    }
-    if (isControlClass(item) || item.activeFocusOnTab()) {
-        return !isPartOfControl(item, false);
-    }
-    // A bare editable text is a control too.
-    const bool text = inherits(item, "QQuickTextInput") || inherits(item, "QQuickTextEdit");
-    return text && !item.property("readOnly").toBool() && !isPartOfControl(item, true);
-}
-
-double effectiveOpacity(const QQuickItem& item)
-{
-    double opacity = 1.0;
-    for (const QQuickItem* at = &item; at != nullptr; at = at->parentItem()) {
-        opacity *= at->opacity();
-    }
-    return opacity;
-}
-
-QRectF sceneRect(const QQuickItem& item)
-{
-    return item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
-}
-
 bool within(const QRectF& inner, const QRectF& outer)
 {
     return inner.left() >= outer.left() - tolerance && inner.top() >= outer.top() - tolerance &&
            inner.right() <= outer.right() + tolerance && inner.bottom() <= outer.bottom() + tolerance;
-}
-
-QString describe(const QQuickItem& item)
-{
-    QString name = item.objectName();
-    if (name.isEmpty()) {
-        name = QString::fromLatin1(item.metaObject()->className());
-        const QString text = item.property("text").toString();
-        if (!text.isEmpty()) {
-            name += QStringLiteral(" \"%1\"").arg(text.left(40));
-        }
-        for (const QQuickItem* at = item.parentItem(); at != nullptr; at = at->parentItem()) {
-            if (!at->objectName().isEmpty()) {
-                name += QStringLiteral(" in ") + at->objectName();
-                break;
-            }
-        }
-    }
-    const QRectF rect = sceneRect(item);
-    return QStringLiteral("%1 at %2,%3 %4x%5")
-        .arg(name)
-        .arg(rect.x(), 0, 'f', 0)
-        .arg(rect.y(), 0, 'f', 0)
-        .arg(rect.width(), 0, 'f', 0)
-        .arg(rect.height(), 0, 'f', 0);
 }
 
 /// The name a screen reader says: the item's Accessible.name, else for a button its text
@@ -117,11 +35,6 @@ QString accessibleName(const QQuickItem& item)
         }
     }
     return inherits(item, "QQuickAbstractButton") ? item.property("text").toString() : QString();
-}
-
-bool isFlickable(const QQuickItem& item)
-{
-    return inherits(item, "QQuickFlickable");
 }
 
 /// The part of the window a scroll area lets a person bring into view: its content
@@ -173,52 +86,6 @@ QString reachFault(const QQuickItem& control, const QRectF& window)
         return QStringLiteral("outside the window");
     }
     return {};
-}
-
-/// What of the control is drawn: its frame cut by every clipping parent and the window.
-QRectF drawnRect(const QQuickItem& control, const QRectF& window)
-{
-    QRectF rect = sceneRect(control) & window;
-    for (const QQuickItem* at = control.parentItem(); at != nullptr && !rect.isEmpty(); at = at->parentItem()) {
-        if (at->clip()) {
-            rect &= sceneRect(*at);
-        }
-    }
-    return rect;
-}
-
-/// The popup the control lies in, or null for the window itself.
-const QQuickItem* layerOf(const QQuickItem& item)
-{
-    for (const QQuickItem* at = item.parentItem(); at != nullptr; at = at->parentItem()) {
-        if (inherits(*at, "QQuickPopupItem")) {
-            return at;
-        }
-    }
-    return nullptr;
-}
-
-bool isAncestor(const QQuickItem& ancestor, const QQuickItem& item)
-{
-    for (const QQuickItem* at = item.parentItem(); at != nullptr; at = at->parentItem()) {
-        if (at == &ancestor) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void collectControls(QQuickItem& item, std::vector<QQuickItem*>& controls)
-{
-    if (!item.isVisible() || effectiveOpacity(item) < 0.01) {
-        return;
-    }
-    if (isControl(item) && item.width() >= 1 && item.height() >= 1) {
-        controls.push_back(&item);
-    }
-    for (QQuickItem* child : item.childItems()) {
-        collectControls(*child, controls);
-    }
 }
 
 }  // namespace

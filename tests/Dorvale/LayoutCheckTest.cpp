@@ -1,12 +1,15 @@
 // Every view of the hub, walked by mouse at the smallest, the default and a large
 // window size in both languages: each control in reach, none drawn over another, each
-// with a name a screen reader can say.
+// with a name a screen reader can say; each scroll area wholly shown, and each control
+// clickable at its centre once the wheel has brought it into view.
 
 #include "LayoutAudit.h"
+#include "ReachAudit.h"
 #include "WindowInputFixture.h"
 #include "WindowLayout.h"
 
 #include "HubFixture.h"
+#include "WindowLayout.h"
 #include "QmlHarness.h"
 
 #include <QAccessible>
@@ -32,13 +35,18 @@ protected:
 
     static QQuickItem* item(QQuickWindow& window, const char* name) { return HubFixture::item(window, name); }
 
-    /// Audits the window as drawn now and records the view as walked.
-    void audit(QQuickWindow& window, const std::string& view)
+    /// Audits the window as drawn now and records the view as walked; `byWheel`: also
+    /// wheels through its scroll areas and tries a click at every control.
+    void audit(QQuickWindow& window, const std::string& view, bool byWheel = false)
     {
         SCOPED_TRACE(view);
         QmlHarness::process(120);
         const QStringList faults = layoutFaults(window);
         EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
+        if (byWheel) {
+            const QStringList unreachable = reachFaults(window);
+            EXPECT_TRUE(unreachable.isEmpty()) << unreachable.join("\n").toStdString();
+        }
         m_walked.push_back(view);
         if (GetParam().width == 720) {
             std::string name = "layout-" + view + "-" + GetParam().language;
@@ -115,7 +123,7 @@ TEST_P(LayoutCheckTest, EveryViewKeepsItsControlsInReachApartAndNamed)
         DorvaleApp app(setup());
         QQuickWindow* window = open(app);
         ASSERT_NE(window, nullptr);
-        audit(*window, "apps signed out");
+        audit(*window, "apps signed out", true);
         section(*window, app.model(), "account");
         audit(*window, "account signed out");
         // Tab into it, which scrolls it into view, then click it.
@@ -137,9 +145,9 @@ TEST_P(LayoutCheckTest, EveryViewKeepsItsControlsInReachApartAndNamed)
     ASSERT_NE(window, nullptr);
     clickOn(*window, item(*window, "filterConsumerReadyOnly"));
     ASSERT_FALSE(window->property("showConsumerReadyOnly").toBool());
-    audit(*window, "apps grid");
+    audit(*window, "apps grid", true);
     clickOn(*window, item(*window, "viewModeList"));
-    audit(*window, "apps list");
+    audit(*window, "apps list", true);
     clickOn(*window, item(*window, "viewModeGrid"));
     section(*window, model, "account");
     audit(*window, "account signed in");
@@ -152,11 +160,11 @@ TEST_P(LayoutCheckTest, EveryViewKeepsItsControlsInReachApartAndNamed)
     ASSERT_NE(card, nullptr);
     QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, card->mapToScene(QPointF(card->width() / 2, 30)).toPoint());
     QmlHarness::process(200);
-    audit(*window, "card menu");
+    audit(*window, "card menu", true);
     clickOn(*window, item(*window, "cardMenu-delete"));
     QmlHarness::process(200);
     ASSERT_TRUE(HubFixture::shows(*window, "deleteAppConfirm"));
-    audit(*window, "delete confirmation");
+    audit(*window, "delete confirmation", true);
     clickOn(*window, item(*window, "deleteAppCancel"));
     QmlHarness::process(200);
 
@@ -212,7 +220,4 @@ TEST_P(LayoutCheckTest, EveryViewKeepsItsControlsInReachApartAndNamed)
 INSTANTIATE_TEST_SUITE_P(SizesAndLanguages, LayoutCheckTest,
                          ::testing::Values(Layout{"en", 720, 480}, Layout{"ko", 720, 480}, Layout{"en", 860, 560},
                                            Layout{"ko", 860, 560}, Layout{"en", 1440, 900}, Layout{"ko", 1440, 900}),
-                         [](const ::testing::TestParamInfo<Layout>& info) {
-                             return std::string(info.param.language) + "_" + std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+                         windowLayoutName);

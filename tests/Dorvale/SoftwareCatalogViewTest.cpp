@@ -200,7 +200,7 @@ TEST_F(SoftwareCatalogViewTest, StatisticsCountTheWholeListAndChipsFollowConsume
     // Nothing passes: the notice, worded by the consumer-ready switch alone.
     type(*window, "nothing like this");
     EXPECT_TRUE(shows(*window, "softwareNoResults"));
-    EXPECT_FALSE(shows(*window, "softwareGrid"));
+    EXPECT_EQ(item(*window, "softwareGrid")->property("count").toInt(), 0) << "no card is left";
     EXPECT_EQ(item(*item(*window, "softwareNoResults"), "noticeTitle")->property("text").toString(),
               "No matching products");
     EXPECT_EQ(item(*item(*window, "softwareNoResults"), "noticeSymbol")->property("name").toString(), "tray");

@@ -193,25 +193,27 @@ TEST_F(SoftwareIconTest, InstallingFromACardEndsInItsLineAndTheCardThenOffersOpe
     ASSERT_NE(card, nullptr);
     ASSERT_NE(HubFixture::item(*card, "card-install"), nullptr);
 
-    QQuickItem* grid = HubFixture::item(*window, "softwareGrid");
-    ASSERT_NE(grid, nullptr);
-    const std::vector<bool> gridEnabled = enabledChangesWhile(*grid, [&] {
+    QQuickItem* search = HubFixture::item(*window, "searchField");
+    ASSERT_NE(search, nullptr);
+    const std::vector<bool> cardEnabled = enabledChangesWhile(*card, [&] {
         HubFixture::click(HubFixture::item(*card, "card-install"));
         QmlHarness::process(0);
-        // Marked before the work starts: the card shows progress, the grid is disabled while busy.
+        // Marked before the work starts: the card shows progress, the cards are disabled
+        // while busy; the search above them stays usable.
         EXPECT_TRUE(HubFixture::shows(*window, "cardProgress"));
-        EXPECT_FALSE(grid->isEnabled());
+        EXPECT_FALSE(card->isEnabled());
+        EXPECT_TRUE(search->isEnabled());
         EXPECT_TRUE(settle(app.model()));
         QmlHarness::process(200);
     });
-    ASSERT_FALSE(gridEnabled.empty()) << "the grid was never disabled";
-    EXPECT_FALSE(gridEnabled.front());
-    EXPECT_TRUE(gridEnabled.back());
+    ASSERT_FALSE(cardEnabled.empty()) << "the card was never disabled";
+    EXPECT_FALSE(cardEnabled.front());
+    EXPECT_TRUE(cardEnabled.back());
     EXPECT_EQ(app.model().lastActionLog(), "✓ install product 42");
     EXPECT_EQ(QmlHarness::text(*window, "lastActionLog"), "✓ install product 42");
     card = HubFixture::item(*window, "card-42");
     ASSERT_NE(card, nullptr);
     EXPECT_NE(HubFixture::item(*card, "card-open"), nullptr);
     EXPECT_FALSE(HubFixture::shows(*window, "card-install"));
-    EXPECT_TRUE(HubFixture::item(*window, "softwareGrid")->isEnabled());
+    EXPECT_TRUE(card->isEnabled());
 }

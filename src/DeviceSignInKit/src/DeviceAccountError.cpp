@@ -1,5 +1,7 @@
 #include "DeviceSignInKit/DeviceAccountError.h"
 
+#include "LocalizationKit/CLILocalization.h"
+
 #include <utility>
 
 using namespace DeviceSignInKit;
@@ -13,7 +15,8 @@ DeviceAccountError::DeviceAccountError(Kind kind, std::string message)
 
 DeviceAccountError DeviceAccountError::tokenNotStored(const std::optional<std::string>& reason)
 {
-    std::string message = "로그인은 승인됐지만 계정 토큰을 키체인에 저장하지 못했습니다.";
+    // In the language the user chose: it says what is missing and what to do about it.
+    std::string message = LocalizationKit::CLILocalization::string("DeviceAccountError.token_not_stored");
     if (reason) {
         message += " (" + *reason + ")";
     }

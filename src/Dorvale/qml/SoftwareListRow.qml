@@ -30,9 +30,12 @@ Item {
             product: row.product
         }
 
+        // The information gives way to the actions: it may narrow to nothing, its texts
+        // elide or wrap, and the buttons keep their full size.
         ColumnLayout {
             objectName: "rowInfo"
             Layout.fillWidth: true
+            Layout.minimumWidth: 0
             spacing: 4
 
             TapHandler {
@@ -40,12 +43,20 @@ Item {
             }
 
             RowLayout {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
                 spacing: 6
+                // As wide as its text while there is room, then elided; the chips follow it.
                 Label {
                     objectName: "rowName"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.maximumWidth: implicitWidth
                     text: row.product.name
                     textFormat: Text.PlainText
                     font.bold: true
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                 }
                 HubChip {
                     text: row.product.runtimeLabel
@@ -66,6 +77,7 @@ Item {
                     text: row.appModel.text("software.dev_chip", row.appModel.language)
                     tint: "secondary"
                 }
+                Item { Layout.fillWidth: true }
             }
             Label {
                 objectName: "rowSummary"

@@ -158,8 +158,8 @@ QVariantList AppModel::softwareProductsValue() const
     for (const DorvaleCore::SoftwareProductRow& row : m_softwareProducts) {
         rows.push_back(QVariantMap{
             {QStringLiteral("productId"), static_cast<qlonglong>(row.productId)},
-            {QStringLiteral("name"), qText(row.name)},
-            {QStringLiteral("summary"), qText(row.summary)},
+            {QStringLiteral("name"), oneLineText(row.name)},
+            {QStringLiteral("summary"), oneLineText(row.summary)},
             {QStringLiteral("status"), qText(row.status)},
             {QStringLiteral("runtime"), optionalText(row.runtime)},
             {QStringLiteral("bundleAvailable"), row.bundleAvailable},

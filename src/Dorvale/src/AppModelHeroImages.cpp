@@ -162,7 +162,7 @@ QVariantMap AppModel::productDetailValue(const DorvaleCore::SoftwareProductDetai
     for (const VarnCoreKit::InstallAsset& asset : detail.installAssets()) {
         assets.push_back(QVariantMap{
             {QStringLiteral("platform"), qText(asset.platform)},
-            {QStringLiteral("label"), qText(asset.label)},
+            {QStringLiteral("label"), oneLineText(asset.label)},
             {QStringLiteral("path"), qText(asset.path)},
             {QStringLiteral("downloadURL"), optionalText(asset.download_url)},
         });
@@ -179,11 +179,11 @@ QVariantMap AppModel::productDetailValue(const DorvaleCore::SoftwareProductDetai
         {QStringLiteral("row"),
          QVariantMap{
              {QStringLiteral("productId"), static_cast<qlonglong>(row.productId)},
-             {QStringLiteral("name"), qText(row.name)},
-             {QStringLiteral("summary"), qText(row.summary)},
+             {QStringLiteral("name"), oneLineText(row.name)},
+             {QStringLiteral("summary"), oneLineText(row.summary)},
              {QStringLiteral("status"), qText(row.status)},
              {QStringLiteral("runtime"), optionalText(row.runtime)},
-             {QStringLiteral("typeLabel"), optionalText(row.typeLabel)},
+             {QStringLiteral("typeLabel"), row.typeLabel ? QVariant(oneLineText(*row.typeLabel)) : QVariant()},
              {QStringLiteral("bundleAvailable"), row.bundleAvailable},
              {QStringLiteral("requirementsLine"), qText(row.requirementsLine())},
          }},

@@ -247,8 +247,8 @@ QVariantMap AppModel::softwareCatalog(const QVariantMap& filterMap, int /*revisi
         }
         rows.push_back(QVariantMap{
             {QStringLiteral("productId"), static_cast<qlonglong>(row.productId)},
-            {QStringLiteral("name"), QString::fromStdString(row.name)},
-            {QStringLiteral("summary"), QString::fromStdString(row.summary)},
+            {QStringLiteral("name"), oneLineText(row.name)},
+            {QStringLiteral("summary"), oneLineText(row.summary)},
             {QStringLiteral("status"), QString::fromStdString(row.status)},
             {QStringLiteral("runtimeLabel"),
              runtimeLabels[static_cast<std::size_t>(DorvaleCore::ProductRuntime::classify(row.runtime))]},

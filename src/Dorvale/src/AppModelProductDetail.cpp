@@ -208,12 +208,12 @@ QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::Softwar
     const std::size_t galleryCount = detail.gallery().size();
     QVariantMap header{
         {QStringLiteral("product"), QVariantMap{{QStringLiteral("productId"), static_cast<qlonglong>(row.productId)},
-                                                {QStringLiteral("name"), qText(row.name)}}},
-        {QStringLiteral("name"), qText(row.name)},
-        {QStringLiteral("summary"), qText(row.summary)},
+                                                {QStringLiteral("name"), oneLineText(row.name)}}},
+        {QStringLiteral("name"), oneLineText(row.name)},
+        {QStringLiteral("summary"), oneLineText(row.summary)},
         {QStringLiteral("requirementsLine"), qText(row.requirementsLine())},
         {QStringLiteral("hasTypeLabel"), row.typeLabel.has_value()},
-        {QStringLiteral("typeLabel"), qText(row.typeLabel.value_or(""))},
+        {QStringLiteral("typeLabel"), oneLineText(row.typeLabel.value_or(""))},
         {QStringLiteral("galleryCountText"),
          galleryCount > 0 ? formatText(QStringLiteral("detail.gallery_count"), {std::to_string(galleryCount)})
                           : QString()},
@@ -295,8 +295,8 @@ QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::Softwar
         }
         gallery.push_back(QVariantMap{
             {QStringLiteral("path"), qText(item.path)},
-            {QStringLiteral("title"), qText(Detail::galleryTitle(item))},
-            {QStringLiteral("caption"), qText(item.caption.value_or(""))},
+            {QStringLiteral("title"), oneLineText(Detail::galleryTitle(item))},
+            {QStringLiteral("caption"), oneLineText(item.caption.value_or(""))},
             {QStringLiteral("stripCaption"), Detail::stripShowsCaption(item)},
             {QStringLiteral("gridCaption"), Detail::gridShowsCaption(item)},
             {QStringLiteral("source"), source},

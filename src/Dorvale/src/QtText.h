@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlatformKit/Text.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -13,6 +15,15 @@ namespace Dorvale {
 inline QString qText(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+/// A one-line text from the store (a product's name, summary or label) as every view
+/// shows it: control characters and direction overrides written visibly, by the rule the
+/// command line prints by, so that they can neither break the line, nor reorder what
+/// surrounds them, nor draw as empty boxes, nor cut an accessible name short.
+inline QString oneLineText(std::string_view text)
+{
+    return qText(PlatformKit::visibleControlCharacters(text));
 }
 
 /// An optional text as the views bind to it: the text, or null when there is none.

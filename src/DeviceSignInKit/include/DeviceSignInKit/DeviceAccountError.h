@@ -6,7 +6,7 @@
 
 namespace DeviceSignInKit {
 
-/// A failure of the device sign-in; what() is the user's Korean text.
+/// A failure of the device sign-in; what() is the user's text.
 class DeviceAccountError : public std::runtime_error {
 public:
     enum class Kind {
@@ -19,7 +19,8 @@ public:
     DeviceAccountError(Kind kind, std::string message);
 
     /// storageFailed: the store accepted the sign-in, but the token could not be kept in
-    /// the keychain (`reason`: the keychain's, when it gave one).
+    /// the keychain (`reason`: the keychain's, when it gave one, after the text). The text
+    /// is in the chosen language and tells to start or unlock a keyring.
     [[nodiscard]] static DeviceAccountError tokenNotStored(const std::optional<std::string>& reason);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
