@@ -189,8 +189,9 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
         {apps + "/.host-fennex-" + uuid + "/f", false},                          // an earlier version's, fresh
         {apps + "/.host-fennex-" + otherUuid + "/f", true, true},
         {tmp + "/varn-bundle-7-" + uuid + ".zip", false},
-        {tmp + "/CFNetworkDownload_abc123.tmp", false},  // a running download's
-        {tmp + "/CFNetworkDownload_def456.tmp", true},   // a killed download's
+        {tmp + "/CFNetworkDownload_abc123.tmp", false},                   // may be just finished
+        {support + "/Downloads/CFNetworkDownload_abc123.tmp", false},  // a running download's
+        {support + "/Downloads/CFNetworkDownload_def456.tmp", true},   // a killed download's
         {tmp + "/varn-bundle-8-" + otherUuid + ".zip", true, true},  // a day old: abandoned
         {tmp + "/CFNetworkDownload_zyx987.tmp", true, true},
         {tmp + "/someone-elses.zip", false, true},
@@ -217,7 +218,7 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
     // A running install holds its place, a running download its file.
     const PlatformKit::FileLock installing(support + "/install-" + std::string(folderId) + "-8-other.lock",
                                            PlatformKit::FileLock::Mode::exclusive);
-    const PlatformKit::UniqueFd downloading(::open((tmp + "/CFNetworkDownload_abc123.tmp").c_str(), O_RDWR));
+    const PlatformKit::UniqueFd downloading(::open((support + "/Downloads/CFNetworkDownload_abc123.tmp").c_str(), O_RDWR));
     ASSERT_EQ(::flock(downloading.get(), LOCK_EX), 0);
     // A link by a leftover's name goes itself; what it points to stays.
     fs::create_directory_symlink(home.file("disk/outside"), apps + "/.backup-7-tool-" + otherUuid);

@@ -361,15 +361,14 @@ void InstallDestination::replace(const std::string& staged, const Change& change
         dropNoteIfStill(key, noteId);
     };
     if (change.removeOldTreeLater) {
-        // Later means after this value has let the place go: the deletion takes it again,
-        // or leaves both to the change that holds it now.
+        // Later means once this value has let the place go: the deletion takes it again
+        // (a change that held it meanwhile has finished this one, and the note is its own).
         change.removeOldTreeLater([deletion = std::move(deletion), key = m_key] {
             try {
-                const PlatformKit::FileLock again(key + ".lock", PlatformKit::FileLock::Mode::exclusive, 0600,
-                                                  std::chrono::milliseconds(0));
+                const PlatformKit::FileLock again(key + ".lock", PlatformKit::FileLock::Mode::exclusive);
                 deletion();
-            } catch (const PlatformKit::FileError&) {
-                // Held by another change, which has finished this one first.
+            } catch (const PlatformKit::FileError& error) {
+                std::cerr << "warning: cannot remove the replaced tree yet: " << error.what() << '\n';
             }
         });
     } else {

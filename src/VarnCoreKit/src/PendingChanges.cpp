@@ -157,6 +157,8 @@ void sweepDownloads(const std::string& supportFolder, LeftoverSweep::Sweep& swee
 }
 
 // A shared folder: only what this user owns is looked at, and only under names of ours.
+// A finished download there is unlocked until its caller takes it over, so only a day-old
+// one is taken for abandoned.
 void sweepSharedTemporaryFolder(LeftoverSweep::Sweep& sweep)
 {
     const uid_t user = ::geteuid();
@@ -166,8 +168,7 @@ void sweepSharedTemporaryFolder(LeftoverSweep::Sweep& sweep)
         }
         const bool stale = LeftoverSweep::isOlderThan(entry.info, staleAge);
         if ((isRegular(entry) && isHeldArchive(entry.name) && (stale || HeldArchive::isAbandoned(entry.path)))
-            || (isRegular(entry) && isPartialDownload(entry.name) && (stale || isUnlocked(entry.path)))
-            || (isRegular(entry) && stale && isDownloadedBundle(entry.name))
+            || (isRegular(entry) && stale && (isPartialDownload(entry.name) || isDownloadedBundle(entry.name)))
             || (entry.info.type == PlatformKit::FileType::directory && stale && isEarlierHostWork(entry.name))) {
             sweep.remove(entry);
         }
