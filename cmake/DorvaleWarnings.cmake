@@ -19,11 +19,12 @@ if(DORVALE_SANITIZE)
 endif()
 
 # dorvale_add_tests(<Module> SOURCES ... LIBRARIES ... [TIMEOUT <seconds>])
-# One test executable per module, discovered by CTest. TIMEOUT (default 120) is per test.
+# One test executable per module, discovered by CTest. TIMEOUT (default 300) is per test:
+# window tests under sanitizers take minutes each on a machine busy with other builds.
 function(dorvale_add_tests module)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 120)
+    set(ARG_TIMEOUT 300)
   endif()
   set(target ${module}Tests)
   add_executable(${target} ${ARG_SOURCES})

@@ -122,7 +122,7 @@ void ActionsFixture::settle(Dorvale::AppModel& model)
 {
     for (int round = 0; round < 3; ++round) {
         model.waitForWorkers();
-        QmlHarness::process(20);
+        QmlHarness::settle();
     }
 }
 

@@ -181,7 +181,7 @@ Window {
             return QmlHarness::find(*window, "monorepo-icon-pendrel-tarko")->property("showsImage").toBool() &&
                    QmlHarness::find(*window, "tool-icon-ordwin")->property("showsImage").toBool();
         }));
-        QmlHarness::process(200);
+        QmlHarness::settle();
         for (const auto& [name, picture] : pictures) {
             SCOPED_TRACE(name.toStdString());
             auto* icon = qobject_cast<QQuickItem*>(QmlHarness::find(*window, name));
@@ -199,5 +199,5 @@ Window {
     if (QQuickWindow* other = blank.loadText("import QtQuick\nWindow { width: 10; height: 10 }")) {
         QmlHarness::show(*other);
     }
-    QmlHarness::process(20);
+    QmlHarness::settle();
 }

@@ -49,7 +49,7 @@ protected:
     }
     static void waitForHeroes(AppModel& model)
     {
-        QmlHarness::process(20);
+        QmlHarness::settle();
         ASSERT_TRUE(QmlHarness::waitFor([&] { return model.heroLoadingIDs().empty(); }, 30000));
     }
     [[nodiscard]] static QSize cachedSize(AppModel& model, std::int64_t id)

@@ -187,7 +187,7 @@ TEST_F(AppModelStoreTest, DeveloperToolsNeedTheSwitchAndThePreference)
                                             20000));
         } else {
             model.waitForWorkers();
-            QmlHarness::process();
+            QmlHarness::settle();
             EXPECT_EQ(preShip.count(), 0);
             EXPECT_FALSE(model.preShipReport().has_value());
         }

@@ -69,7 +69,7 @@ TEST_F(DorvaleHubViewTest, FooterShowsTheBusyMessageOrTheLastLineInBothLanguages
     // The apps pane loads the (empty) product list when it comes on screen.
     for (int round = 0; round < 3; ++round) {
         model.waitForWorkers();
-        QmlHarness::process(60);
+        QmlHarness::settle();
     }
 
     struct Language {
@@ -85,11 +85,11 @@ TEST_F(DorvaleHubViewTest, FooterShowsTheBusyMessageOrTheLastLineInBothLanguages
         EXPECT_EQ(QmlHarness::text(*window, "newWindowAction"), QString::fromUtf8(language.newWindow));
 
         model.setLastActionLog({});
-        QmlHarness::process();
+        QmlHarness::settle();
         EXPECT_FALSE(visible(*window, "statusFooter"));
 
         model.setLastActionLog(QStringLiteral("✓ store products=3"));
-        QmlHarness::process();
+        QmlHarness::settle();
         EXPECT_TRUE(visible(*window, "statusFooter"));
         EXPECT_EQ(QmlHarness::text(*window, "lastActionLog"), QStringLiteral("✓ store products=3"));
         EXPECT_FALSE(visible(*window, "busyIndicator"));
@@ -101,7 +101,7 @@ TEST_F(DorvaleHubViewTest, FooterShowsTheBusyMessageOrTheLastLineInBothLanguages
             released.wait();
             return std::function<void()>([] {});
         });
-        QmlHarness::process();
+        QmlHarness::settle();
         EXPECT_TRUE(visible(*window, "statusFooter"));
         EXPECT_TRUE(visible(*window, "busyIndicator"));
         EXPECT_EQ(QmlHarness::text(*window, "busyMessage"), QStringLiteral("Installing…"));
@@ -128,7 +128,7 @@ TEST_F(DorvaleHubViewTest, NewWindowSharesTheModelAndClosingTheLastKeepsTheAppli
     QQuickWindow* second = app.hubWindows().back();
     QmlHarness::show(*second);
     app.model().setLastActionLog(QStringLiteral("✗ seen in both"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(QmlHarness::text(*first, "lastActionLog"), QmlHarness::text(*second, "lastActionLog"));
 
     EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());

@@ -243,7 +243,7 @@ TEST_F(FennexUpdatesViewTest, TheSwitchShowsTheStoredFlagWhenAWriteFails)
     const auto clickToggle = [&] {
         const QPointF centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-        QmlHarness::process();
+        QmlHarness::settle();
     };
 
     // The defaults' lock cannot be opened: the flag cannot be written.
@@ -357,7 +357,7 @@ TEST_F(FennexUpdatesViewTest, OnlyAVerifiedReleaseIsInstalledAndTheDialogSaysWhi
         EXPECT_FALSE(property(*dialog, "fennexDialogInstall", "visible"));
         EXPECT_EQ(QmlHarness::text(*dialog, "fennexDialogMessage"), updates->dialogMessage());
         EXPECT_EQ(property(*dialog, "fennexDialogDetail", "visible"), !installed);
-        QmlHarness::process();
+        QmlHarness::settle();
         QmlHarness::screenshot(*dialog, std::string("fennex-dialog-") + code + (installed ? "-installed" : "-refused"));
     }
 }
@@ -425,7 +425,7 @@ ApplicationWindow {
             ASSERT_NE(container, nullptr);
             EXPECT_FALSE(container->property("showsFallback").toBool()) << "never in the first pass";
             QmlHarness::show(*window);
-            QmlHarness::process(100);
+            QmlHarness::settle();
             const bool fallback = c.forms == 0;
             EXPECT_EQ(container->property("consumed").toBool(), !fallback);
             EXPECT_EQ(container->property("showsFallback").toBool(), fallback);
@@ -450,7 +450,7 @@ TEST_F(FennexUpdatesViewTest, TheLaunchHookStartsAtOnceAndAgainWhenLaunchingFini
     launch.start(0);
     ASSERT_TRUE(QmlHarness::waitFor([&] { return updates->hasChannel(); }));
     launch.start(0);
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(updates->updatersMade(), 1);
 }
 
@@ -472,7 +472,7 @@ TEST_F(FennexUpdatesViewTest, TheReceiveSettingsWindowHoldsOnlyTheSectionsForm)
             EXPECT_EQ(updates->startStatus(), "missingFeedURL");
             EXPECT_EQ(window->title(), updates->text("fennex.section_title"));
             if (copy == 0) {
-                QmlHarness::process();
+                QmlHarness::settle();
                 QmlHarness::screenshot(*window, std::string("fennex-receive-settings-") + code);
             }
         }
@@ -557,7 +557,7 @@ ApplicationWindow {
         // Shown: the updater has been started, by the modifier or by the launch hook.
         EXPECT_TRUE(QmlHarness::waitFor([&] { return updates->startStatus() == "missingFeedURL"; }));
         EXPECT_EQ(updates->isLaunchHookInstalled(), c.hook);
-        QmlHarness::process(100);
+        QmlHarness::settle();
         EXPECT_EQ(countItems(window->contentItem(), "fennexUpdateSection", true), c.sections);
         // The content stays the content: it takes its own clicks.
         auto* button = qobject_cast<QQuickItem*>(QmlHarness::find(*window, "contentButton"));

@@ -33,7 +33,7 @@ protected:
     void check(QQuickWindow& window, AppModel& model, const std::string& view)
     {
         SCOPED_TRACE(view);
-        QmlHarness::process(60);
+        QmlHarness::settle();
         const QString unavailable = model.text("common.unavailable", model.language());
         const QStringList unheard = disabledControlsHeardAsUsable(window, unavailable);
         EXPECT_TRUE(unheard.isEmpty()) << unheard.join("\n").toStdString();
@@ -50,7 +50,7 @@ protected:
         QQuickItem* focused = item(window, control);
         ASSERT_NE(focused, nullptr);
         focused->forceActiveFocus(Qt::TabFocusReason);
-        QmlHarness::process(100);
+        QmlHarness::settle();
         ASSERT_TRUE(focused->hasActiveFocus());
         if (GetParam().width == 720) {
             QmlHarness::screenshot(window, "focus-" + name + "-" + GetParam().language);
@@ -158,7 +158,7 @@ TEST_P(FocusAndStateCheckTest, EveryTabStopShowsTheFocusAndEveryDisabledControlS
     settleHub(model);
     check(*settings, model, "settings");
     settings->close();
-    QmlHarness::process();
+    QmlHarness::settle();
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndLanguages, FocusAndStateCheckTest,

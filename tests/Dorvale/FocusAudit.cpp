@@ -35,7 +35,7 @@ QRect drawnRect(const QQuickItem& item, const QQuickWindow& window)
 
 QImage pixels(QQuickWindow& window, const QRect& rect)
 {
-    DorvaleTest::QmlHarness::process(30);
+    DorvaleTest::QmlHarness::settle();
     return window.grabWindow().copy(rect);
 }
 
@@ -47,7 +47,7 @@ QStringList DorvaleTest::invisibleFocusStops(QQuickWindow& window, QStringList* 
     QQuickItem* first = nullptr;
     for (int step = 0; step < limit; ++step) {
         QTest::keyClick(&window, Qt::Key_Tab);
-        QmlHarness::process(30);
+        QmlHarness::settle();
         QQuickItem* stop = window.activeFocusItem();
         if (stop == nullptr) {
             faults << QStringLiteral("Tab left the window without a focused item");
@@ -80,7 +80,7 @@ QStringList DorvaleTest::invisibleFocusStops(QQuickWindow& window, QStringList* 
             }
             // Back as a Tab gives it, so the walk goes on from here.
             stop->forceActiveFocus(Qt::TabFocusReason);
-            QmlHarness::process(30);
+            QmlHarness::settle();
         }
     }
     return faults;

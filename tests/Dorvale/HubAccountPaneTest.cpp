@@ -78,7 +78,7 @@ protected:
         if (!model.showVaultAdvanced()) {
             HubFixture::click(HubFixture::item(window, "accountVaultToggle"));
         }
-        QmlHarness::process();
+        QmlHarness::settle();
     }
 
     /// Types into a field as the user would: the text changes, then the edit is reported.
@@ -88,7 +88,7 @@ protected:
         ASSERT_NE(item, nullptr);
         item->setProperty("text", text);
         QMetaObject::invokeMethod(item, "textEdited");
-        QmlHarness::process(0);
+        QmlHarness::settle();
     }
 
     static bool enabled(QQuickWindow& window, const char* objectName)
@@ -159,7 +159,7 @@ TEST_F(HubAccountPaneTest, EachAccountStateShowsItsGroupsAndItsLowerBlock)
         QmlHarness::screenshot(*window, std::string(c.screenshot) + "-en");
 
         ASSERT_TRUE(model.setLanguage("ko"));
-        QmlHarness::process();
+        QmlHarness::settle();
         EXPECT_EQ(QmlHarness::text(*window, "accountTitle"), "계정");
         EXPECT_EQ(shownText(*window, "accountStatus"), c.status) << "the session's own name, not looked up";
         if (!c.actions) {
@@ -199,7 +199,7 @@ TEST_F(HubAccountPaneTest, DeveloperToolsAddTheFleetRow)
     const std::size_t apps = model.library() ? model.library()->apps.size() : 0;
     EXPECT_EQ(shownText(*window, "accountFleetCount"), QStringLiteral("%1 apps").arg(apps));
     model.setShowDeveloperTools(false);
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_FALSE(HubFixture::shows(*window, "accountFleetCount"));
 }
 
@@ -236,7 +236,7 @@ TEST_F(HubAccountPaneTest, EnableRulesCountSpacesAsFilledAndBusyDisablesOnlySign
             gate = holdGate(model);
             ASSERT_TRUE(QmlHarness::waitFor([&] { return model.isBusy(); }));
         }
-        QmlHarness::process(0);
+        QmlHarness::settle();
         // The typed values are the model's, as typed.
         EXPECT_EQ(model.emailField(), c.email);
         EXPECT_EQ(model.passwordField(), c.password);
@@ -439,7 +439,7 @@ TEST_F(HubAccountPaneTest, TheSavedBaseURLIsLookedUpOnARefreshOrAVisitNotOnARedr
         {"busy and idle again", loopback + "/c",
          [&] {
              std::promise<void> gate = holdGate(model);
-             QmlHarness::process(0);
+             QmlHarness::settle();
              gate.set_value();
              HubFixture::settle(model);
          },
@@ -479,7 +479,7 @@ TEST_F(HubAccountPaneTest, ThePickedCardSignsInAndSignOutBringsTheFormsBack)
     expandAdvanced(*window, model);
     ASSERT_TRUE(QmlHarness::waitFor([&] { return pickerSource(*window) &&
                                                  pickerSource(*window)->property("block") == "cards"; }, 10000));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(shownText(*window, "credentialPickerTitle"), "Store API token card");
     EXPECT_FALSE(enabled(*window, "accountSignInVault")) << "no card chosen";
 
@@ -487,12 +487,12 @@ TEST_F(HubAccountPaneTest, ThePickedCardSignsInAndSignOutBringsTheFormsBack)
     ASSERT_NE(cards, nullptr);
     // By name: none, "Spare card" (c2), "Store card" (c1).
     emitIndexSignal(cards, "activated", 2);
-    QmlHarness::process(0);
+    QmlHarness::settle();
     EXPECT_EQ(model.vaultCardField(), "c1");
     EXPECT_TRUE(enabled(*window, "accountSignInVault"));
     QmlHarness::screenshot(*window, "account-card-picked-en");
     ASSERT_TRUE(model.setLanguage("ko"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(shownText(*window, "accountSignInVault"), "이 카드로 로그인");
     EXPECT_EQ(shownText(*window, "credentialPickerSecretStatus"), "비밀 준비됨");
     QmlHarness::screenshot(*window, "account-card-picked-ko");

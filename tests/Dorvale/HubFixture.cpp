@@ -83,7 +83,7 @@ void HubFixture::settle(Dorvale::AppModel& model)
 {
     for (int round = 0; round < 3; ++round) {
         model.waitForWorkers();
-        QmlHarness::process(60);
+        QmlHarness::settle();
     }
 }
 

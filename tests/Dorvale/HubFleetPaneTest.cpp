@@ -90,7 +90,7 @@ protected:
         }
         ActionsFixture::settle(model);
         HubFixture::click(HubFixture::item(*window, "sidebar-fleet"));
-        QmlHarness::process();
+        QmlHarness::settle();
         return window;
     }
 
@@ -124,7 +124,7 @@ protected:
         ASSERT_NE(box, nullptr);
         QMetaObject::invokeMethod(box, "toggle");
         QMetaObject::invokeMethod(box, "toggled");
-        QmlHarness::process(0);
+        QmlHarness::settle();
     }
 
     static void search(QQuickWindow& window, const QString& text)
@@ -133,7 +133,7 @@ protected:
         ASSERT_NE(field, nullptr);
         field->setProperty("text", text);
         QMetaObject::invokeMethod(field, "textEdited");
-        QmlHarness::process(0);
+        QmlHarness::settle();
     }
 
     /// Whether the window's popup (a dialog or a sheet) of that name is open.
@@ -226,7 +226,7 @@ TEST_F(HubFleetPaneTest, SearchAndFiltersNarrowTheListAndOnlyTheWindowsOwnSurviv
     EXPECT_EQ(shownRows(*window), (std::vector<std::string>{"pendrel-tarko"}));
     HubFixture::click(HubFixture::item(*window, "sidebar-apps"));
     HubFixture::click(HubFixture::item(*window, "sidebar-fleet"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(shownText(*window, "fleetSearchField"), "a");
     EXPECT_TRUE(HubFixture::item(*window, "fleetFilterInstalled")->property("checked").toBool());
     EXPECT_FALSE(HubFixture::item(*window, "fleetFilterVersion")->property("checked").toBool());
@@ -285,7 +285,7 @@ TEST_F(HubFleetPaneTest, TheBatchPassesOnlyTheSelectedAppsTheFilterShows)
     toggle(*window, "fleetSelect-ledger-tarko");
     HubFixture::click(HubFixture::item(*window, "fleetDeleteSelected"));
     EXPECT_EQ(model.busyMessage(), "Moving 1 apps to the Trash…");
-    QmlHarness::process(0);
+    QmlHarness::settle();
     EXPECT_FALSE(presented(*window, "deleteFleetDialog"));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return !model.isBusy(); }, 30000));
     ActionsFixture::settle(model);
@@ -347,18 +347,18 @@ TEST_F(HubFleetPaneTest, ChipsAndRowActionsFollowEachAppsState)
     QmlHarness::screenshot(*window, "fleet-en");
 
     ASSERT_TRUE(app.model().setLanguage("ko"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(shownText(*window, "fleet-reinstall-pendrel-tarko"), "다시 설치");
     EXPECT_EQ(shownText(*window, "fleetChip-pendrel-tarko"), "새 버전");
     EXPECT_EQ(shownText(*window, "fleetSelectedCount"), "0개 선택됨");
     EXPECT_EQ(shownText(*window, "fleetStaleCount"), "오래된 소스: 1 · 버전 업데이트: 1");
     QmlHarness::screenshot(*window, "fleet-ko");
     ASSERT_TRUE(app.model().setLanguage("en"));
-    QmlHarness::process();
+    QmlHarness::settle();
 
     // The row's delete asks the window first; confirmed, the app goes and the row offers install.
     HubFixture::click(HubFixture::item(*window, "fleet-delete-ledger-tarko"));
-    QmlHarness::process();
+    QmlHarness::settle();
     ASSERT_TRUE(presented(*window, "deleteFleetDialog"));
     EXPECT_EQ(shownText(*window, "deleteFleetMessage"), "Ledger");
     EXPECT_TRUE(PlatformKit::fileExists(m_ledger + "/Contents/Info.plist")) << "nothing happens before the answer";
@@ -471,16 +471,16 @@ TEST_F(HubFleetPaneTest, TwoCopiesOfOneVersionAreTwoRowsAndTheChosenPathIsRestor
     EXPECT_GE(content->height(), 280);
     QmlHarness::screenshot(*window, "rollback-en");
     ASSERT_TRUE(model.setLanguage("ko"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(shownText(*window, "rollbackTitle"), "Pendrel 되돌리기");
     EXPECT_EQ(shownText(*window, "rollbackChoose-0"), "이 버전으로");
     QmlHarness::screenshot(*window, "rollback-ko");
     ASSERT_TRUE(model.setLanguage("en"));
-    QmlHarness::process();
+    QmlHarness::settle();
 
     // Choosing the cached copy closes the sheet at once; the footer shows the rollback.
     HubFixture::click(HubFixture::item(*window, "rollbackChoose-1"));
-    QmlHarness::process(0);
+    QmlHarness::settle();
     EXPECT_TRUE(window->property("rollbackTarget").isNull());
     EXPECT_TRUE(model.isBusy());
     EXPECT_EQ(shownText(*window, "busyMessage"), "Rolling Pendrel back to 1.0…");
@@ -508,7 +508,7 @@ TEST_F(HubFleetPaneTest, ASheetWithoutVersionsAndOneOpenedWhileBusy)
     EXPECT_EQ(shownText(*window, "rollbackNoVersions"), "No earlier versions were found.");
     EXPECT_FALSE(HubFixture::shows(*window, "rollbackList"));
     HubFixture::click(HubFixture::item(*window, "rollbackClose"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_TRUE(window->property("rollbackTarget").isNull());
     EXPECT_FALSE(presented(*window, "rollbackSheet"));
 
@@ -516,12 +516,12 @@ TEST_F(HubFleetPaneTest, ASheetWithoutVersionsAndOneOpenedWhileBusy)
     HubFixture::click(HubFixture::item(*window, "fleet-install-quill-tarko"));
     ASSERT_TRUE(model.isBusy());
     window->setProperty("rollbackTarget", QVariantMap{{"id", "pendrel-tarko"}, {"displayName", "Pendrel"}});
-    QmlHarness::process(0);
+    QmlHarness::settle();
     ASSERT_TRUE(presented(*window, "rollbackSheet"));
     EXPECT_FALSE(enabled(*window, "rollbackChoose-0"));
     EXPECT_FALSE(enabled(*window, "rollbackChoose-1"));
     HubFixture::click(HubFixture::item(*window, "rollbackClose"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_FALSE(presented(*window, "rollbackSheet"));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return !model.isBusy(); }, 30000));
     ActionsFixture::settle(model);

@@ -168,7 +168,7 @@ TEST_F(HubUpdatesPaneTest, OutsideDeveloperModeOnlyStoreUpdatesAndNoScan)
         }
         QmlHarness::screenshot(*window, "updates-en");
         ASSERT_TRUE(app.model().setLanguage("ko"));
-        QmlHarness::process();
+        QmlHarness::settle();
         EXPECT_EQ(QmlHarness::text(*window, "updatesTitle"), "업데이트");
         EXPECT_EQ(QmlHarness::text(*window, "updatesCount"), "2개");
         EXPECT_EQ(partText(*window, "updates-store-1", "storeUpdate"), "업데이트");
@@ -250,7 +250,7 @@ TEST_F(HubUpdatesPaneTest, DeveloperModeShowsThePilesTheHostsAndTheirHandOffs)
 
     // The piles' identifiers follow the language of their titles.
     ASSERT_TRUE(model.setLanguage("ko"));
-    QmlHarness::process();
+    QmlHarness::settle();
     for (const Pile& expected : piles) {
         SCOPED_TRACE(expected.korean);
         EXPECT_TRUE(shows(*window, QStringLiteral("updates-pile-") + QString::fromUtf8(expected.korean)));
@@ -258,7 +258,7 @@ TEST_F(HubUpdatesPaneTest, DeveloperModeShowsThePilesTheHostsAndTheirHandOffs)
     }
     QmlHarness::screenshot(*window, "updates-dev-ko");
     ASSERT_TRUE(model.setLanguage("en"));
-    QmlHarness::process();
+    QmlHarness::settle();
 
     // While a gated operation runs every update and hand-off waits; details do not.
     std::promise<void> release;
@@ -268,7 +268,7 @@ TEST_F(HubUpdatesPaneTest, DeveloperModeShowsThePilesTheHostsAndTheirHandOffs)
         return std::function<void()>([] {});
     });
     ASSERT_TRUE(QmlHarness::waitFor([&] { return model.isBusy(); }));
-    QmlHarness::process();
+    QmlHarness::settle();
     for (const Pile& expected : piles) {
         EXPECT_FALSE(item(*pile(*window, expected.title), "pileButton")->isEnabled()) << expected.title;
     }
@@ -293,7 +293,7 @@ TEST_F(HubUpdatesPaneTest, DeveloperModeShowsThePilesTheHostsAndTheirHandOffs)
 
     // Details opens the product's sheet.
     click(part(*window, "updates-store-1", "storeDetails"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(window->property("detailProductId").toInt(), 1);
 }
 

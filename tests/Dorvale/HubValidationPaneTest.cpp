@@ -39,7 +39,7 @@ protected:
         }
         EXPECT_FALSE(app.model().preShipReport().has_value());
         app.model().setShowDeveloperTools(true);
-        QmlHarness::process();
+        QmlHarness::settle();
         HubFixture::click(HubFixture::item(*window, "sidebar-validation"));
         return window;
     }
@@ -68,7 +68,7 @@ TEST_F(HubValidationPaneTest, AFirstVisitValidatesAndRecheckWaitsForEveryOperati
     ASSERT_NE(window, nullptr);
 
     // The visit itself started the validation: progress, no report yet, recheck off.
-    QmlHarness::process(0);
+    QmlHarness::settle();
     EXPECT_TRUE(model.isPreShipBusy());
     EXPECT_TRUE(HubFixture::shows(*window, "validationProgress"));
     EXPECT_FALSE(HubFixture::shows(*window, "validationReport"));
@@ -88,7 +88,7 @@ TEST_F(HubValidationPaneTest, AFirstVisitValidatesAndRecheckWaitsForEveryOperati
     EXPECT_EQ(QmlHarness::text(*window, "validationOpenMendle"), "Mendle");
     QmlHarness::screenshot(*window, "validation-en");
     ASSERT_TRUE(model.setLanguage("ko"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(QmlHarness::text(*window, "validationVerdict"), "배포 불가");
     EXPECT_EQ(QmlHarness::text(*window, "validationTitle"), "배포 전 검증");
     EXPECT_EQ(QmlHarness::text(*window, "validationRecheck"), "다시 검사");
@@ -98,12 +98,12 @@ TEST_F(HubValidationPaneTest, AFirstVisitValidatesAndRecheckWaitsForEveryOperati
     // A visit with a report held validates no more.
     HubFixture::click(HubFixture::item(*window, "sidebar-apps"));
     HubFixture::click(HubFixture::item(*window, "sidebar-validation"));
-    QmlHarness::process(0);
+    QmlHarness::settle();
     EXPECT_FALSE(model.isPreShipBusy());
 
     // Recheck is off while a validation runs and while any gated operation runs.
     HubFixture::click(HubFixture::item(*window, "validationRecheck"));
-    QmlHarness::process(0);
+    QmlHarness::settle();
     EXPECT_TRUE(model.isPreShipBusy());
     EXPECT_FALSE(recheckEnabled(*window));
     EXPECT_TRUE(HubFixture::shows(*window, "validationProgress"));
@@ -111,7 +111,7 @@ TEST_F(HubValidationPaneTest, AFirstVisitValidatesAndRecheckWaitsForEveryOperati
     EXPECT_TRUE(recheckEnabled(*window));
 
     HubFixture::click(HubFixture::item(*window, "validationInstallDeps"));
-    QmlHarness::process(0);
+    QmlHarness::settle();
     ASSERT_TRUE(model.isBusy());
     EXPECT_FALSE(recheckEnabled(*window));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return !model.isBusy(); }, 30000));

@@ -57,7 +57,7 @@ TEST_F(HubWindowInputTest, SwitchingSectionsKeepsTheCatalogueHeaderLaidOut)
         }
         ASSERT_FALSE(window->property("showInstallableOnly").toBool());
         ASSERT_FALSE(window->property("showConsumerReadyOnly").toBool());
-        QmlHarness::process(100);
+        QmlHarness::settle();
         const double searchTop = sceneRect(item(*window, "searchField")).top();
 
         for (const char* away : {"sidebar-account", "sidebar-updates"}) {
@@ -66,7 +66,7 @@ TEST_F(HubWindowInputTest, SwitchingSectionsKeepsTheCatalogueHeaderLaidOut)
             ASSERT_NE(window->property("section").toString(), "apps");
             clickOn(*window, item(*window, "sidebar-apps"));
             ASSERT_EQ(window->property("section").toString(), "apps");
-            QmlHarness::process(100);
+            QmlHarness::settle();
 
             // Six chips side by side (or wrapped), none over another, and no empty band
             // pushing the search field down.
@@ -163,7 +163,7 @@ TEST_F(HubWindowInputTest, TypingASearchThatFindsNothingLeavesTheHeaderWhereItIs
             // Letter by letter: the first finds nothing already.
             for (const QChar letter : QStringLiteral("zqxj")) {
                 QTest::keyClick(window, letter.toLatin1());
-                QmlHarness::process(30);
+                QmlHarness::settle();
                 EXPECT_EQ(places(), before) << "the header moved after typing " << letter.toLatin1();
             }
             EXPECT_EQ(window->property("storeFilter").toString(), "zqxj");
@@ -188,7 +188,7 @@ TEST_F(HubWindowInputTest, TheDeleteConfirmationsDestructiveButtonRemovesTheProd
     QQuickWindow* window = openSignedInHub(app, 1200, 800);
     ASSERT_NE(window, nullptr);
     clickOn(*window, item(*window, "viewModeList"));
-    QmlHarness::process(100);
+    QmlHarness::settle();
     const auto rowPart = [&](const char* name) {
         QQuickItem* row = item(*window, "row-1");
         return row != nullptr ? HubFixture::item(*row, name) : nullptr;
@@ -273,7 +273,7 @@ TEST_F(HubWindowInputTest, TabReachesEveryControlAndReturnOrSpacePressesIt)
     press(*window, Qt::Key_Down);
     EXPECT_EQ(window->property("section").toString(), "apps");
     EXPECT_EQ(focusName(*window), "sidebar-apps");
-    QmlHarness::process(100);
+    QmlHarness::settle();
 
     // Space and Return toggle a filter; the focused one shows its ring.
     QQuickItem* filter = item(*window, "filterInstalledOnly");
@@ -324,7 +324,7 @@ TEST_F(HubWindowInputTest, EscapeClosesOnlyTheTopSheet)
     QObject* sheet = QmlHarness::find(*window, "productDetail");
     ASSERT_NE(sheet, nullptr);
     sheet->setProperty("selectedGallery", QVariantMap{{"title", "Picture"}, {"source", ""}});
-    QmlHarness::process();
+    QmlHarness::settle();
     ASSERT_TRUE(shows(*window, "detailLightboxTitle"));
     press(*window, Qt::Key_Escape);
     EXPECT_FALSE(shows(*window, "detailLightboxTitle"));
@@ -346,10 +346,10 @@ TEST_F(HubWindowInputTest, TheSettingsWindowClosesFromTheKeyboard)
         ASSERT_NE(settings, nullptr);
         QmlHarness::show(*settings);
         settings->requestActivate();
-        QmlHarness::process();
+        QmlHarness::settle();
         press(*settings, keys.first, keys.second);
-        EXPECT_TRUE(QmlHarness::waitFor([&] { return app.settingsWindow() == nullptr || !app.settingsWindow()->isVisible(); }, 2000));
-        QmlHarness::process();
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return app.settingsWindow() == nullptr || !app.settingsWindow()->isVisible(); }));
+        QmlHarness::settle();
     }
 }
 
@@ -371,7 +371,7 @@ TEST_F(HubWindowInputTest, TheBottomEdgeOfTheAccountPaneTakesClicks)
     const double toggleTop = toggle->mapToItem(content, QPointF(0, 0)).y();
     const double paneHeight = pane->height();
     flickable->setProperty("contentY", toggleTop - (paneHeight - 5));
-    QmlHarness::process();
+    QmlHarness::settle();
     const QPointF bottom = pane->mapToScene(QPointF(pane->width() / 2, paneHeight - 4));
     ASSERT_TRUE(sceneRect(toggle).contains(QPointF(sceneRect(toggle).center().x(), bottom.y())));
     const bool before = app.model().showVaultAdvanced();
@@ -395,12 +395,12 @@ TEST_F(HubWindowInputTest, TheSelectedSidebarRowShowsItHasTheFocus)
         ASSERT_NE(selected, nullptr);
         ASSERT_TRUE(selected->property("highlighted").toBool());
         item(*window, "sidebar-account")->forceActiveFocus(Qt::TabFocusReason);
-        QmlHarness::process();
+        QmlHarness::settle();
         const QRect row = sceneRect(selected).toAlignedRect();
         const QImage unfocused = window->grabWindow().copy(row);
 
         press(*window, Qt::Key_Tab);
-        QmlHarness::process();
+        QmlHarness::settle();
         ASSERT_EQ(focusName(*window), "sidebar-apps");
         EXPECT_NE(window->grabWindow().copy(row), unfocused);
         QmlHarness::screenshot(*window, std::string("sidebar-selected-focus-") + language);
@@ -432,7 +432,7 @@ TEST_F(HubWindowInputTest, TheSheetsOwnWindowHandsTheKeyboardBackToTheHub)
     QQuickWindow* window = openSignedInHub(app, 720, 480);
     ASSERT_NE(window, nullptr);
     window->requestActivate();
-    QmlHarness::process();
+    QmlHarness::settle();
     QQuickItem* card = item(*window, "card-1");
     card->forceActiveFocus(Qt::TabFocusReason);
     press(*window, Qt::Key_Return);
@@ -449,5 +449,5 @@ TEST_F(HubWindowInputTest, TheSheetsOwnWindowHandsTheKeyboardBackToTheHub)
     press(*sheet, Qt::Key_Escape);
     EXPECT_FALSE(sheet->isVisible());
     // The keyboard is the hub's again, whatever the window manager does.
-    EXPECT_TRUE(QmlHarness::waitFor([&] { return QGuiApplication::focusWindow() == window; }, 2000));
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return QGuiApplication::focusWindow() == window; }));
 }

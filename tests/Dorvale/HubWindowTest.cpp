@@ -137,13 +137,13 @@ TEST_F(HubWindowTest, SwitchingDeveloperToolsOffLeavesOnlyTheDeveloperSections)
         click(item(*window, QStringLiteral("sidebar-") + test.selected));
         EXPECT_EQ(window->property("section").toString(), test.selected);
         model.setShowDeveloperTools(false);
-        QmlHarness::process();
+        QmlHarness::settle();
         EXPECT_EQ(window->property("section").toString(), test.after);
         EXPECT_FALSE(shows(*window, "sidebar-fleet"));
     }
     // Turning them on again moves nothing.
     model.setShowDeveloperTools(true);
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(window->property("section").toString(), "updates");
     settle(model);
 }
@@ -156,16 +156,16 @@ TEST_F(HubWindowTest, TheValidationBadgeShowsProgressUntilTheFirstReport)
     QQuickWindow* window = openWindow(app);
     ASSERT_NE(window, nullptr);
     model.setShowDeveloperTools(true);
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(badge(*window, "validation"), "none");  // no report, nothing running
     model.runPreShipValidation();
-    QmlHarness::process(0);
+    QmlHarness::settle();
     EXPECT_EQ(badge(*window, "validation"), "…");
     settle(model);
     EXPECT_EQ(badge(*window, "validation"), "!");
     // A new run keeps the held report's badge.
     model.runPreShipValidation();
-    QmlHarness::process(0);
+    QmlHarness::settle();
     EXPECT_EQ(badge(*window, "validation"), "!");
     settle(model);
 }
@@ -179,7 +179,7 @@ TEST_F(HubWindowTest, TheFooterShowsTheLogLineAsPlainTextInAtMostTwoLines)
     ASSERT_NE(window, nullptr);
 
     model.setLastActionLog(QStringLiteral("✗ <b>not bold</b>\nsecond\nthird"));
-    QmlHarness::process();
+    QmlHarness::settle();
     QQuickItem* line = item(*window, "lastActionLog");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->property("textFormat").toInt(), 0) << "plain text";
@@ -199,7 +199,7 @@ TEST_F(HubWindowTest, TwoWindowsShareTheModelButNotTheirSectionsAndFilters)
     click(item(*first, "sidebar-updates"));
     first->setProperty("storeFilter", "ledger");
     first->setProperty("showConsumerReadyOnly", false);
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(first->property("section").toString(), "updates");
     EXPECT_EQ(second->property("section").toString(), "apps");
     EXPECT_EQ(second->property("storeFilter").toString(), "");
@@ -208,13 +208,13 @@ TEST_F(HubWindowTest, TwoWindowsShareTheModelButNotTheirSectionsAndFilters)
 
     // Back on apps, the first window's search still holds.
     click(item(*first, "sidebar-apps"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(item(*first, "searchField")->property("text").toString(), "ledger");
     EXPECT_EQ(item(*first, "softwareGrid")->property("count").toInt(), 1);
 
     // The model is one: a log line shows in both.
     app.model().setLastActionLog(QStringLiteral("✓ shared"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(QmlHarness::text(*first, "lastActionLog"), QmlHarness::text(*second, "lastActionLog"));
 }
 
@@ -239,7 +239,7 @@ TEST_F(HubWindowTest, TheHubStandsOnTheColumnChromeWithTheSectionSymbols)
     for (const Language& language : {Language{"ko", "사이드바", "상세"}, Language{"en", "Sidebar", "Detail"}}) {
         SCOPED_TRACE(language.code);
         ASSERT_TRUE(model.setLanguage(language.code));
-        QmlHarness::process();
+        QmlHarness::settle();
         EXPECT_EQ(countObjects(*window, "Dorvale.sidebar"), 1);
         EXPECT_EQ(countObjects(*window, "Dorvale.content"), 1);
         EXPECT_EQ(accessibleName(*window, "Dorvale.sidebar"), QString::fromUtf8(language.sidebar));

@@ -40,7 +40,7 @@ protected:
     void audit(QQuickWindow& window, const std::string& view, bool byWheel = false)
     {
         SCOPED_TRACE(view);
-        QmlHarness::process(120);
+        QmlHarness::settle();
         const QStringList faults = layoutFaults(window);
         EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
         if (byWheel) {
@@ -92,7 +92,7 @@ protected:
         settleHub(app.model());
         audit(*settings, view);
         settings->close();
-        QmlHarness::process();
+        QmlHarness::settle();
     }
 
     /// Visible items whose object name starts so, in the order they are drawn.
@@ -128,7 +128,7 @@ TEST_P(LayoutCheckTest, EveryViewKeepsItsControlsInReachApartAndNamed)
         audit(*window, "account signed out");
         // Tab into it, which scrolls it into view, then click it.
         item(*window, "accountVaultToggle")->forceActiveFocus(Qt::TabFocusReason);
-        QmlHarness::process(200);
+        QmlHarness::settle();
         clickOn(*window, item(*window, "accountVaultToggle"));
         ASSERT_TRUE(app.model().showVaultAdvanced());
         settleHub(app.model());
@@ -159,14 +159,14 @@ TEST_P(LayoutCheckTest, EveryViewKeepsItsControlsInReachApartAndNamed)
     QQuickItem* card = item(*window, "card-1");
     ASSERT_NE(card, nullptr);
     QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, card->mapToScene(QPointF(card->width() / 2, 30)).toPoint());
-    QmlHarness::process(200);
+    QmlHarness::settle();
     audit(*window, "card menu", true);
     clickOn(*window, item(*window, "cardMenu-delete"));
-    QmlHarness::process(200);
+    QmlHarness::settle();
     ASSERT_TRUE(HubFixture::shows(*window, "deleteAppConfirm"));
     audit(*window, "delete confirmation", true);
     clickOn(*window, item(*window, "deleteAppCancel"));
-    QmlHarness::process(200);
+    QmlHarness::settle();
 
     // The detail sheet, each of its tabs, and the inquiry form over it.
     card = item(*window, "card-2");

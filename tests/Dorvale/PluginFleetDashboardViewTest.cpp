@@ -127,7 +127,7 @@ TEST_F(PluginFleetDashboardViewTest, CardsShowHealthActionsAndSortedStateAsPlain
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0], std::make_tuple(std::string("tool"), std::string("stop"), std::vector<std::string>{}));
         EXPECT_TRUE(property(*window, "dashboardConsole", "visible").toBool());
-        QmlHarness::process();
+        QmlHarness::settle();
         QmlHarness::screenshot(*window, std::string("dashboard-") + code + "-cards");
         dashboard.clearLogs();
         EXPECT_FALSE(property(*window, "dashboardConsole", "visible").toBool());

@@ -88,7 +88,7 @@ ProductDetailFixture::~ProductDetailFixture()
         QmlHarness::show(*blank);
     }
     m_harness.reset();
-    QmlHarness::process(20);
+    QmlHarness::settle();
 }
 
 Dorvale::AppModelSetup ProductDetailFixture::setupWithInstalls()
@@ -150,7 +150,7 @@ QVariantMap ProductDetailFixture::view() const
 void ProductDetailFixture::selectTab(const QString& tab)
 {
     sheet()->setProperty("tab", tab);
-    QmlHarness::process(30);
+    QmlHarness::settle();
     waitForImages();
 }
 
@@ -167,9 +167,9 @@ void ProductDetailFixture::waitForImages()
         }
         return false;
     };
-    QmlHarness::process(30);
+    QmlHarness::settle();
     EXPECT_TRUE(QmlHarness::waitFor([&] { return !loading(); }, 20000));
-    QmlHarness::process(30);
+    QmlHarness::settle();
 }
 
 QObject* ProductDetailFixture::object(const QString& objectName) const
@@ -215,5 +215,5 @@ void ProductDetailFixture::click(const QString& objectName)
     QObject* found = object(objectName);
     ASSERT_NE(found, nullptr) << objectName.toStdString();
     ASSERT_TRUE(QMetaObject::invokeMethod(found, "clicked"));
-    QmlHarness::process(30);
+    QmlHarness::settle();
 }

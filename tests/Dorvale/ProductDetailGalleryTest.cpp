@@ -57,7 +57,7 @@ TEST_F(ProductDetailGalleryTest, StripGridAndLightboxFallBackForPicturesThatDoNo
         SCOPED_TRACE(entry.index);
         click("detailGridItem-" + QString::number(entry.index));
         ASSERT_TRUE(QmlHarness::waitFor(
-            [this] { return object("detailLightbox")->property("opened").toBool(); }, 5000));
+            [this] { return object("detailLightbox")->property("opened").toBool(); }));
         waitForImages();
         EXPECT_EQ(text("detailLightboxTitle"), entry.title);
         EXPECT_EQ(visible("detailLightboxImage"), entry.decodes);
@@ -65,7 +65,7 @@ TEST_F(ProductDetailGalleryTest, StripGridAndLightboxFallBackForPicturesThatDoNo
         if (entry.index == 0) {
             for (const char* language : {"ko", "en"}) {
                 ASSERT_TRUE(m_model.setLanguage(language));
-                QmlHarness::process(50);
+                QmlHarness::settle();
                 QmlHarness::screenshot(*m_window, std::string("detail-") + language + "-lightbox");
             }
             // Decoded to the size shown: 800 × 500 fits 900 × 600 as it is, no larger.
@@ -75,7 +75,7 @@ TEST_F(ProductDetailGalleryTest, StripGridAndLightboxFallBackForPicturesThatDoNo
         click("detailLightboxClose");
         EXPECT_EQ(sheet()->property("selectedGallery"), QVariant::fromValue(nullptr));
         ASSERT_TRUE(QmlHarness::waitFor(
-            [this] { return !object("detailLightbox")->property("opened").toBool(); }, 5000));
+            [this] { return !object("detailLightbox")->property("opened").toBool(); }));
     }
     // The strip opens the lightbox too.
     click("detailStripItem-0");

@@ -19,7 +19,7 @@ protected:
     void type(const QString& text)
     {
         object("inquiryEditor")->setProperty("text", text);
-        QmlHarness::process(20);
+        QmlHarness::settle();
     }
     [[nodiscard]] bool sendEnabled() const
     {
@@ -30,7 +30,7 @@ protected:
     {
         click("inquirySend");
         EXPECT_TRUE(QmlHarness::waitFor([this] { return !sheet()->property("inquiryBusy").toBool(); }, 20000));
-        QmlHarness::process(50);
+        QmlHarness::settle();
     }
     [[nodiscard]] std::vector<std::string> feedbackFiles() const
     {
@@ -51,7 +51,7 @@ TEST_F(ProductDetailInquiryTest, SendsOnlyATextThatIsNotBlank)
 {
     ASSERT_NE(openSheet(42), nullptr);
     click("detailInquiryButton");
-    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }, 5000));
+    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }));
     EXPECT_EQ(text("inquiryProductName"), htmlName);
     struct Case {
         QString text;
@@ -73,12 +73,12 @@ TEST_F(ProductDetailInquiryTest, SuccessClosesTheFormAndFilesTheTextAsTyped)
 {
     ASSERT_NE(openSheet(42), nullptr);
     click("detailInquiryButton");
-    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }, 5000));
+    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }));
     // Leading and trailing blanks go, up to the byte-order mark, which is no blank.
     type("\u3000\t  It will not start \ufeff\n \u00a0");
     for (const char* language : {"ko", "en"}) {
         ASSERT_TRUE(m_model.setLanguage(language));
-        QmlHarness::process(50);
+        QmlHarness::settle();
         QmlHarness::screenshot(*m_window, std::string("detail-") + language + "-inquiry");
     }
     send();
@@ -94,7 +94,7 @@ TEST_F(ProductDetailInquiryTest, SuccessClosesTheFormAndFilesTheTextAsTyped)
 
     // Opening again: an empty editor and no error.
     click("detailInquiryButton");
-    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }, 5000));
+    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }));
     EXPECT_EQ(text("inquiryEditor"), "");
     EXPECT_FALSE(visible("inquiryError"));
 }
@@ -105,7 +105,7 @@ TEST_F(ProductDetailInquiryTest, FailureKeepsTheTextAndShowsTheError)
     PlatformKit::writeFileAtomically(m_home.file(".kavrel"), "a file, not a folder");
     ASSERT_NE(openSheet(42), nullptr);
     click("detailInquiryButton");
-    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }, 5000));
+    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }));
     type("Please help");
     send();
     EXPECT_TRUE(formOpen());
@@ -118,7 +118,7 @@ TEST_F(ProductDetailInquiryTest, FailureKeepsTheTextAndShowsTheError)
     click("inquiryCancel");
     EXPECT_FALSE(formOpen());
     click("detailInquiryButton");
-    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }, 5000));
+    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }));
     EXPECT_EQ(text("inquiryEditor"), "");
     EXPECT_FALSE(visible("inquiryError"));
 }

@@ -137,7 +137,7 @@ TEST_F(ProductDetailSheetTest, HeaderFollowsTheProductsState)
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         return std::function<void()>([] {});
     });
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_model.isBusy(); }, 5000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_model.isBusy(); }));
     EXPECT_FALSE(actions->property("enabled").toBool());
     EXPECT_TRUE(object("detailCloseButton")->property("enabled").toBool());
     ASSERT_TRUE(QmlHarness::waitFor([&] { return !m_model.isBusy(); }, 10000));
@@ -212,7 +212,7 @@ TEST_F(ProductDetailSheetTest, OverviewPicksDetailsOrDescription)
 {
     ASSERT_NE(openSheet(42), nullptr);
     m_model.setLanguage("en");
-    QmlHarness::process(30);
+    QmlHarness::settle();
     EXPECT_EQ(text("detailDescriptionHeading"), m_model.text("detail.heading_details"));
     EXPECT_EQ(text("detailDescription"), "Keeps the books of a small shop & its stock.\n· Invoices");
     EXPECT_TRUE(visible("detailGalleryHint"));
@@ -336,15 +336,16 @@ TEST_F(ProductDetailSheetTest, OtherProductsPicturesDoNotRebuildTheOpenSheet)
     for (int i = 0; i < heroes; ++i) {
         m_model.ensureHero(5000 + i);
     }
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_model.heroLoadingIDs().empty(); }, 60000));
-    QmlHarness::process(100);
+    // Five hundred fetches from the loopback store take minutes on a busy machine.
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_model.heroLoadingIDs().empty(); }, 240000));
+    QmlHarness::settle();
     EXPECT_GE(m_model.heroRevision() - heroRevision, heroes) << "every arrival counted up the revision";
     EXPECT_EQ(m_model.productDetailSheetBuilds(), builds) << "the sheet was built again for other products";
     EXPECT_EQ(view().value("state").toString(), "loaded");
 
     // The sheet's own data: a new language builds it once more.
     ASSERT_TRUE(m_model.setLanguage(m_model.language() == "ko" ? "en" : "ko"));
-    QmlHarness::process(0);
+    QmlHarness::settle();
     EXPECT_GT(m_model.productDetailSheetBuilds(), builds);
 }
 

@@ -265,7 +265,7 @@ bool wheelOnce(QQuickWindow& window, QQuickItem& area, const std::vector<QPointe
             });
         },
         10000);
-    QmlHarness::process(10);
+    QmlHarness::settle();
     const std::vector<double> after = positions();
     for (std::size_t index = 0; index < before.size(); ++index) {
         if (std::abs(after[index] - before[index]) > 0.5) {

@@ -40,7 +40,7 @@ protected:
         }
         // The closed windows' scene-graph resources go with the deferred deletions.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QmlHarness::process();
+        QmlHarness::settle();
     }
     /// The built application bundle, for About.
     static std::string applicationBundle()
@@ -215,7 +215,7 @@ TEST_F(SettingsWindowTest, DeveloperSectionOnlyWithTheSwitchAndApplyNeedsAFolder
     EXPECT_EQ(model.monorepoRootPath(), QString::fromStdString(root));
     EXPECT_EQ(property(*window, "monorepoRootValue", "text").toString(), QString::fromStdString(root));
     model.waitForWorkers();
-    QmlHarness::process();
+    QmlHarness::settle();
     QmlHarness::screenshot(*window, "settings-developer-on-ko");
     ASSERT_TRUE(model.setLanguage("en"));
     QmlHarness::screenshot(*window, "settings-developer-on-en");
@@ -252,7 +252,7 @@ TEST_F(SettingsWindowTest, AutoUpdateSectionWritesEveryListedApplication)
     click(*window, "policyIntervalUp");
     EXPECT_EQ(view->property("globalInterval").toInt(), 25);
     click(*window, "policyApplyInterval");
-    QmlHarness::process();
+    QmlHarness::settle();
 
     // A fleet with Pendrel installed and Quill not.
     model.applyMonorepoRoot(QString::fromStdString(writeFleet()));
@@ -261,7 +261,7 @@ TEST_F(SettingsWindowTest, AutoUpdateSectionWritesEveryListedApplication)
     QMetaObject::invokeMethod(policy, "reload");
     ASSERT_TRUE(QmlHarness::waitFor([&] { return policy->property("rows").toList().size() == 1; }));
     EXPECT_EQ(policy->property("rows").toList()[0].toMap()["bundleID"].toString(), "net.kelvane.pendrel");
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_TRUE(property(*window, "policySwitch-net.kelvane.pendrel", "checked").toBool()) << "never written: on";
     QmlHarness::screenshot(*window, "settings-auto-update-en");
 
@@ -269,7 +269,7 @@ TEST_F(SettingsWindowTest, AutoUpdateSectionWritesEveryListedApplication)
     auto press = [&](const char* button) {
         click(*window, QString::fromLatin1(button));
         model.waitForWorkers();
-        QmlHarness::process();
+        QmlHarness::settle();
     };
     press("policyDisableAll");
     for (const char* id : {"net.kelvane.pendrel", "net.kelvane.quill"}) {
@@ -297,7 +297,7 @@ TEST_F(SettingsWindowTest, AutoUpdateSectionWritesEveryListedApplication)
     QMetaObject::invokeMethod(rowSwitch, "toggle");
     QMetaObject::invokeMethod(rowSwitch, "toggled");
     model.waitForWorkers();
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ((*domain("net.kelvane.pendrel"))["FXEnableAutomaticChecks"], true);
     EXPECT_EQ((*domain("net.kelvane.quill"))["FXEnableAutomaticChecks"], false);
 }

@@ -43,7 +43,7 @@ protected:
     {
         QQuickWindow* window = openWindow(app);
         EXPECT_TRUE(app.model().setLanguage("en"));
-        QmlHarness::process();
+        QmlHarness::settle();
         return window;
     }
 
@@ -64,7 +64,7 @@ protected:
         ASSERT_NE(field, nullptr);
         field->setProperty("text", text);
         QMetaObject::invokeMethod(field, "textEdited");
-        QmlHarness::process(0);
+        QmlHarness::settle();
     }
     static void toggle(QQuickWindow& window, const char* name)
     {
@@ -72,7 +72,7 @@ protected:
         ASSERT_NE(box, nullptr);
         QMetaObject::invokeMethod(box, "toggle");
         QMetaObject::invokeMethod(box, "toggled");
-        QmlHarness::process(0);
+        QmlHarness::settle();
     }
     static std::set<QString> visibleNames(QQuickItem& below, const QStringList& names)
     {
@@ -182,17 +182,17 @@ TEST_F(SoftwareCatalogViewTest, StatisticsCountTheWholeListAndChipsFollowConsume
 
     // cli, then cli again clears; cli then the skills chip leaves skills.
     click(item(*window, "runtimeChip-cli"));
-    QmlHarness::process(0);
+    QmlHarness::settle();
     EXPECT_EQ(window->property("runtimeFilter").toString(), "cli");
     EXPECT_EQ(shownIds(*window), (std::vector<int>{7}));
     EXPECT_TRUE(item(*window, "runtimeChip-cli")->property("highlighted").toBool());
     EXPECT_FALSE(item(*window, "runtimeChip-all")->property("highlighted").toBool());
     click(item(*window, "runtimeChip-cli"));
-    QmlHarness::process(0);
+    QmlHarness::settle();
     EXPECT_EQ(window->property("runtimeFilter").toString(), "");
     click(item(*window, "runtimeChip-cli"));
     click(item(*window, "runtimeChip-agentSkill"));
-    QmlHarness::process(0);
+    QmlHarness::settle();
     EXPECT_EQ(window->property("runtimeFilter").toString(), "agentSkill");
     EXPECT_EQ(QmlHarness::text(*window, "softwareStats"),
               "Showing\u00a01 · consumer\u2011ready\u00a03 · installable\u00a05 · total\u00a06 · updates\u00a01");
@@ -225,23 +225,23 @@ TEST_F(SoftwareCatalogViewTest, GridAndListShowTheSameFilteredProducts)
         window->setProperty("showConsumerReadyOnly", false);
         type(*window, "");
         click(item(*window, "viewModeGrid"));
-        QmlHarness::process(200);
+        QmlHarness::settle();
         EXPECT_TRUE(shows(*window, "softwareGrid"));
         EXPECT_FALSE(shows(*window, "softwareList"));
         QmlHarness::screenshot(*window, std::string("apps-grid-") + language);
 
         click(item(*window, "viewModeList"));
-        QmlHarness::process(200);
+        QmlHarness::settle();
         EXPECT_FALSE(shows(*window, "softwareGrid"));
         EXPECT_EQ(item(*window, "softwareList")->property("count").toInt(), 5);
         QmlHarness::screenshot(*window, std::string("apps-list-") + language);
 
         type(*window, "42");
         click(item(*window, "viewModeGrid"));
-        QmlHarness::process(0);
+        QmlHarness::settle();
         EXPECT_EQ(item(*window, "softwareGrid")->property("count").toInt(), 3);
         click(item(*window, "viewModeList"));
-        QmlHarness::process(0);
+        QmlHarness::settle();
         EXPECT_EQ(item(*window, "softwareList")->property("count").toInt(), 3);
         EXPECT_EQ(window->property("storeFilter").toString(), "42");
         EXPECT_FALSE(window->property("showConsumerReadyOnly").toBool());
@@ -249,7 +249,7 @@ TEST_F(SoftwareCatalogViewTest, GridAndListShowTheSameFilteredProducts)
     // Leaving the section and coming back: the filters stay, the layout is grid again.
     click(item(*window, "sidebar-account"));
     click(item(*window, "sidebar-apps"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_TRUE(shows(*window, "softwareGrid"));
     EXPECT_EQ(item(*window, "searchField")->property("text").toString(), "42");
 }
@@ -286,9 +286,9 @@ TEST_F(SoftwareCatalogViewTest, AGuestSeesTheBannerAndTheNotSignedInSyncIssue)
     for (const char* button : {"guestBannerGoAccount", "syncIssueGoAccount"}) {
         SCOPED_TRACE(button);
         click(item(*window, "sidebar-apps"));
-        QmlHarness::process(0);
+        QmlHarness::settle();
         click(item(*window, button));
-        QmlHarness::process(0);
+        QmlHarness::settle();
         EXPECT_EQ(window->property("section").toString(), "account");
         settle(app.model());
     }
@@ -333,7 +333,7 @@ TEST_F(SoftwareCatalogViewTest, CardsAndRowsOfferWhatTheProductsStateAllows)
     window->resize(1100, 900);
     window->setProperty("showConsumerReadyOnly", false);
     window->setProperty("showInstallableOnly", false);
-    QmlHarness::process(100);
+    QmlHarness::settle();
 
     const QStringList cardParts{"card-install", "card-open", "card-update", "cardNoBundle", "cardProgress"};
     const QStringList menuParts{"cardMenu-details", "cardMenu-open", "cardMenu-update", "cardMenu-delete"};
@@ -361,12 +361,12 @@ TEST_F(SoftwareCatalogViewTest, CardsAndRowsOfferWhatTheProductsStateAllows)
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(visibleNames(*card, cardParts), test.card);
         QMetaObject::invokeMethod(card, "showMenu");
-        QmlHarness::process();
+        QmlHarness::settle();
         QObject* menu = card->findChild<QObject*>("cardMenu");
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(visibleNames(*window->contentItem(), menuParts), test.menu);
         QMetaObject::invokeMethod(menu, "close");
-        QmlHarness::process();
+        QmlHarness::settle();
     }
     // The update's first button is the prominent one, open beside it.
     QQuickItem* outdated = item(*window, "card-142");
@@ -375,7 +375,7 @@ TEST_F(SoftwareCatalogViewTest, CardsAndRowsOfferWhatTheProductsStateAllows)
     EXPECT_EQ(app.model().productActionLabel("update", "Notes"), "Update Notes");
 
     click(item(*window, "viewModeList"));
-    QmlHarness::process(100);
+    QmlHarness::settle();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         QQuickItem* row = item(*window, QStringLiteral("row-%1").arg(test.id));
@@ -383,29 +383,29 @@ TEST_F(SoftwareCatalogViewTest, CardsAndRowsOfferWhatTheProductsStateAllows)
         EXPECT_EQ(visibleNames(*row, rowParts), test.row);
     }
     ASSERT_TRUE(app.model().setLanguage("en"));
-    QmlHarness::process(0);
+    QmlHarness::settle();
     EXPECT_EQ(item(*item(*window, "row-142"), "rowIdLine")->property("text").toString(), "#142 · native · mac");
     EXPECT_EQ(item(*item(*window, "row-42"), "rowIdLine")->property("text").toString(), "#42 · mac");
     EXPECT_TRUE(item(*item(*window, "row-7"), "devChip")->isVisible()) << "a CLI is not on the consumer shelf";
 
     // Delete only asks; cancelling leaves everything as it was.
     click(item(*item(*window, "row-7"), "row-delete"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(window->property("confirmUninstallSoftware").toMap().value("productId").toInt(), 7);
     EXPECT_TRUE(QmlHarness::find(*window, "deleteAppDialog")->property("visible").toBool());
     EXPECT_EQ(item(*window, "deleteAppMessage")->property("text").toString(), "Shovel");
     click(item(*window, "deleteAppCancel"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_TRUE(window->property("confirmUninstallSoftware").isNull());
     EXPECT_FALSE(QmlHarness::find(*window, "deleteAppDialog")->property("visible").toBool());
 
     // Details and a tap on the row's information open the sheet; closing it clears it.
     click(item(*item(*window, "row-42"), "row-details"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(window->property("detailProductId").toInt(), 42);
     EXPECT_TRUE(QmlHarness::find(*window, "productDetailSheet")->property("visible").toBool());
     click(item(*window, "detailCloseButton"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_TRUE(window->property("detailProductId").isNull());
 }
 

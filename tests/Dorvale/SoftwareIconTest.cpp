@@ -40,7 +40,7 @@ protected:
         serveCatalogue(items);
         QQuickWindow* window = HubFixture::openWindow(app);
         EXPECT_TRUE(settle(app.model()));
-        QmlHarness::process(200);
+        QmlHarness::settle();
         return window;
     }
     static QQuickItem* icon(QQuickWindow& window, int productId)
@@ -101,12 +101,12 @@ TEST_F(SoftwareIconTest, IconsShowThePictureProgressOrThePlaceholderAndDecodeOff
 
     // 44 is still on its way: progress, no picture.
     ASSERT_TRUE(QmlHarness::waitFor([&] { return app.model().heroImageSize(42) > 0; }));
-    QmlHarness::process(300);
+    QmlHarness::settle();
     EXPECT_TRUE(part(icon(*window, 44), "heroProgress"));
     EXPECT_FALSE(icon(*window, 44)->property("showsImage").toBool());
 
     ASSERT_TRUE(settle(app.model()));
-    QmlHarness::process(300);
+    QmlHarness::settle();
     const int bytes42 = app.model().heroImageSize(42);
     ASSERT_GT(bytes42, 0);
     struct Case {
@@ -137,7 +137,7 @@ TEST_F(SoftwareIconTest, IconsShowThePictureProgressOrThePlaceholderAndDecodeOff
     QQuickItem* tapped = icon(*window, 45);
     const QPointF centre = tapped->mapToScene(QPointF(tapped->width() / 2, tapped->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(window->property("detailProductId").toInt(), 45);
 
     // A window's picture textures are released with a later frame: end on a frame without
@@ -147,7 +147,7 @@ TEST_F(SoftwareIconTest, IconsShowThePictureProgressOrThePlaceholderAndDecodeOff
     if (QQuickWindow* other = blank.loadText("import QtQuick\nWindow { width: 10; height: 10 }")) {
         QmlHarness::show(*other);
     }
-    QmlHarness::process(20);
+    QmlHarness::settle();
 }
 
 // Store ids are 64-bit: ids past 2^31 must neither wrap nor meet another product's picture.
@@ -165,7 +165,7 @@ TEST_F(SoftwareIconTest, IdsBeyond32BitsKeepTheirOwnPictureAndName)
     window->setProperty("showConsumerReadyOnly", false);
     window->resize(1200, 900);
     ASSERT_TRUE(settle(app.model()));
-    QmlHarness::process(300);
+    QmlHarness::settle();
     for (const std::int64_t id : ids) {
         SCOPED_TRACE(id);
         QQuickItem* shown = HubFixture::item(*window, QStringLiteral("product-hero-%1").arg(id));
@@ -197,14 +197,14 @@ TEST_F(SoftwareIconTest, InstallingFromACardEndsInItsLineAndTheCardThenOffersOpe
     ASSERT_NE(search, nullptr);
     const std::vector<bool> cardEnabled = enabledChangesWhile(*card, [&] {
         HubFixture::click(HubFixture::item(*card, "card-install"));
-        QmlHarness::process(0);
+        QmlHarness::settle();
         // Marked before the work starts: the card shows progress, the cards are disabled
         // while busy; the search above them stays usable.
         EXPECT_TRUE(HubFixture::shows(*window, "cardProgress"));
         EXPECT_FALSE(card->isEnabled());
         EXPECT_TRUE(search->isEnabled());
         EXPECT_TRUE(settle(app.model()));
-        QmlHarness::process(200);
+        QmlHarness::settle();
     });
     ASSERT_FALSE(cardEnabled.empty()) << "the card was never disabled";
     EXPECT_FALSE(cardEnabled.front());

@@ -133,11 +133,11 @@ bool SoftwareStoreFixture::refreshAndWait(Dorvale::AppModel& model)
 bool SoftwareStoreFixture::settle(Dorvale::AppModel& model)
 {
     // The gated task is queued first; let it start before waiting for its end.
-    QmlHarness::process(20);
+    QmlHarness::settle();
     const bool idle = QmlHarness::waitFor([&] { return !model.isBusy(); }, 30000);
     model.waitForWorkers();
     // A reload starts hero fetches, which ask the store too.
     const bool heroes = QmlHarness::waitFor([&] { return model.heroLoadingIDs().empty(); }, 30000);
-    QmlHarness::process(20);
+    QmlHarness::settle();
     return idle && heroes;
 }

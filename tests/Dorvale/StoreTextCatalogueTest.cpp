@@ -27,6 +27,7 @@ using Layout = WindowLayout;
 constexpr int productCount = 200;
 // The product whose name rings, escapes, holds a NUL and a tab and breaks a line.
 constexpr int controlProduct = 2;
+constexpr int bidiProduct = 3;
 
 /// `piece` repeated up to `length` code points.
 std::string repeated(const std::string& piece, std::size_t length)
@@ -64,7 +65,7 @@ std::string hostileSummary(int id)
 bool drawsRawControls(const QString& text)
 {
     const std::string bytes = text.toStdString();
-    return PlatformKit::visibleControlCharacters(bytes) != bytes;
+    return PlatformKit::visibleControlCharactersOnOneLine(bytes) != bytes;
 }
 
 class StoreTextCatalogueTest : public HubFixture, public ::testing::WithParamInterface<Layout> {
@@ -136,7 +137,7 @@ protected:
             for (const auto& [where, text] : texts) {
                 EXPECT_FALSE(drawsRawControls(text))
                     << where.toStdString() << " of product " << id << " draws a raw control character: "
-                    << PlatformKit::visibleControlCharacters(text.toStdString());
+                    << PlatformKit::visibleControlCharactersOnOneLine(text.toStdString());
             }
         }
         return checked;
@@ -147,7 +148,7 @@ protected:
     std::set<int> walk(QQuickWindow& window, QQuickItem& view, const char* prefix)
     {
         QMetaObject::invokeMethod(&view, "positionViewAtBeginning");
-        QmlHarness::process(30);
+        QmlHarness::settle();
         std::set<int> checked;
         for (int stop = 0; stop < 1000; ++stop) {
             const std::set<int> now = checkBuiltCells(window, view, prefix);
@@ -156,10 +157,10 @@ protected:
                 break;
             }
             view.setProperty("contentY", view.property("contentY").toDouble() + view.height() * 0.8);
-            QmlHarness::process(20);
+            QmlHarness::settle();
         }
         QMetaObject::invokeMethod(&view, "positionViewAtBeginning");
-        QmlHarness::process(30);
+        QmlHarness::settle();
         return checked;
     }
 };
@@ -181,16 +182,20 @@ TEST_P(StoreTextCatalogueTest, EveryProductKeepsItsActionsInTheWindowAndDrawsNoR
     window->resize(GetParam().width, GetParam().height);
     window->setProperty("showConsumerReadyOnly", false);
     QmlHarness::waitFor([&] { return window->width() == GetParam().width && window->height() == GetParam().height; });
-    QmlHarness::process(100);
+    QmlHarness::settle();
 
     // The control characters are shown as the command line shows them, the NUL too:
     // neither the name nor the card's accessible name stops there.
     QQuickItem* card = item(*window, QStringLiteral("card-%1").arg(controlProduct));
     ASSERT_NE(card, nullptr);
     const QString shownName = item(*card, "cardName")->property("text").toString();
-    for (const char* escaped : {"bell\\u0007", "esc\\u001b[31m", "nul\\u0000", "c1\\u009b"}) {
+    for (const char* escaped : {"bell\\u0007", "esc\\u001b[31m", "nul\\u0000", "tab\\u0009", "line\\u000aend", "c1\\u009b"}) {
         EXPECT_TRUE(shownName.contains(QLatin1String(escaped))) << escaped << " not in " << shownName.toStdString();
     }
+    // A direction override cannot turn "exe.txt" round into "txt.exe".
+    QQuickItem* bidiCard = item(*window, QStringLiteral("card-%1").arg(bidiProduct));
+    ASSERT_NE(bidiCard, nullptr);
+    EXPECT_TRUE(item(*bidiCard, "cardName")->property("text").toString().contains(QLatin1String("\\u202eexe.txt\\u202c")));
     for (const QObject* child : card->children()) {
         if (QByteArray(child->metaObject()->className()).contains("AccessibleAttached")) {
             EXPECT_TRUE(child->property("name").toString().contains("\\u0000 tab")) << "the name is cut at its NUL";
@@ -205,7 +210,7 @@ TEST_P(StoreTextCatalogueTest, EveryProductKeepsItsActionsInTheWindowAndDrawsNoR
     for (const Mode& mode : {Mode{"viewModeGrid", "softwareGrid", "card"}, Mode{"viewModeList", "softwareList", "row"}}) {
         SCOPED_TRACE(mode.view);
         click(item(*window, mode.button));
-        QmlHarness::process(100);
+        QmlHarness::settle();
         QQuickItem* view = item(*window, mode.view);
         ASSERT_NE(view, nullptr);
         ASSERT_EQ(view->property("count").toInt(), productCount);

@@ -58,7 +58,7 @@ QQuickWindow* WindowInputFixture::openSignedInHub(Dorvale::DorvaleApp& app, int 
     QQuickWindow* window = openHub(app, width, height, language);
     if (window != nullptr) {
         window->setProperty("showConsumerReadyOnly", false);
-        QmlHarness::process();
+        QmlHarness::settle();
     }
     return window;
 }
@@ -68,13 +68,13 @@ void WindowInputFixture::clickOn(QQuickWindow& window, QQuickItem* item, QPointF
     ASSERT_NE(item, nullptr);
     const QPointF local = at.x() < 0 ? QPointF(item->width() / 2, item->height() / 2) : at;
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, item->mapToScene(local).toPoint());
-    QmlHarness::process(30);
+    QmlHarness::settle();
 }
 
 void WindowInputFixture::press(QQuickWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(&window, key, modifiers);
-    QmlHarness::process(10);
+    QmlHarness::settle();
 }
 
 QString WindowInputFixture::focusName(QQuickWindow& window)
@@ -109,5 +109,5 @@ void WindowInputFixture::settleHub(Dorvale::AppModel& model)
 {
     HubFixture::settle(model);
     EXPECT_TRUE(SoftwareStoreFixture::settle(model));
-    QmlHarness::process(60);
+    QmlHarness::settle();
 }

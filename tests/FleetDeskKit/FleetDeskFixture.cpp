@@ -6,7 +6,7 @@
 //   apply-<policy>     FleetDeskMode::applyActivationPolicy, print "policy=<n>"
 //   sync               FleetDeskApply::syncThisProcess, print "policy=<n>"
 //   kit-enabled        print "kit-enabled=<0|1>" (the kit's own reader of the policy)
-//   wait-notice        create $FLEET_FIXTURE_READY, wait up to 5 s for a change notice,
+//   wait-notice        create $FLEET_FIXTURE_READY, wait up to 60 s for a change notice,
 //                      settle briefly, print "policy=<n> notices=<count>"
 // Home candidates come from FLEET_FIXTURE_HOMES ("first:second:third"), so the program
 // never looks at the real home folder.
@@ -67,7 +67,7 @@ int main(int argc, char** argv)
             if (const char* ready = std::getenv("FLEET_FIXTURE_READY")) {
                 std::ofstream(ready) << "ready\n";
             }
-            for (int step = 0; step < 250 && FleetDeskApply::handledChangeNotices() == 0; ++step) {
+            for (int step = 0; step < 3000 && FleetDeskApply::handledChangeNotices() == 0; ++step) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(300));

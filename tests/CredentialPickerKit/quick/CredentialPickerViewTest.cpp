@@ -118,7 +118,7 @@ TEST_F(CredentialPickerViewTest, EveryStateWithItsIdentifiersInBothLanguages)
             ASSERT_NE(window, nullptr);
             QmlHarness::show(*window);
             ASSERT_TRUE(waitForBlock(*window, c.block)) << source(*window)->property("block").toString().toStdString();
-            QmlHarness::process();
+            QmlHarness::settle();
             for (const char* id : c.shownIds) {
                 EXPECT_TRUE(shown(*window, id)) << id << " is not shown";
             }
@@ -182,7 +182,7 @@ TEST_F(CredentialPickerViewTest, ClosingTheSectionDuringAHungLoadReturnsPromptly
 
     const auto started = std::chrono::steady_clock::now();
     harness.reset();  // the section and its picker go
-    QmlHarness::process(50);
+    QmlHarness::settle();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000))
         << "closing waited for the vault helper";
     m_home.setEnv("FAKE_TOOL_IGNORE_TERM", std::nullopt);
@@ -202,7 +202,7 @@ TEST_F(CredentialPickerViewTest, ChoicesReachTheOwnerTrimmedButNotTheFirstValue)
     ASSERT_NE(window, nullptr);
     QmlHarness::show(*window);
     ASSERT_TRUE(waitForBlock(*window, "cards"));
-    QmlHarness::process();
+    QmlHarness::settle();
     QObject* picker = findObject(*window, "credential-picker");
     ASSERT_NE(picker, nullptr);
     // By name: none, "<b>Bold</b> card" (card-03), card-01, card-02, card-04.
@@ -227,6 +227,6 @@ TEST_F(CredentialPickerViewTest, ChoicesReachTheOwnerTrimmedButNotTheFirstValue)
 
     // A later selected id from the owner does not reset the shown model.
     findObject(*window, "storePicker")->setProperty("selectedID", QStringLiteral("card-02"));
-    QmlHarness::process();
+    QmlHarness::settle();
     EXPECT_EQ(source(*window)->property("selectedID").toString(), QString());
 }

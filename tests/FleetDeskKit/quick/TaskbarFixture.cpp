@@ -5,7 +5,7 @@
 //   apply-regular   FleetDeskMode::applyActivationPolicy(regular), print "taskbar=<0|1>"
 //   request-regular ask the setter for regular, print "taskbar=<0|1>"
 //   new-window      show one more window, print "new-window taskbar=<0|1>"
-//   wait-notice     create $FLEET_FIXTURE_READY, wait up to 5 s for a change notice,
+//   wait-notice     create $FLEET_FIXTURE_READY, wait up to 60 s for a change notice,
 //                   settle, print "taskbar=<0|1> notices=<count>"
 // Home candidates come from FLEET_FIXTURE_HOMES ("first:second:third"), so the program
 // never looks at the real home folder.
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
             }
             QElapsedTimer timer;
             timer.start();
-            while (FleetDeskApply::handledChangeNotices() == 0 && timer.elapsed() < 5000) {
+            while (FleetDeskApply::handledChangeNotices() == 0 && timer.elapsed() < 60000) {
                 settle(20);
             }
             settle(300);

@@ -74,16 +74,15 @@ TEST(TaskbarPresenceTest, TheAcceptedPolicyTakesAndGivesBackEveryWindowsEntry)
     for (const ActivationPolicy hidden : {ActivationPolicy::accessory, ActivationPolicy::prohibited}) {
         SCOPED_TRACE(static_cast<int>(hidden));
         ASSERT_TRUE(FleetDeskApply::requestPolicy(hidden));
-        QmlHarness::process();
-        EXPECT_FALSE(TaskbarPresence::hasTaskbarEntry(first));
+        // The policy reaches the windows on the GUI thread.
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return !TaskbarPresence::hasTaskbarEntry(first); }));
         EXPECT_TRUE(first.isVisible());  // the window stays shown
         QWindow later;  // shown while hidden: follows at once
         later.show();
         EXPECT_FALSE(TaskbarPresence::hasTaskbarEntry(later));
 
         ASSERT_TRUE(FleetDeskApply::requestPolicy(ActivationPolicy::regular));
-        QmlHarness::process();
-        EXPECT_TRUE(TaskbarPresence::hasTaskbarEntry(first));
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return TaskbarPresence::hasTaskbarEntry(first); }));
         EXPECT_EQ(tool.type(), Qt::Tool);
     }
 }

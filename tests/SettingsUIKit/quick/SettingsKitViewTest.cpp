@@ -184,7 +184,7 @@ TEST_F(SettingsKitViewTest, FormSectionsComeInOrderAndTheFooterSlotIsShownOnce)
         // Before the first turn of the event loop the fallback is not drawn.
         EXPECT_FALSE(property(*window, "host", "showsFallback").toBool());
         QmlHarness::show(*window);
-        QmlHarness::process();
+        QmlHarness::settle();
         EXPECT_EQ(countObjects(*window, "footerProbe"), c.formsShowingFooter + (c.fallback ? 1 : 0));
         EXPECT_EQ(property(*window, "host", "consumed").toBool(), c.consumed);
         EXPECT_EQ(shown(*window, "settingsFooterFallback"), c.fallback);
@@ -233,7 +233,7 @@ TEST_F(SettingsKitViewTest, AFormTakenAwayGivesTheFooterBackToItsHost)
                                        {}, 480, 360);
     ASSERT_NE(window, nullptr);
     QmlHarness::show(*window);
-    QmlHarness::process();
+    QmlHarness::settle();
     // Taken, given back, taken again: the fallback shows exactly while no form holds it.
     for (const bool formShown : {true, false, true, false}) {
         SCOPED_TRACE(formShown ? "a form shows the footer" : "the form is gone");
@@ -242,7 +242,7 @@ TEST_F(SettingsKitViewTest, AFormTakenAwayGivesTheFooterBackToItsHost)
         EXPECT_EQ(shown(*window, "settingsFooterFallback"), !formShown);
         EXPECT_EQ(shown(*window, "settingsFooter"), formShown);
         click(*window, "toggleForm");
-        QmlHarness::process();
+        QmlHarness::settle();
     }
 }
 
@@ -333,7 +333,7 @@ TEST_F(SettingsKitViewTest, TenantSwitcherStaysBoundToItsOwnerAfterEachPick)
         click(*window, "tenantPicker");
         const QString entry = QStringLiteral("tenantEntry-%1").arg(index);
         ASSERT_TRUE(QmlHarness::waitFor([&] { return shown(*window, entry); })) << "the list never opened";
-        QmlHarness::process();
+        QmlHarness::settle();
         click(*window, entry);
         ASSERT_TRUE(QmlHarness::waitFor([&] { return !shown(*window, entry); })) << "the list stayed open";
     };
@@ -352,7 +352,7 @@ TEST_F(SettingsKitViewTest, TenantSwitcherStaysBoundToItsOwnerAfterEachPick)
         EXPECT_EQ(picker->property("displayText").toString(), QString::fromUtf8(step.shown));
 
         click(*window, "ownerPicksTeamA");
-        QmlHarness::process();
+        QmlHarness::settle();
         EXPECT_EQ(window->property("chosen").toString(), "team-a");
         EXPECT_EQ(picker->property("displayText").toString(), "team-a") << "the owner's change did not reach it";
         window->setProperty("chosen", "team-b");

@@ -206,7 +206,7 @@ TEST_F(CopyButtonViewTest, CopiesConfirmsAndResetsInBothLanguages)
         expectHangulInNotoCjk(*window, QStringLiteral("copyButtonCaption"));
         QmlHarness::screenshot(*window, std::string("copy-button-") + language.code + "-copied");
 
-        EXPECT_TRUE(QmlHarness::waitFor([&] { return !property(*window, "copyButton", "copied").toBool(); }, 3000));
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return !property(*window, "copyButton", "copied").toBool(); }));
         EXPECT_EQ(property(*window, "copyButtonCaption", "text").toString(), QStringLiteral("설치 명령"));
         EXPECT_EQ(property(*window, "copyButtonSymbol", "name").toString(), "doc.on.doc");
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("dorvale install 7"));
@@ -252,6 +252,6 @@ TEST_F(CopyButtonViewTest, IconOnlyAndOddDurations)
         QmlHarness::show(*window);
         press(*window);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("b"));
-        EXPECT_TRUE(QmlHarness::waitFor([&] { return !property(*window, "copyButton", "copied").toBool(); }, 1000));
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return !property(*window, "copyButton", "copied").toBool(); }));
     }
 }

@@ -287,7 +287,7 @@ TEST(FlowLayoutViewTest, WrapsItemsAtTheWidthAndKeepsAnOversizedItemWhole)
         }
         window->setProperty("sizes", sizes);
         QmlHarness::show(*window);
-        QmlHarness::process();
+        QmlHarness::settle();
         for (int index = 0; index < c.items.size(); ++index) {
             auto* cell = qobject_cast<QQuickItem*>(findObject(*window, QStringLiteral("cell%1").arg(index)));
             ASSERT_NE(cell, nullptr);
@@ -374,7 +374,7 @@ TEST_F(WindowChromeViewTest, ASingleWindowOffersNoCommandForAFurtherWindow)
 
         QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_O, Qt::ControlModifier);
-        QmlHarness::process();
+        QmlHarness::settle();
         EXPECT_EQ(window->property("newWindows").toInt(), single ? 0 : 1);
         EXPECT_EQ(window->property("others").toInt(), 1) << "the other commands stay";
     }

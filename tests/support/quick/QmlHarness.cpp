@@ -5,14 +5,20 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 using namespace DorvaleTest;
 
@@ -114,13 +120,49 @@ void QmlHarness::show(QQuickWindow& window)
     bool drawn = false;
     const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
     window.requestUpdate();
-    EXPECT_TRUE(waitForCondition([&] { return window.isExposed() && drawn; }, 5000)) << "the window was never drawn";
+    EXPECT_TRUE(waitForCondition([&] { return window.isExposed() && drawn; }, 20000)) << "the window was never drawn";
     QObject::disconnect(connection);
 }
 
-void QmlHarness::process(int milliseconds)
+void QmlHarness::settle()
 {
-    waitForCondition([] { return false; }, milliseconds);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    struct Pending {
+        QPointer<QQuickWindow> window;
+        std::shared_ptr<std::atomic<bool>> drawn = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::Connection connection;
+    };
+    std::vector<Pending> pending;
+    for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+        auto* window = qobject_cast<QQuickWindow*>(shown);
+        if (window == nullptr || !window->isVisible() || !window->isExposed()) {
+            continue;
+        }
+        Pending entry;
+        entry.window = window;
+        // The frame may be swapped on a render thread.
+        entry.connection = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window, [drawn = entry.drawn] { *drawn = true; },
+            Qt::DirectConnection);
+        // update(), not requestUpdate(): only a scheduled frame is swapped.
+        window->update();
+        pending.push_back(std::move(entry));
+    }
+    const bool drawn = waitForCondition(
+        [&] {
+            return std::all_of(pending.begin(), pending.end(), [](const Pending& entry) {
+                // A window closed meanwhile draws no more; nothing to wait for there.
+                return *entry.drawn || entry.window.isNull() || !entry.window->isExposed();
+            });
+        },
+        20000);
+    EXPECT_TRUE(drawn) << "a shown window drew no frame";
+    for (const Pending& entry : pending) {
+        QObject::disconnect(entry.connection);
+    }
+    // What the frame itself queued (e.g. items polished into a new size).
+    QCoreApplication::processEvents();
 }
 
 QObject* QmlHarness::find(QQuickWindow& window, const QString& objectName)

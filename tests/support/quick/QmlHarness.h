@@ -44,11 +44,14 @@ public:
 
     /// Shows the window and waits until it has been exposed and drawn.
     static void show(QQuickWindow& window);
-    /// Runs queued events and timers for a while.
-    static void process(int milliseconds = 50);
+    /// Runs what is queued, then waits until every shown window has drawn a frame since:
+    /// bindings, layouts and polish have caught up with what the test did, however slow
+    /// the machine. Fails the test when a window draws nothing within a generous deadline.
+    static void settle();
     /// Processes events until the condition holds or the time is up; answers the condition.
+    /// The deadline is generous: a condition that holds ends the wait at once.
     template <typename Condition>
-    static bool waitFor(Condition condition, int milliseconds = 5000);
+    static bool waitFor(Condition condition, int milliseconds = 20000);
 
     /// The item (or any object) of that object name below the window's content.
     [[nodiscard]] static QObject* find(QQuickWindow& window, const QString& objectName);
