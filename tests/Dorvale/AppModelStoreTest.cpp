@@ -111,9 +111,9 @@ TEST_F(AppModelStoreTest, SignedInRefreshLoadsProductsBeforeThePublication)
     EXPECT_EQ(model.property("account").toMap().value("session").toString(), "signedIn");
     EXPECT_EQ(model.lastActionLog(), "✓ store products=2");
     EXPECT_EQ(model.storeUpdateCount(), 0);
-    // Each picture fetch started by the load reads the list too.
+    // The pictures fetched after the load take their items from that list.
     ASSERT_TRUE(QmlHarness::waitFor([&] { return model.heroLoadingIDs().empty(); }));
-    EXPECT_EQ(m_server.requests("/api/library").size(), 3u) << "the list once, then once per product's picture";
+    EXPECT_EQ(m_server.requests("/api/library").size(), 1u) << "the list once, not again per product's picture";
 }
 
 TEST_F(AppModelStoreTest, AFailedReloadKeepsTheListBesideTheError)

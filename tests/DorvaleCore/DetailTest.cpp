@@ -130,6 +130,27 @@ TEST_F(DetailTest, CardPictureErrors)
     EXPECT_THROW((void)service.heroImageData(6), SoftwareSyncError);
 }
 
+TEST_F(DetailTest, CardPicturesTakeTheItemsOfTheLastProductList)
+{
+    serveCatalogue(R"({"product":{"id":5,"name":"F"},"hero_path":"hero.png"})");
+    asset("hero.png", {.body = "LISTED"});
+    asset("later.png", {.body = "LATER"});
+    ASSERT_EQ(service.softwareProducts().size(), 1u);
+    // The store has moved on since; the list on screen is still the one loaded.
+    serveCatalogue(R"({"product":{"id":5,"name":"F"},"hero_path":"later.png"},{"product":{"id":6,"name":"S"}})");
+
+    EXPECT_EQ(service.heroImageData(5), "LISTED");
+    EXPECT_EQ(server.requests("/api/library").size(), 1u) << "a listed product's picture costs no catalogue";
+    EXPECT_EQ(service.heroImageData(6), std::nullopt);
+    EXPECT_EQ(server.requests("/api/library").size(), 2u) << "an unlisted product is looked up in the store";
+    EXPECT_THROW((void)service.heroImageData(7), SoftwareSyncError);
+
+    service.signOut();
+    EXPECT_THROW((void)service.heroImageData(5), SoftwareSyncError) << "signed out, nothing is fetched";
+    keepToken("tok");
+    EXPECT_EQ(service.heroImageData(5), "LATER") << "the list of the signed-out account is forgotten";
+}
+
 TEST_F(DetailTest, AStopDuringTheLoadEndsItAsCancelled)
 {
     // The stop arrives while the store answers the detail (which fails) or the item's

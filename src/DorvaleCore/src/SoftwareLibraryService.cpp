@@ -236,6 +236,7 @@ void SoftwareLibraryService::persistDeviceToken(const std::optional<std::string>
 
 void SoftwareLibraryService::signOut()
 {
+    rememberListed({});
     const auto store = tokenStore(m_keychain);
     const bool removed = store->remove(std::string(DeviceAccountManager::account));
     const std::optional<std::string> reason = store->lastError();
@@ -285,8 +286,10 @@ std::vector<SoftwareProductRow> SoftwareLibraryService::softwareProducts(std::st
     // The list shows what is installed once every interrupted change of ours is settled.
     VarnCoreKit::PendingChanges::settle(PlatformKit::deletingLastPathComponent(m_installations.file()),
                                         &m_installations);
+    const std::vector<LibraryRow> listed = makeController()->loadLibrary(std::move(stop));
+    rememberListed(listed);
     std::vector<SoftwareProductRow> rows;
-    for (const LibraryRow& row : makeController()->loadLibrary(std::move(stop))) {
+    for (const LibraryRow& row : listed) {
         rows.push_back(SoftwareProductRow::fromLibraryRow(row));
     }
     return markFeedReleases(std::move(rows));
@@ -392,11 +395,30 @@ SoftwareLibraryService::OpenGuidance SoftwareLibraryService::openInstalledWithGu
 
 // MARK: Detail
 
+void SoftwareLibraryService::rememberListed(const std::vector<LibraryRow>& rows)
+{
+    std::map<std::int64_t, VarnCoreKit::LibraryItem> listed;
+    for (const LibraryRow& row : rows) {
+        listed.try_emplace(row.id(), row.item);
+    }
+    const std::lock_guard lock(m_listedMutex);
+    m_listed = std::move(listed);
+}
+
+std::optional<VarnCoreKit::LibraryItem> SoftwareLibraryService::listedItem(std::int64_t productId) const
+{
+    const std::lock_guard lock(m_listedMutex);
+    const auto found = m_listed.find(productId);
+    return found == m_listed.end() ? std::nullopt : std::optional(found->second);
+}
+
 std::optional<std::string> SoftwareLibraryService::heroImageData(std::int64_t productId, std::stop_token stop)
 {
+    // Made first all the same: the sign-in state is read afresh, so a signed-out service
+    // asks the store nothing.
     const std::unique_ptr<LibraryController> store = makeController();
-    const std::vector<LibraryRow> rows = store->loadLibrary(stop);
-    const VarnCoreKit::LibraryItem& item = rowOf(rows, productId).item;
+    std::optional<VarnCoreKit::LibraryItem> listed = listedItem(productId);
+    const VarnCoreKit::LibraryItem item = listed ? std::move(*listed) : rowOf(store->loadLibrary(stop), productId).item;
     if (std::optional<std::string> bytes = store->heroImageData(item, stop); bytes && !bytes->empty()) {
         return bytes;
     }

@@ -27,7 +27,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -152,8 +154,11 @@ public:
     // Detail.
 
     /// The product card's picture: the item's hero, else the detail's hero or first
-    /// gallery image; absent when the detail cannot be had. A stop request ends it with
-    /// PlatformKit::URLError::cancelled.
+    /// gallery image; absent when the detail cannot be had. The item is the one of the
+    /// last product list when that list holds it (a window fetches every card's picture
+    /// right after the list, and a catalogue request per picture would cost a whole
+    /// catalogue each), else of a catalogue request of its own. A stop request ends it
+    /// with PlatformKit::URLError::cancelled.
     [[nodiscard]] std::optional<std::string> heroImageData(std::int64_t productId, std::stop_token stop = {});
     /// The detail sheet's content; only the catalogue request and the product's presence
     /// in it can fail it, and a stop request, which ends it with
@@ -180,6 +185,10 @@ private:
     /// Feeds are fetched all at once and each gives up within seconds, so they take no
     /// stop request.
     [[nodiscard]] std::vector<SoftwareProductRow> markFeedReleases(std::vector<SoftwareProductRow> rows) const;
+    /// Keeps the items of a product list just loaded, for the pictures fetched next.
+    void rememberListed(const std::vector<VarnCoreKit::LibraryRow>& rows);
+    /// The product's item in the last product list, if it was in it.
+    [[nodiscard]] std::optional<VarnCoreKit::LibraryItem> listedItem(std::int64_t productId) const;
     [[nodiscard]] static const VarnCoreKit::LibraryRow& rowOf(const std::vector<VarnCoreKit::LibraryRow>& rows,
                                                               std::int64_t productId);
     [[nodiscard]] static DetailTexts loadDetailTexts(VarnCoreKit::LibraryController& controller,
@@ -199,6 +208,9 @@ private:
     const NativeFennexReceive::AppcastFetching& m_fetcher;
     const FennexZipDownloading& m_zipDownloader;
     VarnCoreKit::DownloadEngine::OldTreeRemoval m_oldTreeRemoval{};
+    /// The items of the last product list by product id; emptied by sign-out.
+    mutable std::mutex m_listedMutex;
+    std::map<std::int64_t, VarnCoreKit::LibraryItem> m_listed;
 };
 
 }  // namespace DorvaleCore
