@@ -23,7 +23,7 @@ inline QString qText(std::string_view text)
 /// surrounds them, nor draw as empty boxes, nor cut an accessible name short.
 inline QString oneLineText(std::string_view text)
 {
-    return qText(PlatformKit::visibleControlCharacters(text));
+    return qText(PlatformKit::visibleControlCharactersOnOneLine(text));
 }
 
 /// An optional text as the views bind to it: the text, or null when there is none.

@@ -65,7 +65,7 @@ void LeftoverSweep::Sweep::remove(const Entry& entry)
     std::error_code error;
     PlatformKit::removeTree(entry.path, error);
     if (error) {
-        std::cerr << "warning: cannot remove the leftover " << PlatformKit::visibleControlCharacters(entry.path) << ": "
+        std::cerr << "warning: cannot remove the leftover " << PlatformKit::visibleControlCharactersOnOneLine(entry.path) << ": "
                   << error.message() << '\n';
         return;
     }

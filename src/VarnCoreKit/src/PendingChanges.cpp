@@ -130,11 +130,11 @@ void finish(const std::string& supportFolder, const Entry& entry, InstallationSt
     } catch (const PlatformKit::FileError& error) {
         if (error.kind() != PlatformKit::FileError::Kind::lockTimedOut) {
             std::cerr << "warning: cannot finish the interrupted change of "
-                      << PlatformKit::visibleControlCharacters(destination) << ": " << error.what() << '\n';
+                      << PlatformKit::visibleControlCharactersOnOneLine(destination + ": " + error.what()) << '\n';
         }
     } catch (const std::exception& error) {
         std::cerr << "warning: cannot finish the interrupted change of "
-                  << PlatformKit::visibleControlCharacters(destination) << ": " << error.what() << '\n';
+                  << PlatformKit::visibleControlCharactersOnOneLine(destination + ": " + error.what()) << '\n';
     }
 }
 
