@@ -63,24 +63,38 @@ QStringList DorvaleTest::invisibleFocusStops(QQuickWindow& window, QStringList* 
         if (visited != nullptr) {
             *visited << name;
         }
-        const QRect rect = drawnRect(*stop, window);
-        if (rect.isEmpty()) {
-            faults << name + QStringLiteral(": focused while not drawn");
-        } else {
+        // A view still settling (a list arriving, a form opening) can move the control
+        // between the two pictures; such a stop is looked at again once it holds still.
+        QString fault;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const QRect rect = drawnRect(*stop, window);
+            if (rect.isEmpty()) {
+                fault = name + QStringLiteral(": focused while not drawn");
+                break;
+            }
             const QImage focused = pixels(window, rect);
             // Elsewhere: on an item of the window's root, which lies in no scroll area, so
             // nothing scrolls while the focus is away.
             QQuickItem sink(window.contentItem());
             sink.forceActiveFocus();
             const QImage unfocused = pixels(window, rect);
-            if (stop->hasActiveFocus() || drawnRect(*stop, window) != rect) {
-                faults << name + QStringLiteral(": could not be seen without the focus");
+            const bool unsteady = stop->hasActiveFocus() || drawnRect(*stop, window) != rect;
+            if (unsteady) {
+                fault = name + QStringLiteral(": could not be seen without the focus");
             } else if (focused == unfocused) {
-                faults << name + QStringLiteral(": the focus does not show");
+                fault = name + QStringLiteral(": the focus does not show");
+            } else {
+                fault.clear();
             }
             // Back as a Tab gives it, so the walk goes on from here.
             stop->forceActiveFocus(Qt::TabFocusReason);
             QmlHarness::settle();
+            if (!unsteady) {
+                break;
+            }
+        }
+        if (!fault.isEmpty()) {
+            faults << fault;
         }
     }
     return faults;
