@@ -10,11 +10,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <sys/file.h>
 #include <thread>
 #include <vector>
 
@@ -489,6 +491,20 @@ TEST_F(URLSessionTest, DownloadsToANewTemporaryFileAndLeavesNothingOnFailure)
     EXPECT_EQ(fileContents(first.file), std::string(100000, 'z'));
     fs::remove(first.file);
     fs::remove(second.file);
+
+    {
+        // A finished download stays locked until its caller lets the response go, so a
+        // sweep of leftovers cannot take it for one a killed program left.
+        DownloadResponse held = session.download(URLRequest{.url = server.baseURL() + "/bundle"});
+        const auto lockable = [&] {
+            const PlatformKit::UniqueFd other(::open(held.file.c_str(), O_RDONLY | O_CLOEXEC));
+            return other.valid() && ::flock(other.get(), LOCK_EX | LOCK_NB) == 0;
+        };
+        EXPECT_FALSE(lockable());
+        held.lock.reset();
+        EXPECT_TRUE(lockable());
+        fs::remove(held.file);
+    }
 
     server.reply("GET", "/slow", ScriptedReply{.body = "late", .delay = std::chrono::milliseconds(400)});
     EXPECT_THROW((void)session.download(URLRequest{.url = server.baseURL() + "/slow", .timeout = 0.1}), URLError);

@@ -212,7 +212,7 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
             const std::string downloaded = item.path + ".part";
             fs::rename(item.path, downloaded);
             running.push_back(std::make_unique<VarnCoreKit::HeldArchive>(
-                downloaded, fs::path(item.path).filename().string(), "warning: "));
+                PlatformKit::DownloadResponse{.file = downloaded}, fs::path(item.path).filename().string(), "warning: "));
         }
     }
     // A running install holds its place, a running download its file.

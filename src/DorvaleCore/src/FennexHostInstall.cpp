@@ -65,7 +65,7 @@ void FennexHostInstall::apply(const FennexHostOutdated::Finding& finding) const
     const std::optional<std::string> publicKey = installed ? installed->publicKey : finding.scannedPublicKey;
 
     const PlatformKit::DownloadResponse download = m_downloader.download(url, finding.enclosureLength);
-    std::optional<VarnCoreKit::HeldArchive> zip(std::in_place, download.file,
+    std::optional<VarnCoreKit::HeldArchive> zip(std::in_place, download,
                                                 "host-fennex-" + PlatformKit::newUuidString() + ".zip",
                                                 "warning: fennex host cleanup failed: ");
     const int status = download.response ? download.response->statusCode : 0;

@@ -104,7 +104,7 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
 
     // Only the feed's own length bounds the zip: the store's size is of another bundle.
     const PlatformKit::DownloadResponse downloaded = m_downloader.download(zipURL, product.fennexLength);
-    const VarnCoreKit::HeldArchive archive(downloaded.file,
+    const VarnCoreKit::HeldArchive archive(downloaded,
                                            "fennex-" + std::to_string(product.productId) + "-"
                                                + PlatformKit::newUuidString() + ".zip",
                                            "warning: fennex zip cleanup failed: ");

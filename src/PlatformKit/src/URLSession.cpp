@@ -727,6 +727,9 @@ DownloadResponse URLSession::downloadInto(const URLRequest& request, int fd, con
         ::unlink(file.c_str());
         throw;
     }
+    // A second descriptor of the same open file keeps the flock once the writing one is
+    // closed (whose close can still report a failed write).
+    auto lock = std::make_shared<UniqueFd>(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(file.c_str());
@@ -734,6 +737,9 @@ DownloadResponse URLSession::downloadInto(const URLRequest& request, int fd, con
                        std::string("The download could not be written: ") + PlatformKit::errnoText(error));
     }
     DownloadResponse response{.file = file, .response = std::nullopt, .sha256 = std::move(sha256)};
+    if (lock->valid()) {
+        response.lock = std::move(lock);
+    }
     if (http.statusCode > 0) {
         response.response = http;
     }

@@ -12,17 +12,27 @@
 
 using namespace VarnCoreKit;
 
-HeldArchive::HeldArchive(const std::string& downloaded, const std::string& name, std::string warning)
-    : m_path(downloaded)
+HeldArchive::HeldArchive(const PlatformKit::DownloadResponse& downloaded, const std::string& name,
+                         std::string warning)
+    : m_path(downloaded.file)
     , m_warning(std::move(warning))
 {
-    // Locked before it takes a name a sweep looks for, so no sweep sees it unlocked.
-    m_lock = PlatformKit::UniqueFd(::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!m_lock.valid() || ::flock(m_lock.get(), LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        std::remove(m_path.c_str());
-        PlatformKit::throwFileError("Cannot lock", m_path, error);
+    // Held from the download on, so no sweep sees it unlocked, under either name.
+    if (downloaded.lock && downloaded.lock->valid()) {
+        m_lock = std::move(*downloaded.lock);
+    } else {
+        m_lock = PlatformKit::UniqueFd(::open(m_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!m_lock.valid() || ::flock(m_lock.get(), LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            std::remove(m_path.c_str());
+            PlatformKit::throwFileError("Cannot lock", m_path, error);
+        }
     }
+    renameTo(name);
+}
+
+void HeldArchive::renameTo(const std::string& name)
+{
     const std::string renamed =
         PlatformKit::appendingPathComponent(PlatformKit::deletingLastPathComponent(m_path), name);
     if (std::rename(m_path.c_str(), renamed.c_str()) != 0) {

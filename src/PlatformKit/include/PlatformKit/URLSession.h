@@ -1,9 +1,11 @@
 #pragma once
 
 #include "PlatformKit/URL.h"
+#include "PlatformKit/UniqueFd.h"
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -67,6 +69,10 @@ struct DownloadResponse {
     /// they arrived, so the file need not be read again to check it. Empty where the
     /// download was not made by a URLSession (test doubles).
     std::string sha256{};
+    /// The download's exclusive flock on `file`, still held, so that a sweep of leftovers
+    /// never takes a finished file for an abandoned one before its caller takes it over
+    /// (VarnCoreKit::HeldArchive adopts it). Empty where no URLSession made the download.
+    std::shared_ptr<UniqueFd> lock{};
 
     bool operator==(const DownloadResponse&) const = default;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformKit/URLSession.h"
 #include "PlatformKit/UniqueFd.h"
 
 #include <string>
@@ -12,10 +13,11 @@ namespace VarnCoreKit {
 /// that a killed install left behind (whose lock is free). Removed when the value goes.
 class HeldArchive final {
 public:
-    /// Locks the file a download wrote and renames it to `name` in the same folder.
-    /// Throws PlatformKit::FileError; the downloaded file is then removed all the same.
-    /// A failed removal is one line on standard error: `warning` + the reason.
-    HeldArchive(const std::string& downloaded, const std::string& name, std::string warning);
+    /// Takes over the file a download wrote, with the flock the download still holds on
+    /// it (or locks it anew where it holds none), and renames it to `name` in the same
+    /// folder. Throws PlatformKit::FileError; the downloaded file is then removed all the
+    /// same. A failed removal is one line on standard error: `warning` + the reason.
+    HeldArchive(const PlatformKit::DownloadResponse& downloaded, const std::string& name, std::string warning);
     ~HeldArchive();
     HeldArchive(const HeldArchive&) = delete;
     HeldArchive& operator=(const HeldArchive&) = delete;
@@ -26,6 +28,8 @@ public:
     [[nodiscard]] static bool isAbandoned(const std::string& path);
 
 private:
+    void renameTo(const std::string& name);
+
     std::string m_path;
     std::string m_warning;
     PlatformKit::UniqueFd m_lock;
