@@ -50,9 +50,3 @@ HeldArchive::~HeldArchive()
         std::cerr << m_warning << PlatformKit::errnoText(errno) << '\n';
     }
 }
-
-bool HeldArchive::isAbandoned(const std::string& path)
-{
-    const PlatformKit::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    return file.valid() && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0;
-}

@@ -1,7 +1,6 @@
 #include "VarnCoreKit/PendingChanges.h"
 
 #include "VarnCoreKit/Folder.h"
-#include "VarnCoreKit/HeldArchive.h"
 #include "VarnCoreKit/InstallDestination.h"
 #include "VarnCoreKit/InstallationStore.h"
 
@@ -70,8 +69,9 @@ bool isEarlierHostWork(std::string_view name)
     return name.starts_with("host-fennex-");
 }
 
-// True when no running download holds the file (it takes an exclusive flock while it
-// writes); a link is never opened.
+// True when nothing running holds the file: a download keeps an exclusive flock on it
+// while it writes, and the install that takes it over (HeldArchive) until it is done. A
+// link is never opened.
 bool isUnlocked(const std::string& path)
 {
     const PlatformKit::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -167,7 +167,7 @@ void sweepSharedTemporaryFolder(LeftoverSweep::Sweep& sweep)
             continue;
         }
         const bool stale = LeftoverSweep::isOlderThan(entry.info, staleAge);
-        if ((isRegular(entry) && isHeldArchive(entry.name) && (stale || HeldArchive::isAbandoned(entry.path)))
+        if ((isRegular(entry) && isHeldArchive(entry.name) && (stale || isUnlocked(entry.path)))
             || (isRegular(entry) && stale && (isPartialDownload(entry.name) || isDownloadedBundle(entry.name)))
             || (entry.info.type == PlatformKit::FileType::directory && stale && isEarlierHostWork(entry.name))) {
             sweep.remove(entry);

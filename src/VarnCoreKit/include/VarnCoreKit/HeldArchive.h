@@ -24,9 +24,6 @@ public:
 
     [[nodiscard]] const std::string& path() const { return m_path; }
 
-    /// True when no running install holds the archive at `path` (a link is never opened).
-    [[nodiscard]] static bool isAbandoned(const std::string& path);
-
 private:
     void renameTo(const std::string& name);
 
