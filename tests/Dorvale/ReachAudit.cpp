@@ -387,6 +387,9 @@ QStringList DorvaleTest::reachFaults(QQuickWindow& window)
                 break;
             }
         }
+        // Back at the start once more, where a view that was still laying itself out
+        // when the walk began (its list arriving on a busy machine) now stands at rest.
+        judge.judgeNow();
     }
     return faults + judge.faults();
 }
