@@ -139,10 +139,10 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
                                                        .bundleSha256 = digest,
                                                        .installedAt = VarnCoreKit::JSONStores::currentMoment(),
                                                        .sizeBytes = product.sizeBytes.value_or(0),
-                                                   }};
-    if (current && current->slug != slug) {
-        change.retire = installed;
-    }
+                                                   },
+                                                   .retire = current && current->slug != slug
+                                                                 ? std::optional(installed)
+                                                                 : std::nullopt};
     change.removeOldTreeLater = m_engine.oldTreeRemoval();
     destination.replace(staged, change, [this](VarnCoreKit::InstallStep step) { m_engine.reportStep(step); });
 }
