@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <set>
@@ -237,14 +238,6 @@ QQuickItem* takingClick(QQuickItem& item, QPointF scenePoint)
     return item.contains(local) && takesPress(item) ? &item : nullptr;
 }
 
-/// One turn of the wheel (down when `down`) at the point, as a mouse sends it.
-void turnWheel(QQuickWindow& window, QPointF scenePoint, bool down)
-{
-    QWheelEvent event(scenePoint, window.mapToGlobal(scenePoint), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QGuiApplication::sendEvent(&window, &event);
-}
-
 /// Turns the wheel once over the area and lets every scroll area come to rest; answers
 /// whether any of them moved (the wheel goes to an inner area first, then outwards).
 bool wheelOnce(QQuickWindow& window, QQuickItem& area, const std::vector<QPointer<QQuickItem>>& areas, bool down)
@@ -344,6 +337,22 @@ private:
 };
 
 }  // namespace
+
+void DorvaleTest::turnWheel(QQuickWindow& window, QPointF scenePoint, bool down)
+{
+    QWheelEvent event(scenePoint, window.mapToGlobal(scenePoint), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // A mouse stamps each turn with the time. Without one a scroll area falls back on a
+    // clock that only a press starts, sees no time pass between two turns and ignores the
+    // second: a view that nobody had clicked would seem stuck after one notch. The time
+    // since boot stays ahead of the small stamps of the test's own clicks.
+    static quint64 last = 0;
+    const auto sinceBoot = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    last = std::max(last + 1, static_cast<quint64>(sinceBoot.count()));
+    event.setTimestamp(last);
+    QGuiApplication::sendEvent(&window, &event);
+}
 
 QQuickItem* DorvaleTest::itemTakingClick(QQuickWindow& window, QPointF scenePoint)
 {

@@ -23,4 +23,7 @@ namespace DorvaleTest {
 /// under every clipping parent; null when none.
 [[nodiscard]] QQuickItem* itemTakingClick(QQuickWindow& window, QPointF scenePoint);
 
+/// One turn of the mouse wheel (down when `down`) at the scene point, as a mouse sends it.
+void turnWheel(QQuickWindow& window, QPointF scenePoint, bool down);
+
 }  // namespace DorvaleTest
