@@ -34,6 +34,22 @@ protected:
     {
         return item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
     }
+    /// Runs `check` on a hub opened afresh, signed in, in each language at the smallest
+    /// window size and a middling one; `check` returns the screenshot's name.
+    template <typename Check>
+    void inEachLanguageAtTwoSizes(Check check)
+    {
+        for (const char* language : {"en", "ko"}) {
+            for (const QSize size : {QSize(720, 480), QSize(1024, 700)}) {
+                const std::string where = std::string(language) + "-" + std::to_string(size.width());
+                SCOPED_TRACE(where);
+                DorvaleApp app(setup());
+                QQuickWindow* window = openSignedInHub(app, size.width(), size.height(), language);
+                ASSERT_NE(window, nullptr);
+                QmlHarness::screenshot(*window, check(*window) + "-" + where);
+            }
+        }
+    }
     static const inline QStringList chipNames{"runtimeChip-all",           "runtimeChip-nativeApp",
                                               "runtimeChip-agentSkill",    "runtimeChip-vscodeExtension",
                                               "runtimeChip-cli",           "runtimeChip-webApp"};
@@ -93,6 +109,31 @@ TEST_F(HubWindowInputTest, SwitchingSectionsKeepsTheCatalogueHeaderLaidOut)
     }
 }
 
+TEST_F(HubWindowInputTest, TheCatalogueOpensAtItsStartWithItsTitleInView)
+{
+    serveInstallable(3);
+    inEachLanguageAtTwoSizes([&](QQuickWindow& window) {
+        // Nobody has scrolled: the pane's title is wholly in view above the cards.
+        const auto titleInView = [&](const char* view) {
+            return QmlHarness::waitFor([&] {
+                QQuickItem* area = item(window, view);
+                QQuickItem* title = item(window, "softwareTitle");
+                return area != nullptr && title != nullptr && title->isVisible() &&
+                       sceneRect(area).contains(sceneRect(title));
+            });
+        };
+        EXPECT_TRUE(titleInView("softwareGrid")) << "on opening";
+        for (const char* away : {"sidebar-account", "sidebar-updates"}) {
+            clickOn(window, item(window, away));
+            clickOn(window, item(window, "sidebar-apps"));
+            EXPECT_TRUE(titleInView("softwareGrid")) << "back from " << away;
+        }
+        clickOn(window, item(window, "viewModeList"));
+        EXPECT_TRUE(titleInView("softwareList")) << "in the list";
+        return std::string("catalogue-at-start");
+    });
+}
+
 TEST_F(HubWindowInputTest, TheDetailSheetFollowsAnInstallMadeFromIt)
 {
     serveInstallable(2);
@@ -139,45 +180,38 @@ TEST_F(HubWindowInputTest, TheDetailSheetFollowsAnInstallMadeFromIt)
 TEST_F(HubWindowInputTest, TypingASearchThatFindsNothingLeavesTheHeaderWhereItIs)
 {
     serveInstallable(3);
-    struct Size {
-        int width;
-        int height;
-    };
-    for (const char* language : {"en", "ko"}) {
-        for (const Size size : {Size{720, 480}, Size{1024, 700}}) {
-            SCOPED_TRACE(std::string(language) + " " + std::to_string(size.width));
-            DorvaleApp app(setup());
-            QQuickWindow* window = openSignedInHub(app, size.width, size.height, language);
-            ASSERT_NE(window, nullptr);
-            const QStringList header{"softwareTitle", "softwareStats", "filterInstallableOnly", "runtimeChip-all",
-                                     "searchField", "viewModeList"};
-            const auto places = [&] {
-                QList<QRectF> rects;
-                for (const QString& name : header) {
-                    rects << sceneRect(item(*window, name));
-                }
-                return rects;
-            };
-            clickOn(*window, item(*window, "searchField"));
-            const QList<QRectF> before = places();
-            // Letter by letter: the first finds nothing already.
-            for (const QChar letter : QStringLiteral("zqxj")) {
-                QTest::keyClick(window, letter.toLatin1());
-                QmlHarness::settle();
-                EXPECT_EQ(places(), before) << "the header moved after typing " << letter.toLatin1();
+    inEachLanguageAtTwoSizes([&](QQuickWindow& window) {
+        const QStringList header{"softwareTitle", "softwareStats", "filterInstallableOnly", "runtimeChip-all",
+                                 "searchField", "viewModeList"};
+        const auto places = [&] {
+            QList<QRectF> rects;
+            for (const QString& name : header) {
+                rects << sceneRect(item(window, name));
             }
-            EXPECT_EQ(window->property("storeFilter").toString(), "zqxj");
-            ASSERT_TRUE(shows(*window, "softwareNoResults"));
-            EXPECT_GE(sceneRect(item(*window, "softwareNoResults")).top(), sceneRect(item(*window, "searchField")).bottom())
-                << "the notice lies below the search";
-            for (int letter = 0; letter < 4; ++letter) {
-                press(*window, Qt::Key_Backspace);
-            }
-            // The products come back; the field typed in stays in view.
-            EXPECT_TRUE(QmlHarness::waitFor([&] { return !HubFixture::items(*window, "card-1").isEmpty(); }));
-            EXPECT_TRUE(sceneRect(item(*window, "softwareGrid")).contains(sceneRect(item(*window, "searchField"))));
+            return rects;
+        };
+        clickOn(window, item(window, "searchField"));
+        const QList<QRectF> before = places();
+        // Letter by letter: the first finds nothing already.
+        for (const QChar letter : QStringLiteral("zqxj")) {
+            QTest::keyClick(&window, letter.toLatin1());
+            QmlHarness::settle();
+            EXPECT_EQ(places(), before) << "the header moved after typing " << letter.toLatin1();
         }
-    }
+        EXPECT_EQ(window.property("storeFilter").toString(), "zqxj");
+        EXPECT_TRUE(shows(window, "softwareNoResults"));
+        EXPECT_GE(sceneRect(item(window, "softwareNoResults")).top(), sceneRect(item(window, "searchField")).bottom())
+            << "the notice lies below the search";
+        const std::string shot = "search-finds-nothing";
+        QmlHarness::screenshot(window, shot);
+        for (int letter = 0; letter < 4; ++letter) {
+            press(window, Qt::Key_Backspace);
+        }
+        // The products come back; the field typed in stays in view.
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return !HubFixture::items(window, "card-1").isEmpty(); }));
+        EXPECT_TRUE(sceneRect(item(window, "softwareGrid")).contains(sceneRect(item(window, "searchField"))));
+        return shot + "-cleared";
+    });
 }
 
 TEST_F(HubWindowInputTest, TheDeleteConfirmationsDestructiveButtonRemovesTheProduct)

@@ -184,23 +184,34 @@ TEST_P(StoreTextCatalogueTest, EveryProductKeepsItsActionsInTheWindowAndDrawsNoR
     QmlHarness::waitFor([&] { return window->width() == GetParam().width && window->height() == GetParam().height; });
     QmlHarness::settle();
 
+    // The grid opens at its start, with the header above the cards: each card looked at
+    // is brought into view first (the grid builds only what it shows).
+    QQuickItem* grid = item(*window, "softwareGrid");
+    ASSERT_NE(grid, nullptr);
+    const auto cardInView = [&](int productId) {
+        constexpr int contain = 4;  // the views' own "Contain" position
+        QMetaObject::invokeMethod(grid, "positionViewAtIndex", Q_ARG(int, productId - 1), Q_ARG(int, contain));
+        QmlHarness::settle();
+        return item(*window, QStringLiteral("card-%1").arg(productId));
+    };
+
     // The control characters are shown as the command line shows them, the NUL too:
     // neither the name nor the card's accessible name stops there.
-    QQuickItem* card = item(*window, QStringLiteral("card-%1").arg(controlProduct));
+    QQuickItem* card = cardInView(controlProduct);
     ASSERT_NE(card, nullptr);
     const QString shownName = item(*card, "cardName")->property("text").toString();
     for (const char* escaped : {"bell\\u0007", "esc\\u001b[31m", "nul\\u0000", "tab\\u0009", "line\\u000aend", "c1\\u009b"}) {
         EXPECT_TRUE(shownName.contains(QLatin1String(escaped))) << escaped << " not in " << shownName.toStdString();
     }
-    // A direction override cannot turn "exe.txt" round into "txt.exe".
-    QQuickItem* bidiCard = item(*window, QStringLiteral("card-%1").arg(bidiProduct));
-    ASSERT_NE(bidiCard, nullptr);
-    EXPECT_TRUE(item(*bidiCard, "cardName")->property("text").toString().contains(QLatin1String("\\u202eexe.txt\\u202c")));
     for (const QObject* child : card->children()) {
         if (QByteArray(child->metaObject()->className()).contains("AccessibleAttached")) {
             EXPECT_TRUE(child->property("name").toString().contains("\\u0000 tab")) << "the name is cut at its NUL";
         }
     }
+    // A direction override cannot turn "exe.txt" round into "txt.exe".
+    QQuickItem* bidiCard = cardInView(bidiProduct);
+    ASSERT_NE(bidiCard, nullptr);
+    EXPECT_TRUE(item(*bidiCard, "cardName")->property("text").toString().contains(QLatin1String("\\u202eexe.txt\\u202c")));
 
     struct Mode {
         const char* button;

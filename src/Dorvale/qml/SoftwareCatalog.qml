@@ -55,6 +55,20 @@ Item {
         }
     }
 
+    // The header lays its texts and rows out after the view has placed itself at its
+    // start, and grows as it does; a view at its start stays there, so the pane's title
+    // is never cut off above. A view a person has scrolled keeps its place.
+    component HeldAtStart: Connections {
+        property real previousOrigin: 0
+        Component.onCompleted: previousOrigin = target.originY
+        function onOriginYChanged() {
+            const wasAtStart = target.contentY <= previousOrigin + 1
+            previousOrigin = target.originY
+            if (wasAtStart)
+                target.positionViewAtBeginning()
+        }
+    }
+
     // One view at a time: the header lives in the view, and two views would make two.
     Loader {
         id: productsView
@@ -261,6 +275,7 @@ Item {
             reuseItems: true
             model: catalogueRows
             ScrollBar.vertical: ScrollBar {}
+            HeldAtStart { target: grid }
             // The arrow keys move between cards, the way they move in a grid of icons.
             function focusCard(index) {
                 if (index < 0 || index >= count)
@@ -309,6 +324,7 @@ Item {
             reuseItems: true
             model: catalogueRows
             ScrollBar.vertical: ScrollBar {}
+            HeldAtStart { target: list }
             delegate: Item {
                 id: listCell
                 required property var product
