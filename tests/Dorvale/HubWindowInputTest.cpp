@@ -109,7 +109,7 @@ TEST_F(HubWindowInputTest, SwitchingSectionsKeepsTheCatalogueHeaderLaidOut)
     }
 }
 
-TEST_F(HubWindowInputTest, TheCatalogueOpensAtItsStartWithItsTitleInView)
+TEST_F(HubWindowInputTest, TheCatalogueOpensAtItsStartAndDrawsShortNamesWhole)
 {
     serveInstallable(3);
     inEachLanguageAtTwoSizes([&](QQuickWindow& window) {
@@ -123,6 +123,17 @@ TEST_F(HubWindowInputTest, TheCatalogueOpensAtItsStartWithItsTitleInView)
             });
         };
         EXPECT_TRUE(titleInView("softwareGrid")) << "on opening";
+        // "Product 1" has room to spare in a card and in a row: no letter is elided.
+        const auto namesWhole = [&](const char* name) {
+            const QList<QQuickItem*> names = HubFixture::items(window, name);
+            EXPECT_FALSE(names.isEmpty()) << name;
+            for (QQuickItem* each : names) {
+                EXPECT_FALSE(each->property("truncated").toBool())
+                    << name << " " << each->property("text").toString().toStdString() << " cut at " << each->width()
+                    << " of " << each->implicitWidth();
+            }
+        };
+        namesWhole("cardName");
         for (const char* away : {"sidebar-account", "sidebar-updates"}) {
             clickOn(window, item(window, away));
             clickOn(window, item(window, "sidebar-apps"));
@@ -130,6 +141,7 @@ TEST_F(HubWindowInputTest, TheCatalogueOpensAtItsStartWithItsTitleInView)
         }
         clickOn(window, item(window, "viewModeList"));
         EXPECT_TRUE(titleInView("softwareList")) << "in the list";
+        namesWhole("rowName");
         return std::string("catalogue-at-start");
     });
 }

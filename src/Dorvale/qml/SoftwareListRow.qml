@@ -47,11 +47,14 @@ Item {
                 Layout.minimumWidth: 0
                 spacing: 6
                 // As wide as its text while there is room, then elided; the chips follow it.
+                // The layout snaps widths to whole pixels: rounded down, a name that fits
+                // would lose its last letters, so its width is rounded up.
                 Label {
                     objectName: "rowName"
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
-                    Layout.maximumWidth: implicitWidth
+                    Layout.preferredWidth: Math.ceil(implicitWidth)
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     text: row.product.name
                     textFormat: Text.PlainText
                     font.bold: true
