@@ -1,15 +1,17 @@
 // The hub window over the real model and facade, against the loopback store.
 
 #include "HubFixture.h"
+#include "ReachAudit.h"
 #include "QmlHarness.h"
 #include "KitViewSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QFont>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace Dorvale;
 using namespace DorvaleTest;
@@ -171,20 +173,55 @@ TEST_F(HubWindowTest, TheValidationBadgeShowsProgressUntilTheFirstReport)
 }
 
 // (Busy against idle is DorvaleHubViewTest's; here the log line is outside text.)
-TEST_F(HubWindowTest, TheFooterShowsTheLogLineAsPlainTextInAtMostTwoLines)
+TEST_F(HubWindowTest, TheFooterShowsTwoLinesOfTheLogAndTheWheelBringsTheRest)
 {
     DorvaleApp app(setup());
     AppModel& model = app.model();
     QQuickWindow* window = openWindow(app);
     ASSERT_NE(window, nullptr);
 
-    model.setLastActionLog(QStringLiteral("✗ <b>not bold</b>\nsecond\nthird"));
-    QmlHarness::settle();
-    QQuickItem* line = item(*window, "lastActionLog");
-    ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->property("textFormat").toInt(), 0) << "plain text";
-    EXPECT_EQ(line->property("text").toString(), QStringLiteral("✗ <b>not bold</b>\nsecond\nthird"));
-    EXPECT_LT(line->height(), 3 * line->property("font").value<QFont>().pixelSize());
+    struct Case {
+        const char* name;
+        QString line;
+        bool scrolls;
+    };
+    const std::vector<Case> cases{
+        {"one short line", QStringLiteral("✓ store products=3"), false},
+        {"markup and three lines", QStringLiteral("✗ <b>not bold</b>\nsecond\nthird"), true},
+        {"one line too long for two", QStringLiteral("✗ ") + QString(400, QLatin1Char('x')) + QStringLiteral(" end"), true},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        model.setLastActionLog(entry.line);
+        QmlHarness::settle();
+        QQuickItem* line = item(*window, "lastActionLog");
+        QQuickItem* area = item(*window, "lastActionLogArea");
+        ASSERT_TRUE(line != nullptr && area != nullptr);
+        EXPECT_EQ(line->property("textFormat").toInt(), 0) << "plain text";
+        EXPECT_EQ(line->property("text").toString(), entry.line);
+        const int lines = line->property("lineCount").toInt();
+        EXPECT_EQ(lines > 2, entry.scrolls) << lines << " lines";
+        // Two whole lines show, never a part of a third.
+        const double lineHeight = line->height() / std::max(lines, 1);
+        EXPECT_NEAR(area->height(), lineHeight * std::min(lines, 2), 1.0);
+        const QList<QQuickItem*> bar = items(*window, "lastActionLogScrollBar");
+        EXPECT_EQ(!bar.isEmpty() && bar.front()->isVisible(), entry.scrolls) << "the scroll bar shows there is more";
+        if (!entry.scrolls) {
+            continue;
+        }
+        // The rest is a turn of the wheel away: the last line comes wholly into view.
+        const QPointF centre = area->mapToScene(QPointF(area->width() / 2, area->height() / 2));
+        const auto lastLineShown = [&] {
+            return area->property("contentY").toDouble() + area->height() >= line->height() - 0.5;
+        };
+        for (int turn = 0; turn < lines && !lastLineShown(); ++turn) {
+            turnWheel(*window, centre, true);
+            QmlHarness::waitFor(lastLineShown, 2000);
+        }
+        EXPECT_TRUE(lastLineShown()) << "at " << area->property("contentY").toDouble();
+        QmlHarness::screenshot(*window, std::string("footer-scrolled-") + (entry.line.size() > 100 ? "long" : "lines"));
+        area->setProperty("contentY", 0);
+    }
 }
 
 TEST_F(HubWindowTest, TwoWindowsShareTheModelButNotTheirSectionsAndFilters)

@@ -317,24 +317,43 @@ ApplicationWindow {
                         textFormat: Text.PlainText
                         font.pixelSize: 12
                     }
-                    TextEdit {
-                        objectName: "lastActionLog"
+                    // Two lines at most; a longer line scrolls in place, so none of it is
+                    // lost, and it can still be selected and copied.
+                    Flickable {
+                        id: logArea
+                        objectName: "lastActionLogArea"
                         visible: !window.model.isBusy
-                        text: window.model.lastActionLog
-                        textFormat: TextEdit.PlainText
-                        readOnly: true
-                        selectByMouse: true
-                        wrapMode: TextEdit.Wrap
-                        font.family: "monospace"
-                        font.pixelSize: 12
-                        color: window.palette.windowText
                         Layout.fillWidth: true
                         Layout.minimumWidth: 0
-                        // At most two lines.
-                        Layout.maximumHeight: 2 * (font.pixelSize + 4)
+                        Layout.preferredHeight: logText.lineCount > 2
+                                                ? Math.ceil(logText.implicitHeight / logText.lineCount * 2)
+                                                : logText.implicitHeight
+                        contentWidth: width
+                        contentHeight: logText.implicitHeight
+                        boundsBehavior: Flickable.StopAtBounds
                         clip: true
+                        ScrollBar.vertical: ScrollBar {
+                            id: logScrollBar
+                            objectName: "lastActionLogScrollBar"
+                            policy: logArea.contentHeight > logArea.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                        }
+
+                        TextEdit {
+                            id: logText
+                            objectName: "lastActionLog"
+                            // The bar's room is kept whether it shows or not: the text's
+                            // wrapping decides whether it shows.
+                            width: logArea.width - logScrollBar.width
+                            text: window.model.lastActionLog
+                            textFormat: TextEdit.PlainText
+                            readOnly: true
+                            selectByMouse: true
+                            wrapMode: TextEdit.Wrap
+                            font.family: "monospace"
+                            font.pixelSize: 12
+                            color: window.palette.windowText
+                        }
                     }
-                    Item { Layout.fillWidth: true }
                 }
             }
         }
