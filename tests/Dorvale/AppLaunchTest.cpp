@@ -196,13 +196,13 @@ TEST_F(AppLaunchTest, OneInstanceAlwaysAndAStaleSocketIsTakenOver)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     start(second, m_home.file("b.log"));
     const bool oneEnded = waitUntil([&] { return first.ended || second.ended; }, std::chrono::seconds(120));
-    ASSERT_TRUE(waitUntil([&] { return PlatformKit::fileExists(m_pulse); }, std::chrono::seconds(120)));
-    // Long enough for a second instance to have come up, had there been one.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    const bool bothRunning = !first.ended && !second.ended;
+    // The launch still running is the instance: it is up once it writes its pulse and
+    // answers on its socket. Two instances would have left neither launch ended.
+    const bool instanceUp = oneEnded && waitUntil([&] { return PlatformKit::fileExists(m_pulse) && socketAnswers(); },
+                                                  std::chrono::seconds(120));
     Launch& instance = first.ended ? second : first;
     Launch& duplicate = first.ended ? first : second;
-    if (!oneEnded || bothRunning || (first.ended && second.ended)) {
+    if (!oneEnded || !instanceUp || (first.ended && second.ended)) {
         first.quit();
         second.quit();
         FAIL() << "not exactly one instance; a: " << first.text() << "\nb: " << second.text();

@@ -11,12 +11,13 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <future>
 
 using namespace DorvaleTest;
 
@@ -133,14 +134,25 @@ TEST_F(ProductDetailSheetTest, HeaderFollowsTheProductsState)
     // While the model is busy the action group is disabled, the close button is not.
     QObject* actions = object("detailActions");
     EXPECT_TRUE(actions->property("enabled").toBool());
-    m_model.runBusy(QStringLiteral("working"), [] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The work holds until the test has looked, however slow the machine; an early
+    // return lets it go all the same.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto letGo = qScopeGuard([&] {
+        if (released.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            release.set_value();
+        }
+    });
+    m_model.runBusy(QStringLiteral("working"), [released] {
+        released.wait();
         return std::function<void()>([] {});
     });
     ASSERT_TRUE(QmlHarness::waitFor([&] { return m_model.isBusy(); }));
     EXPECT_FALSE(actions->property("enabled").toBool());
     EXPECT_TRUE(object("detailCloseButton")->property("enabled").toBool());
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return !m_model.isBusy(); }, 10000));
+    release.set_value();
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return !m_model.isBusy(); }, 30000));
+    EXPECT_TRUE(actions->property("enabled").toBool()) << "the actions came back after the work";
 
     click("detailCloseButton");
     EXPECT_EQ(m_window->property("dismissals").toInt(), 1);
