@@ -35,18 +35,16 @@ protected:
 
     static QQuickItem* item(QQuickWindow& window, const char* name) { return HubFixture::item(window, name); }
 
-    /// Audits the window as drawn now and records the view as walked; `byWheel`: also
-    /// wheels through its scroll areas and tries a click at every control.
-    void audit(QQuickWindow& window, const std::string& view, bool byWheel = false)
+    /// Audits the window as drawn now, wheels through its scroll areas and tries a click
+    /// at every control, and records the view as walked.
+    void audit(QQuickWindow& window, const std::string& view)
     {
         SCOPED_TRACE(view);
         QmlHarness::settle();
         const QStringList faults = layoutFaults(window);
         EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
-        if (byWheel) {
-            const QStringList unreachable = reachFaults(window);
-            EXPECT_TRUE(unreachable.isEmpty()) << unreachable.join("\n").toStdString();
-        }
+        const QStringList unreachable = reachFaults(window);
+        EXPECT_TRUE(unreachable.isEmpty()) << unreachable.join("\n").toStdString();
         m_walked.push_back(view);
         if (GetParam().width == 720) {
             std::string name = "layout-" + view + "-" + GetParam().language;
@@ -123,7 +121,7 @@ TEST_P(LayoutCheckTest, EveryViewKeepsItsControlsInReachApartAndNamed)
         DorvaleApp app(setup());
         QQuickWindow* window = open(app);
         ASSERT_NE(window, nullptr);
-        audit(*window, "apps signed out", true);
+        audit(*window, "apps signed out");
         section(*window, app.model(), "account");
         audit(*window, "account signed out");
         // Tab into it, which scrolls it into view, then click it.
@@ -145,9 +143,9 @@ TEST_P(LayoutCheckTest, EveryViewKeepsItsControlsInReachApartAndNamed)
     ASSERT_NE(window, nullptr);
     clickOn(*window, item(*window, "filterConsumerReadyOnly"));
     ASSERT_FALSE(window->property("showConsumerReadyOnly").toBool());
-    audit(*window, "apps grid", true);
+    audit(*window, "apps grid");
     clickOn(*window, item(*window, "viewModeList"));
-    audit(*window, "apps list", true);
+    audit(*window, "apps list");
     clickOn(*window, item(*window, "viewModeGrid"));
     section(*window, model, "account");
     audit(*window, "account signed in");
@@ -160,11 +158,11 @@ TEST_P(LayoutCheckTest, EveryViewKeepsItsControlsInReachApartAndNamed)
     ASSERT_NE(card, nullptr);
     QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, card->mapToScene(QPointF(card->width() / 2, 30)).toPoint());
     QmlHarness::settle();
-    audit(*window, "card menu", true);
+    audit(*window, "card menu");
     clickOn(*window, item(*window, "cardMenu-delete"));
     QmlHarness::settle();
     ASSERT_TRUE(HubFixture::shows(*window, "deleteAppConfirm"));
-    audit(*window, "delete confirmation", true);
+    audit(*window, "delete confirmation");
     clickOn(*window, item(*window, "deleteAppCancel"));
     QmlHarness::settle();
 
