@@ -92,6 +92,12 @@ QQuickWindow* DorvaleApp::openHubWindow()
     return window;
 }
 
+QQuickWindow* DorvaleApp::openFirstWindow()
+{
+    m_model->refresh();
+    return openHubWindow();
+}
+
 std::vector<QQuickWindow*> DorvaleApp::hubWindows() const
 {
     std::vector<QQuickWindow*> open;

@@ -36,6 +36,9 @@ public:
 
     /// Opens one more hub window (860×560, at least 720×480) and shows it.
     QQuickWindow* openHubWindow();
+    /// The launch's first window: the model's state starts loading first, so that the
+    /// store answers while the window is being built rather than after it is shown.
+    QQuickWindow* openFirstWindow();
     /// The hub windows still open, oldest first.
     [[nodiscard]] std::vector<QQuickWindow*> hubWindows() const;
     /// Brings the first window forward; with none open, opens one.
