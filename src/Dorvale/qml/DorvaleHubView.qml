@@ -123,6 +123,13 @@ ApplicationWindow {
         Menu {
             objectName: "applicationMenu"
             title: window.model.text("menu.application", window.model.language)
+            // Plain actions, never checked and without submenus: items without the style's
+            // check and arrow pictures, which the launch would otherwise load as the menu
+            // is built, and with them every image format the toolkit knows of.
+            delegate: MenuItem {
+                arrow: null
+                indicator: null
+            }
 
             Action {
                 objectName: "newWindowAction"
