@@ -38,8 +38,17 @@ ApplicationWindow {
     minimumHeight: 480
     title: "Dorvale"
 
-    // Shown anew: load the model's state again.
-    onVisibleChanged: if (visible) window.model.refresh()
+    // Shown anew: load the model's state again. The launch's first window is built while
+    // that state is already being loaded: its first showing does not load it twice.
+    property bool loadingBeforeShown: false
+    onVisibleChanged: {
+        if (!visible)
+            return
+        if (loadingBeforeShown)
+            loadingBeforeShown = false
+        else
+            window.model.refresh()
+    }
 
     // A pane asks for a confirmation or a sheet by setting the window's field; closing
     // it in any way clears the field.
