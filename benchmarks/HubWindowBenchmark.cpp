@@ -1,21 +1,27 @@
-// Times the hub window over the real model with a 500-product catalogue served by a
-// loopback store, against an empty catalogue and a screenful of products: from opening
-// the window to its first frame (heroes already cached), a search keystroke until the
-// next frame, how often the shelf policy file is read per filter pass, the longest gap
+// Times the hub window. First as a person starts it: fresh processes, signed in, against
+// a loopback store of 4 and of 500 products, from launch to the first frame that shows a
+// card, and the resident size once quiet, against a bare QML window launched in turn
+// (HubLaunchTiming). Then over the real model with a 500-product catalogue already
+// loaded, against an empty catalogue and a screenful of products: from opening another
+// window to its first frame (heroes already cached), a search keystroke until the next
+// frame, how often the shelf policy file is read per filter pass, the longest gap
 // between frames while the grid is scrolled end to end and back, and how much resident
-// memory each window costs. Exits 1 when a budget is missed: first frame 1,000 ms and
+// memory each window costs. Exits 1 when a budget is missed: the launched hub's first
+// card 2 × the bare window's first frame with 4 products and 1.2 × that with 500, its
+// settled size 1.3 × the bare window's; a reopened window's first frame 1,000 ms and
 // 1.5 × a screenful's, keystroke 50 ms, one policy read, frame gap 50 ms, no picture
 // decoded on the GUI thread, peak growth 150 MB over the empty catalogue's, and later
 // scroll passes that leave no more memory resident than the first (within 4 MB).
 //
-// The first frame is judged against a screenful, not against the empty catalogue: an
-// empty catalogue shows a notice where a full one shows the filters and the visible
-// cards, whatever the number of products. What must not grow with the catalogue is the
-// rest, and a screenful against 500 products shows that. Both ratios are printed.
+// A reopened window's first frame is judged against a screenful, not against the empty
+// catalogue: an empty catalogue shows a notice where a full one shows the filters and
+// the visible cards, whatever the number of products. What must not grow with the
+// catalogue is the rest, and a screenful against 500 products shows that. Both ratios
+// are printed.
 //
 //   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DDORVALE_BUILD_GUI=ON -DDORVALE_BUILD_BENCHMARKS=ON
-//   cmake --build build/release --target hub_window_benchmark
-//   build/release/benchmarks/hub_window_benchmark
+//   cmake --build build/release --target hub_window_benchmark bare_qml_window
+//   build/release/benchmarks/hub_window_benchmark [launch rounds, 7 by default]
 
 #include "Dorvale/AppIconResolver.h"
 #include "Dorvale/DorvaleApp.h"
@@ -24,29 +30,29 @@
 #include "KeychainKit/MemoryKeychainBackend.h"
 #include "LocalizationKit/Bundle.h"
 
+#include "BenchmarkCatalogue.h"
+#include "FirstFrameProbe.h"
+#include "HubLaunchTiming.h"
+
 #include "LoopbackServer.h"
 #include "TempHome.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QImage>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/QQmlExtensionPlugin>
-
-#include <nlohmann/json.hpp>
 
 #include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,33 +65,6 @@ constexpr int screenfulOfProducts = 12;
 /// How often the grid is scrolled end to end and back.
 constexpr int scrollPasses = 4;
 
-QByteArray heroPng(int seed)
-{
-    QImage image(128, 96, QImage::Format_RGB32);
-    image.fill(qRgb(seed % 256, (seed * 7) % 256, (seed * 13) % 256));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-std::string library(int count)
-{
-    nlohmann::json items = nlohmann::json::array();
-    for (int i = 0; i < count; ++i) {
-        const int id = 1000 + i;
-        items.push_back({{"product",
-                          {{"id", id},
-                           {"name", (i % 2 ? "Ledger " : "노트 ") + std::to_string(i)},
-                           {"description", "A product for the benchmark, number " + std::to_string(i * 7)},
-                           {"runtime", i % 3 == 0 ? "rust-cli" : "native"},
-                           {"platforms", {"mac"}}}},
-                         {"bundle", {{"available", true}, {"sha256", "aa"}, {"size", 10}}}});
-    }
-    return nlohmann::json{{"items", items}}.dump();
-}
-
 void processUntil(const std::function<bool()>& done, int milliseconds = 20000)
 {
     QElapsedTimer timer;
@@ -96,35 +75,6 @@ void processUntil(const std::function<bool()>& done, int milliseconds = 20000)
         // application's own event loop does.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-}
-
-QQuickItem* find(QQuickItem* item, const QString& name)
-{
-    if (item->objectName() == name) {
-        return item;
-    }
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = find(child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-/// A field of /proc/self/status in megabytes, 0 when it cannot be read.
-double statusMegabytes(const std::string& field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) {
-            std::istringstream value(line.substr(field.size() + 1));
-            double kilobytes = 0;
-            value >> kilobytes;
-            return kilobytes / 1024.0;
-        }
-    }
-    return 0;
 }
 
 /// Lets the window settle, has the QML engine collect its garbage and hands freed heap
@@ -246,12 +196,12 @@ QQuickWindow* openTimed(Dorvale::DorvaleApp& app, int openings, double& medianMs
 Run measure(int count)
 {
     resetPeakMemory();
-    const double residentAtStart = statusMegabytes("VmRSS");
+    const double residentAtStart = FirstFrameProbe::statusMegabytes("VmRSS");
     TestSupport::TempHome home;
     TestSupport::LoopbackServer server;
     home.setEnv("VARN_BASE_URL", server.baseURL());
     home.setEnv("PATH", home.file("no-tools"));
-    server.reply("GET", "/api/library", TestSupport::ScriptedReply{.body = library(count)});
+    server.reply("GET", "/api/library", TestSupport::ScriptedReply{.body = BenchmarkCatalogue::library(count, false)});
     KeychainKit::MemoryKeychainBackend keychain;
     (void)keychain.add(std::string(DeviceSignInKit::DeviceAccountManager::keychainService),
                        std::string(DeviceSignInKit::DeviceAccountManager::account), "token", "aku", std::nullopt);
@@ -272,7 +222,7 @@ Run measure(int count)
     model.waitForWorkers();
     QCoreApplication::processEvents();
     for (int i = 0; i < count; ++i) {
-        model.heroImages().insert(1000 + i, heroPng(i));
+        model.heroImages().insert(BenchmarkCatalogue::firstProductId + i, BenchmarkCatalogue::heroPng(i));
     }
 
     Run run;
@@ -283,7 +233,7 @@ Run measure(int count)
     // Let the first refresh of the window and the pictures settle.
     processUntil([] { return false; }, 1500);
 
-    QQuickItem* grid = find(window->contentItem(), QStringLiteral("softwareGrid"));
+    QQuickItem* grid = FirstFrameProbe::findItem(window->contentItem(), QStringLiteral("softwareGrid"));
     if (grid != nullptr) {
         const auto countCards = [&] {
             int cards = 0;
@@ -302,21 +252,21 @@ Run measure(int count)
         const std::size_t decodesBefore = Dorvale::AppIconResolver::guiThreadDecodes();
         run.longestFrameGapMs = scrollEndToEnd(window, grid, run.scrollFrames);
         settleAndCollect(window);
-        const double peakAfterFirst = statusMegabytes("VmHWM");
-        const double residentAfterFirst = statusMegabytes("VmRSS");
+        const double peakAfterFirst = FirstFrameProbe::statusMegabytes("VmHWM");
+        const double residentAfterFirst = FirstFrameProbe::statusMegabytes("VmRSS");
         double lowestLater = std::numeric_limits<double>::max();
         for (int pass = 2; pass <= scrollPasses; ++pass) {
             run.longestFrameGapMs = std::max(run.longestFrameGapMs, scrollEndToEnd(window, grid, run.scrollFrames));
             settleAndCollect(window);
-            lowestLater = std::min(lowestLater, statusMegabytes("VmRSS"));
+            lowestLater = std::min(lowestLater, FirstFrameProbe::statusMegabytes("VmRSS"));
             if (pass == 2) {
-                run.secondPassPeakRiseMb = statusMegabytes("VmHWM") - peakAfterFirst;
+                run.secondPassPeakRiseMb = FirstFrameProbe::statusMegabytes("VmHWM") - peakAfterFirst;
             }
         }
         run.scrollGuiDecodes = Dorvale::AppIconResolver::guiThreadDecodes() - decodesBefore;
         run.laterPassesKeptMb = lowestLater - residentAfterFirst;
     }
-    run.peakGrowthMb = statusMegabytes("VmHWM") - residentAtStart;
+    run.peakGrowthMb = FirstFrameProbe::statusMegabytes("VmHWM") - residentAtStart;
 
     std::vector<double> keystrokes;
     const std::vector<QString> typed{"l", "le", "led", "ledg", "ledger", "ledger 4", "cli", ""};
@@ -349,8 +299,33 @@ int main(int argc, char* argv[])
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    if (argc > 1 && std::strcmp(argv[1], HubLaunchTiming::launchedHubArgument) == 0) {
+        return HubLaunchTiming::runLaunchedHub(argc, argv);
+    }
+    const int launchRounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 7;
+    // Only the launches, for a quicker look while working on the start-up.
+    const bool launchesOnly = argc > 2 && std::strcmp(argv[2], "--launches-only") == 0;
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication application(argc, argv);
+
+    const HubLaunchTiming::Launches launches =
+        HubLaunchTiming::timeLaunches(QCoreApplication::applicationFilePath(), DORVALE_BARE_QML_WINDOW, launchRounds);
+    std::printf("launched, to the first card (median of %d launches): bare QML window %.1f ms, hub with %d products "
+                "%.1f ms (%.2f × bare), with %d products %.1f ms (%.2f × %d)%s\n",
+                launchRounds, launches.bareMs, launches.fewProducts, launches.fewMs,
+                launches.fewMs / std::max(launches.bareMs, 1.0), launches.manyProducts, launches.manyMs,
+                launches.manyMs / std::max(launches.fewMs, 1.0), launches.fewProducts,
+                launches.complete ? "" : "; a launch did not report its frame");
+    std::printf("launched, resident once quiet: bare QML window %.1f MB, hub with %d products %.1f MB (%.2f × bare), "
+                "with %d products %.1f MB (%.2f × bare)\n",
+                launches.bareMb, launches.fewProducts, launches.fewMb, launches.fewMb / std::max(launches.bareMb, 1.0),
+                launches.manyProducts, launches.manyMb, launches.manyMb / std::max(launches.bareMb, 1.0));
+    const bool launchOk = launches.complete && launches.fewMs <= 2.0 * launches.bareMs &&
+                          launches.manyMs <= 1.2 * launches.fewMs &&
+                          std::max(launches.fewMb, launches.manyMb) <= 1.3 * launches.bareMb;
+    if (launchesOnly) {
+        return launchOk ? 0 : 1;
+    }
 
     const std::size_t guiDecodesBefore = Dorvale::AppIconResolver::guiThreadDecodes();
     // The process's first window loads the QML types, the style and the fonts, whatever
@@ -384,7 +359,7 @@ int main(int argc, char* argv[])
     // pass's peak is reported, not judged: it rises or not with when the QML engine
     // collects the garbage the pass leaves.
     constexpr double laterPassSlackMb = 4.0;
-    const bool ok = full.firstFrameMs < 1000 && full.firstFrameMs <= 1.5 * std::max(screenful.firstFrameMs, 1.0) &&
+    const bool ok = launchOk && full.firstFrameMs < 1000 && full.firstFrameMs <= 1.5 * std::max(screenful.firstFrameMs, 1.0) &&
                     full.keystrokeMs < 50 && full.policyReadsPerKeystroke <= 1 && offGui && full.scrollFrames > 0 &&
                     full.longestFrameGapMs < 50 && full.scrollGuiDecodes == 0 &&
                     full.peakGrowthMb - empty.peakGrowthMb <= 150 && full.laterPassesKeptMb <= laterPassSlackMb;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Dorvale;
@@ -114,6 +115,30 @@ TEST_F(AppModelStoreTest, SignedInRefreshLoadsProductsBeforeThePublication)
     // The pictures fetched after the load take their items from that list.
     ASSERT_TRUE(QmlHarness::waitFor([&] { return model.heroLoadingIDs().empty(); }));
     EXPECT_EQ(m_server.requests("/api/library").size(), 1u) << "the list once, not again per product's picture";
+}
+
+// At launch the GUI thread is busy building the window: the store is asked for the
+// products without waiting for that thread to take the account's status first.
+TEST_F(AppModelStoreTest, SignedInRefreshAsksForProductsWhileTheGuiThreadIsBusy)
+{
+    signIn();
+    serveProducts({{7, "Tool"}});
+    AppModel model(setup());
+    QSignalSpy refreshed(&model, &AppModel::refreshed);
+    model.refresh();
+
+    // No events are processed here, as none are while a window is built.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (m_server.requests("/api/library").empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(m_server.requests("/api/library").size(), 1u) << "the products wait for the GUI thread";
+
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 20000));
+    ASSERT_TRUE(model.account().has_value());
+    EXPECT_EQ(model.account()->session, DorvaleCore::VarnAccountSessionState::signedIn);
+    ASSERT_EQ(model.softwareProducts().size(), 1u);
+    EXPECT_EQ(model.softwareProducts()[0].name, "Tool");
 }
 
 TEST_F(AppModelStoreTest, AFailedReloadKeepsTheListBesideTheError)

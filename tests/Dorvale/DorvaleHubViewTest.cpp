@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <filesystem>
@@ -57,6 +58,35 @@ TEST_F(DorvaleHubViewTest, OpensAt860By560AndCannotShrinkBelow720By480)
     EXPECT_EQ(window->minimumSize(), QSize(720, 480));
     EXPECT_EQ(window->title(), "Dorvale");
     // The window system enforces the minimum; the offscreen platform only reports it.
+}
+
+// The launch's first window is built while the model's state is already loading: its
+// showing loads nothing more, while a later window still loads the state as it is shown.
+TEST_F(DorvaleHubViewTest, TheFirstWindowIsShownOverTheLoadStartedBeforeIt)
+{
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QSignalSpy refreshed(&model, &AppModel::refreshed);
+    const auto settled = [&] {
+        for (int round = 0; round < 3; ++round) {
+            model.waitForWorkers();
+            QmlHarness::settle();
+        }
+    };
+
+    QQuickWindow* first = app.openFirstWindow();
+    ASSERT_NE(first, nullptr);
+    QmlHarness::show(*first);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 20000));
+    settled();
+    EXPECT_EQ(refreshed.count(), 1) << "the first showing loaded the state again";
+
+    QQuickWindow* second = app.openHubWindow();
+    ASSERT_NE(second, nullptr);
+    QmlHarness::show(*second);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 1; }, 20000));
+    settled();
+    EXPECT_EQ(refreshed.count(), 2);
 }
 
 TEST_F(DorvaleHubViewTest, FooterShowsTheBusyMessageOrTheLastLineInBothLanguages)

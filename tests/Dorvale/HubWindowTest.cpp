@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,31 @@ TEST_F(HubWindowTest, AFreshWindowOpensOnAppsWithTheInitialFiltersAndNothingPres
     }
     EXPECT_FALSE(shows(*window, "sidebar-fleet"));
     EXPECT_FALSE(shows(*window, "sidebar-validation"));
+}
+
+// The launch draws no picture from a file: the first one would have the toolkit load
+// every image format plugin it knows of (the style's check and arrow pictures of the
+// menu's items did, as the menu was built) before the window's first frame.
+TEST_F(HubWindowTest, OpeningTheWindowLoadsNoImageFormatPlugin)
+{
+    const auto imageFormatPlugins = [] {
+        std::ifstream maps("/proc/self/maps");
+        std::set<std::string> loaded;
+        for (std::string line; std::getline(maps, line);) {
+            if (const auto at = line.find("/imageformats/"); at != std::string::npos) {
+                loaded.insert(line.substr(at));
+            }
+        }
+        return loaded;
+    };
+    ASSERT_TRUE(imageFormatPlugins().empty()) << "loaded before the window";
+
+    DorvaleApp app(setup());
+    QQuickWindow* window = openWindow(app);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return shows(*window, "softwarePane"); }));
+    QmlHarness::settle();
+    EXPECT_EQ(imageFormatPlugins(), std::set<std::string>{});
 }
 
 TEST_F(HubWindowTest, BadgesCountProductsAndUpdatesOnlyWhenSignedIn)

@@ -38,8 +38,17 @@ ApplicationWindow {
     minimumHeight: 480
     title: "Dorvale"
 
-    // Shown anew: load the model's state again.
-    onVisibleChanged: if (visible) window.model.refresh()
+    // Shown anew: load the model's state again. The launch's first window is built while
+    // that state is already being loaded: its first showing does not load it twice.
+    property bool loadingBeforeShown: false
+    onVisibleChanged: {
+        if (!visible)
+            return
+        if (loadingBeforeShown)
+            loadingBeforeShown = false
+        else
+            window.model.refresh()
+    }
 
     // A pane asks for a confirmation or a sheet by setting the window's field; closing
     // it in any way clears the field.
@@ -123,6 +132,13 @@ ApplicationWindow {
         Menu {
             objectName: "applicationMenu"
             title: window.model.text("menu.application", window.model.language)
+            // Plain actions, never checked and without submenus: items without the style's
+            // check and arrow pictures, which the launch would otherwise load as the menu
+            // is built, and with them every image format the toolkit knows of.
+            delegate: MenuItem {
+                arrow: null
+                indicator: null
+            }
 
             Action {
                 objectName: "newWindowAction"

@@ -248,7 +248,8 @@ void AppModel::refresh()
 
 void AppModel::refreshThen(std::function<void()> then)
 {
-    // A signed-out refresh clears the list: a write, numbered when the refresh starts.
+    // A signed-out refresh clears the list, a signed-in one loads it: a write either way,
+    // numbered when the refresh starts.
     const std::uint64_t ticket = takeProductTicket();
     DorvaleCore::DorvaleService* service = m_service.get();
     const std::string queueFile = shipQueueFile(m_setup.home);
@@ -259,46 +260,60 @@ void AppModel::refreshThen(std::function<void()> then)
             then();
         }
     };
-    runInBackground(
-        [service, queueFile] {
-            StatusSnapshot snapshot;
+    auto publish = [this, ended](const std::string& phase) {
+        runInBackground(
+            [phase] {
+                DorvaleCore::StateMirrorAdoption::publish(phase);
+                return true;
+            },
+            [this, ended](bool) {
+                if (showDeveloperTools()) {
+                    runPreShipValidation();
+                }
+                ended();
+            },
+            ended);
+    };
+    // The products are loaded on the same worker right after the status, not once the
+    // GUI thread has applied it: at launch that thread is still building the window, and
+    // the list is there when the window is.
+    startWorker([this, service, queueFile, ticket, ended, publish, stop = m_shutdown.get_token()] {
+        StatusSnapshot snapshot;
+        try {
             snapshot.status = service->status();
             snapshot.pile = DorvaleCore::ShipQueuePeek::read(queueFile);
             snapshot.root = service->monorepoRoot();
-            return snapshot;
-        },
-        [this, ticket, ended](StatusSnapshot snapshot) mutable {
+        } catch (const std::exception& error) {
+            post([this, failure = qText(error.what()), ended] {
+                setLastActionLog(QStringLiteral("✗ ") + failure);
+                ended();
+            });
+            return;
+        }
+        const bool signedIn = snapshot.status.account.session == DorvaleCore::VarnAccountSessionState::signedIn;
+        const std::string phase = snapshot.status.phase;
+        post([this, ticket, signedIn, publish, snapshot = std::move(snapshot)]() mutable {
             setAccount(snapshot.status.account);
             setLibrary(snapshot.status.library);
             lookUpFleetRollbacks(std::nullopt);
             setShipQueuePile(std::move(snapshot.pile));
             setMonorepoRootPath(qText(snapshot.root.value_or("")));
-
-            auto publish = [this, phase = snapshot.status.phase, ended] {
-                runInBackground(
-                    [phase] {
-                        DorvaleCore::StateMirrorAdoption::publish(phase);
-                        return true;
-                    },
-                    [this, ended](bool) {
-                        if (showDeveloperTools()) {
-                            runPreShipValidation();
-                        }
-                        ended();
-                    },
-                    ended);
-            };
-            if (m_account && m_account->session == DorvaleCore::VarnAccountSessionState::signedIn) {
-                loadProducts(std::move(publish));
-                return;
+            if (signedIn) {
+                return;  // the products follow
             }
             if (applyProductTicket(ticket)) {
                 setSoftwareProducts({});
                 setSoftwareError(std::nullopt);
             }
-            publish();
-        },
-        ended);
+            publish(snapshot.status.phase);
+        });
+        if (signedIn) {
+            post([this, ticket, publish, phase, outcome = fetchProducts(*service, stop)]() mutable {
+                applyProducts(ticket, std::move(outcome));
+                publish(phase);
+            });
+        }
+    });
 }
 
 void AppModel::refreshSoftwareLibrary()

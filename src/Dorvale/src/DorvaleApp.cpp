@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 using namespace Dorvale;
 
 namespace {
@@ -61,10 +63,11 @@ DorvaleApp::~DorvaleApp()
     delete m_settingsWindow.data();
 }
 
-QQuickWindow* DorvaleApp::buildWindow(const QString& qmlFile, const char* what)
+QQuickWindow* DorvaleApp::buildWindow(const QString& qmlFile, const char* what, QVariantMap properties)
 {
     QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/Dorvale/qml/") + qmlFile));
-    QObject* root = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(m_model.get())}});
+    properties.insert(QStringLiteral("model"), QVariant::fromValue(m_model.get()));
+    QObject* root = component.createWithInitialProperties(properties);
     auto* window = qobject_cast<QQuickWindow*>(root);
     if (window == nullptr) {
         qCritical("Dorvale: the %s window did not build: %s", what, qPrintable(component.errorString()));
@@ -83,13 +86,24 @@ QQuickWindow* DorvaleApp::buildWindow(const QString& qmlFile, const char* what)
 
 QQuickWindow* DorvaleApp::openHubWindow()
 {
-    QQuickWindow* window = buildWindow(QStringLiteral("DorvaleHubView.qml"), "hub");
+    return showNewHubWindow({});
+}
+
+QQuickWindow* DorvaleApp::showNewHubWindow(QVariantMap properties)
+{
+    QQuickWindow* window = buildWindow(QStringLiteral("DorvaleHubView.qml"), "hub", std::move(properties));
     if (window == nullptr) {
         return nullptr;
     }
     m_windows.emplace_back(window);
     window->show();
     return window;
+}
+
+QQuickWindow* DorvaleApp::openFirstWindow()
+{
+    m_model->refresh();
+    return showNewHubWindow({{QStringLiteral("loadingBeforeShown"), true}});
 }
 
 std::vector<QQuickWindow*> DorvaleApp::hubWindows() const

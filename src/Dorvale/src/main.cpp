@@ -55,7 +55,7 @@ int main(int argc, char* argv[])
     // the first window appears.
     Dorvale::TaskbarPresence::install();
     FleetDeskKit::FleetDeskApply::postWillFinishLaunching();
-    if (app.openHubWindow() == nullptr) {
+    if (app.openFirstWindow() == nullptr) {
         return 1;
     }
     app.finishLaunching();

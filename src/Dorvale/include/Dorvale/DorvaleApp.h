@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QVariantMap>
 
 #include <memory>
 #include <vector>
@@ -36,6 +37,10 @@ public:
 
     /// Opens one more hub window (860×560, at least 720×480) and shows it.
     QQuickWindow* openHubWindow();
+    /// The launch's first window: the model's state starts loading first, so that the
+    /// store answers while the window is being built rather than after it is shown, and
+    /// the window's first showing does not load it a second time.
+    QQuickWindow* openFirstWindow();
     /// The hub windows still open, oldest first.
     [[nodiscard]] std::vector<QQuickWindow*> hubWindows() const;
     /// Brings the first window forward; with none open, opens one.
@@ -64,9 +69,12 @@ private:
     QPointer<QQuickWindow> m_updateDialog;
 
     void showUpdateDialog();
-    /// Builds the module's window from `qmlFile` over the model; a closed one deletes
-    /// itself. Null (and a log line naming `what`) when the file does not build.
-    QQuickWindow* buildWindow(const QString& qmlFile, const char* what);
+    /// Builds the module's window from `qmlFile` over the model, with these other initial
+    /// `properties`; a closed one deletes itself. Null (and a log line naming `what`) when
+    /// the file does not build.
+    QQuickWindow* buildWindow(const QString& qmlFile, const char* what, QVariantMap properties = {});
+    /// Builds a hub window with these initial `properties`, keeps it and shows it.
+    QQuickWindow* showNewHubWindow(QVariantMap properties);
     QPointer<QQuickWindow> m_settingsWindow;
 };
 

@@ -1,0 +1,37 @@
+#pragma once
+
+// Times the hub as a person starts it: a fresh process, signed in, against a loopback
+// store, from launch to the first frame that shows a product card, and the resident size
+// once the window is quiet. A bare QML window of the same Qt, launched in turn with it,
+// is the yardstick.
+
+#include <QString>
+
+namespace HubLaunchTiming {
+
+/// The argument that makes the benchmark program run as the launched hub.
+inline constexpr const char* launchedHubArgument = "--launched-hub";
+
+/// Medians over alternating launches.
+struct Launches {
+    int fewProducts = 0;
+    int manyProducts = 0;
+    double bareMs = 0;
+    double fewMs = 0;   ///< the first card with `fewProducts` in the store
+    double manyMs = 0;  ///< the first card with `manyProducts` in the store
+    double bareMb = 0;
+    double fewMb = 0;
+    double manyMb = 0;
+    bool complete = false;  ///< every launch reported its frame
+};
+
+/// The launched hub: the program's own start-up (the model, the window, the launch
+/// chores) over the store that VARN_BASE_URL names, with an account token in an
+/// in-memory keychain; reports as FirstFrameProbe does once a card is drawn.
+int runLaunchedHub(int argc, char* argv[]);
+
+/// Launches the bare window, the hub over a few and the hub over many products in turn,
+/// `rounds` times each after one launch of each that is not counted.
+Launches timeLaunches(const QString& benchmarkProgram, const QString& bareWindowProgram, int rounds);
+
+}  // namespace HubLaunchTiming
