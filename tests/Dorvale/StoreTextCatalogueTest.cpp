@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -99,6 +100,9 @@ protected:
         const QRegularExpression cellName(QStringLiteral("^%1-(\\d+)$").arg(QLatin1String(prefix)));
         const QRectF frame(0, 0, window.width(), window.height());
         std::set<int> checked;
+        // Cards side by side show their buttons on one line, whatever script their names
+        // are in: by the top of the card, the top of its first button.
+        std::map<int, double> buttonLineByCardTop;
         QList<QQuickItem*> pending{&view};
         while (!pending.isEmpty()) {
             QQuickItem* at = pending.takeLast();
@@ -122,6 +126,11 @@ protected:
                     }
                     ++shownActions;
                     const QRectF rect = sceneRect(*button);
+                    if (shownActions == 1 && QString::fromLatin1(prefix) == "card") {
+                        const auto line = buttonLineByCardTop.try_emplace(qRound(cellRect.top()), rect.top()).first;
+                        EXPECT_NEAR(line->second, rect.top(), 1.0)
+                            << "product " << id << "'s buttons are off the line of the card beside it";
+                    }
                     EXPECT_TRUE(rect.left() >= frame.left() - 1 && rect.right() <= frame.right() + 1)
                         << action.toStdString() << " of product " << id << " lies outside the window at x " << rect.x()
                         << ".." << rect.right();

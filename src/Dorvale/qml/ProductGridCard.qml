@@ -68,9 +68,17 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
+            // One line of the label's own font, whatever script the name is in: a
+            // fallback font for Hangul draws taller and would shift the card's buttons.
+            FontMetrics {
+                id: nameMetrics
+                font: cardName.font
+            }
             Label {
+                id: cardName
                 objectName: "cardName"
                 Layout.fillWidth: true
+                Layout.preferredHeight: Math.ceil(nameMetrics.height)
                 text: card.product.name
                 textFormat: Text.PlainText
                 font.bold: true
@@ -136,6 +144,9 @@ Rectangle {
                 }
             }
         }
+
+        // Room to spare goes above the buttons: cards side by side keep them on one line.
+        Item { Layout.fillHeight: true }
 
         RowLayout {
             objectName: "cardButtons"
