@@ -69,8 +69,17 @@ QStringList DorvaleTest::invisibleFocusStops(QQuickWindow& window, QStringList* 
         for (int attempt = 0; attempt < 5; ++attempt) {
             const QRect rect = drawnRect(*stop, window);
             if (rect.isEmpty()) {
-                fault = name + QStringLiteral(": focused while not drawn");
-                break;
+                // A control that has just come into being (a list that arrived as Tab was
+                // pressed) may not be laid out yet: only one that stays undrawn is a fault.
+                const QRectF frame = stop->mapRectToScene(QRectF(0, 0, stop->width(), stop->height()));
+                fault = name + QStringLiteral(": focused while not drawn (%1 at %2,%3 %4x%5)")
+                                   .arg(stop->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
+                                   .arg(frame.x())
+                                   .arg(frame.y())
+                                   .arg(frame.width())
+                                   .arg(frame.height());
+                QmlHarness::settle();
+                continue;
             }
             const QImage focused = pixels(window, rect);
             // Elsewhere: on an item of the window's root, which lies in no scroll area, so
