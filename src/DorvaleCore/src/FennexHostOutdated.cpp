@@ -27,12 +27,6 @@ bool plainTextBefore(const std::string& a, const std::string& b)
     return PlatformKit::precomposed(a) < PlatformKit::precomposed(b);
 }
 
-std::string textValue(const nlohmann::json& dictionary, const char* key)
-{
-    const auto value = dictionary.find(key);
-    return value != dictionary.end() && value->is_string() ? value->get<std::string>() : std::string();
-}
-
 // Zips are taken from the feed on trust of the transport alone when no key is declared,
 // so only what may carry a secret may carry a zip.
 bool isLoadableEnclosure(const std::string& url)
@@ -102,11 +96,12 @@ std::vector<FennexHostOutdated::Hint> FennexHostOutdated::hints(const std::strin
         if (const auto iPhone = info->find("LSRequiresIPhoneOS"); iPhone != info->end() && *iPhone == true) {
             continue;
         }
-        const std::string bundleID = textValue(*info, "CFBundleIdentifier");
+        const PlatformKit::JsonDecoder fields(*info);
+        const std::string bundleID = fields.lenientString("CFBundleIdentifier").value_or("");
         if (!bundleID.starts_with(ownedPrefix)) {
             continue;
         }
-        std::string feedURL = PlatformKit::trimWhitespaceAndNewlines(textValue(*info, "FXFeedURL"));
+        std::string feedURL = PlatformKit::trimWhitespaceAndNewlines(fields.lenientString("FXFeedURL").value_or(""));
         if (feedURL.empty()) {
             feedURL = InteropKit::FennexCDNFeed::feedURL(bundleID, InteropKit::FennexCDNFeed::defaultBaseURL);
         }

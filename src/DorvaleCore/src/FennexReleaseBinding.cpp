@@ -2,17 +2,12 @@
 
 #include "AppScanKit/AppScan.h"
 #include "MarketingVersionKit/BuildNumber.h"
+#include "PlatformKit/JsonDecoder.h"
 
 using namespace DorvaleCore;
 using VarnCoreKit::DownloadError;
 
 namespace {
-
-std::string textValue(const nlohmann::json& dictionary, const char* key)
-{
-    const auto value = dictionary.find(key);
-    return value != dictionary.end() && value->is_string() ? value->get<std::string>() : std::string();
-}
 
 std::string orNone(const std::string& text)
 {
@@ -23,8 +18,9 @@ std::string orNone(const std::string& text)
 
 FennexReleaseBinding::BundleFacts FennexReleaseBinding::factsOf(const nlohmann::json& info)
 {
-    BundleFacts facts{.build = textValue(info, "CFBundleVersion"),
-                      .shortVersion = textValue(info, "CFBundleShortVersionString")};
+    const PlatformKit::JsonDecoder fields(info);
+    BundleFacts facts{.build = fields.lenientString("CFBundleVersion").value_or(""),
+                      .shortVersion = fields.lenientString("CFBundleShortVersionString").value_or("")};
     if (const auto key = info.find("FXPublicEDKey"); key != info.end()) {
         facts.publicKey = key->is_string() ? key->get<std::string>() : std::string();
     }

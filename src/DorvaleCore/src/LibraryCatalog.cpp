@@ -7,6 +7,7 @@
 #include "LocalizationKit/CLILocalization.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
+#include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/Unicode.h"
 
@@ -83,15 +84,6 @@ bool holdsManifest(const std::string& dir)
     return PlatformKit::fileExists(PlatformKit::appendingPathComponent(dir, AppScan::packageManifestName));
 }
 
-std::optional<std::string> textValue(const nlohmann::json& dictionary, const char* key)
-{
-    const auto it = dictionary.find(key);
-    if (it == dictionary.end() || !it->is_string()) {
-        return std::nullopt;
-    }
-    return it->get<std::string>();
-}
-
 nlohmann::json packagingPlist(const std::string& dir)
 {
     auto plist = AppScan::infoPlist(dir + "/Packaging/Info.plist");
@@ -101,10 +93,11 @@ nlohmann::json packagingPlist(const std::string& dir)
 // The shown name of a property list: display name, else bundle name, else the folder's.
 std::string shownName(const nlohmann::json& plist, const std::string& folderName)
 {
-    if (auto name = textValue(plist, "CFBundleDisplayName")) {
+    const PlatformKit::JsonDecoder fields(plist);
+    if (auto name = fields.lenientString("CFBundleDisplayName")) {
         return *name;
     }
-    if (auto name = textValue(plist, "CFBundleName")) {
+    if (auto name = fields.lenientString("CFBundleName")) {
         return *name;
     }
     return LibraryCatalog::prettify(folderName);
@@ -251,8 +244,9 @@ LibraryCatalog::Draft LibraryCatalog::makeDraft(const std::string& id, const std
     draft.directory = directory;
     draft.productId = readProductId(directory);
 
+    const PlatformKit::JsonDecoder fields(plist);
     for (const char* key : {"CFBundleDisplayName", "CFBundleName", "CFBundleExecutable"}) {
-        auto name = textValue(plist, key);
+        auto name = fields.lenientString(key);
         if (name && !name->empty() && std::find(draft.names.begin(), draft.names.end(), *name) == draft.names.end()) {
             draft.names.push_back(std::move(*name));
         }
@@ -265,14 +259,14 @@ LibraryCatalog::Draft LibraryCatalog::makeDraft(const std::string& id, const std
     if (draft.installPath) {
         draft.installedVersion = AppScan::string("CFBundleShortVersionString", *draft.installPath + "/Contents/Info.plist");
     }
-    draft.shortVer = textValue(plist, "CFBundleShortVersionString");
+    draft.shortVer = fields.lenientString("CFBundleShortVersionString");
     draft.semanticUpdate =
         draft.shortVer && draft.installedVersion && compareSemantic(*draft.shortVer, *draft.installedVersion) == 1;
     draft.displayName = shownName(plist, id);
     draft.installable = holdsManifest(directory) || PlatformKit::isDirectory(directory + "/Packaging");
     draft.entitled = draft.installable;
     draft.summary = readmeOneLine(directory);
-    draft.cfBundleID = textValue(plist, "CFBundleIdentifier");
+    draft.cfBundleID = fields.lenientString("CFBundleIdentifier");
     return draft;
 }
 

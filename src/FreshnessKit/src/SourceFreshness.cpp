@@ -4,8 +4,6 @@ using namespace FreshnessKit;
 
 namespace {
 
-/// Builds below this are counters, not time stamps.
-constexpr std::int64_t smallestTimeStampBuild = 1'000'000'000;
 constexpr std::int64_t secondsPerDay = 86'400;
 
 std::optional<PlatformKit::TimePoint> dateOf(const std::optional<std::int64_t>& seconds)

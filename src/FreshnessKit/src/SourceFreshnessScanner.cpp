@@ -19,7 +19,6 @@ using namespace FreshnessKit;
 
 namespace {
 
-constexpr std::int64_t smallestTimeStampBuild = 1'000'000'000;
 constexpr std::int64_t graceSeconds = 60;
 
 /// Raises `latest` to the newest file time under `path`. The link's own status is
@@ -88,7 +87,7 @@ SourceFreshness SourceFreshnessScanner::evaluate(const std::string& appDir, cons
     if (!sourceTime) {
         return {State::unknown, build, std::nullopt};
     }
-    if (*build < smallestTimeStampBuild) {
+    if (*build < SourceFreshness::smallestTimeStampBuild) {
         return {State::unknown, build, sourceTime};
     }
     // Written as a difference so that a build near the top of the range cannot overflow.

@@ -18,6 +18,9 @@ struct SourceFreshness {
         unknown,       ///< "unknown": a bundle was given but the comparison cannot be made
     };
 
+    /// Builds below this are counters, not time stamps.
+    static constexpr std::int64_t smallestTimeStampBuild = 1'000'000'000;
+
     State state = State::unknown;
     std::optional<std::int64_t> installedBuild;  ///< the bundle's CFBundleVersion as an integer
     std::optional<std::int64_t> sourceMTime;     ///< latest source modification, seconds since 1970
