@@ -22,7 +22,7 @@ using TestSupport::writeTestFile;
 
 namespace {
 
-std::string contents(const std::string& path)
+std::string storedText(const std::string& path)
 {
     return PlatformKit::readFile(path).value_or("");
 }
@@ -98,7 +98,7 @@ TEST_F(LockedRevisionJSONStoreTest, UnreadableFileFailsLoadAndSaveAndStaysUntouc
 
         Settings value{5, 1, "dark"};
         EXPECT_EQ(caught([&] { store().save(value); }).kind(), Kind::unreadable);
-        EXPECT_EQ(contents(m_path), bad);
+        EXPECT_EQ(storedText(m_path), bad);
         EXPECT_EQ(value.revision, 5U);
     }
 }
@@ -122,7 +122,7 @@ TEST_F(LockedRevisionJSONStoreTest, CallbacksFollowTheWrite)
     store().save(value, [&] { calls.push_back("before"); }, [&] { calls.push_back("rollback"); },
                  [&] {
                      // The lock is still held here: look at the file itself.
-                     calls.push_back("after:" + PlatformKit::parseJson(contents(m_path)).at("revision").dump());
+                     calls.push_back("after:" + PlatformKit::parseJson(storedText(m_path)).at("revision").dump());
                  });
     EXPECT_EQ(calls, (std::vector<std::string>{"before", "after:7"}));
     EXPECT_EQ(value.revision, 7U);
@@ -132,14 +132,14 @@ TEST_F(LockedRevisionJSONStoreTest, SaveAtTheLargestRevisionFailsWithoutWriting)
 {
     constexpr auto largest = std::numeric_limits<std::uint64_t>::max();
     writeTestFile(m_path, R"({"counter" : 1, "revision" : 18446744073709551615, "theme" : "x"})");
-    const std::string before = contents(m_path);
+    const std::string before = storedText(m_path);
     Settings value = store().load();
     ASSERT_EQ(value.revision, largest);
     bool called = false;
     const auto error = caught([&] { store().save(value, [&] { called = true; }, [&] { called = true; }, [&] { called = true; }); });
     EXPECT_EQ(error.kind(), Kind::revisionExhausted);
     EXPECT_FALSE(called);
-    EXPECT_EQ(contents(m_path), before);
+    EXPECT_EQ(storedText(m_path), before);
     EXPECT_EQ(value.revision, largest);
 }
 

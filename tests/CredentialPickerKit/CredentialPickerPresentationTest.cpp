@@ -14,9 +14,9 @@ using VessraTesting::FakeVessraAccessClient;
 
 namespace {
 
-[[maybe_unused]] const bool rootCollation = setenv("LC_ALL", "C.UTF-8", 1) == 0;
+[[maybe_unused]] const bool presentationCollation = setenv("LC_ALL", "C.UTF-8", 1) == 0;
 
-const CredentialHint storeHint{.kind = "apiToken", .host = std::nullopt, .purpose = "Varn"};
+const CredentialHint plainStoreHint{.kind = "apiToken", .host = std::nullopt, .purpose = "Varn"};
 
 std::vector<VessraCard> numberedCards(int count, const std::string& kind = "apiToken")
 {
@@ -33,7 +33,7 @@ std::vector<VessraCard> numberedCards(int count, const std::string& kind = "apiT
 
 CredentialPickerPresentation presentationAfterLoad(FakeVessraAccessClient& vault, const std::string& selected = "")
 {
-    CredentialPickerModel model("", selected, storeHint, vault);
+    CredentialPickerModel model("", selected, plainStoreHint, vault);
     model.load();
     return CredentialPickerPresentation::of(model);
 }
@@ -44,7 +44,7 @@ TEST(CredentialPickerPresentationTest, EveryStateHasItsBlock)
 {
     FakeVessraAccessClient vault;
     {
-        CredentialPickerModel model("", "", storeHint, vault);
+        CredentialPickerModel model("", "", plainStoreHint, vault);
         EXPECT_EQ(CredentialPickerPresentation::of(model).block, Block::loading);  // idle shows the loading row
     }
     vault.failCredentials = true;

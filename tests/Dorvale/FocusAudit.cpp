@@ -5,6 +5,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include "LayoutItems.h"
 #include "QmlHarness.h"
 
 namespace {
@@ -20,17 +21,10 @@ QString nameOf(const QQuickItem& item)
     return QString::fromLatin1(item.metaObject()->className());
 }
 
-/// What of the item the window draws: its frame cut by the window and every clipping parent.
-QRect drawnRect(const QQuickItem& item, const QQuickWindow& window)
+/// What of the item the window draws, in whole pixels.
+QRect drawnPixels(const QQuickItem& item, const QQuickWindow& window)
 {
-    QRectF rect = item.mapRectToScene(QRectF(0, 0, item.width(), item.height())) &
-                  QRectF(0, 0, window.width(), window.height());
-    for (const QQuickItem* at = item.parentItem(); at != nullptr && !rect.isEmpty(); at = at->parentItem()) {
-        if (at->clip()) {
-            rect &= at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
-        }
-    }
-    return rect.toAlignedRect();
+    return DorvaleTest::LayoutItems::drawnRect(item, QRectF(0, 0, window.width(), window.height())).toAlignedRect();
 }
 
 QImage pixels(QQuickWindow& window, const QRect& rect)
@@ -67,11 +61,11 @@ QStringList DorvaleTest::invisibleFocusStops(QQuickWindow& window, QStringList* 
         // between the two pictures; such a stop is looked at again once it holds still.
         QString fault;
         for (int attempt = 0; attempt < 5; ++attempt) {
-            const QRect rect = drawnRect(*stop, window);
+            const QRect rect = drawnPixels(*stop, window);
             if (rect.isEmpty()) {
                 // A control that has just come into being (a list that arrived as Tab was
                 // pressed) may not be laid out yet: only one that stays undrawn is a fault.
-                const QRectF frame = stop->mapRectToScene(QRectF(0, 0, stop->width(), stop->height()));
+                const QRectF frame = DorvaleTest::LayoutItems::sceneRect(*stop);
                 fault = name + QStringLiteral(": focused while not drawn (%1 at %2,%3 %4x%5)")
                                    .arg(stop->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"))
                                    .arg(frame.x())
@@ -87,7 +81,7 @@ QStringList DorvaleTest::invisibleFocusStops(QQuickWindow& window, QStringList* 
             QQuickItem sink(window.contentItem());
             sink.forceActiveFocus();
             const QImage unfocused = pixels(window, rect);
-            const bool unsteady = stop->hasActiveFocus() || drawnRect(*stop, window) != rect;
+            const bool unsteady = stop->hasActiveFocus() || drawnPixels(*stop, window) != rect;
             if (unsteady) {
                 fault = name + QStringLiteral(": could not be seen without the focus");
             } else if (focused == unfocused) {

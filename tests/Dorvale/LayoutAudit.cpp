@@ -13,15 +13,6 @@ using namespace DorvaleTest::LayoutItems;
 
 namespace {
 
-// Lines drawn on a shared edge, and the rounding of scaled layouts, are no fault.
-constexpr double tolerance = 1.0;
-
-bool within(const QRectF& inner, const QRectF& outer)
-{
-    return inner.left() >= outer.left() - tolerance && inner.top() >= outer.top() - tolerance &&
-           inner.right() <= outer.right() + tolerance && inner.bottom() <= outer.bottom() + tolerance;
-}
-
 /// The name a screen reader says: the item's Accessible.name, else for a button its text
 /// (Qt names buttons by their text once assistive technology is active, which the
 /// offscreen platform never is).

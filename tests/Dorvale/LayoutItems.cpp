@@ -127,6 +127,12 @@ bool LayoutItems::isAncestor(const QQuickItem& ancestor, const QQuickItem& item)
     return false;
 }
 
+bool LayoutItems::within(const QRectF& inner, const QRectF& outer)
+{
+    return inner.left() >= outer.left() - tolerance && inner.top() >= outer.top() - tolerance &&
+           inner.right() <= outer.right() + tolerance && inner.bottom() <= outer.bottom() + tolerance;
+}
+
 void LayoutItems::collectControls(QQuickItem& item, std::vector<QQuickItem*>& controls)
 {
     if (!item.isVisible() || effectiveOpacity(item) < 0.01) {

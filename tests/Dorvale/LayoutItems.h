@@ -13,6 +13,12 @@ namespace DorvaleTest {
 /// What the window audits ask of the items of a drawn window.
 namespace LayoutItems {
 
+/// Lines drawn on a shared edge, and the rounding of scaled layouts, are no fault.
+inline constexpr double tolerance = 1.0;
+
+/// `inner` lies inside `outer`, within the tolerance.
+[[nodiscard]] bool within(const QRectF& inner, const QRectF& outer);
+
 /// True when the object's class or one of its bases has that name.
 [[nodiscard]] bool inherits(const QObject& object, const char* className);
 /// A button of any kind, a text field or area, a combo box, a slider or spin box, an

@@ -22,16 +22,8 @@ using namespace DorvaleTest::LayoutItems;
 
 namespace {
 
-// Lines drawn on a shared edge, and the rounding of scaled layouts, are no fault.
-constexpr double tolerance = 1.0;
 // More wheel turns than any view here needs from its start to its end.
 constexpr int wheelLimit = 400;
-
-bool within(const QRectF& inner, const QRectF& outer)
-{
-    return inner.left() >= outer.left() - tolerance && inner.top() >= outer.top() - tolerance &&
-           inner.right() <= outer.right() + tolerance && inner.bottom() <= outer.bottom() + tolerance;
-}
 
 /// The children as drawn, topmost first: by z, and later ones over earlier ones.
 QList<QQuickItem*> topmostFirst(const QQuickItem& item)

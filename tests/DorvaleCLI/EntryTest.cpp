@@ -13,8 +13,6 @@ namespace {
 
 class EntryTest : public ToolTest {};
 
-std::string usage() { return usageText() + englishNote(); }
-
 std::string hintLine(const std::string& command)
 {
     return "error: " + command + ": " + std::string(DorvaleCore::DorvaleDeveloperGate::deniedHint) + "\n";
@@ -25,30 +23,30 @@ std::string hintLine(const std::string& command)
 TEST_F(EntryTest, HelpVersionAndMisuseAnswerExactly)
 {
     expectCases({
-        {{}, helpBanner() + usage(), "", 0},
-        {{"help"}, helpBanner() + usage(), "", 0},
-        {{"help", "--json"}, helpBanner() + usage(), "", 0},
-        {{"-h"}, usage(), "", 0},
-        {{"--help"}, usage(), "", 0},
-        {{"status", "--help"}, usage(), "", 0},
-        {{"support", "submit", "-h"}, usage(), "", 0},
-        {{"nonsense", "--help"}, usage(), "", 0},
-        {{"validate", "-h"}, usage(), "", 0},
-        {{"--bogus", "--help"}, usage(), "error: unknown option: --bogus\n", 64},
-        {{"-x"}, usage(), "error: unknown option: -x\n", 64},
-        {{"Status"}, usage(), "error: unknown command: Status\n", 64},
-        {{"HELP"}, usage(), "error: unknown command: HELP\n", 64},
+        {{}, helpBanner() + misuseOutput(), "", 0},
+        {{"help"}, helpBanner() + misuseOutput(), "", 0},
+        {{"help", "--json"}, helpBanner() + misuseOutput(), "", 0},
+        {{"-h"}, misuseOutput(), "", 0},
+        {{"--help"}, misuseOutput(), "", 0},
+        {{"status", "--help"}, misuseOutput(), "", 0},
+        {{"support", "submit", "-h"}, misuseOutput(), "", 0},
+        {{"nonsense", "--help"}, misuseOutput(), "", 0},
+        {{"validate", "-h"}, misuseOutput(), "", 0},
+        {{"--bogus", "--help"}, misuseOutput(), "error: unknown option: --bogus\n", 64},
+        {{"-x"}, misuseOutput(), "error: unknown option: -x\n", 64},
+        {{"Status"}, misuseOutput(), "error: unknown command: Status\n", 64},
+        {{"HELP"}, misuseOutput(), "error: unknown command: HELP\n", 64},
         {{"version"}, "dorvale hub-ia-v1\n", "", 0},
         {{"-V"}, "dorvale hub-ia-v1\n", "", 0},
         {{"--version"}, "dorvale hub-ia-v1\n", "", 0},
         {{"version", "extra"}, "dorvale hub-ia-v1\n", "", 0},
-        {{"version", "--json"}, usage(), "error: unknown option(s): --json\n", 64},
-        {{"version", "-", "x", "--"}, usage(), "error: unknown option(s): -, --\n", 64},
-        {{"apps"}, usage(), hintLine("fleet"), 64},
-        {{"fleet", "list"}, usage(), hintLine("fleet"), 64},
-        {{"validate", "--json"}, usage(), hintLine("validate"), 64},
-        {{"open", "elsewhere"}, usage(), "error: open | open sign-in\n", 64},
-        {{"open", "--json"}, usage(), "error: unknown option(s): --json\n", 64},
+        {{"version", "--json"}, misuseOutput(), "error: unknown option(s): --json\n", 64},
+        {{"version", "-", "x", "--"}, misuseOutput(), "error: unknown option(s): -, --\n", 64},
+        {{"apps"}, misuseOutput(), hintLine("fleet"), 64},
+        {{"fleet", "list"}, misuseOutput(), hintLine("fleet"), 64},
+        {{"validate", "--json"}, misuseOutput(), hintLine("validate"), 64},
+        {{"open", "elsewhere"}, misuseOutput(), "error: open | open sign-in\n", 64},
+        {{"open", "--json"}, misuseOutput(), "error: unknown option(s): --json\n", 64},
     });
 }
 
@@ -62,7 +60,7 @@ TEST_F(EntryTest, DeveloperSwitchAddsTheSectionInAnyLetterCase)
     for (const std::string value : {"0", "no", "", " 1", "enabled"}) {
         SCOPED_TRACE(value);
         env["VARN_DEV"] = value;
-        EXPECT_EQ(run({"-h"}).out, usage());
+        EXPECT_EQ(run({"-h"}).out, misuseOutput());
     }
 }
 

@@ -40,7 +40,7 @@ public:
     std::map<std::string, std::string> feeds;
 };
 
-struct Outcome {
+struct HostOutcome {
     bool handled = false;
     std::int32_t status = 0;
     std::string out;
@@ -61,7 +61,7 @@ protected:
         fetcher.feeds["https://feeds.example/b.xml"] = DorvaleCoreTest::appcastOf("5", "2.0", "https://cdn.example/b.zip");
     }
 
-    Outcome run(const std::vector<std::string>& rest)
+    HostOutcome run(const std::vector<std::string>& rest)
     {
         const FennexHostCLI host(home.file("Applications"), fetcher, [this](const Finding& finding) {
             installed.push_back(finding.bundleID);
@@ -71,7 +71,7 @@ protected:
         });
         std::ostringstream captured;
         std::streambuf* const saved = std::cout.rdbuf(captured.rdbuf());
-        Outcome outcome;
+        HostOutcome outcome;
         try {
             outcome.handled = host.handle(rest, services);
         } catch (const CommandExit& exit) {
@@ -94,7 +94,7 @@ protected:
 
 TEST_F(FennexHostCLITest, OutdatedListsFindingsAndExitsOneWhenAny)
 {
-    Outcome outcome = run({"outdated"});
+    HostOutcome outcome = run({"outdated"});
     EXPECT_EQ(outcome.out, "software outdated=1\n  Alpha.app 1 → 2 1.2\n");
     EXPECT_EQ(outcome.status, 1);
     outcome = run({"--json", "outdated", "--json"});
@@ -139,7 +139,7 @@ TEST_F(FennexHostCLITest, UpdateAllReplacesHostAppsThenSkipsTheStoreSignedOut)
         SCOPED_TRACE(testing::PrintToString(c.rest));
         installed.clear();
         failing = c.failing;
-        const Outcome outcome = run(c.rest);
+        const HostOutcome outcome = run(c.rest);
         EXPECT_TRUE(outcome.handled);
         std::string expected;
         for (const std::string& line : c.expectedLines) {
@@ -157,11 +157,11 @@ TEST_F(FennexHostCLITest, OtherSubcommandsAreNotItsOwn)
     for (const std::vector<std::string>& rest :
          std::vector<std::vector<std::string>>{{}, {"list"}, {"update", "7"}, {"--all", "show", "7"}}) {
         SCOPED_TRACE(testing::PrintToString(rest));
-        const Outcome outcome = run(rest);
+        const HostOutcome outcome = run(rest);
         EXPECT_FALSE(outcome.handled);
         EXPECT_EQ(outcome.out, "");
     }
-    const Outcome refused = run({"outdated", "--all"});
+    const HostOutcome refused = run({"outdated", "--all"});
     EXPECT_EQ(refused.status, 64);
     EXPECT_EQ(refused.out, "");
 }

@@ -11,8 +11,6 @@ using namespace DorvaleCLITest;
 
 namespace {
 
-const std::string usage = usageText() + englishNote();
-
 const std::string tableHeader = "  id    status            rt        bundle    name\n";
 const std::string alphaRows = "  1     notInstalled      Apps      zip       Alpha\n        About Alpha\n        env: mac\n";
 const std::string skillRows = "  22    notInstalled      Agent Skills  zip       Beta Skill\n        (no summary)\n"
@@ -67,8 +65,8 @@ TEST_F(SoftwareTest, ListFiltersHeadersAndTable)
          "software products=3 bundleAvailable=2 updates=0\n  Installable products only: dorvale software list\n" +
              tableHeader + alphaRows + skillRows + gammaRows,
          "", 0},
-        {{"software", "list", "--dry-run"}, usage, "error: unknown option(s): --dry-run\n", 64},
-        {{"software", "lst"}, usage, "error: unknown software subcommand\n", 64},
+        {{"software", "list", "--dry-run"}, misuseOutput(), "error: unknown option(s): --dry-run\n", 64},
+        {{"software", "lst"}, misuseOutput(), "error: unknown software subcommand\n", 64},
     });
     struct JsonCase {
         std::vector<std::string> arguments;
@@ -166,9 +164,9 @@ TEST_F(SoftwareTest, ShowPrintsTheDetailAndItsJSON)
     EXPECT_EQ(json.at("hasHero"), true);
 
     expectCases({
-        {{"software", "show"}, usage, "error: software show requires <productId>\n", 64},
-        {{"software", "detail", "abc"}, usage, "error: software show requires <productId>\n", 64},
-        {{"software", "show", "5", "--all"}, usage, "error: unknown option(s): --all\n", 64},
+        {{"software", "show"}, misuseOutput(), "error: software show requires <productId>\n", 64},
+        {{"software", "detail", "abc"}, misuseOutput(), "error: software show requires <productId>\n", 64},
+        {{"software", "show", "5", "--all"}, misuseOutput(), "error: unknown option(s): --all\n", 64},
     });
     result = run({"software", "show", "99"});
     EXPECT_EQ(result.status, 1);
@@ -185,11 +183,11 @@ TEST_F(SoftwareTest, LifecycleLinesAndFailures)
                                              {"Tool.app/Contents/MacOS/run", "#!/bin/sh\nexit 0\n", true}})});
     signIn();
     expectCases({
-        {{"software", "install"}, usage, "error: software install requires <productId>\n", 64},
-        {{"software", "uninstall"}, usage, "error: software uninstall requires <productId>\n", 64},
-        {{"software", "update", ""}, usage, "error: software update requires <productId>\n", 64},
-        {{"software", "open", "x1"}, usage, "error: software open requires <productId>\n", 64},
-        {{"software", "install", "7", "--all"}, usage, "error: unknown option(s): --all\n", 64},
+        {{"software", "install"}, misuseOutput(), "error: software install requires <productId>\n", 64},
+        {{"software", "uninstall"}, misuseOutput(), "error: software uninstall requires <productId>\n", 64},
+        {{"software", "update", ""}, misuseOutput(), "error: software update requires <productId>\n", 64},
+        {{"software", "open", "x1"}, misuseOutput(), "error: software open requires <productId>\n", 64},
+        {{"software", "install", "7", "--all"}, misuseOutput(), "error: unknown option(s): --all\n", 64},
         {{"software", "install", "+7", "--json"}, "ok install 7\n", "", 0},
         {{"software", "update", "7"}, "ok update 7\n", "", 0},
     });
@@ -214,14 +212,14 @@ TEST_F(SoftwareTest, LifecycleLinesAndFailures)
 TEST_F(SoftwareTest, AccountUsageErrors)
 {
     expectCases({
-        {{"account", "sign-in"}, usage, "error: account sign-in requires --card <vault-credential-id>\n", 64},
-        {{"account", "sign-in", "--card", ""}, usage, "error: account sign-in requires --card <vault-credential-id>\n", 64},
-        {{"account", "--json", "sign-in", "--card"}, usage, "error: --card requires a value\n", 64},
-        {{"account", "sign-in", "--bogus", "--card"}, usage, "error: --card requires a value\n", 64},
-        {{"account", "sign-in", "--card", "c1", "-x"}, usage, "error: unknown option(s): -x\n", 64},
-        {{"account", "sign-out", "--json"}, usage, "error: unknown option(s): --json\n", 64},
-        {{"account", "bogus"}, usage, "error: unknown account subcommand (status|sign-in|sign-out)\n", 64},
-        {{"account", "--all"}, usage, "error: unknown option(s): --all\n", 64},
+        {{"account", "sign-in"}, misuseOutput(), "error: account sign-in requires --card <vault-credential-id>\n", 64},
+        {{"account", "sign-in", "--card", ""}, misuseOutput(), "error: account sign-in requires --card <vault-credential-id>\n", 64},
+        {{"account", "--json", "sign-in", "--card"}, misuseOutput(), "error: --card requires a value\n", 64},
+        {{"account", "sign-in", "--bogus", "--card"}, misuseOutput(), "error: --card requires a value\n", 64},
+        {{"account", "sign-in", "--card", "c1", "-x"}, misuseOutput(), "error: unknown option(s): -x\n", 64},
+        {{"account", "sign-out", "--json"}, misuseOutput(), "error: unknown option(s): --json\n", 64},
+        {{"account", "bogus"}, misuseOutput(), "error: unknown account subcommand (status|sign-in|sign-out)\n", 64},
+        {{"account", "--all"}, misuseOutput(), "error: unknown option(s): --all\n", 64},
     });
     EXPECT_TRUE(server.requests("/api/library").empty());
     const ToolRun json = run({"account", "--json"});

@@ -13,8 +13,6 @@ namespace {
 
 class StatusDoctorTest : public ToolTest {};
 
-const std::string usage = usageText() + englishNote();
-
 const std::string library = "apps installed=0/3 installable=0 versionUpdates=0 sourceStale=0";
 const std::string statusText = "Dorvale phase=hub-ia-v1 account:signed-out " + library +
                                "\n  account:signed-out\n  fleet " + library + "\n";
@@ -35,10 +33,10 @@ TEST_F(StatusDoctorTest, TextLinesAndExitStatus)
     expectCases({
         {{"status"}, statusText, "", 0},
         {{"status", "word"}, statusText, "", 0},
-        {{"status", "--all"}, usage, "error: unknown option(s): --all\n", 64},
+        {{"status", "--all"}, misuseOutput(), "error: unknown option(s): --all\n", 64},
         {{"doctor"}, doctorText, "", 0},
         {{"diagnose", "anything"}, doctorText, "", 0},
-        {{"doctor", "--json", "-x"}, usage, "error: unknown option(s): -x\n", 64},
+        {{"doctor", "--json", "-x"}, misuseOutput(), "error: unknown option(s): -x\n", 64},
     });
 }
 

@@ -57,6 +57,11 @@ std::string DorvaleCLITest::englishNote()
     return "Developer commands (fleet, validate) appear when VARN_DEV=1.\n";
 }
 
+std::string DorvaleCLITest::misuseOutput()
+{
+    return usageText() + englishNote();
+}
+
 std::string DorvaleCLITest::koreanNote()
 {
     return "개발자 명령(fleet, validate)은 VARN_DEV=1 일 때 보입니다.\n";

@@ -36,6 +36,8 @@ struct ToolCase {
 [[nodiscard]] std::string englishNote();
 /// The Korean one.
 [[nodiscard]] std::string koreanNote();
+/// What a misuse prints on standard output: the usage text and the English line.
+[[nodiscard]] std::string misuseOutput();
 [[nodiscard]] std::string helpBanner();
 
 /// Runs the built `dorvale` as a real process in a temporary home: HOME, TMPDIR and the

@@ -142,7 +142,7 @@ protected:
     const FennexHostInstall install{engine, downloader};
 };
 
-mode_t modeOf(const std::string& path)
+mode_t fileTypeAndMode(const std::string& path)
 {
     struct stat status {};
     EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
@@ -287,8 +287,8 @@ TEST_F(FennexHostInstallTest, ReplacesTheAppWithTheBundleFromTheZip)
     install.apply(finding(url));
 
     EXPECT_EQ(PlatformKit::readFile(app + "/Contents/MacOS/Viewer"), "new binary 2");
-    EXPECT_EQ(modeOf(app + "/Contents/MacOS/Viewer") & 0777, 0755U);
-    EXPECT_TRUE(S_ISLNK(modeOf(app + "/Contents/Current")));
+    EXPECT_EQ(fileTypeAndMode(app + "/Contents/MacOS/Viewer") & 0777, 0755U);
+    EXPECT_TRUE(S_ISLNK(fileTypeAndMode(app + "/Contents/Current")));
     EXPECT_EQ(std::filesystem::read_symlink(app + "/Contents/Current"), "MacOS/Viewer");
     EXPECT_FALSE(PlatformKit::fileExists(app + "/Contents/Resources/old-only"));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});

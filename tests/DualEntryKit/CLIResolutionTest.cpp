@@ -22,7 +22,7 @@ namespace {
 // A name no real command folder holds, so only the temporary ~/.local/bin answers.
 const std::string tool = "dorvale-test-tool";
 
-DualEntryProfile profile()
+DualEntryProfile toolProfile()
 {
     DualEntryProfile made;
     made.guiExecutableName = "Vessra";
@@ -90,8 +90,8 @@ TEST_F(CLIResolutionTest, TellsTheGUIInDisguiseFromARealTool)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(DualEntryRules::isGUIMasquerading(testCase.path, profile()), testCase.masquerading);
-        EXPECT_EQ(DualEntryRules::isSafeCLIExecutable(testCase.path, profile()), testCase.safe);
+        EXPECT_EQ(DualEntryRules::isGUIMasquerading(testCase.path, toolProfile()), testCase.masquerading);
+        EXPECT_EQ(DualEntryRules::isSafeCLIExecutable(testCase.path, toolProfile()), testCase.safe);
     }
 }
 
@@ -99,7 +99,7 @@ TEST_F(CLIResolutionTest, TheRunningProgramIsASafeCandidateUnlessItIsTheGUI)
 {
     const std::string running = PlatformKit::currentExecutablePath();
     ASSERT_FALSE(running.empty());
-    DualEntryProfile roomy = profile();
+    DualEntryProfile roomy = toolProfile();
     roomy.maxSafeCLIBytes = std::uint64_t{1} << 40;  // this test program is large
     const std::string link = m_home.file("bin/" + tool);
     fs::create_directories(m_home.file("bin"));
@@ -116,7 +116,7 @@ TEST_F(CLIResolutionTest, TheRunningProgramIsASafeCandidateUnlessItIsTheGUI)
 
 TEST_F(CLIResolutionTest, CandidatesAndResolution)
 {
-    auto withAlias = profile();
+    auto withAlias = toolProfile();
     withAlias.cliAliases = {"vs"};
     EXPECT_EQ(DualEntryRules::defaultCLICandidates(withAlias),
               (std::vector<std::string>{"/opt/homebrew/bin/" + tool, "/usr/local/bin/" + tool,
@@ -127,49 +127,49 @@ TEST_F(CLIResolutionTest, CandidatesAndResolution)
     const auto opened = LocalizationKit::Bundle::open(m_home.file("Vessra.app"));
     ASSERT_TRUE(opened);
     const auto& bundle = *opened;
-    EXPECT_EQ(DualEntryRules::embeddedHelperURL(profile(), bundle), std::nullopt);
+    EXPECT_EQ(DualEntryRules::embeddedHelperURL(toolProfile(), bundle), std::nullopt);
     const std::string helper = makeExecutable(m_home.file("Vessra.app/Contents/Helpers/" + tool));
     const std::string onPath = makeExecutable(m_home.file("bin/" + tool));
     const std::string gui = makeExecutable(m_home.file("bin/Vessra"));
-    EXPECT_EQ(DualEntryRules::embeddedHelperURL(profile(), bundle), helper);
+    EXPECT_EQ(DualEntryRules::embeddedHelperURL(toolProfile(), bundle), helper);
     const std::vector<std::string> candidates = {m_home.file("bin/none"), gui, onPath};
-    EXPECT_EQ(DualEntryRules::resolveCLIPath(profile(), candidates, true, bundle), helper);
-    EXPECT_EQ(DualEntryRules::resolveCLIPath(profile(), candidates, false, bundle), onPath);
-    EXPECT_EQ(DualEntryRules::resolveCLIPath(profile(), std::vector<std::string>{gui}, false, emptyBundle()),
+    EXPECT_EQ(DualEntryRules::resolveCLIPath(toolProfile(), candidates, true, bundle), helper);
+    EXPECT_EQ(DualEntryRules::resolveCLIPath(toolProfile(), candidates, false, bundle), onPath);
+    EXPECT_EQ(DualEntryRules::resolveCLIPath(toolProfile(), std::vector<std::string>{gui}, false, emptyBundle()),
               std::nullopt);
 }
 
 TEST_F(CLIResolutionTest, InstallStampIsTwoLinesAndSkipsComments)
 {
-    EXPECT_EQ(DualEntryRules::installStampURL(profile()), m_home.file("." + tool + "/cli-install-version"));
-    EXPECT_EQ(DualEntryRules::readInstallStamp(profile()), std::nullopt);
-    DualEntryRules::writeInstallStamp(profile(), "2.3.4");
-    EXPECT_EQ(PlatformKit::readFile(DualEntryRules::installStampURL(profile())),
+    EXPECT_EQ(DualEntryRules::installStampURL(toolProfile()), m_home.file("." + tool + "/cli-install-version"));
+    EXPECT_EQ(DualEntryRules::readInstallStamp(toolProfile()), std::nullopt);
+    DualEntryRules::writeInstallStamp(toolProfile(), "2.3.4");
+    EXPECT_EQ(PlatformKit::readFile(DualEntryRules::installStampURL(toolProfile())),
               "2.3.4\n# dual-entry install stamp (" + tool + ")");
-    EXPECT_EQ(DualEntryRules::readInstallStamp(profile()), "2.3.4");
+    EXPECT_EQ(DualEntryRules::readInstallStamp(toolProfile()), "2.3.4");
 
-    writeTestFile(DualEntryRules::installStampURL(profile()), "\n \t\n# comment\n\t 1.9.0 \t\n2.0.0\n");
-    EXPECT_EQ(DualEntryRules::readInstallStamp(profile()), "1.9.0");
-    EXPECT_EQ(DualEntryRules::installedCLIVersion(profile(), std::nullopt, true, emptyBundle()), "1.9.0");
-    writeTestFile(DualEntryRules::installStampURL(profile()), "# only comments\n\n");
-    EXPECT_EQ(DualEntryRules::readInstallStamp(profile()), std::nullopt);
+    writeTestFile(DualEntryRules::installStampURL(toolProfile()), "\n \t\n# comment\n\t 1.9.0 \t\n2.0.0\n");
+    EXPECT_EQ(DualEntryRules::readInstallStamp(toolProfile()), "1.9.0");
+    EXPECT_EQ(DualEntryRules::installedCLIVersion(toolProfile(), std::nullopt, true, emptyBundle()), "1.9.0");
+    writeTestFile(DualEntryRules::installStampURL(toolProfile()), "# only comments\n\n");
+    EXPECT_EQ(DualEntryRules::readInstallStamp(toolProfile()), std::nullopt);
     // A stamp that is not UTF-8 is no stamp at all.
     for (const std::string& bytes : {std::string("1.9.\xff\n"), std::string("# \xc3\x28\n1.9.0\n")}) {
         SCOPED_TRACE(bytes);
-        writeTestFile(DualEntryRules::installStampURL(profile()), bytes);
-        EXPECT_EQ(DualEntryRules::readInstallStamp(profile()), std::nullopt);
+        writeTestFile(DualEntryRules::installStampURL(toolProfile()), bytes);
+        EXPECT_EQ(DualEntryRules::readInstallStamp(toolProfile()), std::nullopt);
     }
 }
 
 TEST_F(CLIResolutionTest, ProbeAsksTheToolAndStampsGoodAnswers)
 {
     installFakeTool();
-    EXPECT_EQ(DualEntryRules::installedCLIVersion(profile(), std::nullopt, false, emptyBundle()), "");
+    EXPECT_EQ(DualEntryRules::installedCLIVersion(toolProfile(), std::nullopt, false, emptyBundle()), "");
     // The probe marks its child, and what the child prints is the version.
     m_home.setEnv("FAKE_TOOL_PRINT_ENV", "DUAL_ENTRY_VERSION_PROBE");
-    EXPECT_EQ(DualEntryRules::installedCLIVersion(profile(), std::nullopt, true, emptyBundle()),
+    EXPECT_EQ(DualEntryRules::installedCLIVersion(toolProfile(), std::nullopt, true, emptyBundle()),
               "DUAL_ENTRY_VERSION_PROBE=1");
-    EXPECT_EQ(DualEntryRules::readInstallStamp(profile()), "DUAL_ENTRY_VERSION_PROBE=1");
+    EXPECT_EQ(DualEntryRules::readInstallStamp(toolProfile()), "DUAL_ENTRY_VERSION_PROBE=1");
 }
 
 TEST_F(CLIResolutionTest, ProbeAnswerWithErrorIsStampedOnlyWhenExpected)
@@ -187,10 +187,10 @@ TEST_F(CLIResolutionTest, ProbeAnswerWithErrorIsStampedOnlyWhenExpected)
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        fs::remove(DualEntryRules::installStampURL(profile()));
-        EXPECT_EQ(DualEntryRules::installedCLIVersion(profile(), testCase.expected, true, emptyBundle()),
+        fs::remove(DualEntryRules::installStampURL(toolProfile()));
+        EXPECT_EQ(DualEntryRules::installedCLIVersion(toolProfile(), testCase.expected, true, emptyBundle()),
                   "error: no config");
-        EXPECT_EQ(DualEntryRules::readInstallStamp(profile()).has_value(), testCase.stamped);
+        EXPECT_EQ(DualEntryRules::readInstallStamp(toolProfile()).has_value(), testCase.stamped);
     }
 }
 
@@ -201,18 +201,18 @@ TEST_F(CLIResolutionTest, ProbeNeverHangsAndNeverNests)
     m_home.setEnv("FAKE_TOOL_SLEEP", "30");
     m_home.setEnv("FAKE_TOOL_IGNORE_TERM", "1");
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(DualEntryRules::installedCLIVersion(profile(), std::nullopt, true, emptyBundle()), "");
+    EXPECT_EQ(DualEntryRules::installedCLIVersion(toolProfile(), std::nullopt, true, emptyBundle()), "");
     const auto took = std::chrono::steady_clock::now() - start;
     // The probe waits its deadline out (2.5 s less a little) and then ends; a loaded
     // machine may add seconds, a probe that waited for the tool would take its 30.
     EXPECT_GE(took, std::chrono::milliseconds(2400));
     EXPECT_LT(took, std::chrono::seconds(20));
-    EXPECT_EQ(DualEntryRules::readInstallStamp(profile()), std::nullopt);
+    EXPECT_EQ(DualEntryRules::readInstallStamp(toolProfile()), std::nullopt);
 
     m_home.setEnv("FAKE_TOOL_SLEEP", std::nullopt);
     m_home.setEnv("FAKE_TOOL_COUNT", m_home.file("runs"));
     m_home.setEnv("DUAL_ENTRY_VERSION_PROBE", "1");
-    EXPECT_EQ(DualEntryRules::installedCLIVersion(profile(), std::nullopt, true, emptyBundle()), "");
+    EXPECT_EQ(DualEntryRules::installedCLIVersion(toolProfile(), std::nullopt, true, emptyBundle()), "");
     EXPECT_FALSE(PlatformKit::fileExists(m_home.file("runs")));
 }
 
@@ -223,15 +223,15 @@ TEST_F(CLIResolutionTest, DiagnoseListsMasqueradesAndNeedsASafeTool)
     fs::create_directories(m_home.file("bin"));
     fs::create_symlink(gui, link);
     const std::string safe = makeExecutable(m_home.file("bin/" + tool));
-    DualEntryRules::writeInstallStamp(profile(), "3.0.0");
+    DualEntryRules::writeInstallStamp(toolProfile(), "3.0.0");
 
-    const auto masked = DualEntryRules::diagnose(profile(), std::vector<std::string>{m_home.file("bin/none"), safe, link});
+    const auto masked = DualEntryRules::diagnose(toolProfile(), std::vector<std::string>{m_home.file("bin/none"), safe, link});
     EXPECT_EQ(masked, (DualEntryRules::Diagnosis{false, safe, {"GUI masquerade: " + link + " → " + gui}, "3.0.0"}));
 
-    const auto clean = DualEntryRules::diagnose(profile(), std::vector<std::string>{safe});
+    const auto clean = DualEntryRules::diagnose(toolProfile(), std::vector<std::string>{safe});
     EXPECT_EQ(clean, (DualEntryRules::Diagnosis{true, safe, {}, "3.0.0"}));
 
-    const auto none = DualEntryRules::diagnose(profile(), std::vector<std::string>{});
+    const auto none = DualEntryRules::diagnose(toolProfile(), std::vector<std::string>{});
     EXPECT_FALSE(none.ok);
     EXPECT_EQ(none.issues, std::vector<std::string>{
                                "no safe CLI on PATH — ship the app so Helpers is on PATH (not a second install-cli axis)"});

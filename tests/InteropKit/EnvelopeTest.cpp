@@ -36,15 +36,15 @@ struct Tool {
 };
 
 // What reading threw: an EnvelopeError, the JSON reader's error, or nothing.
-struct Outcome {
+struct ReadOutcome {
     std::optional<EnvelopeError> envelopeError;
     bool readerError = false;
 };
 
 template <class Read>
-Outcome outcomeOf(Read read)
+ReadOutcome outcomeOf(Read read)
 {
-    Outcome outcome;
+    ReadOutcome outcome;
     try {
         read();
     } catch (const EnvelopeError& error) {
@@ -82,7 +82,7 @@ TEST(EnvelopeTest, WrittenEnvelopesReadBack)
     const Tool tool{"n", "c/d", "v"};
     EXPECT_EQ(Envelope::decodeResult<Tool>(Envelope::ok(tool)), tool);
     EXPECT_EQ(Envelope::parseObject(Envelope::ok(tool)), nlohmann::json::parse(R"({"cli":"c/d","name":"n","version":"v"})"));
-    const Outcome failed = outcomeOf([] { (void)Envelope::parseObject(Envelope::fail("boom")); });
+    const ReadOutcome failed = outcomeOf([] { (void)Envelope::parseObject(Envelope::fail("boom")); });
     ASSERT_TRUE(failed.envelopeError);
     EXPECT_EQ(*failed.envelopeError, EnvelopeError::remote("boom"));
 }
@@ -120,7 +120,7 @@ TEST(EnvelopeTest, ParseObjectAnswersTheResultOrThrows)
             EXPECT_EQ(Envelope::parseObject(item.text), *item.result);
             continue;
         }
-        const Outcome outcome = outcomeOf([&] { (void)Envelope::parseObject(item.text); });
+        const ReadOutcome outcome = outcomeOf([&] { (void)Envelope::parseObject(item.text); });
         EXPECT_EQ(outcome.readerError, item.readerError);
         EXPECT_EQ(outcome.envelopeError, item.error);
     }
@@ -145,7 +145,7 @@ TEST(EnvelopeTest, DecodeResultIsStricterThanParseObject)
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.text);
-        const Outcome outcome = outcomeOf([&] { (void)Envelope::decodeResult<std::string>(item.text); });
+        const ReadOutcome outcome = outcomeOf([&] { (void)Envelope::decodeResult<std::string>(item.text); });
         EXPECT_FALSE(outcome.readerError);
         EXPECT_EQ(outcome.envelopeError, item.error);
     }

@@ -3,6 +3,7 @@
 #include "VarnCoreKit/DownloadError.h"
 #include "VarnCoreKit/InstallationManager.h"
 
+#include "FixtureFolders.h"
 #include "KillSoak.h"
 #include "TempHome.h"
 #include "ZipFixture.h"
@@ -32,7 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* folderId = "AAAAAAAA-0000-4000-8000-000000000001";
 constexpr std::int64_t productId = 7;
 
 // The swap's seams as a test sets them, cleared however the test ends.
@@ -91,7 +91,7 @@ class InstallDurabilityTest : public ::testing::Test {
 protected:
     TestSupport::TempHome home;
     std::string storeFile = home.file("Library/Application Support/Varn/installations.json");
-    Folder folder{.id = folderId, .name = "Apps", .path = home.file("Applications/Varn")};
+    Folder folder{.id = folderA, .name = "Apps", .path = home.file("Applications/Varn")};
     std::string destination = folder.path + "/7-tool";
     Bundle first;
     Bundle second;
@@ -142,7 +142,7 @@ protected:
     /// What the store file names now, read afresh as another program would.
     [[nodiscard]] std::optional<std::string> recordedDigest() const
     {
-        const auto installation = InstallationStore(storeFile).installation(folderId, productId);
+        const auto installation = InstallationStore(storeFile).installation(folderA, productId);
         return installation ? installation->bundleSha256 : std::nullopt;
     }
 
@@ -270,7 +270,7 @@ TEST_F(InstallDurabilityTest, KilledInstallsLeaveOneWholeTreeThatTheRecordNames)
             const std::string tree = treeSnapshot(destination);
             ASSERT_TRUE(tree == first.tree || tree == second.tree) << "a torn or missing tree";
             if (point.inDownload) {
-                ASSERT_TRUE(fs::exists(fs::path(storeFile).parent_path() / ("Downloads/install-" + std::string(folderId) + "-7-tool.zip")))
+                ASSERT_TRUE(fs::exists(fs::path(storeFile).parent_path() / ("Downloads/install-" + std::string(folderA) + "-7-tool.zip")))
                     << "the kill left a partial download under the destination's name";
             }
 

@@ -5,6 +5,7 @@
 #include "VarnCoreKit/DownloadError.h"
 #include "VarnCoreKit/JSONStores.h"
 
+#include "FixtureFolders.h"
 #include "ImmutableItem.h"
 #include "TempHome.h"
 #include "ZipFixture.h"
@@ -28,20 +29,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* folderId = "AAAAAAAA-0000-4000-8000-000000000001";
-
 class InstallationManagerTest : public ::testing::Test {
 protected:
     TestSupport::TempHome home;
     std::string file = home.file("Library/Application Support/Varn/installations.json");
-    Folder folder{.id = folderId, .name = "Apps", .path = home.file("disk/Apps")};
+    Folder folder{.id = folderA, .name = "Apps", .path = home.file("disk/Apps")};
     std::optional<InstallationStore> store{std::in_place, file};
 
     void uninstall(std::int64_t productId) { InstallationManager(*store).remove(folder, productId); }
 
     Installation recordWithSlug(std::int64_t productId, std::string slug)
     {
-        return Installation{.folderId = folderId, .productId = productId, .slug = std::move(slug), .name = "Tool"};
+        return Installation{.folderId = folderA, .productId = productId, .slug = std::move(slug), .name = "Tool"};
     }
 
     /// Puts the installation into the file (as a hand edit or another program would) and
@@ -71,7 +70,7 @@ TEST_F(InstallationManagerTest, RemovesTheDirectoryAndTheRecord)
 
     uninstall(7);
     EXPECT_FALSE(fs::exists(home.file("disk/Apps/7-tool")));
-    EXPECT_EQ(store->installation(folderId, 7), std::nullopt);
+    EXPECT_EQ(store->installation(folderA, 7), std::nullopt);
     EXPECT_EQ(onDisk(), std::vector<Installation>{recordWithSlug(8, "8-other")});
     EXPECT_EQ(treeSnapshot(home.file("disk/Apps")), "8-other=dir\n8-other/keep=file:y\n");
 }
@@ -101,7 +100,7 @@ TEST_F(InstallationManagerTest, NeverDeletesTheFolderOrAnythingOutsideIt)
         SCOPED_TRACE(slug);
         recordInFile(recordWithSlug(7, slug));
         EXPECT_THROW(uninstall(7), DownloadError);
-        EXPECT_TRUE(store->installation(folderId, 7).has_value()) << "the record stays";
+        EXPECT_TRUE(store->installation(folderA, 7).has_value()) << "the record stays";
         EXPECT_EQ(treeSnapshot(home.file("disk")), before);
     }
 
@@ -130,7 +129,7 @@ TEST_F(InstallationManagerTest, FailedLinkRemovalLeavesWhatItPointsToAlone)
         EXPECT_THROW(uninstall(7), PlatformKit::FileError);
     }
     EXPECT_EQ(fs::status(locked).permissions() & fs::perms::all, mode);
-    EXPECT_TRUE(store->installation(folderId, 7).has_value());
+    EXPECT_TRUE(store->installation(folderA, 7).has_value());
 }
 
 TEST_F(InstallationManagerTest, FailedRecordRemovalPutsTheDirectoryBack)
@@ -145,12 +144,12 @@ TEST_F(InstallationManagerTest, FailedRecordRemovalPutsTheDirectoryBack)
 
     EXPECT_THROW(uninstall(7), PlatformKit::FileError);
     EXPECT_EQ(TestSupport::treeSnapshot(home.file("disk/Apps")), before) << "the tree is back where the record says";
-    EXPECT_TRUE(store->installation(folderId, 7).has_value()) << "kept in memory as it is kept in the file";
+    EXPECT_TRUE(store->installation(folderA, 7).has_value()) << "kept in memory as it is kept in the file";
 
     // Once the store can be written again, the removal goes through and leaves nothing.
     fs::remove_all(file);
     uninstall(7);
-    EXPECT_EQ(store->installation(folderId, 7), std::nullopt);
+    EXPECT_EQ(store->installation(folderA, 7), std::nullopt);
     EXPECT_TRUE(fs::is_empty(home.file("disk/Apps")));
 }
 
@@ -179,10 +178,10 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
         {apps + "/.unzip-8-other-" + uuid + "/f", false},
         {apps + "/.unzip-7-tool-not-a-uuid/f", false},
         {apps + "/.unzip-" + uuid + "/f", false},
-        {support + "/Downloads/install-" + std::string(folderId) + "-7-tool.zip", true},
-        {support + "/Downloads/install-" + std::string(folderId) + "-8-other.zip", false},  // its install runs
-        {support + "/Downloads/install-" + std::string(folderId) + "-9-third.zip", true},   // whichever product's
-        {tmp + "/varn-install-" + std::string(folderId) + "-7-tool.zip", false},  // an earlier version's: a day
+        {support + "/Downloads/install-" + std::string(folderA) + "-7-tool.zip", true},
+        {support + "/Downloads/install-" + std::string(folderA) + "-8-other.zip", false},  // its install runs
+        {support + "/Downloads/install-" + std::string(folderA) + "-9-third.zip", true},   // whichever product's
+        {tmp + "/varn-install-" + std::string(folderA) + "-7-tool.zip", false},  // an earlier version's: a day
         {tmp + "/fennex-7-" + uuid + ".zip", true},                              // no install holds it
         {tmp + "/host-fennex-" + uuid + ".zip", true},
         {tmp + "/fennex-8-" + otherUuid + ".zip", false, false, true},           // a running install's
@@ -216,7 +215,7 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
         }
     }
     // A running install holds its place, a running download its file.
-    const PlatformKit::FileLock installing(support + "/install-" + std::string(folderId) + "-8-other.lock",
+    const PlatformKit::FileLock installing(support + "/install-" + std::string(folderA) + "-8-other.lock",
                                            PlatformKit::FileLock::Mode::exclusive);
     const PlatformKit::UniqueFd downloading(::open((support + "/Downloads/CFNetworkDownload_abc123.tmp").c_str(), O_RDWR));
     ASSERT_EQ(::flock(downloading.get(), LOCK_EX), 0);

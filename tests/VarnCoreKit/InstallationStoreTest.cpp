@@ -5,6 +5,7 @@
 #include "VarnCoreKit/InstalledProduct.h"
 #include "VarnCoreKit/JSONStores.h"
 
+#include "FixtureFolders.h"
 #include "TempHome.h"
 
 #include "PlatformKit/FileSystem.h"
@@ -19,9 +20,6 @@ using namespace VarnCoreKit;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* folderA = "AAAAAAAA-0000-4000-8000-000000000001";
-constexpr const char* folderB = "BBBBBBBB-0000-4000-8000-000000000002";
 
 Installation installation(const std::string& folder, std::int64_t product, std::optional<std::string> digest,
                           double installedAt = 1740816930, std::string name = "Tool")

@@ -14,7 +14,7 @@ using namespace VarnCoreKit;
 
 namespace {
 
-constexpr const char* folderId = "0F0E0D0C-0B0A-4998-8776-655443322110";
+constexpr const char* upperCaseFolderId = "0F0E0D0C-0B0A-4998-8776-655443322110";
 
 class JSONStoresTest : public ::testing::Test {
 protected:
@@ -25,7 +25,7 @@ protected:
 TEST_F(JSONStoresTest, WritesSortedKeysDatesAndNoAbsentValues)
 {
     const Installation installation{
-        .folderId = folderId,
+        .folderId = upperCaseFolderId,
         .productId = 42,
         .slug = "42-tool",
         .name = "Tool",
@@ -66,7 +66,7 @@ TEST_F(JSONStoresTest, ReadsNullAsAbsentAndIgnoresUnknownKeys)
     const auto loaded = JSONStores::load<std::vector<Installation>>(file);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->front().bundleSha256, std::nullopt);
-    EXPECT_EQ(loaded->front().folderId, folderId) << "UUIDs are kept in upper case";
+    EXPECT_EQ(loaded->front().folderId, upperCaseFolderId) << "UUIDs are kept in upper case";
 
     JSONStores::persist(file, PlatformKit::encodeJsonArray(*loaded));
     EXPECT_EQ(PlatformKit::readFile(file)->find("extra"), std::string::npos);

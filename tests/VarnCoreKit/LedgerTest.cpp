@@ -22,7 +22,7 @@ InstalledProduct product(std::int64_t id, std::optional<std::string> digest, dou
                             id * 10};
 }
 
-LibraryItem item(std::int64_t id, std::optional<BundleRef> bundle)
+LibraryItem ledgerItem(std::int64_t id, std::optional<BundleRef> bundle)
 {
     LibraryItem result;
     result.product.id = id;
@@ -95,13 +95,13 @@ TEST_F(LedgerTest, StatusDiffersFromTheInstallationStoreOnMissingDigests)
         LibraryStatus expected;
     };
     const std::vector<Case> cases = {
-        {"not recorded", item(9, BundleRef{.available = true, .sha256 = "abc"}), notInstalled},
-        {"same digest", item(1, BundleRef{.available = true, .sha256 = "abc"}), installed},
-        {"other digest", item(1, BundleRef{.available = true, .sha256 = "def"}), updateAvailable},
-        {"digest in other letter case", item(1, BundleRef{.available = true, .sha256 = "ABC"}), updateAvailable},
-        {"no bundle", item(1, std::nullopt), installed},
-        {"bundle without digest", item(1, BundleRef{.available = true}), installed},
-        {"record without digest", item(2, BundleRef{.available = true, .sha256 = "abc"}), installed},
+        {"not recorded", ledgerItem(9, BundleRef{.available = true, .sha256 = "abc"}), notInstalled},
+        {"same digest", ledgerItem(1, BundleRef{.available = true, .sha256 = "abc"}), installed},
+        {"other digest", ledgerItem(1, BundleRef{.available = true, .sha256 = "def"}), updateAvailable},
+        {"digest in other letter case", ledgerItem(1, BundleRef{.available = true, .sha256 = "ABC"}), updateAvailable},
+        {"no bundle", ledgerItem(1, std::nullopt), installed},
+        {"bundle without digest", ledgerItem(1, BundleRef{.available = true}), installed},
+        {"record without digest", ledgerItem(2, BundleRef{.available = true, .sha256 = "abc"}), installed},
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);

@@ -5,6 +5,7 @@
 #include "VarnCoreKit/JSONStores.h"
 #include "VarnCoreKit/VarnAPIClient.h"
 
+#include "FixtureFolders.h"
 #include "LoopbackServer.h"
 #include "TempHome.h"
 #include "ZipFixture.h"
@@ -33,9 +34,6 @@ using TestSupport::treeSnapshot;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* folderA = "AAAAAAAA-0000-4000-8000-000000000001";
-constexpr const char* folderB = "BBBBBBBB-0000-4000-8000-000000000002";
 
 std::string refusalText(const char* key, std::int64_t productId)
 {

@@ -7,7 +7,6 @@
 
 using namespace DorvaleViewRules;
 using DorvaleCore::SoftwareProductRow;
-using A = ProductActions::Action;
 using Area = ProductActions::Area;
 
 namespace {
@@ -26,6 +25,7 @@ SoftwareProductRow product(std::string status, bool bundle)
 
 TEST(ProductActionsTest, RowsCardsMenusAndTheDetailOfferWhatTheStateAllows)
 {
+    using A = ProductActions::Action;
     struct Case {
         const char* name;
         SoftwareProductRow product;
@@ -69,6 +69,7 @@ TEST(ProductActionsTest, RowsCardsMenusAndTheDetailOfferWhatTheStateAllows)
 
 TEST(ProductActionsTest, ChipsAndKeys)
 {
+    using A = ProductActions::Action;
     using C = ProductActions::Chip;
     EXPECT_EQ(ProductActions::stateChips(product("updateAvailable", false)),
               (std::vector<C>{{"action.update", ChipColor::orange}}));

@@ -45,7 +45,7 @@ const std::vector<SoftwareProductRow> catalogue{
     product(9, "Board", "web-app", true, "weird"),
 };
 
-std::vector<std::int64_t> ids(const std::vector<std::size_t>& positions)
+std::vector<std::int64_t> productIds(const std::vector<std::size_t>& positions)
 {
     std::vector<std::int64_t> result;
     for (const std::size_t i : positions) {
@@ -101,7 +101,7 @@ TEST(SoftwareCatalogTest, FiltersAndSearchKeepTheRowsTheTableNames)
     const auto labels = SoftwareCatalog::lowercasedRuntimeLabels(texts);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ids(SoftwareCatalog::filteredSoftware(catalogue, c.filter, labels, CatalogShelfPolicy{})), c.kept);
+        EXPECT_EQ(productIds(SoftwareCatalog::filteredSoftware(catalogue, c.filter, labels, CatalogShelfPolicy{})), c.kept);
     }
     EXPECT_TRUE(SoftwareCatalog::filteredSoftware({}, allOff(), labels, CatalogShelfPolicy{}).empty());
 }
@@ -115,7 +115,7 @@ TEST(SoftwareCatalogTest, TheLoadedShelfPolicyDecidesConsumerReadiness)
     ready.consumerReadyOnly = true;
     const auto labels = SoftwareCatalog::lowercasedRuntimeLabels(texts);
     // 7 is forced sellable but has no bundle, so it still goes.
-    EXPECT_EQ(ids(SoftwareCatalog::filteredSoftware(catalogue, ready, labels, policy)),
+    EXPECT_EQ(productIds(SoftwareCatalog::filteredSoftware(catalogue, ready, labels, policy)),
               (std::vector<std::int64_t>{420, 8}));
 }
 
