@@ -1,6 +1,10 @@
 # Warnings are errors in our own code; third-party headers come in as SYSTEM.
 add_library(dorvale_warnings INTERFACE)
 target_compile_options(dorvale_warnings INTERFACE -Wall -Wextra -Werror)
+# In a batch of sources every source is an included file, so g++ takes a test's fixture in
+# the source's anonymous namespace for a header's type and warns that the test class
+# derived from it has internal linkage; within one source that is no fault.
+target_compile_options(dorvale_warnings INTERFACE $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
 
 # dorvale_quiet_gcc12(<warning> <source> ...)
 # At -O2 g++ 12 reports -Wrestrict inside libstdc++'s std::string (GCC bug 105651) and

@@ -11,7 +11,8 @@ bash scripts/setup.sh
 if [ -f build/sanitize/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build/sanitize/CMakeCache.txt; then
   rm -rf build/sanitize
 fi
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVALE_SANITIZE=ON >/dev/null
+# Each target's sources are compiled in batches: a third of the build time.
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDORVALE_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build build/sanitize -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 # Only this run's screenshots: stale ones of renamed tests must not linger.
