@@ -4,52 +4,17 @@
 #include "BenchmarkSupport.h"
 #include "FirstFrameProbe.h"
 
-#include "Dorvale/DorvaleApp.h"
-
-#include "DeviceSignInKit/DeviceAccountManager.h"
-#include "KeychainKit/MemoryKeychainBackend.h"
-#include "LocalizationKit/Bundle.h"
-
 #include "LoopbackServer.h"
 #include "TempHome.h"
 
-#include <QGuiApplication>
 #include <QProcess>
-#include <QQuickItem>
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
-
-/// A product card ("card-<id>") with a size, shown under `item`.
-bool holdsCard(const QQuickItem& item)
-{
-    for (const QQuickItem* child : item.childItems()) {
-        if (!child->isVisible()) {
-            continue;
-        }
-        const QString name = child->objectName();
-        if (name.startsWith(QStringLiteral("card-")) && name.size() > 5 && name[5].isDigit() && child->width() > 0 &&
-            child->height() > 0) {
-            return true;
-        }
-        if (holdsCard(*child)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-/// The catalogue's grid is shown with a card in it.
-bool showsCard(QQuickWindow& window)
-{
-    const QQuickItem* grid = FirstFrameProbe::findItem(window.contentItem(), QStringLiteral("softwareGrid"));
-    return grid != nullptr && grid->isVisible() && holdsCard(*grid);
-}
 
 struct Report {
     double ms = 0;
@@ -57,13 +22,13 @@ struct Report {
 };
 
 /// One launch of `program`: the time from starting it to the frame it reports.
-std::optional<Report> launch(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+std::optional<Report> launch(const QString& program, const QProcessEnvironment& environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const std::int64_t startedAt = FirstFrameProbe::monotonicNanoseconds();
-    process.start(program, arguments);
+    process.start(program, {});
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         process.kill();
         process.waitForFinished();
@@ -80,32 +45,8 @@ std::optional<Report> launch(const QString& program, const QStringList& argument
 
 }  // namespace
 
-int HubLaunchTiming::runLaunchedHub(int argc, char* argv[])
-{
-    QGuiApplication application(argc, argv);
-    KeychainKit::MemoryKeychainBackend keychain;
-    (void)keychain.add(std::string(DeviceSignInKit::DeviceAccountManager::keychainService),
-                       std::string(DeviceSignInKit::DeviceAccountManager::account), "token", "aku", std::nullopt);
-    const char* home = std::getenv("HOME");
-    Dorvale::AppModelSetup setup;
-    setup.home = home != nullptr ? home : "";
-    setup.applicationRoot = setup.home + "/Applications";
-    setup.localizationBundle = LocalizationKit::Bundle::open(DORVALE_LOCALIZATION_BUNDLE);
-    setup.keychain = &keychain;
-    Dorvale::DorvaleApp app(setup);
-    QQuickWindow* window = app.openFirstWindow();
-    if (window == nullptr) {
-        return 2;
-    }
-    app.finishLaunching();
-    const int status = FirstFrameProbe::reportFirstFrame(*window, [window] { return showsCard(*window); });
-    (void)app.model().shutDown(std::chrono::milliseconds(1000));
-    // Like the program, the launched hub does not wait for the store's stragglers.
-    std::_Exit(status);
-}
-
-HubLaunchTiming::Launches HubLaunchTiming::timeLaunches(const QString& benchmarkProgram,
-                                                        const QString& bareWindowProgram, int rounds)
+HubLaunchTiming::Launches HubLaunchTiming::timeLaunches(const QString& hubProgram, const QString& bareWindowProgram,
+                                                        int rounds)
 {
     Launches launches;
     launches.fewProducts = 4;
@@ -123,14 +64,13 @@ HubLaunchTiming::Launches HubLaunchTiming::timeLaunches(const QString& benchmark
     fewEnvironment.insert(QStringLiteral("VARN_BASE_URL"), QString::fromStdString(fewStore.baseURL()));
     QProcessEnvironment manyEnvironment = environment;
     manyEnvironment.insert(QStringLiteral("VARN_BASE_URL"), QString::fromStdString(manyStore.baseURL()));
-    const QStringList hubArguments{QString::fromLatin1(launchedHubArgument)};
 
     std::vector<double> bareMs, fewMs, manyMs, bareMb, fewMb, manyMb;
     launches.complete = true;
     for (int round = 0; round <= rounds; ++round) {
-        const std::optional<Report> bare = launch(bareWindowProgram, {}, environment);
-        const std::optional<Report> few = launch(benchmarkProgram, hubArguments, fewEnvironment);
-        const std::optional<Report> many = launch(benchmarkProgram, hubArguments, manyEnvironment);
+        const std::optional<Report> bare = launch(bareWindowProgram, environment);
+        const std::optional<Report> few = launch(hubProgram, fewEnvironment);
+        const std::optional<Report> many = launch(hubProgram, manyEnvironment);
         if (!bare || !few || !many) {
             launches.complete = false;
             return launches;

@@ -9,9 +9,6 @@
 
 namespace HubLaunchTiming {
 
-/// The argument that makes the benchmark program run as the launched hub.
-inline constexpr const char* launchedHubArgument = "--launched-hub";
-
 /// Medians over alternating launches.
 struct Launches {
     int fewProducts = 0;
@@ -25,13 +22,8 @@ struct Launches {
     bool complete = false;  ///< every launch reported its frame
 };
 
-/// The launched hub: the program's own start-up (the model, the window, the launch
-/// chores) over the store that VARN_BASE_URL names, with an account token in an
-/// in-memory keychain; reports as FirstFrameProbe does once a card is drawn.
-int runLaunchedHub(int argc, char* argv[]);
-
-/// Launches the bare window, the hub over a few and the hub over many products in turn,
-/// `rounds` times each after one launch of each that is not counted.
-Launches timeLaunches(const QString& benchmarkProgram, const QString& bareWindowProgram, int rounds);
+/// Launches the bare window, the hub (`hubProgram`, the launch probe) over a few and over
+/// many products in turn, `rounds` times each after one launch of each that is not counted.
+Launches timeLaunches(const QString& hubProgram, const QString& bareWindowProgram, int rounds);
 
 }  // namespace HubLaunchTiming

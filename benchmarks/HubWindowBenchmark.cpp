@@ -299,9 +299,6 @@ int main(int argc, char* argv[])
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    if (argc > 1 && std::strcmp(argv[1], HubLaunchTiming::launchedHubArgument) == 0) {
-        return HubLaunchTiming::runLaunchedHub(argc, argv);
-    }
     const int launchRounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 7;
     // Only the launches, for a quicker look while working on the start-up.
     const bool launchesOnly = argc > 2 && std::strcmp(argv[2], "--launches-only") == 0;
@@ -309,7 +306,7 @@ int main(int argc, char* argv[])
     QGuiApplication application(argc, argv);
 
     const HubLaunchTiming::Launches launches =
-        HubLaunchTiming::timeLaunches(QCoreApplication::applicationFilePath(), DORVALE_BARE_QML_WINDOW, launchRounds);
+        HubLaunchTiming::timeLaunches(DORVALE_HUB_LAUNCH_PROBE, DORVALE_BARE_QML_WINDOW, launchRounds);
     std::printf("launched, to the first card (median of %d launches): bare QML window %.1f ms, hub with %d products "
                 "%.1f ms (%.2f × bare), with %d products %.1f ms (%.2f × %d)%s\n",
                 launchRounds, launches.bareMs, launches.fewProducts, launches.fewMs,
