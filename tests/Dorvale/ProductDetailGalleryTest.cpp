@@ -31,9 +31,16 @@ TEST_F(ProductDetailGalleryTest, StripGridAndLightboxFallBackForPicturesThatDoNo
         {1, false, false, true, ""},
         {2, false, false, false, "shots/missing.png"},
     };
+    // A picture, or else its placeholder, shows once its load has ended. The sheet may
+    // publish its view again (the hero arriving), which starts the loads anew, so each
+    // tile is waited for, not only the loads running at one moment.
+    const auto waitForTile = [this](const QString& image, const QString& placeholder) {
+        (void)QmlHarness::waitFor([&] { return visible(image) || visible(placeholder); }, 20000);
+    };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.index);
         const QString n = QString::number(entry.index);
+        waitForTile("detailStripImage-" + n, "detailStripPlaceholder-" + n);
         EXPECT_EQ(visible("detailStripImage-" + n), entry.decodes);
         EXPECT_EQ(visible("detailStripPlaceholder-" + n), !entry.decodes);
         EXPECT_EQ(visible("detailStripCaption-" + n), entry.stripCaption);
@@ -47,6 +54,7 @@ TEST_F(ProductDetailGalleryTest, StripGridAndLightboxFallBackForPicturesThatDoNo
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.index);
         const QString n = QString::number(entry.index);
+        waitForTile("detailGridImage-" + n, "detailGridPlaceholder-" + n);
         EXPECT_EQ(visible("detailGridImage-" + n), entry.decodes);
         EXPECT_EQ(visible("detailGridPlaceholder-" + n), !entry.decodes);
         EXPECT_EQ(visible("detailGridCaption-" + n), entry.gridCaption);
