@@ -9,6 +9,8 @@
 
 int main(int argc, char* argv[])
 {
+    FirstFrameProbe::Milestones milestones;
+    milestones.note("main");
     QGuiApplication application(argc, argv);
     QQmlApplicationEngine engine;
     engine.loadData(R"(
@@ -28,5 +30,6 @@ Window {
     if (window == nullptr) {
         return 2;
     }
-    return FirstFrameProbe::reportFirstFrame(*window, [] { return true; });
+    milestones.note("window");
+    return FirstFrameProbe::reportFirstFrame(*window, [] { return true; }, milestones);
 }

@@ -4,7 +4,9 @@
 // first frame that shows what the benchmark waits for, and the resident size once the
 // window has gone quiet. The clock is the one the launching process reads before it
 // starts the program, so the difference is the time from launch to that frame, process
-// start, library loading and all.
+// start, library loading and all. Before it, the moments the program noted on the way
+// there (entering main, the window built …), one "mark <name> <clock>" line each, tell
+// where that time went.
 
 #include <QEventLoop>
 #include <QQuickItem>
@@ -18,6 +20,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace FirstFrameProbe {
 
@@ -43,6 +47,31 @@ inline double statusMegabytes(const std::string& field)
     return 0;
 }
 
+/// The moments a launched program notes on its way to its first frame, each name once:
+/// the first time it is noted counts.
+class Milestones {
+public:
+    void note(const std::string& name)
+    {
+        for (const auto& [noted, at] : m_marks) {
+            if (noted == name) {
+                return;
+            }
+        }
+        m_marks.emplace_back(name, monotonicNanoseconds());
+    }
+
+    void print() const
+    {
+        for (const auto& [name, at] : m_marks) {
+            std::printf("mark %s %lld\n", name.c_str(), static_cast<long long>(at));
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::int64_t>> m_marks;
+};
+
 /// The first item under `item` (itself included) named `name`, depth first.
 inline QQuickItem* findItem(QQuickItem* item, const QString& name)
 {
@@ -58,11 +87,12 @@ inline QQuickItem* findItem(QQuickItem* item, const QString& name)
 }
 
 /// Runs the event loop until `window` swaps a frame for which `shows` holds, then until
-/// it has swapped none for a second, and prints "<clock at that frame, ns> <resident MB>"
-/// on standard output. Returns 0, or 2 (printing nothing) when no such frame came within
-/// half a minute. Checked as each frame is swapped: with the software renderer that
-/// happens on this thread, before anything changes what the frame showed.
-inline int reportFirstFrame(QQuickWindow& window, const std::function<bool()>& shows)
+/// it has swapped none for a second, and prints `milestones`, then "<clock at that frame,
+/// ns> <resident MB>" on standard output. Returns 0, or 2 (printing nothing) when no such
+/// frame came within half a minute. Checked as each frame is swapped: with the software
+/// renderer that happens on this thread, before anything changes what the frame showed.
+inline int reportFirstFrame(QQuickWindow& window, const std::function<bool()>& shows,
+                            const Milestones& milestones)
 {
     constexpr int quietMs = 1000;
     constexpr int limitMs = 30000;
@@ -85,6 +115,7 @@ inline int reportFirstFrame(QQuickWindow& window, const std::function<bool()>& s
     if (shownAt == 0) {
         return 2;
     }
+    milestones.print();
     std::printf("%lld %.1f\n", static_cast<long long>(shownAt), statusMegabytes("VmRSS"));
     std::fflush(stdout);
     return 0;

@@ -4,6 +4,7 @@
 // is drawn. Linked as the program is, so it loads the same libraries and nothing of the
 // benchmark's own (the loopback store, the test helpers).
 
+#include "Dorvale/AppModel.h"
 #include "Dorvale/DorvaleApp.h"
 #include "Dorvale/QmlPlugins.h"
 
@@ -53,6 +54,8 @@ bool showsCard(QQuickWindow& window)
 
 int main(int argc, char* argv[])
 {
+    FirstFrameProbe::Milestones milestones;
+    milestones.note("main");
     QGuiApplication application(argc, argv);
     KeychainKit::MemoryKeychainBackend keychain;
     (void)keychain.add(std::string(DeviceSignInKit::DeviceAccountManager::keychainService),
@@ -64,14 +67,18 @@ int main(int argc, char* argv[])
     setup.localizationBundle = LocalizationKit::Bundle::open(DORVALE_LOCALIZATION_BUNDLE);
     setup.keychain = &keychain;
     Dorvale::DorvaleApp app(setup);
+    milestones.note("app");
     QQuickWindow* window = app.openFirstWindow();
     if (window == nullptr) {
         return 2;
     }
+    milestones.note("window");
+    QObject::connect(&app.model(), &Dorvale::AppModel::softwareProductsChanged,
+                     [&milestones] { milestones.note("products"); });
     app.finishLaunching();
-    const int status = FirstFrameProbe::reportFirstFrame(*window, [window] { return showsCard(*window); });
+    const int status =
+        FirstFrameProbe::reportFirstFrame(*window, [window] { return showsCard(*window); }, milestones);
     (void)app.model().shutDown(std::chrono::milliseconds(1000));
     // Like the program, the launched hub does not wait for the store's stragglers.
     std::_Exit(status);
 }
-

@@ -9,6 +9,7 @@
 
 #include <QProcess>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -19,7 +20,47 @@ namespace {
 struct Report {
     double ms = 0;
     double mb = 0;
+    HubLaunchTiming::Milestones milestones;  ///< one launch's, in milliseconds from launch
 };
+
+/// Reads what FirstFrameProbe printed: "mark <name> <clock>" lines, then "<clock> <MB>".
+std::optional<Report> parseReport(const QByteArray& output, std::int64_t startedAt)
+{
+    Report report;
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() == 3 && fields[0] == "mark") {
+            const double ms = static_cast<double>(fields[2].toLongLong() - startedAt) / 1e6;
+            report.milestones.emplace_back(fields[1].toStdString(), ms);
+        } else if (fields.size() == 2) {
+            report.ms = static_cast<double>(fields[0].toLongLong() - startedAt) / 1e6;
+            report.mb = fields[1].toDouble();
+            return report;
+        }
+    }
+    return std::nullopt;
+}
+
+/// Each milestone's median over `reports`, in the order of the first report's.
+HubLaunchTiming::Milestones medianMilestones(const std::vector<Report>& reports)
+{
+    HubLaunchTiming::Milestones medians;
+    if (reports.empty()) {
+        return medians;
+    }
+    for (const auto& [name, ms] : reports.front().milestones) {
+        std::vector<double> values;
+        for (const Report& report : reports) {
+            for (const auto& [otherName, otherMs] : report.milestones) {
+                if (otherName == name) {
+                    values.push_back(otherMs);
+                }
+            }
+        }
+        medians.emplace_back(name, BenchmarkSupport::median(values));
+    }
+    return medians;
+}
 
 /// One launch of `program`: the time from starting it to the frame it reports.
 std::optional<Report> launch(const QString& program, const QProcessEnvironment& environment)
@@ -35,12 +76,7 @@ std::optional<Report> launch(const QString& program, const QProcessEnvironment& 
         std::fprintf(stderr, "%s did not report a frame\n", qPrintable(program));
         return std::nullopt;
     }
-    long long shownAt = 0;
-    double mb = 0;
-    if (std::sscanf(process.readAllStandardOutput().constData(), "%lld %lf", &shownAt, &mb) != 2) {
-        return std::nullopt;
-    }
-    return Report{static_cast<double>(shownAt - startedAt) / 1e6, mb};
+    return parseReport(process.readAllStandardOutput(), startedAt);
 }
 
 }  // namespace
@@ -65,7 +101,7 @@ HubLaunchTiming::Launches HubLaunchTiming::timeLaunches(const QString& hubProgra
     QProcessEnvironment manyEnvironment = environment;
     manyEnvironment.insert(QStringLiteral("VARN_BASE_URL"), QString::fromStdString(manyStore.baseURL()));
 
-    std::vector<double> bareMs, fewMs, manyMs, bareMb, fewMb, manyMb;
+    std::vector<Report> bareReports, fewReports, manyReports;
     launches.complete = true;
     for (int round = 0; round <= rounds; ++round) {
         const std::optional<Report> bare = launch(bareWindowProgram, environment);
@@ -78,17 +114,25 @@ HubLaunchTiming::Launches HubLaunchTiming::timeLaunches(const QString& hubProgra
         if (round == 0) {
             continue;  // the files come into the page cache
         }
-        for (auto [report, ms, mb] : {std::tuple{*bare, &bareMs, &bareMb}, std::tuple{*few, &fewMs, &fewMb},
-                                      std::tuple{*many, &manyMs, &manyMb}}) {
-            ms->push_back(report.ms);
-            mb->push_back(report.mb);
-        }
+        bareReports.push_back(*bare);
+        fewReports.push_back(*few);
+        manyReports.push_back(*many);
     }
-    launches.bareMs = BenchmarkSupport::median(bareMs);
-    launches.fewMs = BenchmarkSupport::median(fewMs);
-    launches.manyMs = BenchmarkSupport::median(manyMs);
-    launches.bareMb = BenchmarkSupport::median(bareMb);
-    launches.fewMb = BenchmarkSupport::median(fewMb);
-    launches.manyMb = BenchmarkSupport::median(manyMb);
+    const auto median = [](const std::vector<Report>& reports, double Report::*field) {
+        std::vector<double> values;
+        for (const Report& report : reports) {
+            values.push_back(report.*field);
+        }
+        return BenchmarkSupport::median(values);
+    };
+    launches.bareMs = median(bareReports, &Report::ms);
+    launches.fewMs = median(fewReports, &Report::ms);
+    launches.manyMs = median(manyReports, &Report::ms);
+    launches.bareMb = median(bareReports, &Report::mb);
+    launches.fewMb = median(fewReports, &Report::mb);
+    launches.manyMb = median(manyReports, &Report::mb);
+    launches.bareMilestones = medianMilestones(bareReports);
+    launches.fewMilestones = medianMilestones(fewReports);
+    launches.manyMilestones = medianMilestones(manyReports);
     return launches;
 }

@@ -7,7 +7,15 @@
 
 #include <QString>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace HubLaunchTiming {
+
+/// The moments a launched program noted on its way to its frame, each the median time
+/// from launch in milliseconds, in the order the program noted them.
+using Milestones = std::vector<std::pair<std::string, double>>;
 
 /// Medians over alternating launches.
 struct Launches {
@@ -19,6 +27,9 @@ struct Launches {
     double bareMb = 0;
     double fewMb = 0;
     double manyMb = 0;
+    Milestones bareMilestones;
+    Milestones fewMilestones;
+    Milestones manyMilestones;
     bool complete = false;  ///< every launch reported its frame
 };
 

@@ -1,7 +1,8 @@
 // Times the hub window. First as a person starts it: fresh processes, signed in, against
 // a loopback store of 4 and of 500 products, from launch to the first frame that shows a
 // card, and the resident size once quiet, against a bare QML window launched in turn
-// (HubLaunchTiming). Then over the real model with a 500-product catalogue already
+// (HubLaunchTiming), with the moments on the way (main entered, the window built, the
+// products arrived) that tell where the time went. Then over the real model with a 500-product catalogue already
 // loaded, against an empty catalogue and a screenful of products: from opening another
 // window to its first frame (heroes already cached), a search keystroke until the next
 // frame, how often the shelf policy file is read per filter pass, the longest gap
@@ -292,6 +293,19 @@ Run measure(int count)
     return run;
 }
 
+/// "main 61, window 98, frame 102": a launch's milestones, then the frame it waited for.
+std::string describe(const HubLaunchTiming::Milestones& milestones, double frameMs, const char* frameName)
+{
+    std::string text;
+    char number[32];
+    for (const auto& [name, ms] : milestones) {
+        std::snprintf(number, sizeof number, " %.0f, ", ms);
+        text += name + number;
+    }
+    std::snprintf(number, sizeof number, " %.0f", frameMs);
+    return text + frameName + number;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -317,6 +331,11 @@ int main(int argc, char* argv[])
                 "with %d products %.1f MB (%.2f × bare)\n",
                 launches.bareMb, launches.fewProducts, launches.fewMb, launches.fewMb / std::max(launches.bareMb, 1.0),
                 launches.manyProducts, launches.manyMb, launches.manyMb / std::max(launches.bareMb, 1.0));
+    std::printf("launched, where the time went (median ms from launch): bare QML window %s; hub with %d products %s; "
+                "with %d products %s\n",
+                describe(launches.bareMilestones, launches.bareMs, "frame").c_str(), launches.fewProducts,
+                describe(launches.fewMilestones, launches.fewMs, "card").c_str(), launches.manyProducts,
+                describe(launches.manyMilestones, launches.manyMs, "card").c_str());
     const bool launchOk = launches.complete && launches.fewMs <= 2.0 * launches.bareMs &&
                           launches.manyMs <= 1.2 * launches.fewMs &&
                           std::max(launches.fewMb, launches.manyMb) <= 1.3 * launches.bareMb;
