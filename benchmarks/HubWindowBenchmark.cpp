@@ -1,18 +1,19 @@
-// Times the hub window. First as a person starts it: fresh processes, signed in, against
-// a loopback store of 4 and of 500 products, from launch to the first frame that shows a
+// Times the hub window. First as a person starts it: fresh processes, signed in, against a
+// loopback store of 4 and of 500 products, from launch to the first frame that shows a
 // card, and the resident size once quiet, against a bare QML window launched in turn
 // (HubLaunchTiming), with the moments on the way (main entered, the window built, the
-// products arrived) that tell where the time went. Then over the real model with a 500-product catalogue already
-// loaded, against an empty catalogue and a screenful of products: from opening another
-// window to its first frame (heroes already cached), a search keystroke until the next
-// frame, how often the shelf policy file is read per filter pass, the longest gap
-// between frames while the grid is scrolled end to end and back, and how much resident
-// memory each window costs. Exits 1 when a budget is missed: the launched hub's first
-// card 2 × the bare window's first frame with 4 products and 1.2 × that with 500, its
-// settled size 1.3 × the bare window's; a reopened window's first frame 1,000 ms and
-// 1.5 × a screenful's, keystroke 50 ms, one policy read, frame gap 50 ms, no picture
-// decoded on the GUI thread, peak growth 150 MB over the empty catalogue's, and later
-// scroll passes that leave no more memory resident than the first (within 4 MB).
+// products arrived) that tell where the time went. Then over the real model with a
+// 500-product catalogue already loaded, against an empty catalogue and a screenful of
+// products: from opening another window to its first frame (heroes already cached), a
+// search keystroke until the next frame, how often the shelf policy file is read per
+// filter pass, the longest gap between frames while the grid is scrolled end to end and
+// back, and how much resident memory each window costs. Exits 1 when a budget is missed:
+// the launched hub's first card 2 × the bare window's first frame with 4 products and
+// 1.2 × that with 500, its settled size 1.3 × the bare window's; a reopened window's first
+// frame 1,000 ms and 1.5 × a screenful's, keystroke 50 ms, one policy read, frame gap
+// 50 ms, no picture decoded on the GUI thread, peak growth 150 MB over the empty
+// catalogue's, and later scroll passes that leave no more memory resident than the first
+// (within 4 MB).
 //
 // A reopened window's first frame is judged against a screenful, not against the empty
 // catalogue: an empty catalogue shows a notice where a full one shows the filters and
