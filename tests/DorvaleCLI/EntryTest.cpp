@@ -23,30 +23,30 @@ std::string hintLine(const std::string& command)
 TEST_F(EntryTest, HelpVersionAndMisuseAnswerExactly)
 {
     expectCases({
-        {{}, helpBanner() + misuseOutput(), "", 0},
-        {{"help"}, helpBanner() + misuseOutput(), "", 0},
-        {{"help", "--json"}, helpBanner() + misuseOutput(), "", 0},
-        {{"-h"}, misuseOutput(), "", 0},
-        {{"--help"}, misuseOutput(), "", 0},
-        {{"status", "--help"}, misuseOutput(), "", 0},
-        {{"support", "submit", "-h"}, misuseOutput(), "", 0},
-        {{"nonsense", "--help"}, misuseOutput(), "", 0},
-        {{"validate", "-h"}, misuseOutput(), "", 0},
-        {{"--bogus", "--help"}, misuseOutput(), "error: unknown option: --bogus\n", 64},
-        {{"-x"}, misuseOutput(), "error: unknown option: -x\n", 64},
-        {{"Status"}, misuseOutput(), "error: unknown command: Status\n", 64},
-        {{"HELP"}, misuseOutput(), "error: unknown command: HELP\n", 64},
+        {{}, helpBanner() + usageOutput(), "", 0},
+        {{"help"}, helpBanner() + usageOutput(), "", 0},
+        {{"help", "--json"}, helpBanner() + usageOutput(), "", 0},
+        {{"-h"}, usageOutput(), "", 0},
+        {{"--help"}, usageOutput(), "", 0},
+        {{"status", "--help"}, usageOutput(), "", 0},
+        {{"support", "submit", "-h"}, usageOutput(), "", 0},
+        {{"nonsense", "--help"}, usageOutput(), "", 0},
+        {{"validate", "-h"}, usageOutput(), "", 0},
+        {{"--bogus", "--help"}, usageOutput(), "error: unknown option: --bogus\n", 64},
+        {{"-x"}, usageOutput(), "error: unknown option: -x\n", 64},
+        {{"Status"}, usageOutput(), "error: unknown command: Status\n", 64},
+        {{"HELP"}, usageOutput(), "error: unknown command: HELP\n", 64},
         {{"version"}, "dorvale hub-ia-v1\n", "", 0},
         {{"-V"}, "dorvale hub-ia-v1\n", "", 0},
         {{"--version"}, "dorvale hub-ia-v1\n", "", 0},
         {{"version", "extra"}, "dorvale hub-ia-v1\n", "", 0},
-        {{"version", "--json"}, misuseOutput(), "error: unknown option(s): --json\n", 64},
-        {{"version", "-", "x", "--"}, misuseOutput(), "error: unknown option(s): -, --\n", 64},
-        {{"apps"}, misuseOutput(), hintLine("fleet"), 64},
-        {{"fleet", "list"}, misuseOutput(), hintLine("fleet"), 64},
-        {{"validate", "--json"}, misuseOutput(), hintLine("validate"), 64},
-        {{"open", "elsewhere"}, misuseOutput(), "error: open | open sign-in\n", 64},
-        {{"open", "--json"}, misuseOutput(), "error: unknown option(s): --json\n", 64},
+        {{"version", "--json"}, usageOutput(), "error: unknown option(s): --json\n", 64},
+        {{"version", "-", "x", "--"}, usageOutput(), "error: unknown option(s): -, --\n", 64},
+        {{"apps"}, usageOutput(), hintLine("fleet"), 64},
+        {{"fleet", "list"}, usageOutput(), hintLine("fleet"), 64},
+        {{"validate", "--json"}, usageOutput(), hintLine("validate"), 64},
+        {{"open", "elsewhere"}, usageOutput(), "error: open | open sign-in\n", 64},
+        {{"open", "--json"}, usageOutput(), "error: unknown option(s): --json\n", 64},
     });
 }
 
@@ -60,7 +60,7 @@ TEST_F(EntryTest, DeveloperSwitchAddsTheSectionInAnyLetterCase)
     for (const std::string value : {"0", "no", "", " 1", "enabled"}) {
         SCOPED_TRACE(value);
         env["VARN_DEV"] = value;
-        EXPECT_EQ(run({"-h"}).out, misuseOutput());
+        EXPECT_EQ(run({"-h"}).out, usageOutput());
     }
 }
 

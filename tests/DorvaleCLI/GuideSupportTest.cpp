@@ -33,17 +33,17 @@ protected:
 TEST_F(GuideSupportTest, SupportUsageErrors)
 {
     expectCases({
-        {{"support"}, misuseOutput(), "error: support submit --text …\n", 64},
-        {{"support", "file"}, misuseOutput(),
+        {{"support"}, usageOutput(), "error: support submit --text …\n", 64},
+        {{"support", "file"}, usageOutput(),
          "error: support submit --slug S --text T | --product-id N --name N --text T [--consult]\n", 64},
-        {{"support", "submit", "--slug"}, misuseOutput(), "error: --slug 값\n", 64},
-        {{"support", "submit", "--text", "t", "word"}, misuseOutput(), "error: unknown option word\n", 64},
-        {{"support", "submit", "--text", "hi"}, misuseOutput(), "error: --slug 또는 --product-id 필요\n", 64},
-        {{"support", "submit", "--slug", "x", "--text", ""}, misuseOutput(), "error: support submit --text …\n", 64},
-        {{"inquiry", "ask"}, misuseOutput(), "error: support submit --text …\n", 64},
-        {{"support", "submit", "--product-id", "1x", "--text", "t"}, misuseOutput(), "error: --slug 또는 --product-id 필요\n", 64},
+        {{"support", "submit", "--slug"}, usageOutput(), "error: --slug 값\n", 64},
+        {{"support", "submit", "--text", "t", "word"}, usageOutput(), "error: unknown option word\n", 64},
+        {{"support", "submit", "--text", "hi"}, usageOutput(), "error: --slug 또는 --product-id 필요\n", 64},
+        {{"support", "submit", "--slug", "x", "--text", ""}, usageOutput(), "error: support submit --text …\n", 64},
+        {{"inquiry", "ask"}, usageOutput(), "error: support submit --text …\n", 64},
+        {{"support", "submit", "--product-id", "1x", "--text", "t"}, usageOutput(), "error: --slug 또는 --product-id 필요\n", 64},
         // Help anywhere answers before the handler, which would otherwise file this.
-        {{"support", "submit", "--slug", "x", "--text", "y", "--help"}, misuseOutput(), "", 0},
+        {{"support", "submit", "--slug", "x", "--text", "y", "--help"}, usageOutput(), "", 0},
     });
     EXPECT_TRUE(feedbackFiles().empty());
 }
@@ -212,7 +212,7 @@ TEST_F(GuideSupportTest, CapabilitiesIsOneCompactEnvelopeLine)
     env["VARN_DEV"] = "1";
     EXPECT_EQ(run({"capabilities"}).out, result.out);
     env.erase("VARN_DEV");
-    expectCases({{{"capabilities", "--json"}, misuseOutput(), "error: unknown option(s): --json\n", 64}});
+    expectCases({{{"capabilities", "--json"}, usageOutput(), "error: unknown option(s): --json\n", 64}});
 }
 
 TEST_F(GuideSupportTest, CapabilitiesDeclaresAStateRootOnlyWhenTheIdentityDoes)

@@ -71,7 +71,7 @@ TEST_F(OpenSignInTest, HandsTheSignInPageToTheDesktopOpener)
         env["FAKE_OPEN_STATUS"] = c.openerStatus;
         env["FAKE_OPEN_ERR"] = c.openerError;
         const ToolRun result = run(c.arguments);
-        EXPECT_EQ(result.out, c.status == 64 ? misuseOutput() : "");
+        EXPECT_EQ(result.out, c.status == 64 ? usageOutput() : "");
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(takeRecorded(), c.received);

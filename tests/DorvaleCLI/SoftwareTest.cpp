@@ -65,8 +65,8 @@ TEST_F(SoftwareTest, ListFiltersHeadersAndTable)
          "software products=3 bundleAvailable=2 updates=0\n  Installable products only: dorvale software list\n" +
              tableHeader + alphaRows + skillRows + gammaRows,
          "", 0},
-        {{"software", "list", "--dry-run"}, misuseOutput(), "error: unknown option(s): --dry-run\n", 64},
-        {{"software", "lst"}, misuseOutput(), "error: unknown software subcommand\n", 64},
+        {{"software", "list", "--dry-run"}, usageOutput(), "error: unknown option(s): --dry-run\n", 64},
+        {{"software", "lst"}, usageOutput(), "error: unknown software subcommand\n", 64},
     });
     struct JsonCase {
         std::vector<std::string> arguments;
@@ -164,9 +164,9 @@ TEST_F(SoftwareTest, ShowPrintsTheDetailAndItsJSON)
     EXPECT_EQ(json.at("hasHero"), true);
 
     expectCases({
-        {{"software", "show"}, misuseOutput(), "error: software show requires <productId>\n", 64},
-        {{"software", "detail", "abc"}, misuseOutput(), "error: software show requires <productId>\n", 64},
-        {{"software", "show", "5", "--all"}, misuseOutput(), "error: unknown option(s): --all\n", 64},
+        {{"software", "show"}, usageOutput(), "error: software show requires <productId>\n", 64},
+        {{"software", "detail", "abc"}, usageOutput(), "error: software show requires <productId>\n", 64},
+        {{"software", "show", "5", "--all"}, usageOutput(), "error: unknown option(s): --all\n", 64},
     });
     result = run({"software", "show", "99"});
     EXPECT_EQ(result.status, 1);
@@ -183,11 +183,11 @@ TEST_F(SoftwareTest, LifecycleLinesAndFailures)
                                              {"Tool.app/Contents/MacOS/run", "#!/bin/sh\nexit 0\n", true}})});
     signIn();
     expectCases({
-        {{"software", "install"}, misuseOutput(), "error: software install requires <productId>\n", 64},
-        {{"software", "uninstall"}, misuseOutput(), "error: software uninstall requires <productId>\n", 64},
-        {{"software", "update", ""}, misuseOutput(), "error: software update requires <productId>\n", 64},
-        {{"software", "open", "x1"}, misuseOutput(), "error: software open requires <productId>\n", 64},
-        {{"software", "install", "7", "--all"}, misuseOutput(), "error: unknown option(s): --all\n", 64},
+        {{"software", "install"}, usageOutput(), "error: software install requires <productId>\n", 64},
+        {{"software", "uninstall"}, usageOutput(), "error: software uninstall requires <productId>\n", 64},
+        {{"software", "update", ""}, usageOutput(), "error: software update requires <productId>\n", 64},
+        {{"software", "open", "x1"}, usageOutput(), "error: software open requires <productId>\n", 64},
+        {{"software", "install", "7", "--all"}, usageOutput(), "error: unknown option(s): --all\n", 64},
         {{"software", "install", "+7", "--json"}, "ok install 7\n", "", 0},
         {{"software", "update", "7"}, "ok update 7\n", "", 0},
     });
@@ -212,14 +212,14 @@ TEST_F(SoftwareTest, LifecycleLinesAndFailures)
 TEST_F(SoftwareTest, AccountUsageErrors)
 {
     expectCases({
-        {{"account", "sign-in"}, misuseOutput(), "error: account sign-in requires --card <vault-credential-id>\n", 64},
-        {{"account", "sign-in", "--card", ""}, misuseOutput(), "error: account sign-in requires --card <vault-credential-id>\n", 64},
-        {{"account", "--json", "sign-in", "--card"}, misuseOutput(), "error: --card requires a value\n", 64},
-        {{"account", "sign-in", "--bogus", "--card"}, misuseOutput(), "error: --card requires a value\n", 64},
-        {{"account", "sign-in", "--card", "c1", "-x"}, misuseOutput(), "error: unknown option(s): -x\n", 64},
-        {{"account", "sign-out", "--json"}, misuseOutput(), "error: unknown option(s): --json\n", 64},
-        {{"account", "bogus"}, misuseOutput(), "error: unknown account subcommand (status|sign-in|sign-out)\n", 64},
-        {{"account", "--all"}, misuseOutput(), "error: unknown option(s): --all\n", 64},
+        {{"account", "sign-in"}, usageOutput(), "error: account sign-in requires --card <vault-credential-id>\n", 64},
+        {{"account", "sign-in", "--card", ""}, usageOutput(), "error: account sign-in requires --card <vault-credential-id>\n", 64},
+        {{"account", "--json", "sign-in", "--card"}, usageOutput(), "error: --card requires a value\n", 64},
+        {{"account", "sign-in", "--bogus", "--card"}, usageOutput(), "error: --card requires a value\n", 64},
+        {{"account", "sign-in", "--card", "c1", "-x"}, usageOutput(), "error: unknown option(s): -x\n", 64},
+        {{"account", "sign-out", "--json"}, usageOutput(), "error: unknown option(s): --json\n", 64},
+        {{"account", "bogus"}, usageOutput(), "error: unknown account subcommand (status|sign-in|sign-out)\n", 64},
+        {{"account", "--all"}, usageOutput(), "error: unknown option(s): --all\n", 64},
     });
     EXPECT_TRUE(server.requests("/api/library").empty());
     const ToolRun json = run({"account", "--json"});

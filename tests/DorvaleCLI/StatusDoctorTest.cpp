@@ -33,10 +33,10 @@ TEST_F(StatusDoctorTest, TextLinesAndExitStatus)
     expectCases({
         {{"status"}, statusText, "", 0},
         {{"status", "word"}, statusText, "", 0},
-        {{"status", "--all"}, misuseOutput(), "error: unknown option(s): --all\n", 64},
+        {{"status", "--all"}, usageOutput(), "error: unknown option(s): --all\n", 64},
         {{"doctor"}, doctorText, "", 0},
         {{"diagnose", "anything"}, doctorText, "", 0},
-        {{"doctor", "--json", "-x"}, misuseOutput(), "error: unknown option(s): -x\n", 64},
+        {{"doctor", "--json", "-x"}, usageOutput(), "error: unknown option(s): -x\n", 64},
     });
 }
 

@@ -57,7 +57,7 @@ std::string DorvaleCLITest::englishNote()
     return "Developer commands (fleet, validate) appear when VARN_DEV=1.\n";
 }
 
-std::string DorvaleCLITest::misuseOutput()
+std::string DorvaleCLITest::usageOutput()
 {
     return usageText() + englishNote();
 }

@@ -36,8 +36,8 @@ struct ToolCase {
 [[nodiscard]] std::string englishNote();
 /// The Korean one.
 [[nodiscard]] std::string koreanNote();
-/// What a misuse prints on standard output: the usage text and the English line.
-[[nodiscard]] std::string misuseOutput();
+/// What help and a misuse print on standard output: the usage text and the English line.
+[[nodiscard]] std::string usageOutput();
 [[nodiscard]] std::string helpBanner();
 
 /// Runs the built `dorvale` as a real process in a temporary home: HOME, TMPDIR and the

@@ -55,8 +55,8 @@ TEST_F(UpdateAllTest, StorePhaseUpdatesWhatIsPendingAndADryRunChangesNothing)
         EXPECT_EQ(installedText(), c.installed);
     }
     expectCases({
-        {{"software", "update", "--all", "--dev"}, misuseOutput(), "error: unknown option(s): --dev\n", 64},
-        {{"software", "outdated", "--all"}, misuseOutput(), "error: unknown option(s): --all\n", 64},
+        {{"software", "update", "--all", "--dev"}, usageOutput(), "error: unknown option(s): --dev\n", 64},
+        {{"software", "outdated", "--all"}, usageOutput(), "error: unknown option(s): --all\n", 64},
     });
 }
 
