@@ -197,6 +197,56 @@ TEST(FileSystemTest, CreateDirectoriesMakesParentsWithExactMode)
     EXPECT_THROW(createDirectories(home.file("file/sub")), FileError);
 }
 
+// Our own folders keep a fixed mode whatever the umask, and one that others can write to
+// is taken only when it is ours (then made private).
+TEST(FileSystemTest, OwnFoldersGetTheirModeAndOthersWritableOnesAreRefused)
+{
+    TestSupport::TempHome home;
+    const mode_t savedMask = ::umask(0);
+    ensureOwnFolder(home.file("new/private"), 0700);
+    ::umask(savedMask);
+    EXPECT_EQ(modeOf(home.file("new")), 0755u);
+    EXPECT_EQ(modeOf(home.file("new/private")), 0700u);
+
+    const uid_t other = ::geteuid() == 0 ? 4242 : ::geteuid();
+    const struct {
+        std::string name;
+        mode_t before;
+        bool othersOwnIt;
+        mode_t wanted;
+        std::optional<mode_t> after;  ///< absent: refused
+    } cases[] = {
+        {"ours, open to all", 0777, false, 0700, 0700},
+        {"ours, group may write", 0775, false, 0755, 0755},
+        {"ours, tighter than asked", 0700, false, 0755, 0700},
+        {"another's, others may write", 0777, true, 0755, std::nullopt},
+        {"another's, only its owner writes", 0755, true, 0700, 0755},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        if (testCase.othersOwnIt && other == ::geteuid()) {
+            continue;  // only root can give a folder away
+        }
+        const std::string folder = home.file(testCase.name);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), testCase.before), 0);
+        if (testCase.othersOwnIt) {
+            ASSERT_EQ(::chown(folder.c_str(), other, other), 0);
+        }
+        if (testCase.after) {
+            ensureOwnFolder(folder, testCase.wanted);
+            EXPECT_EQ(modeOf(folder), *testCase.after);
+        } else {
+            EXPECT_THROW(ensureOwnFolder(folder, testCase.wanted), FileError);
+            EXPECT_EQ(modeOf(folder), testCase.before);
+        }
+    }
+    TestSupport::writeTestFile(home.file("file"), "");
+    fs::create_directory_symlink(home.file("new"), home.file("link"));
+    EXPECT_THROW(ensureOwnFolder(home.file("file"), 0700), FileError);
+    EXPECT_THROW(ensureOwnFolder(home.file("link"), 0700), FileError);
+}
+
 TEST(FileSystemTest, ExistenceQueries)
 {
     TestSupport::TempHome home;

@@ -10,6 +10,7 @@
 
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/Json.h"
 #include "PlatformKit/Uuid.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,9 @@ protected:
 
     void SetUp() override
     {
+        // Registered, as the programs register every folder they install to.
+        PlatformKit::writeFileAtomically(home.file("Library/Application Support/Varn/folders.json"),
+                                         PlatformKit::writeJson(PlatformKit::encodeJsonArray(std::vector<Folder>{folder})));
         fs::create_directories(home.file("tmp"));
         home.setEnv("TMPDIR", home.file("tmp"));
         first = makeBundle("first");
@@ -186,7 +190,8 @@ protected:
                 EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all, fs::perms::owner_all);
                 continue;
             }
-            EXPECT_TRUE(name == "installations.json" || name.ends_with(".lock")) << "left over: " << name;
+            EXPECT_TRUE(name == "installations.json" || name == "folders.json" || name.ends_with(".lock"))
+                << "left over: " << name;
         }
         for (const auto& entry : fs::directory_iterator(home.file("tmp"))) {
             ADD_FAILURE() << "left in the temporary folder: " << entry.path().filename().string();

@@ -28,6 +28,7 @@
 #include "PlatformKit/Text.h"
 
 #include <algorithm>
+#include <iostream>
 
 using namespace DorvaleCore;
 using LocalizationKit::CLILocalization::format;
@@ -109,6 +110,15 @@ DorvaleService::DorvaleService(std::string home, Parts parts)
     m_keychain = parts.keychain ? parts.keychain : &KeychainKit::SecretServiceBackend::shared();
     m_software = parts.software;
     if (!m_software) {
+        // Private from the start whatever the umask: changes note themselves there, and
+        // every command acts on those notes.
+        const std::string support = PlatformKit::deletingLastPathComponent(supportFile(m_home, "folders.json"));
+        try {
+            PlatformKit::ensureOwnFolder(support, 0700);
+        } catch (const PlatformKit::FileError& error) {
+            std::cerr << PlatformKit::visibleControlCharactersOnOneLine(std::string("warning: ") + error.what())
+                      << '\n';
+        }
         auto& credentials = m_owned->credentials.emplace(supportFile(m_home, "credentials.env"));
         auto& folders = m_owned->folders.emplace(supportFile(m_home, "folders.json"));
         auto& installations = m_owned->installations.emplace(supportFile(m_home, "installations.json"));

@@ -113,7 +113,7 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
         throw DownloadError("Fennex zip HTTP " + std::to_string(status) + " " + zipURL, DownloadError::Kind::badStatus);
     }
     // Only now, so a failed download leaves no empty install folder behind.
-    PlatformKit::createDirectories(folderPath);
+    PlatformKit::ensureOwnFolder(folderPath, 0755);
 
     // An app that names its update key takes only zips signed with it.
     if (publicKey) {

@@ -193,15 +193,19 @@ std::string readToEnd(int fd, const std::string& path, std::optional<std::size_t
     }
 }
 
-std::optional<std::string> readIfExists(const std::string& path, std::optional<std::size_t> maximumBytes)
+std::optional<std::string> readIfExists(const std::string& path, std::optional<std::size_t> maximumBytes,
+                                        bool ownOnly = false)
 {
     // With a bound only a regular file will do, so the open must not wait for a FIFO's
     // writer; O_NONBLOCK changes nothing for reading a regular file.
-    const int flags = O_RDONLY | O_CLOEXEC | (maximumBytes ? O_NONBLOCK : 0);
+    const int flags = O_RDONLY | O_CLOEXEC | (maximumBytes ? O_NONBLOCK : 0) | (ownOnly ? O_NOFOLLOW : 0);
     const int fd = ::open(path.c_str(), flags);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return std::nullopt;
+        }
+        if (ownOnly && errno == ELOOP) {
+            throw FileError("Cannot read " + path + ": a symbolic link");
         }
         throwFileError("Cannot read", path, errno);
     }
@@ -221,6 +225,9 @@ std::optional<std::string> readIfExists(const std::string& path, std::optional<s
             throw FileError("Cannot read " + path + ": larger than " + std::to_string(*maximumBytes) + " bytes");
         }
     }
+    if (ownOnly && info.st_uid != ::geteuid()) {
+        throw FileError("Cannot read " + path + ": owned by another user", FileError::Kind::permissionDenied);
+    }
     std::string contents = readToEnd(fd, path, maximumBytes);
     return contents;
 }
@@ -235,6 +242,11 @@ std::optional<std::string> PlatformKit::readFileIfExists(const std::string& path
 std::optional<std::string> PlatformKit::readRegularFileIfExists(const std::string& path, std::size_t maximumBytes)
 {
     return readIfExists(path, maximumBytes);
+}
+
+std::optional<std::string> PlatformKit::readOwnRegularFileIfExists(const std::string& path, std::size_t maximumBytes)
+{
+    return readIfExists(path, maximumBytes, true);
 }
 
 std::optional<std::string> PlatformKit::readFile(const std::string& path)
@@ -272,6 +284,38 @@ void PlatformKit::createDirectories(const std::string& path, std::optional<mode_
         if (mode && ::chmod(current.c_str(), *mode) != 0) {
             throwFileError("Cannot set the permissions of", current, errno);
         }
+    }
+}
+
+void PlatformKit::ensureOwnFolder(const std::string& path, mode_t mode)
+{
+    createDirectories(deletingLastPathComponent(path), 0755);
+    if (::mkdir(path.c_str(), mode) == 0) {
+        if (::chmod(path.c_str(), mode) != 0) {  // the umask took bits off
+            throwFileError("Cannot set the permissions of", path, errno);
+        }
+        return;
+    }
+    if (errno != EEXIST) {
+        throwFileError("Cannot create the folder", path, errno);
+    }
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        throwFileError("Cannot inspect", path, errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        throw FileError("Not a folder: " + path, FileError::Kind::failed);
+    }
+    const mode_t extra = info.st_mode & 0777 & ~mode;
+    if (info.st_uid != ::geteuid()) {
+        if ((info.st_mode & 022) != 0) {
+            throw FileError("Refusing " + path + ": another user owns it and others can write to it",
+                            FileError::Kind::permissionDenied);
+        }
+        return;
+    }
+    if (extra != 0 && ::chmod(path.c_str(), info.st_mode & 0777 & mode) != 0) {
+        throwFileError("Cannot set the permissions of", path, errno);
     }
 }
 

@@ -65,7 +65,7 @@ Folder FolderStore::ensure(const std::string& name, const std::string& path)
             return *found;
         }
     }
-    PlatformKit::createDirectories(standardized);
+    PlatformKit::ensureOwnFolder(standardized, 0755);
     if (!PlatformKit::isWritable(standardized)) {
         throw FolderError(FolderError::Kind::notWritable, Localized::format("Folder.message-2", {standardized}));
     }

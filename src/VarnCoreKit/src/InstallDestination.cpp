@@ -6,6 +6,7 @@
 
 #include "LeftoverNames.h"
 #include "LeftoverSweep.h"
+#include "PendingNote.h"
 #include "TreeRemoval.h"
 
 #include "PlatformKit/FileStatus.h"
@@ -99,10 +100,13 @@ std::optional<std::chrono::milliseconds> waitFor(InstallDestination::Hold hold)
 // Drops the note unless a later change has written its own since.
 void dropNoteIfStill(const std::string& key, const std::string& noteId)
 {
-    const auto bytes = PlatformKit::readFile(key + ".pending");
-    const auto note = bytes ? PlatformKit::parseJsonIfValid(*bytes) : std::nullopt;
-    if (note && note->is_object() && note->value("id", "") == noteId && ::unlink((key + ".pending").c_str()) != 0
-        && errno != ENOENT) {
+    std::optional<PlatformKit::JsonValue> note;
+    try {
+        note = PendingNote::read(key + ".pending");
+    } catch (const std::exception&) {
+        return;  // not the note this change wrote
+    }
+    if (note && note->value("id", "") == noteId && ::unlink((key + ".pending").c_str()) != 0 && errno != ENOENT) {
         std::cerr << "warning: cannot remove " << key << ".pending: " << PlatformKit::errnoText(errno) << '\n';
     }
 }
@@ -138,7 +142,8 @@ InstallDestination::InstallDestination(InstallationStore& store, const Folder& f
     , m_path(std::move(path))
     , m_support(PlatformKit::deletingLastPathComponent(store.file()))
     , m_key(PlatformKit::appendingPathComponent(m_support, "install-" + m_folderId + "-" + m_slug))
-    , m_lock(m_key + ".lock", PlatformKit::FileLock::Mode::exclusive, 0600, waitFor(hold))
+    , m_lock((PlatformKit::ensureOwnFolder(m_support, 0700), m_key + ".lock"), PlatformKit::FileLock::Mode::exclusive,
+             0600, waitFor(hold))
 {
     putRight(hold);
 }
@@ -147,8 +152,8 @@ InstallDestination::InstallDestination(const std::string& supportFolder, std::st
     : m_path(std::move(path))
     , m_support(supportFolder)
     , m_key(PlatformKit::appendingPathComponent(m_support, "install-" + pathKey(m_path)))
-    , m_lock((PlatformKit::createDirectories(m_support), m_key + ".lock"), PlatformKit::FileLock::Mode::exclusive, 0600,
-             waitFor(hold))
+    , m_lock((PlatformKit::ensureOwnFolder(m_support, 0700), m_key + ".lock"), PlatformKit::FileLock::Mode::exclusive,
+             0600, waitFor(hold))
 {
     putRight(hold);
 }
@@ -180,19 +185,14 @@ InstallDestination::~InstallDestination()
 std::string InstallDestination::downloadFolder(const std::string& supportFolder)
 {
     const std::string folder = PlatformKit::appendingPathComponent(supportFolder, "Downloads");
-    PlatformKit::createDirectories(supportFolder);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        PlatformKit::throwFileError("Cannot create", folder, errno);
-    }
+    PlatformKit::ensureOwnFolder(supportFolder, 0700);
+    PlatformKit::ensureOwnFolder(folder, 0700);
     struct stat info{};
     if (::lstat(folder.c_str(), &info) != 0) {
         PlatformKit::throwFileError("Cannot inspect", folder, errno);
     }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    if (info.st_uid != ::geteuid()) {
         throw PlatformKit::FileError("Not a folder of ours: " + folder, PlatformKit::FileError::kindForErrno(EPERM));
-    }
-    if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        PlatformKit::throwFileError("Cannot protect", folder, errno);
     }
     return folder;
 }
@@ -213,12 +213,11 @@ std::vector<std::string> InstallDestination::notedSlugs(const InstallationStore&
             || entry.info.type != PlatformKit::FileType::regular) {
             continue;
         }
-        const auto bytes = PlatformKit::readFile(entry.path);
-        const auto note = bytes ? PlatformKit::parseJsonIfValid(*bytes) : std::nullopt;
-        if (!note || !note->is_object() || !note->contains("installation")) {
-            continue;
-        }
         try {
+            const std::optional<PlatformKit::JsonValue> note = PendingNote::read(entry.path);
+            if (!note || !note->contains("installation")) {
+                continue;
+            }
             const Installation record = Installation::fromJson(note->at("installation"));
             if (record.folderId == folder.id && record.productId == productId
                 && entry.name == prefix + record.slug + ".pending") {
@@ -414,22 +413,27 @@ void InstallDestination::recover()
     const std::string name = PlatformKit::lastPathComponent(m_path);
     const std::string parent = PlatformKit::deletingLastPathComponent(m_path);
 
-    const auto bytes = PlatformKit::readFile(m_key + ".pending");
-    std::optional<PlatformKit::JsonValue> note = bytes ? PlatformKit::parseJsonIfValid(*bytes) : std::nullopt;
-    if (bytes && (!note || !note->is_object())) {
-        std::cerr << "warning: ignoring the unreadable " << m_key << ".pending\n";
-        note.reset();
-    }
-    std::optional<Installation> record;
+    // A note this place's change cannot trust is named once and then replaced by its own;
+    // nothing it names is touched.
+    const std::string notePath = m_key + ".pending";
+    bool noted = false;
+    std::optional<PlatformKit::JsonValue> note;
     try {
-        if (note && note->contains("installation")) {
-            record = Installation::fromJson(note->at("installation"));
+        note = PendingNote::read(notePath);
+        noted = note.has_value();
+        const PendingNote::Place place{.destination = m_path, .folderId = m_folderId, .slug = m_slug};
+        if (const auto why = note ? PendingNote::refusal(*note, place, m_store) : std::nullopt) {
+            PendingNote::warnRefused(notePath, *why);
+            note.reset();
         }
     } catch (const std::exception& error) {
-        std::cerr << "warning: ignoring the unreadable " << m_key << ".pending: " << error.what() << '\n';
-        note.reset();
+        noted = true;
+        PendingNote::warnRefused(notePath, error.what());
     }
-    const bool ours = note && (record ? m_store && record->folderId == m_folderId && record->slug == m_slug : !m_store);
+    const std::optional<Installation> record = note && note->contains("installation")
+        ? std::optional(Installation::fromJson(note->at("installation")))
+        : std::nullopt;
+    const bool ours = note.has_value();
     const std::string change = ours ? note->value("change", "") : std::string();
     const std::string staged = ours ? notedPath(*note, "staging") : std::string();
     const std::string backup = ours ? notedPath(*note, "backup") : std::string();
@@ -462,7 +466,7 @@ void InstallDestination::recover()
             DiskFlush::folder(parent);
         }
     }
-    if (!bytes) {
+    if (!noted) {
         return;
     }
 

@@ -92,7 +92,7 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
         throw refusal("LibraryController.message-2", DownloadError::Kind::outsideFolder, productId);
     }
 
-    PlatformKit::createDirectories(folderPath);
+    PlatformKit::ensureOwnFolder(folderPath, 0755);
     // After the store renamed the product, its recorded folder is retired in the same
     // change: one folder and one record, never an unrecorded copy left behind.
     std::optional<ProductDestinations> destinations;

@@ -5,10 +5,12 @@
 #include "VarnCoreKit/InstallationStore.h"
 
 #include "LeftoverSweep.h"
+#include "PendingNote.h"
 
 #include "StateRootKit/HostPaths.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/FileStatus.h"
 #include "PlatformKit/Json.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/UniqueFd.h"
@@ -19,6 +21,7 @@
 #include <iostream>
 #include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace VarnCoreKit;
@@ -89,52 +92,84 @@ bool isFree(const std::string& lock)
     }
 }
 
-std::optional<PlatformKit::JsonValue> readNote(const std::string& path)
+void warnUnfinished(const std::string& notePath, const std::string& destination, const std::string& error)
 {
-    const auto bytes = PlatformKit::readFile(path);
-    auto note = bytes ? PlatformKit::parseJsonIfValid(*bytes) : std::nullopt;
-    if (!note || !note->is_object() || !note->contains("destination") || !note->at("destination").is_string()) {
-        return std::nullopt;  // earlier versions named no place: their own place's next change drops them
+    if (destination.empty()) {
+        PendingNote::warnRefused(notePath, error);
+        return;
     }
-    return note;
+    std::cerr << PlatformKit::visibleControlCharactersOnOneLine("warning: cannot finish the interrupted change of "
+                                                                + destination + ": " + error)
+              << '\n';
+}
+
+// Notes are read only from a support folder of ours that no one else can write to; one
+// of ours that others can write to is made private first.
+bool isOwnPrivateFolder(const std::string& supportFolder)
+{
+    const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(supportFolder);
+    if (!info) {
+        return false;
+    }
+    struct stat owner {};
+    try {
+        PlatformKit::ensureOwnFolder(supportFolder, 0700);
+        if (::lstat(supportFolder.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) {
+            throw PlatformKit::FileError("Refusing " + supportFolder + ": another user owns it");
+        }
+    } catch (const PlatformKit::FileError& error) {
+        std::cerr << PlatformKit::visibleControlCharactersOnOneLine(std::string("warning: ") + error.what()) << '\n';
+        return false;
+    }
+    return true;
+}
+
+InstallationStore& storeOf(const std::string& supportFolder, InstallationStore* callerStore,
+                           std::optional<InstallationStore>& ownStore)
+{
+    const std::string storeFile = PlatformKit::appendingPathComponent(supportFolder, "installations.json");
+    if (callerStore && callerStore->file() == storeFile) {
+        return *callerStore;
+    }
+    return ownStore ? *ownStore : ownStore.emplace(storeFile);
 }
 
 // Holds the noted place, which finishes or undoes the change; skipped while a running
-// change holds it (that one finishes it) or when the note does not name its own place.
+// change holds it (that one finishes it). A note that is not ours, or names anything a
+// change of ours would not, is named in one warning line and nothing it names is touched.
 void finish(const std::string& supportFolder, const Entry& entry, InstallationStore* callerStore,
             std::optional<InstallationStore>& ownStore)
 {
-    const std::optional<PlatformKit::JsonValue> note = readNote(entry.path);
-    if (!note) {
-        return;
-    }
-    const std::string key = entry.name.substr(0, entry.name.size() - std::string_view(".pending").size());
-    const std::string destination = note->at("destination").get<std::string>();
+    constexpr std::string_view prefix = "install-";
+    constexpr std::string_view ending = ".pending";
+    const std::string key = entry.name.substr(prefix.size(), entry.name.size() - prefix.size() - ending.size());
+    std::string destination;
     try {
-        if (key == "install-" + InstallDestination::pathKey(destination)) {
+        const std::optional<PlatformKit::JsonValue> note = PendingNote::read(entry.path);
+        if (!note) {
+            return;  // finished meanwhile
+        }
+        std::string why;
+        const std::optional<PendingNote::Place> place = PendingNote::placeOf(supportFolder, key, *note, why);
+        InstallationStore* store =
+            place && !place->folderId.empty() ? &storeOf(supportFolder, callerStore, ownStore) : nullptr;
+        if (const std::optional<std::string> refused = place ? PendingNote::refusal(*note, *place, store) : why) {
+            PendingNote::warnRefused(entry.path, *refused);
+            return;
+        }
+        destination = place->destination;
+        if (!store) {
             const InstallDestination held(supportFolder, destination, InstallDestination::Hold::ifFree);
-            return;
+        } else {
+            const InstallDestination held(*store, Folder{.id = place->folderId}, place->slug, destination,
+                                          InstallDestination::Hold::ifFree);
         }
-        const std::string folderId = note->value("folderId", "");
-        const std::string slug = note->value("slug", "");
-        if (folderId.empty() || key != "install-" + folderId + "-" + slug
-            || PlatformKit::lastPathComponent(destination) != slug) {
-            return;
-        }
-        const std::string storeFile = PlatformKit::appendingPathComponent(supportFolder, "installations.json");
-        InstallationStore& store = callerStore && callerStore->file() == storeFile
-            ? *callerStore
-            : (ownStore ? *ownStore : ownStore.emplace(storeFile));
-        const InstallDestination held(store, Folder{.id = folderId}, slug, destination,
-                                      InstallDestination::Hold::ifFree);
     } catch (const PlatformKit::FileError& error) {
         if (error.kind() != PlatformKit::FileError::Kind::lockTimedOut) {
-            std::cerr << "warning: cannot finish the interrupted change of "
-                      << PlatformKit::visibleControlCharactersOnOneLine(destination + ": " + error.what()) << '\n';
+            warnUnfinished(entry.path, destination, error.what());
         }
     } catch (const std::exception& error) {
-        std::cerr << "warning: cannot finish the interrupted change of "
-                  << PlatformKit::visibleControlCharactersOnOneLine(destination + ": " + error.what()) << '\n';
+        warnUnfinished(entry.path, destination, error.what());
     }
 }
 
@@ -181,11 +216,13 @@ void PendingChanges::settle(const std::string& supportFolder, InstallationStore*
 {
     LeftoverSweep::Sweep report;
     std::optional<InstallationStore> ownStore;
-    for (const Entry& entry : LeftoverSweep::entriesOf(supportFolder)) {
-        if (isRegular(entry) && entry.name.starts_with("install-") && entry.name.ends_with(".pending")) {
-            finish(supportFolder, entry, store, ownStore);
+    if (isOwnPrivateFolder(supportFolder)) {
+        for (const Entry& entry : LeftoverSweep::entriesOf(supportFolder)) {
+            if (entry.name.starts_with("install-") && entry.name.ends_with(".pending")) {
+                finish(supportFolder, entry, store, ownStore);
+            }
         }
+        sweepDownloads(supportFolder, report);
     }
-    sweepDownloads(supportFolder, report);
     sweepSharedTemporaryFolder(report);
 }

@@ -51,8 +51,18 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, std::o
 /// `maximumBytes` throw FileError at once, without waiting and without reading it whole.
 [[nodiscard]] std::optional<std::string> readRegularFileIfExists(const std::string& path, std::size_t maximumBytes);
 
+/// As readRegularFileIfExists, for files that a program of ours wrote for itself and then
+/// acts on: a link is never followed, and a file another user owns throws FileError too.
+[[nodiscard]] std::optional<std::string> readOwnRegularFileIfExists(const std::string& path, std::size_t maximumBytes);
+
 /// Creates the folder and its parents; throws FileError.
 void createDirectories(const std::string& path, std::optional<mode_t> mode = std::nullopt);
+
+/// A folder of ours with a fixed mode whatever the umask: created with exactly `mode`
+/// (missing parents 0755); an existing one of ours loses every permission bit that `mode`
+/// lacks. Throws FileError when the path is a link or no folder, or when another user owns
+/// it and others can write to it.
+void ensureOwnFolder(const std::string& path, mode_t mode);
 
 [[nodiscard]] bool fileExists(const std::string& path);       // anything at the path (no link following)
 [[nodiscard]] bool pathExists(const std::string& path);       // a file or folder; a link only when its target exists
