@@ -296,6 +296,37 @@ TEST_F(FennexHostInstallTest, ReplacesTheAppWithTheBundleFromTheZip)
     EXPECT_EQ(server.requests("/viewer-2.zip")[0].headers.count("authorization"), 0U);
 }
 
+// A file system that fails under the swap: the new bundle cannot move in and the old one
+// cannot move back. The application waits under its backup name, and the note says so
+// until a later command has put it back; a later replacement of it never takes that copy
+// for a leftover.
+TEST_F(FennexHostInstallTest, AnApplicationThatCouldNotBeMovedBackIsRestoredByTheNextCommand)
+{
+    const std::string app = installOldViewer();
+    const std::string before = TestSupport::treeSnapshot(app);
+    const std::string url = serveZip("/viewer-2.zip", bundleEntries("", viewerID, "2"));
+    const NativeFennexReceive::URLSessionFetcher fetcher(session);
+    const auto failUnderTheSwap = [&] {
+        VarnCoreKit::DownloadEngine::swapSeams().refuseExchange = true;
+        VarnCoreKit::DownloadEngine::swapSeams().moveInError = EIO;
+        EXPECT_ANY_THROW(install.apply(finding(url)));
+        VarnCoreKit::DownloadEngine::swapSeams() = {};
+        ASSERT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(app))) << "the failure was not injected";
+    };
+
+    // A command that only scans puts the old application back.
+    failUnderTheSwap();
+    (void)FennexHostOutdated::scan(applications, fetcher, support);
+    EXPECT_EQ(TestSupport::treeSnapshot(app), before);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    // A replacement of the same application puts it back first, then replaces it.
+    failUnderTheSwap();
+    install.apply(finding(url));
+    EXPECT_EQ(PlatformKit::readFile(app + "/Contents/MacOS/Viewer"), "new binary 2");
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
 TEST_F(FennexHostInstallTest, TheReplacedAppCanBeDeletedLater)
 {
     const std::string app = installOldViewer();

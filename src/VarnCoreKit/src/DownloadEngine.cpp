@@ -53,9 +53,16 @@ void swapByTwoRenames(const std::string& staging, const std::string& destination
     if (const auto& between = DownloadEngine::swapSeams().betweenRenames) {
         between();
     }
-    if (std::rename(staging.c_str(), destination.c_str()) != 0) {
+    const auto moveIn = [](const std::string& from, const std::string& to) {
+        if (const int injected = DownloadEngine::swapSeams().moveInError) {
+            errno = injected;
+            return -1;
+        }
+        return std::rename(from.c_str(), to.c_str());
+    };
+    if (moveIn(staging, destination) != 0) {
         const int error = errno;
-        if (std::rename(backup.c_str(), destination.c_str()) != 0) {
+        if (moveIn(backup, destination) != 0) {
             std::cerr << "warning: unzip dest restore failed: " << PlatformKit::errnoText(errno) << '\n';
         }
         PlatformKit::throwFileError("Cannot move the unpacked files to", destination, error);

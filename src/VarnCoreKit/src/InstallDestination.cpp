@@ -311,7 +311,15 @@ void InstallDestination::replace(const std::string& staged, const Change& change
         writeNote("install", change.record, staged, backup, change, retired);
         DownloadEngine::exchange(staged, m_path, backup);
     } catch (...) {
-        clearNote();
+        // Where neither the new tree nor the old one got back in place, the old one waits
+        // under the backup name: the note names it until a command of ours has put it
+        // back. Should even that note fail, the install's own note stays with the staged
+        // tree, and the next command completes the install instead.
+        if (!exists(m_path) && exists(backup)) {
+            writeNote("restore", std::nullopt, {}, backup, {}, {});
+        } else {
+            clearNote();
+        }
         TreeRemoval::removeTreeOrWarn(staged, "staging");
         throw;
     }
@@ -458,7 +466,12 @@ void InstallDestination::recover()
                 }
             }
             if (newest && std::rename(newest->path.c_str(), m_path.c_str()) != 0) {
-                std::cerr << "warning: cannot move " << newest->path << " back: " << PlatformKit::errnoText(errno)
+                const int error = errno;
+                // The only copy: the note stays, and the tree is neither swept nor replaced.
+                if (!backup.empty()) {
+                    PlatformKit::throwFileError("Cannot move " + backup + " back to", m_path, error);
+                }
+                std::cerr << "warning: cannot move " << newest->path << " back: " << PlatformKit::errnoText(error)
                           << '\n';
             }
         }
@@ -505,8 +518,10 @@ void InstallDestination::recover()
 void InstallDestination::sweep(LeftoverSweep::Sweep& sweep)
 {
     const std::string name = PlatformKit::lastPathComponent(m_path);
+    // While the tree is missing, a backup of it may be the only copy left.
+    const bool present = exists(m_path);
     for (const Entry& entry : entriesOf(PlatformKit::deletingLastPathComponent(m_path))) {
-        if (LeftoverNames::isStagingOf(entry.name, name) || LeftoverNames::isBackupOf(entry.name, name)
+        if (LeftoverNames::isStagingOf(entry.name, name) || (present && LeftoverNames::isBackupOf(entry.name, name))
             || (isEarlierHostWork(entry.name) && entry.info.type == PlatformKit::FileType::directory
                 && isOlderThan(entry.info, staleAge))) {
             sweep.remove(entry);

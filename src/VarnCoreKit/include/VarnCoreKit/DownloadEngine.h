@@ -66,6 +66,9 @@ public:
         bool refuseExchange = false;
         std::function<void()> betweenRenames{};
         std::function<void(const std::string&)> flushParent{};
+        /// Non-zero: the second of the two renames, and the rename that would put the old
+        /// tree back, fail with this errno (a file system that fails under the swap).
+        int moveInError = 0;
     };
     static SwapSeams& swapSeams();
 
