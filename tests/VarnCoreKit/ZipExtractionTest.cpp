@@ -281,6 +281,7 @@ open(path, "wb").write(bytes(local + central) + end64 + locator + end)
             EXPECT_EQ(error.kind(), kind) << error.message();
             EXPECT_TRUE(error.message().starts_with(messageStart)) << error.message();
             EXPECT_EQ(error.message().find('\n'), std::string::npos) << "one line";
+            EXPECT_LE(error.message().size(), longestErrorLine) << error.message();
         }
         EXPECT_EQ(outsideStaging(), before);
     }
@@ -482,6 +483,7 @@ TEST_F(ZipExtractionTest, RefusesZipBombs)
 
 TEST_F(ZipExtractionTest, WritesNoMoreThanTheBoundWhateverTheSizesAddUpTo)
 {
+    zip = home.file(std::string(120, 'z') + ".zip");  // shown cut to its longest
     for (const std::string kind : {"folders", "files"}) {
         SCOPED_TRACE(kind);
         fs::remove_all(staging);
