@@ -71,6 +71,69 @@ void runPython(const std::string& script, const std::vector<std::string>& argume
     ASSERT_TRUE(made.ok()) << made.stderr;
 }
 
+// Zips written byte by byte: stored entries whose local headers, directory records and
+// end records a test sets one by one.
+std::string field(std::uint64_t value, std::size_t bytes)
+{
+    std::string out;
+    for (std::size_t index = 0; index < bytes; ++index) {
+        out += static_cast<char>((value >> (8 * index)) & 0xff);
+    }
+    return out;
+}
+
+constexpr std::uint32_t goodCrc = 0x6c844e92;  // of "good"
+constexpr std::uint32_t evilCrc = 0x8dfb3152;  // of "evil"
+constexpr std::uint16_t dataDescriptorFlag = 1u << 3;
+constexpr std::size_t longestComment = 0xffff;
+constexpr std::size_t endSize = 22;
+
+std::string localHeader(const std::string& name, const std::string& content, std::uint32_t crc,
+                        std::uint16_t flags = 0)
+{
+    return field(0x04034b50, 4) + field(20, 2) + field(flags, 2) + field(0, 2) + field(0, 4) + field(crc, 4)
+        + field(content.size(), 4) + field(content.size(), 4) + field(name.size(), 2) + field(0, 2) + name + content;
+}
+
+std::string centralRecord(const std::string& name, std::uint32_t crc, std::uint64_t localAt, std::uint32_t time = 0,
+                          const std::string& extra = "")
+{
+    return field(0x02014b50, 4) + field(0x031e, 2) + field(20, 2) + field(0, 2) + field(0, 2) + field(time, 4)
+        + field(crc, 4) + field(4, 4) + field(4, 4) + field(name.size(), 2) + field(extra.size(), 2) + field(0, 6)
+        + field(0100644u << 16, 4) + field(localAt, 4) + name + extra;
+}
+
+std::string endRecord(std::uint64_t entries, std::uint64_t size, std::uint64_t offset, std::size_t commentLength)
+{
+    return field(0x06054b50, 4) + field(0, 4) + field(entries, 2) + field(entries, 2) + field(size, 4)
+        + field(offset, 4) + field(commentLength, 2);
+}
+
+// A zip64 end record at `at` and its locator.
+std::string zip64End(std::uint64_t at, std::uint64_t entries, std::uint64_t size, std::uint64_t offset)
+{
+    return field(0x06064b50, 4) + field(44, 8) + field(45, 2) + field(45, 2) + field(0, 8) + field(entries, 8)
+        + field(entries, 8) + field(size, 8) + field(offset, 8) + field(0x07064b50, 4) + field(0, 4) + field(at, 8)
+        + field(1, 4);
+}
+
+// An end record with a comment of the longest length, so that the zip64 locator before it
+// lies just outside the last 65,557 bytes.
+std::string endRecordWithLongestComment(std::uint64_t entries, std::uint64_t size, std::uint64_t offset)
+{
+    return endRecord(entries, size, offset, longestComment) + std::string(longestComment, ' ');
+}
+
+// Writes each piece at its offset; what lies between is a hole that takes no disk.
+void writePieces(const std::string& path, const std::vector<std::pair<std::uint64_t, std::string>>& pieces)
+{
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    for (const auto& [at, bytes] : pieces) {
+        stream.seekp(static_cast<std::streamoff>(at));
+        stream << bytes;
+    }
+}
+
 std::string repeated(const std::string& text, std::size_t count)
 {
     std::string result;
@@ -218,6 +281,7 @@ open(path, "wb").write(bytes(local + central) + end64 + locator + end)
             EXPECT_EQ(error.kind(), kind) << error.message();
             EXPECT_TRUE(error.message().starts_with(messageStart)) << error.message();
             EXPECT_EQ(error.message().find('\n'), std::string::npos) << "one line";
+            EXPECT_LE(error.message().size(), longestErrorLine) << error.message();
         }
         EXPECT_EQ(outsideStaging(), before);
     }
@@ -419,6 +483,7 @@ TEST_F(ZipExtractionTest, RefusesZipBombs)
 
 TEST_F(ZipExtractionTest, WritesNoMoreThanTheBoundWhateverTheSizesAddUpTo)
 {
+    zip = home.file(std::string(120, 'z') + ".zip");  // shown cut to its longest
     for (const std::string kind : {"folders", "files"}) {
         SCOPED_TRACE(kind);
         fs::remove_all(staging);
@@ -448,6 +513,83 @@ TEST_F(ZipExtractionTest, ReadsTheDirectoryTheUnpackingReads)
     ASSERT_TRUE(outcome.endedInTime) << outcome.output;
     EXPECT_TRUE(outcome.output.starts_with("zip listing failed (")) << outcome.output;
     EXPECT_LT(outcome.peakBytes, memoryBound);
+}
+
+TEST_F(ZipExtractionTest, ChecksTheDirectoryLibzipReadsAndBoundsItBeforeItDoes)
+{
+    using Pieces = std::vector<std::pair<std::uint64_t, std::string>>;
+    const std::string good = localHeader("a.txt", "good", goodCrc);
+    const std::string goodRecord = centralRecord("a.txt", goodCrc, 0);
+    writePieces(zip, {{0, good + goodRecord + endRecord(1, goodRecord.size(), good.size(), 0)}});
+    extract();
+    EXPECT_EQ(treeSnapshot(staging), "a.txt=file:good\n") << "the bytes make a zip libzip unpacks";
+
+    // libzip looks for end records in the last 65,577 bytes and, of all it can read, keeps
+    // the one whose directory reaches furthest; a locator just before the last 65,557
+    // bytes, or a record that holds with another local header, sends it elsewhere.
+    const std::string evil = localHeader("b.txt", "evil", evilCrc);
+    const std::string evilRecord = centralRecord("a.txt", evilCrc, good.size());
+    const std::uint64_t decoyAt = good.size() + evil.size();
+    const std::uint64_t end64At = decoyAt + 2 * goodRecord.size();
+    const std::string evilUnderItsName = localHeader("a.txt", "evil", evilCrc);
+    // The local header's time differs from this record's: libzip finds it inconsistent.
+    const std::string staleRecord = centralRecord("a.txt", goodCrc, 0, 1);
+    const std::string hiddenRecord = centralRecord("a.txt", evilCrc, good.size());
+    const std::uint64_t manyEntries = ZipExtraction::maxEntries + 1;
+    const std::uint64_t manyEntriesSize = manyEntries * goodRecord.size();
+    const std::uint64_t oversize = ZipExtraction::maxDirectoryBytes + 1;
+    // Records full of empty extra fields, each of which libzip holds in an allocation of
+    // its own: a third of the bound in bytes, many times that in memory.
+    const std::string fullRecord = centralRecord("a.txt", goodCrc, 0, 0, repeated(field(0x7777, 4), 16'383));
+    const std::uint64_t manyFieldRecords = ZipExtraction::maxDirectoryBytes / 3 / fullRecord.size();
+    const std::string manyFields = repeated(fullRecord, manyFieldRecords);
+    struct Case {
+        std::string what;
+        Pieces pieces;
+        DownloadError::Kind kind;
+        std::string messageStart;
+    };
+    const std::vector<Case> cases = {
+        {"a zip64 locator just before the last 65,557 bytes",
+         {{0, good + evil + goodRecord + evilRecord
+                  + zip64End(end64At, 1, evilRecord.size(), decoyAt + goodRecord.size())
+                  + endRecordWithLongestComment(1, goodRecord.size(), decoyAt)}},
+         DownloadError::Kind::listingFailed,
+         "zip listing failed (local header of a.txt differs from the central directory): "},
+        {"a second end record inside the comment",
+         {{0, good + evilUnderItsName + staleRecord + hiddenRecord
+                  + endRecord(1, staleRecord.size(), decoyAt, endSize + 8)
+                  + endRecord(1, hiddenRecord.size(), decoyAt + staleRecord.size(), 0) + "trailing"}},
+         DownloadError::Kind::listingFailed, "zip listing failed (more than one end of central directory): "},
+        {"a local header with another CRC before a data descriptor",
+         {{0, localHeader("a.txt", "good", evilCrc, dataDescriptorFlag) + goodRecord
+                  + endRecord(1, goodRecord.size(), good.size(), 0)}},
+         DownloadError::Kind::listingFailed,
+         "zip listing failed (local header of a.txt differs from the central directory): "},
+        {"a zip64 entry count above the bound behind that locator",
+         {{0, goodRecord},
+          {manyEntriesSize, zip64End(manyEntriesSize, manyEntries, manyEntriesSize, 0)
+                                + endRecordWithLongestComment(0, 0, 0)}},
+         DownloadError::Kind::unpackFailed,
+         "unzip failed (holds " + std::to_string(manyEntries) + " entries, above the bound of "},
+        {"a central directory above its bound",
+         {{0, goodRecord}, {oversize, endRecord(1, oversize, 0, 0)}},
+         DownloadError::Kind::unpackFailed,
+         "unzip failed (central directory of " + std::to_string(oversize) + " bytes, above the bound of "},
+        {"a central directory of many small extra fields",
+         {{0, good + manyFields + endRecord(manyFieldRecords, manyFields.size(), good.size(), 0)}},
+         DownloadError::Kind::unpackFailed,
+         "unzip failed (central directory of " + std::to_string(manyFields.size()) + " bytes, "
+             + std::to_string(manyFieldRecords * 16'383) + " extra fields, above the bound of "},
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        fs::remove_all(staging);
+        fs::create_directories(staging);
+        writePieces(zip, testCase.pieces);
+        expectRefused(testCase.kind, testCase.messageStart);
+        EXPECT_TRUE(fs::is_empty(staging));
+    }
 }
 
 TEST_F(ZipExtractionTest, RefusesPathsNoFileSystemHoldsBeforeCreatingAnything)

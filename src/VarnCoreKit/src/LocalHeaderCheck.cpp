@@ -23,6 +23,10 @@ constexpr std::size_t endSize = 22;
 constexpr std::size_t end64LocatorSize = 20;
 constexpr std::size_t end64Size = 56;
 constexpr std::size_t longestComment = 0xffff;
+// The tail libzip reads to find the end record: a whole comment, the record, and room for
+// a zip64 locator before it. It looks for records only past that room when the tail is
+// whole, and takes the most consistent of all it can read.
+constexpr std::size_t libzipTailSize = end64LocatorSize + endSize + longestComment;
 constexpr std::size_t centralSize = 46;
 constexpr std::size_t localSize = 30;
 constexpr std::uint16_t zip64ExtraId = 0x0001;
@@ -160,16 +164,33 @@ Sizes withZip64(std::string_view extra, Sizes sizes)
     return sizes;
 }
 
-// Where each end signature in the tail starts, of those with room for a whole record.
+// Where each end signature libzip looks at in the tail starts.
 std::vector<std::size_t> endRecordsIn(std::string_view tail)
 {
     std::vector<std::size_t> found;
-    for (std::size_t at = 0; at + endSize <= tail.size(); ++at) {
+    for (std::size_t at = tail.size() == libzipTailSize ? end64LocatorSize : 0; at + endSize <= tail.size(); ++at) {
         if (little(tail, at, 4) == endSignature) {
             found.push_back(at);
         }
     }
     return found;
+}
+
+// Whether libzip could take the end record at `at` for the zip's own: it reads every one
+// whose fields hold together, and whose directory starts with a record or is empty.
+bool libzipCouldRead(int fd, std::string_view tail, std::uint64_t tailStart, std::size_t at)
+{
+    if (at >= end64LocatorSize && little(tail, at - end64LocatorSize, 4) == end64LocatorSignature) {
+        return true;  // the zip64 record it points to is read whatever this one says
+    }
+    const std::uint64_t entries = little(tail, at + 10, 2);
+    const std::uint64_t size = little(tail, at + 12, 4);
+    const std::uint64_t offset = little(tail, at + 16, 4);
+    if (little(tail, at + 4, 4) != 0 || little(tail, at + 8, 2) != entries
+        || little(tail, at + 20, 2) > tail.size() - at - endSize || offset + size > tailStart + at) {
+        return false;
+    }
+    return (entries == 0 && size == 0) || (size >= 4 && little(readAt(fd, offset, 4), 0, 4) == centralSignature);
 }
 
 void compareLocalHeader(int fd, std::string_view record, std::string_view name, std::string_view extra,
@@ -191,13 +212,16 @@ void compareLocalHeader(int fd, std::string_view record, std::string_view name, 
         || little(local, 8, 2) != little(record, 10, 2)) {
         failFor(name, "differs from the central directory");
     }
-    if ((little(local, 6, 2) & dataDescriptorFlag) != 0) {
-        return;  // CRC and sizes follow the data; libzip checks what inflates against the directory
-    }
+    // With a data descriptor the CRC and sizes follow the data, and the header may leave
+    // them 0 (libzip checks what inflates against the directory); any it gives must match.
+    const bool mayBeZero = (little(local, 6, 2) & dataDescriptorFlag) != 0;
+    const auto differs = [&](std::uint64_t stated, std::uint64_t expected) {
+        return stated != expected && !(mayBeZero && stated == 0);
+    };
     const Sizes localSizes =
         withZip64(std::string_view(localRest).substr(localNameLength), {little(local, 18, 4), little(local, 22, 4), 0});
-    if (little(local, 14, 4) != little(record, 16, 4) || localSizes.compressed != central.compressed
-        || localSizes.uncompressed != central.uncompressed) {
+    if (differs(little(local, 14, 4), little(record, 16, 4)) || differs(localSizes.compressed, central.compressed)
+        || differs(localSizes.uncompressed, central.uncompressed)) {
         failFor(name, "differs from the central directory");
     }
 }
@@ -207,21 +231,22 @@ void compareLocalHeader(int fd, std::string_view record, std::string_view name, 
 LocalHeaderCheck::CentralDirectory LocalHeaderCheck::locate(int zipFd)
 {
     const std::uint64_t fileSize = sizeOf(zipFd);
-    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, endSize + longestComment));
+    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, libzipTailSize));
     const std::uint64_t tailStart = fileSize - tailSize;
     const std::string tail = readAt(zipFd, tailStart, tailSize);
     std::vector<std::size_t> found = endRecordsIn(tail);
     if (found.empty()) {
         fail("Not a zip archive");
     }
+    // A comment may hold anything, another end record too; libzip then reads each it can
+    // and keeps the one whose directory reaches furthest, which need not be the one
+    // checked here. A tail with two such records is refused.
+    std::erase_if(found, [&](std::size_t at) { return !libzipCouldRead(zipFd, tail, tailStart, at); });
     if (found.size() > 1) {
-        // A comment may hold anything, another end record too, and two readers could then
-        // read two directories. The zip's own record is the one whose comment ends the
-        // file; a second that does as well leaves no way to tell which is meant.
-        std::erase_if(found, [&](std::size_t at) { return at + endSize + little(tail, at + 20, 2) != tailSize; });
-        if (found.size() != 1) {
-            fail("more than one end of central directory");
-        }
+        fail("more than one end of central directory");
+    }
+    if (found.empty()) {
+        fail(inconsistent);
     }
     const std::size_t at = found.front();
     CentralDirectory directory{little(tail, at + 16, 4), little(tail, at + 12, 4), little(tail, at + 10, 2)};
@@ -242,6 +267,31 @@ LocalHeaderCheck::CentralDirectory LocalHeaderCheck::locate(int zipFd)
         fail(inconsistent);
     }
     return directory;
+}
+
+std::uint64_t LocalHeaderCheck::checkRecords(int zipFd, const CentralDirectory& directory)
+{
+    const std::uint64_t end = plus(directory.offset, directory.size);
+    Window window(zipFd, end);
+    std::uint64_t at = directory.offset;
+    std::uint64_t extraFields = 0;
+    for (std::uint64_t records = 0; records < directory.entries; ++records) {
+        const std::string record = window.at(at, centralSize);
+        if (little(record, 0, 4) != centralSignature) {
+            fail(inconsistent);
+        }
+        const std::size_t nameLength = little(record, 28, 2);
+        const std::size_t extraLength = little(record, 30, 2);
+        const std::string extra = window.at(at + centralSize + nameLength, extraLength);
+        for (std::size_t field = 0; field + 4 <= extra.size(); field += 4 + little(extra, field + 2, 2)) {
+            ++extraFields;
+        }
+        at = plus(at, centralSize + nameLength + extraLength + little(record, 32, 2));
+    }
+    if (at != end) {
+        fail(inconsistent);
+    }
+    return extraFields;
 }
 
 void LocalHeaderCheck::verify(int zipFd, const CentralDirectory& directory, std::span<const ZipArchiveEntry> entries)
@@ -265,7 +315,8 @@ void LocalHeaderCheck::verify(int zipFd, const CentralDirectory& directory, std:
         const std::string_view extra = std::string_view(rest).substr(nameLength);
         const Sizes sizes = withZip64(extra, {little(record, 20, 4), little(record, 24, 4), 0});
         // libzip read another directory than this one: what it unpacks was never checked.
-        if (name != entry.name || sizes.compressed != entry.compressedSize || sizes.uncompressed != entry.size) {
+        if (name != entry.name || little(record, 16, 4) != entry.crc || sizes.compressed != entry.compressedSize
+            || sizes.uncompressed != entry.size) {
             fail("more than one central directory");
         }
         compareLocalHeader(zipFd, record, name, extra, fileSize);

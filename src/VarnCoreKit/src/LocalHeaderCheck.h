@@ -18,16 +18,23 @@ struct CentralDirectory {
     std::uint64_t entries = 0;
 };
 
-/// Reads the end record (and its zip64 form) from the zip's tail alone, before anything
-/// parses the directory. Throws ZipArchive::Failure when there is none, when two could
-/// be the zip's own (another one hidden in the comment), or when the directory it names
-/// does not fit before it or cannot hold that many entries.
+/// Reads the end record (and its zip64 form) from the tail libzip reads, before anything
+/// parses the directory. Throws ZipArchive::Failure when there is none, when libzip could
+/// take another for the zip's own (one hidden in the comment), or when the directory it
+/// names does not fit before it or cannot hold that many entries.
 [[nodiscard]] CentralDirectory locate(int zipFd);
 
+/// Walks the directory's records through a bounded window, keeping none: libzip reads on
+/// past the declared count while a directory without zip64 has room for more records, so
+/// the count is held to the records before libzip parses them. Answers the number of
+/// extra fields, each of which libzip holds in an allocation of its own. Throws
+/// ZipArchive::Failure when the directory holds more or fewer records than declared.
+[[nodiscard]] std::uint64_t checkRecords(int zipFd, const CentralDirectory& directory);
+
 /// Walks the directory through a bounded window and compares each record with libzip's
-/// entry of the same index (name and sizes, so both read the same directory) and with
-/// its local header: name, compression method, and (where no data descriptor follows the
-/// data) CRC and sizes. Every read is bounded by the file. Throws ZipArchive::Failure
+/// entry of the same index (name, CRC and sizes, so both read the same directory) and with
+/// its local header: name, compression method, CRC and sizes (which a header before a
+/// data descriptor may leave 0). Every read is bounded by the file. Throws ZipArchive::Failure
 /// naming the first entry that differs, or a directory that cannot be walked.
 void verify(int zipFd, const CentralDirectory& directory, std::span<const ZipArchiveEntry> entries);
 

@@ -48,7 +48,8 @@ ZipArchiveEntry ZipArchive::entry(std::uint64_t index) const
     if (zip_stat_index(m_archive, index, ZIP_FL_ENC_RAW, &stat) != 0) {
         throw Failure{zip_error_strerror(zip_get_error(m_archive))};
     }
-    constexpr zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+    constexpr zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC
+                                    | ZIP_STAT_COMP_METHOD;
     if ((stat.valid & needed) != needed) {
         throw Failure{"incomplete entry"};
     }
@@ -57,6 +58,7 @@ ZipArchiveEntry ZipArchive::entry(std::uint64_t index) const
     entry.name = stat.name;
     entry.size = stat.size;
     entry.compressedSize = stat.comp_size;
+    entry.crc = stat.crc;
     entry.method = stat.comp_method;
     entry.methodSupported = zip_compression_method_supported(stat.comp_method, 0) != 0;
     entry.encrypted = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE;

@@ -22,6 +22,7 @@ struct ZipArchiveEntry {
     Type type = Type::file;
     std::uint64_t size = 0;  ///< declared uncompressed size
     std::uint64_t compressedSize = 0;
+    std::uint32_t crc = 0;
     bool encrypted = false;
     bool methodSupported = true;
     int method = 0;

@@ -159,8 +159,8 @@ ZipEntryPlan ZipEntryPlan::of(std::vector<ZipArchiveEntry> entries, const std::s
     }
     entries = {};
     if (totalOverflows || plan.declaredBytes > boundBytes) {
-        const std::string total = totalOverflows ? "more than " + std::to_string(UINT64_MAX)
-                                                 : std::to_string(plan.declaredBytes);
+        // 2^64 rather than its 20 digits: the line stays within 200 characters.
+        const std::string total = totalOverflows ? "more than 2^64" : std::to_string(plan.declaredBytes);
         refuse("unpacks to " + total + " bytes, above the bound of " + std::to_string(boundBytes) + " for this zip",
                zipPath);
     }

@@ -49,16 +49,22 @@ constexpr std::size_t shownPathBytes = 96;
 constexpr unsigned flushThreads = 32;
 
 // Each writing thread holds a libzip handle of its own, and each handle the whole parsed
-// directory: about this much for every entry besides the directory's bytes. The handles
-// of all threads together stay within the budget.
+// directory: about this much for every entry and every extra field besides the
+// directory's bytes. The handles of all threads together stay within the budget.
 constexpr std::uint64_t handleBytesPerEntry = 400;
+constexpr std::uint64_t handleBytesPerExtraField = 64;
 constexpr std::uint64_t handlesBudget = 24ULL << 20;
+// An extra field costs libzip an allocation of its own: weighed against the directory's
+// bound as this many bytes more than it takes in the directory, so that a directory of
+// small fields costs no more memory than one of long names.
+constexpr std::uint64_t extraFieldWeight = 12;
 
 using Clock = std::chrono::steady_clock;
 
-unsigned handlesFitting(const LocalHeaderCheck::CentralDirectory& directory)
+unsigned handlesFitting(const LocalHeaderCheck::CentralDirectory& directory, std::uint64_t extraFields)
 {
-    const std::uint64_t perHandle = directory.entries * handleBytesPerEntry + directory.size + 1;
+    const std::uint64_t perHandle = directory.entries * handleBytesPerEntry + extraFields * handleBytesPerExtraField
+        + directory.size + 1;
     return static_cast<unsigned>(std::clamp<std::uint64_t>(handlesBudget / perHandle, 1, UINT_MAX));
 }
 
@@ -135,6 +141,12 @@ std::string reasonOf(const std::exception& error)
         return PlatformKit::errnoText(system->code().value());
     }
     return "Zip archive inconsistent";
+}
+
+// A zip refused as a whole, from its directory alone.
+[[noreturn]] void refuseZip(const std::string& reason, const std::string& zip)
+{
+    throw DownloadError(unpackFailure(reason, zip), DownloadError::Kind::unpackFailed);
 }
 
 // Starts a thread, or fails as a system without threads to spare does under the seam.
@@ -469,10 +481,23 @@ ZipExtraction::ZipExtraction(const std::string& zip) : m_zip(zip)
         // memory) the whole directory.
         const LocalHeaderCheck::CentralDirectory directory = LocalHeaderCheck::locate(m_zipFd.get());
         if (directory.entries > maxEntries) {
-            throw DownloadError(unpackFailure("holds " + std::to_string(directory.entries)
-                                                  + " entries, above the bound of " + std::to_string(maxEntries),
-                                              zip),
-                                DownloadError::Kind::unpackFailed);
+            refuseZip("holds " + std::to_string(directory.entries) + " entries, above the bound of "
+                          + std::to_string(maxEntries),
+                      zip);
+        }
+        // libzip holds its parse of the whole directory, the names and each extra field
+        // included: bounded in bytes, then in records and fields, before it reads any.
+        if (directory.size > maxDirectoryBytes) {
+            refuseZip("central directory of " + std::to_string(directory.size) + " bytes, above the bound of "
+                          + std::to_string(maxDirectoryBytes),
+                      zip);
+        }
+        const std::uint64_t extraFields = LocalHeaderCheck::checkRecords(m_zipFd.get(), directory);
+        if (directory.size + extraFields * extraFieldWeight > maxDirectoryBytes) {
+            refuseZip("central directory of " + std::to_string(directory.size) + " bytes, "
+                          + std::to_string(extraFields) + " extra fields, above the bound of "
+                          + std::to_string(maxDirectoryBytes),
+                      zip);
         }
         std::vector<ZipArchiveEntry> entries;
         {
@@ -485,7 +510,7 @@ ZipExtraction::ZipExtraction(const std::string& zip) : m_zip(zip)
         }
         LocalHeaderCheck::verify(m_zipFd.get(), directory, entries);
         m_plan = std::make_unique<ZipEntryPlan>(ZipEntryPlan::of(std::move(entries), shownZip, m_bound));
-        m_threadsFitting = handlesFitting(directory);
+        m_threadsFitting = handlesFitting(directory, extraFields);
     } catch (const ZipArchive::Failure& failure) {
         throw DownloadError("zip listing failed (" + failure.reason + "): " + shownZip,
                             DownloadError::Kind::listingFailed);

@@ -12,25 +12,26 @@ namespace VarnCoreKit {
 struct ZipEntryPlan;
 
 /// Unpacks a zip in this process, on all cores, with every check of an install: the
-/// central directory is read and judged before anything is created (the entry count,
-/// names and paths a file system can hold, encryption, the declared total against a
-/// bound scaled with the zip, entries below a link, local headers that disagree with the
-/// directory), then the entries are written below the staging folder's descriptor
-/// without following any link, each stopped at its declared size and CRC-checked, all
-/// of them together stopped at the bound, flushed to disk by the thread that wrote it,
-/// and the finished tree gets the same check as any unpacked tree. Two entries of one
-/// name: the later wins. Modes are the stored ones masked with 022 (setuid, setgid and
-/// sticky bits dropped); entries from systems without Unix modes get 0644 and 0755, and
-/// so does the staging folder itself. Memory stays within a few tens of MiB for any zip
-/// it accepts: fewer threads write a zip with a large directory.
+/// central directory is read and judged before anything is created (the entry count, the
+/// directory's size, names and paths a file system can hold, encryption, the declared
+/// total against a bound scaled with the zip, entries below a link, local headers that
+/// disagree with the directory), then the entries are written below the staging folder's
+/// descriptor without following any link, each stopped at its declared size and
+/// CRC-checked, all of them together stopped at the bound, flushed to disk by the thread
+/// that wrote it, and the finished tree gets the same check as any unpacked tree. Two
+/// entries of one name: the later wins. Modes are the stored ones masked with 022
+/// (setuid, setgid and sticky bits dropped); entries from systems without Unix modes get
+/// 0644 and 0755, and so does the staging folder itself. Memory stays under 64 MiB for
+/// any zip, accepted or refused: the directory is bounded before libzip reads it, and
+/// fewer threads write a zip with a large directory.
 class ZipExtraction final {
 public:
     /// Opens the zip and plans the unpacking; creates nothing. Throws DownloadError:
     /// zipNotFound, listingFailed ("zip listing failed (<reason>): <zip>", a truncated or
     /// inconsistent zip included), emptyZip, unsafeEntry, or unpackFailed ("unzip failed
-    /// (<reason>): <entry>") for what could only fail later and for more than
-    /// `maxEntries` entries. Every message is one line of under 200 characters: long
-    /// names and paths are cut in the middle.
+    /// (<reason>): <entry>") for what could only fail later, for more than `maxEntries`
+    /// entries and for a directory of more than `maxDirectoryBytes`. Every message is one
+    /// line of under 200 characters: long names and paths are cut in the middle.
     explicit ZipExtraction(const std::string& zip);
     ~ZipExtraction();
     ZipExtraction(const ZipExtraction&) = delete;
@@ -54,6 +55,11 @@ public:
 
     /// The most entries a zip may hold: what a bundle has, many times over.
     static constexpr std::uint64_t maxEntries = 100'000;
+
+    /// The largest central directory a zip may have, in bytes, each extra field in it
+    /// counted as 12 bytes more: 100,000 entries with names of 37 bytes unpack within
+    /// 58 MiB, under the 64 MiB an unpacking may use.
+    static constexpr std::uint64_t maxDirectoryBytes = 8ULL << 20;
 
     /// Threads to write with; by default one per core, fewer when the zip's directory is
     /// large (each holds its own copy of it) or threads cannot be started.
