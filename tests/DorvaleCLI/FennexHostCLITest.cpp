@@ -3,21 +3,19 @@
 
 #include "DorvaleCLI/FennexHostCLI.h"
 
-#include "DorvaleCLI/CommandExit.h"
-
 #include "HostAppFixture.h"
+#include "HostCLIRun.h"
 #include "TempHome.h"
 
 #include "PlatformKit/Json.h"
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <map>
 #include <set>
-#include <sstream>
 
 using namespace DorvaleCLI;
+using DorvaleCLITest::HostOutcome;
 using DorvaleCore::FennexHostOutdated::Finding;
 
 namespace {
@@ -38,12 +36,6 @@ public:
     }
 
     std::map<std::string, std::string> feeds;
-};
-
-struct HostOutcome {
-    bool handled = false;
-    std::int32_t status = 0;
-    std::string out;
 };
 
 class FennexHostCLITest : public ::testing::Test {
@@ -69,18 +61,7 @@ protected:
                 throw std::runtime_error("boom");
             }
         });
-        std::ostringstream captured;
-        std::streambuf* const saved = std::cout.rdbuf(captured.rdbuf());
-        HostOutcome outcome;
-        try {
-            outcome.handled = host.handle(rest, services);
-        } catch (const CommandExit& exit) {
-            outcome.handled = true;
-            outcome.status = exit.status();
-        }
-        std::cout.rdbuf(saved);
-        outcome.out = captured.str();
-        return outcome;
+        return runHost(host, rest, services);
     }
 
     TestSupport::TempHome home;

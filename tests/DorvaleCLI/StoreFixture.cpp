@@ -33,13 +33,20 @@ StoreToolTest::StoreToolTest()
     env["FAKE_TOOL_SCRIPT"] = home.file("vault");
     env["FAKE_TOOL_LOG"] = home.file("vault.log");
     // The helper names the tool as its registered agent and the card's owner, then the secret.
-    TestSupport::writeTestFile(home.file("vault/agent_list_--json.out"),
-                               R"([{"id":"app:dorvale","name":"dorvale","executablePath":")" +
-                                   std::string(DORVALE_CLI_PATH) + R"(","enabled":true}])");
+    registerAgents({DORVALE_CLI_PATH});
     TestSupport::writeTestFile(home.file("vault/credential_list_--tenant_all_--json.out"),
                                R"([{"id":"c1","name":"store","ownerTenantID":"tenant-1"}])");
     TestSupport::writeTestFile(home.file("vault/credential_fetch.out"),
                                R"({"credentialID":"c1","credentialName":"store","value":"vault-secret"})");
+}
+
+void StoreToolTest::registerAgents(const std::vector<std::string>& executablePaths)
+{
+    PlatformKit::JsonValue agents = PlatformKit::JsonValue::array();
+    for (const std::string& path : executablePaths) {
+        agents.push_back({{"id", "app:dorvale"}, {"name", "dorvale"}, {"executablePath", path}, {"enabled", true}});
+    }
+    TestSupport::writeTestFile(home.file("vault/agent_list_--json.out"), PlatformKit::writeJson(agents, {.pretty = false}));
 }
 
 void StoreToolTest::serveCatalogue(const std::vector<std::string>& items)

@@ -23,6 +23,8 @@ class StoreToolTest : public ToolTest {
 protected:
     StoreToolTest();
 
+    /// Has the vault helper name these programs as the tool's registered agent.
+    void registerAgents(const std::vector<std::string>& executablePaths);
     /// Serves the catalogue of these items (JSON objects).
     void serveCatalogue(const std::vector<std::string>& items);
     /// Serves the zip as the product's bundle; answers the catalogue item that offers it.

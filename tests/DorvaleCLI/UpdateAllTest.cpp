@@ -1,9 +1,16 @@
-// `software outdated` and `software update --all` against the built tool: no host
-// application is found (nothing can be staged in /Applications), so these show the
-// no-finding path and the store phase against the loopback store.
+// `software outdated` and `software update --all` against the loopback store. The built
+// tool signs in and installs; the two subcommands then run in process over an empty
+// temporary applications folder, since the tool itself scans the machine's /Applications.
+// So these show the no-finding path and the store phase.
 
+#include "HostCLIRun.h"
 #include "StoreFixture.h"
 
+#include "DorvaleCore/URLSessionFetcher.h"
+
+#include "LocalizationKit/CLILocalization.h"
+
+#include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
 
 using namespace DorvaleCLITest;
@@ -12,9 +19,35 @@ namespace {
 
 class UpdateAllTest : public StoreToolTest {
 protected:
+    UpdateAllTest()
+    {
+        // The services in process read the environment the tool is given.
+        for (const auto& [name, value] : env) {
+            home.setEnv(name, value);
+        }
+        // The test program asks the vault helper for the card as the tool does.
+        registerAgents({DORVALE_CLI_PATH, PlatformKit::currentExecutablePath()});
+    }
+
     [[nodiscard]] std::string installedText() const
     {
         return PlatformKit::readFile(installFolder() + "/7-tool/tool.txt").value_or("(missing)");
+    }
+
+    /// `dorvale <arguments>` (which begin with "software") in process, as the tool would
+    /// run it but over the temporary applications folder.
+    [[nodiscard]] ToolRun runInProcess(const std::vector<std::string>& arguments) const
+    {
+        const DorvaleCore::NativeFennexReceive::URLSessionFetcher fetcher;
+        const DorvaleCLI::FennexHostCLI host(home.file("Applications"), fetcher,
+                                             [](const DorvaleCore::FennexHostOutdated::Finding& finding) {
+                                                 ADD_FAILURE() << "nothing to replace, yet " << finding.name;
+                                             });
+        DorvaleCLI::CLIServices services;
+        const HostOutcome outcome =
+            runHost(host, std::vector<std::string>(arguments.begin() + 1, arguments.end()), services);
+        EXPECT_TRUE(outcome.handled);
+        return {outcome.status, outcome.out, ""};
     }
 };
 
@@ -48,9 +81,8 @@ TEST_F(UpdateAllTest, StorePhaseUpdatesWhatIsPendingAndADryRunChangesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(joined(c.arguments));
-        const ToolRun result = run(c.arguments);
+        const ToolRun result = runInProcess(c.arguments);
         EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(installedText(), c.installed);
     }
@@ -70,21 +102,19 @@ TEST_F(UpdateAllTest, FailedStoreUpdateIsReportedAndAnUnlistableStoreIsSkipped)
     serveCatalogue({offered});
     server.reply("GET", "/api/products/7/bundle", TestSupport::ScriptedReply{.body = "not the archive"});
 
-    expectCases({{{"software", "update", "--all"},
-                  hostLine + pendingLine +
-                      "software update 1/1 7 Tool\n"
-                      "fail update 7: The bundle of product 7 does not match its SHA-256 digest; it was not installed.\n"
-                      "done fennex=0/0 store=0/1\n",
-                  "", 1}});
+    ToolRun result = runInProcess({"software", "update", "--all"});
+    EXPECT_EQ(result.out, hostLine + pendingLine + "software update 1/1 7 Tool\nfail update 7: " +
+                              LocalizationKit::CLILocalization::format("LibraryController.message-4", {"7"}) +
+                              "\ndone fennex=0/0 store=0/1\n");
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(installedText(), "v1");
 
     // Signed out the store cannot be listed: the phase is skipped, which is no failure.
     ASSERT_EQ(run({"account", "sign-out"}).status, 0);
     const std::size_t requests = server.requests().size();
-    expectCases({{{"software", "update", "--all"},
-                  hostLine +
-                      "done fennex=0/0 store=skipped Not signed in to the store. Sign in with your account, a token or a "
-                      "credential card.\n",
-                  "", 0}});
+    result = runInProcess({"software", "update", "--all"});
+    EXPECT_EQ(result.out, hostLine + "done fennex=0/0 store=skipped " +
+                              LocalizationKit::CLILocalization::string("SoftwareLibraryService.return") + "\n");
+    EXPECT_EQ(result.status, 0);
     EXPECT_EQ(server.requests().size(), requests);
 }

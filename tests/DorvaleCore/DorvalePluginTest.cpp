@@ -47,6 +47,7 @@ TEST(DorvalePluginTest, ActionsAsOneTable)
     DorvaleService::Parts parts;
     parts.keychain = &keychain;
     parts.workspace = &workspace;
+    parts.installRoots = std::vector<std::string>{home.file("Applications")};
     const DorvaleService service(home.path(), std::move(parts));
     const FeedbackStore store(home.file(".kavrel/feedback"));
     const SupportInquiryService inquiries(store, registry, workspace);

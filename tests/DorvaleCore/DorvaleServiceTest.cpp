@@ -63,8 +63,18 @@ protected:
         parts.keychain = &keychain;
         parts.workspace = &workspace;
         parts.catalog = std::move(catalog);
+        parts.installRoots = applicationRoots();
         return std::make_unique<DorvaleService>(home.path(), std::move(parts));
     }
+
+    /// A catalogue over this monorepo that looks for installed bundles only in the home.
+    [[nodiscard]] LibraryCatalog catalogAt(const std::string& root) const
+    {
+        return LibraryCatalog(root, applicationRoots());
+    }
+
+    /// The temporary home's applications folder, never the machine's.
+    [[nodiscard]] std::vector<std::string> applicationRoots() const { return {home.file("Applications")}; }
 
     void signIn()
     {
@@ -196,7 +206,7 @@ TEST_F(DorvaleServiceTest, DeveloperModeChecksTheToolsByLookingFilesUp)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         toolsOnPath(c.missing);
-        auto service = facade(c.forcedRoot ? std::optional<LibraryCatalog>(LibraryCatalog(root)) : std::nullopt);
+        auto service = facade(c.forcedRoot ? std::optional<LibraryCatalog>(catalogAt(root)) : std::nullopt);
         developerMode(service);
         const DorvaleDoctorReport report = service->doctor();
         EXPECT_EQ(idsOf(report), c.ids);
@@ -242,7 +252,7 @@ TEST_F(DorvaleServiceTest, MonorepoRootIsRememberedTrimmedAndAForcedRootWins)
     EXPECT_EQ(service->libraryStatus().repoRoot, remembered);
     EXPECT_EQ(service->libraryStatus().catalogSource, "monorepo+local");
 
-    auto forcedService = facade(LibraryCatalog(forced));
+    auto forcedService = facade(catalogAt(forced));
     EXPECT_EQ(forcedService->monorepoRoot(), forced);
     EXPECT_EQ(forcedService->status().library.repoRoot, forced);
 }

@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -34,6 +35,27 @@ std::optional<PlatformKit::HTTPURLResponse> status(int code)
 {
     return PlatformKit::HTTPURLResponse{code, "https://cdn.example/feed.xml"};
 }
+
+/// Feeds over the URL session without the product fetcher's few seconds per feed, which a
+/// loaded machine opening hundreds of connections can spend before the last one is asked:
+/// no request here gives up before ctest's time-out ends the test.
+class PatientFetcher final : public NativeFennexReceive::AppcastFetching {
+public:
+    explicit PatientFetcher(const PlatformKit::URLSession& session) : m_session(session) {}
+
+    [[nodiscard]] std::vector<PlatformKit::DataResult> dataAll(const std::vector<std::string>& urls) const override
+    {
+        constexpr double aDay = 24.0 * 60 * 60;
+        std::vector<PlatformKit::URLRequest> requests;
+        for (const std::string& url : urls) {
+            requests.push_back(PlatformKit::URLRequest{.url = url, .timeout = aDay});
+        }
+        return m_session.dataAll(requests);
+    }
+
+private:
+    const PlatformKit::URLSession& m_session;
+};
 
 }  // namespace
 
@@ -192,7 +214,9 @@ TEST(FennexHostOutdatedTest, ScanHasEveryFeedInFlightAtOnce)
     // Declared before the server, whose handlers use them until it stops.
     std::mutex mutex;
     std::condition_variable arrived;
-    int waiting = 0;
+    int asked = 0;
+    int inFlight = 0;
+    int mostInFlight = 0;
     TestSupport::LoopbackServer server;
     const std::string apps = home.file("Applications");
     constexpr int count = 200;
@@ -200,26 +224,29 @@ TEST(FennexHostOutdatedTest, ScanHasEveryFeedInFlightAtOnce)
         const std::string name = "App" + std::to_string(1000 + i);
         writeHostApp(apps, name + ".app", hostAppInfo("net.kelvane." + name, "1", server.baseURL() + "/" + name + ".xml"));
     }
-    // Each feed answers only once every feed has been asked for: a scan that asked one
-    // after another, or in small batches, would find nothing. The wait is long because a
-    // loaded machine under the sanitizers can take seconds to open 200 connections; a
-    // sound scan never waits it out.
+    // Each feed answers only once every feed has been asked for, so the scan ends only
+    // when all of them were in flight together: one that asked one after another, or in
+    // small batches, never ends, and ctest's time-out stops it.
     for (int i = 0; i < count; ++i) {
         const std::string name = "App" + std::to_string(1000 + i);
         server.handle("GET", "/" + name + ".xml", [&, name](const TestSupport::RecordedRequest&) {
             std::unique_lock lock(mutex);
-            ++waiting;
+            ++asked;
+            mostInFlight = std::max(mostInFlight, ++inFlight);
             arrived.notify_all();
-            const bool all = arrived.wait_for(lock, std::chrono::seconds(15), [&] { return waiting >= count; });
-            return TestSupport::ScriptedReply{.status = all ? 200 : 503,
-                                              .body = appcastOf("2", "2.0", "https://cdn.example/" + name + ".zip")};
+            arrived.wait(lock, [&] { return asked >= count; });
+            --inFlight;
+            return TestSupport::ScriptedReply{.body = appcastOf("2", "2.0", "https://cdn.example/" + name + ".zip")};
         });
     }
     // Its own thread start-up would otherwise hold the server's first burst back.
     server.reserveWorkers(count);
     const PlatformKit::URLSession session;
-    const auto findings = FennexHostOutdated::scan(apps, NativeFennexReceive::URLSessionFetcher(session));
+    const auto findings = FennexHostOutdated::scan(apps, PatientFetcher(session));
     ASSERT_EQ(findings.size(), static_cast<std::size_t>(count));
     EXPECT_EQ(findings.front().name, "App1000.app");
     EXPECT_EQ(findings.back().name, "App1199.app");
+    const std::scoped_lock lock(mutex);
+    EXPECT_EQ(asked, count);
+    EXPECT_EQ(mostInFlight, count);
 }

@@ -1,0 +1,24 @@
+#include "HostCLIRun.h"
+
+#include "DorvaleCLI/CommandExit.h"
+
+#include <iostream>
+#include <sstream>
+
+DorvaleCLITest::HostOutcome DorvaleCLITest::runHost(const DorvaleCLI::FennexHostCLI& host,
+                                                    const std::vector<std::string>& rest,
+                                                    DorvaleCLI::CLIServices& services)
+{
+    std::ostringstream captured;
+    std::streambuf* const saved = std::cout.rdbuf(captured.rdbuf());
+    HostOutcome outcome;
+    try {
+        outcome.handled = host.handle(rest, services);
+    } catch (const DorvaleCLI::CommandExit& exit) {
+        outcome.handled = true;
+        outcome.status = exit.status();
+    }
+    std::cout.rdbuf(saved);
+    outcome.out = captured.str();
+    return outcome;
+}
