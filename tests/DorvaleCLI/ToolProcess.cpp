@@ -1,8 +1,14 @@
 #include "ToolProcess.h"
 
+#include "DorvaleCore/DorvalePaths.h"
+
 #include "CommandKit/ProcessRun.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DorvaleCLITest;
 
@@ -93,11 +99,46 @@ ToolTest::ToolTest()
     }
 }
 
+namespace {
+
+// One empty folder for the whole test run, removed when it ends.
+const std::string& emptyFolder()
+{
+    static const struct Folder {
+        Folder()
+        {
+            std::string pattern = "/tmp/dorvale-empty-XXXXXX";
+            if (::mkdtemp(pattern.data()) == nullptr) {
+                throw std::runtime_error("cannot create an empty folder");
+            }
+            path = pattern;
+        }
+        ~Folder() { ::rmdir(path.c_str()); }
+        std::string path;
+    } folder;
+    return folder.path;
+}
+
+}  // namespace
+
 ToolRun ToolTest::run(const std::vector<std::string>& arguments) const
 {
     CommandKit::ProcessRun::Request request;
     request.executable = executable;
     request.arguments = arguments;
+    // The tool scans the machine's own applications folder; where the machine has one, the
+    // tool sees an empty folder in its place, in a mount namespace of its own, so what
+    // another program installed there never reaches a test (and nothing reaches it).
+    const std::string machineApplications(DorvaleCore::DorvalePaths::applicationsDirectory);
+    struct stat applications {};
+    if (::lstat(machineApplications.c_str(), &applications) == 0 && S_ISDIR(applications.st_mode) && ::geteuid() == 0) {
+        const std::string& empty = emptyFolder();
+        request.executable = "/usr/bin/unshare";
+        request.arguments = {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                             "/usr/bin/mount --bind \"$0\" " + machineApplications + " && exec \"$@\"", empty,
+                             executable};
+        request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
+    }
     request.environment = env;
     request.timeout = 60;
     const CommandKit::ProcessRun::Outcome outcome = CommandKit::ProcessRun::run(request);
