@@ -6,9 +6,13 @@
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
 
+#include <QQuickItem>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 using namespace DorvaleTest;
 
@@ -67,6 +71,23 @@ TEST_F(ProductDetailInquiryTest, SendsOnlyATextThatIsNotBlank)
         EXPECT_EQ(sendEnabled(), entry.enabled);
     }
     EXPECT_TRUE(object("inquiryCancel")->property("enabled").toBool());
+}
+
+TEST_F(ProductDetailInquiryTest, OpensWithTheKeyboardInItsText)
+{
+    ASSERT_NE(openSheet(42), nullptr);
+    auto* button = qobject_cast<QQuickItem*>(object("detailInquiryButton"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier,
+                      button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+    ASSERT_TRUE(QmlHarness::waitFor([this] { return formOpen(); }));
+    QmlHarness::settle();
+    EXPECT_EQ(m_window->activeFocusItem(), object("inquiryEditor"));
+    for (const char key : std::string("Help")) {
+        QTest::keyClick(m_window, key);
+    }
+    QmlHarness::settle();
+    EXPECT_EQ(sheet()->property("inquiryText").toString(), "Help");
 }
 
 TEST_F(ProductDetailInquiryTest, SuccessClosesTheFormAndFilesTheTextAsTyped)

@@ -317,7 +317,12 @@ ApplicationWindow {
                 padding: 8
 
                 RowLayout {
+                    objectName: "statusLine"
                     anchors.fill: parent
+                    // Heard as the window's status line, named by the line it shows. Here
+                    // rather than on the pane, which takes back its own role.
+                    Accessible.role: Accessible.StatusBar
+                    Accessible.name: window.model.isBusy ? window.model.busyMessage : window.model.lastActionLog
 
                     BusyIndicator {
                         objectName: "busyIndicator"
@@ -368,6 +373,9 @@ ApplicationWindow {
                             font.family: "monospace"
                             font.pixelSize: 12
                             color: window.palette.windowText
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                            Accessible.readOnly: true
                         }
                     }
                 }

@@ -106,6 +106,10 @@ Item {
                 wrapMode: TextEdit.Wrap
                 color: content.palette.text
                 text: content.view.overview.text
+                // A text item is no part of what assistive technology hears until named.
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Accessible.readOnly: true
                 Layout.fillWidth: true
             }
             Label {

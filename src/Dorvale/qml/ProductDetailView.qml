@@ -115,6 +115,9 @@ ColumnLayout {
                 Accessible.name: modelData.accessibleName
                 checkable: false
                 highlighted: modelData.id === sheet.tab
+                // Heard selected as drawn.
+                Accessible.selectable: true
+                Accessible.selected: highlighted
                 onClicked: sheet.tab = modelData.id
                 FocusMark {}
             }

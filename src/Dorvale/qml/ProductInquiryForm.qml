@@ -51,6 +51,8 @@ Popup {
         TextArea {
             id: editor
             objectName: "inquiryEditor"
+            // The form opens for typing: the keyboard starts here.
+            focus: true
             text: form.sheet.inquiryText
             textFormat: TextEdit.PlainText
             wrapMode: TextEdit.Wrap

@@ -17,6 +17,11 @@ TextEdit {
     color: palette.text
     selectionColor: palette.highlight
     text: rich
+    // A text item is no part of what assistive technology hears until named; named by
+    // what it shows, without the markup.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: markdown.getText(0, markdown.length)
+    Accessible.readOnly: true
     onLinkActivated: (link) => markdown.model.openDetailLink(link)
 
     HoverHandler {

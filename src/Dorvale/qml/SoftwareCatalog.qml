@@ -160,6 +160,9 @@ Item {
                         font.pixelSize: 11
                         highlighted: modelData.selected
                         flat: !modelData.selected
+                        // Drawn selected, heard selected.
+                        Accessible.selectable: true
+                        Accessible.selected: modelData.selected
                         FocusMark {}
                         onClicked: catalogue.hub.runtimeFilter =
                                    catalogue.model.runtimeAfterPressing(catalogue.hub.runtimeFilter, modelData.kind)

@@ -1,12 +1,13 @@
 import QtQuick
 
 // The keyboard focus mark that every control of the windows shares. The style shows
-// the focus with the very outline it gives a highlighted button, and not at all on a
-// checked box, a selected chip or tab, a thumbnail or a menu title, so a person could
-// not tell where the keyboard is. This ring looks like none of those states: the
-// highlight colour with a line of the highlighted text's colour inside it, which shows
-// on a plain face and on a highlight-filled one alike. Drawn inside the control, so a
-// clipping list or row never cuts it off.
+// the focus in the highlight colour that also fills a highlighted button, a selected chip
+// and a selected tab, and not at all on a checked box, a thumbnail or a menu title, so a
+// person could not tell where the keyboard is. This ring is in the window's text colour,
+// which stands out from the window and is no highlight: it lies mostly outside the
+// control, where no state of the control draws, with a line of the window's colour
+// inside it that parts it from a filled face. A clipping list or row may cut off the
+// outer part; the line on the control's own edge stays.
 Rectangle {
     id: mark
 
@@ -19,19 +20,20 @@ Rectangle {
 
     objectName: "focusMark"
     anchors.fill: control
+    anchors.margins: -2
     visible: shown
     z: 1000
-    radius: 4
+    radius: 6
     color: "transparent"
-    border.width: 2
-    border.color: mark.palette.highlight
+    border.width: 3
+    border.color: mark.palette.windowText
 
     Rectangle {
         anchors.fill: parent
         anchors.margins: mark.border.width
-        radius: 2
+        radius: 3
         color: "transparent"
         border.width: 1
-        border.color: mark.palette.highlightedText
+        border.color: mark.palette.window
     }
 }

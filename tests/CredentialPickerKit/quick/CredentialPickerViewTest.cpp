@@ -1,11 +1,14 @@
 #include "KitViewSupport.h"
 
+#include "AccessibleTree.h"
 #include "GuiFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -229,4 +232,49 @@ TEST_F(CredentialPickerViewTest, ChoicesReachTheOwnerTrimmedButNotTheFirstValue)
     findObject(*window, "storePicker")->setProperty("selectedID", QStringLiteral("card-02"));
     QmlHarness::settle();
     EXPECT_EQ(source(*window)->property("selectedID").toString(), QString());
+}
+
+TEST_F(CredentialPickerViewTest, TheOpenedOptionsAreHeardByTheirNames)
+{
+    QAccessible::setActive(true);
+    nlohmann::json list = storeCards(2);
+    list[1]["name"] = "<b>Bold</b> card";
+    cards(list);
+    KitLocalization localization(m_home.path());
+    ASSERT_TRUE(localization.loc.setLanguage("ko"));
+    QmlHarness harness;
+    QQuickWindow* window = load(harness, localization);
+    ASSERT_NE(window, nullptr);
+    QmlHarness::show(*window);
+    ASSERT_TRUE(waitForBlock(*window, "cards"));
+    QmlHarness::settle();
+    auto* picker = qobject_cast<QQuickItem*>(findObject(*window, "credential-picker"));
+    ASSERT_NE(picker, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      picker->mapToScene(QPointF(picker->width() / 2, picker->height() / 2)).toPoint());
+    QObject* popup = picker->property("popup").value<QObject*>();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return popup->property("opened").toBool(); }));
+    QmlHarness::settle();
+
+    // The options as drawn, top to bottom.
+    auto* listView = popup->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(listView, nullptr);
+    auto* rows = listView->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(rows, nullptr);
+    QList<QQuickItem*> options;
+    for (QQuickItem* shown : rows->childItems()) {
+        if (shown->inherits("QQuickItemDelegate") && shown->isVisible()) {
+            options << shown;
+        }
+    }
+    std::sort(options.begin(), options.end(),
+              [](QQuickItem* one, QQuickItem* other) { return one->mapToScene({}).y() < other->mapToScene({}).y(); });
+    QStringList heard;
+    for (QQuickItem* option : options) {
+        QAccessibleInterface* face = heardInTree(*window, option);
+        ASSERT_NE(face, nullptr);
+        heard << face->text(QAccessible::Name);
+    }
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("선택 안 함"), "<b>Bold</b> card", "Varn card-01"}));
 }

@@ -195,6 +195,9 @@ ColumnLayout {
                 required property int index
                 width: cards.width
                 highlighted: cards.highlightedIndex === index
+                // Its labels are its own drawing: named for assistive technology here.
+                Accessible.name: modelData.value === "" ? picker.tr("선택 안 함") : modelData.name
+                Accessible.description: modelData.subtitle
                 contentItem: ColumnLayout {
                     spacing: 1
                     Label {

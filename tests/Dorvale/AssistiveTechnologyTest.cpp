@@ -1,0 +1,161 @@
+// What assistive technology hears of the hub and the detail sheet after real clicks: the
+// status line by the line it shows, the sheet's texts in the tree, and chips and tabs
+// heard selected as they are drawn.
+
+#include "AccessibleTree.h"
+#include "HubFixture.h"
+#include "ProductDetailFixture.h"
+#include "WindowInputFixture.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Dorvale;
+using namespace DorvaleTest;
+
+namespace {
+
+class HubHeardTest : public WindowInputFixture {
+protected:
+    HubHeardTest() { QAccessible::setActive(true); }
+
+    static QQuickItem* item(QQuickWindow& window, const char* name) { return HubFixture::item(window, name); }
+};
+
+class SheetHeardTest : public ProductDetailFixture {
+protected:
+    SheetHeardTest() { QAccessible::setActive(true); }
+
+    [[nodiscard]] QQuickItem* shown(const QString& objectName) const
+    {
+        return qobject_cast<QQuickItem*>(object(objectName));
+    }
+    void clickOn(const QString& objectName)
+    {
+        QQuickItem* target = shown(objectName);
+        ASSERT_NE(target, nullptr) << objectName.toStdString();
+        QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier,
+                          target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
+        QmlHarness::settle();
+        waitForImages();
+    }
+    /// The text an item shows, without markup.
+    [[nodiscard]] static QString plainText(QQuickItem& text)
+    {
+        QString plain;
+        EXPECT_TRUE(QMetaObject::invokeMethod(&text, "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0),
+                                              Q_ARG(int, text.property("length").toInt())));
+        return plain;
+    }
+};
+
+}  // namespace
+
+TEST_F(HubHeardTest, TheStatusLineIsHeardWithTheLineItShows)
+{
+    serveInstallable(2);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = openSignedInHub(app);
+    ASSERT_NE(window, nullptr);
+
+    struct Case {
+        const char* name;
+        std::function<void()> store;
+        QString line;
+    };
+    const Case cases[] = {
+        {"a result", [this] { serveInstallable(3); }, QStringLiteral("✓ store products=3")},
+        {"an error",
+         [this] { m_server.reply("GET", "/api/library", TestSupport::ScriptedReply{.status = 500, .body = "{}"}); },
+         QStringLiteral("✗ store ")},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        test.store();
+        clickOn(*window, item(*window, "refreshButton"));
+        settleHub(model);
+        const QString line = model.lastActionLog();
+        ASSERT_TRUE(line.startsWith(test.line)) << line.toStdString();
+
+        QQuickItem* strip = item(*window, "statusLine");
+        QAccessibleInterface* heard = heardInTree(*window, strip);
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->role(), QAccessible::StatusBar);
+        EXPECT_EQ(heard->text(QAccessible::Name), line);
+
+        QAccessibleInterface* text = heardInTree(*window, item(*window, "lastActionLog"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(QAccessible::Name), line);
+    }
+}
+
+TEST_F(HubHeardTest, RuntimeChipsAreHeardSelectedAsTheyAreDrawn)
+{
+    serveInstallable(1);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = openSignedInHub(app);
+    ASSERT_NE(window, nullptr);
+    const QStringList chips{"runtimeChip-all", "runtimeChip-nativeApp", "runtimeChip-agentSkill"};
+    for (const char* pressed : {"runtimeChip-agentSkill", "runtimeChip-all"}) {
+        SCOPED_TRACE(pressed);
+        clickOn(*window, item(*window, pressed));
+        settleHub(model);
+        for (const QString& chip : chips) {
+            SCOPED_TRACE(chip.toStdString());
+            QQuickItem* drawn = HubFixture::item(*window, chip);
+            ASSERT_NE(drawn, nullptr);
+            QAccessibleInterface* heard = heardInTree(*window, drawn);
+            ASSERT_NE(heard, nullptr);
+            EXPECT_EQ(drawn->property("highlighted").toBool(), chip == pressed);
+            EXPECT_EQ(heard->state().selected, chip == pressed);
+        }
+    }
+}
+
+TEST_F(SheetHeardTest, EachTabsTextsAreInTheTreeAndTheChosenTabIsSelected)
+{
+    ASSERT_NE(openSheet(42), nullptr);
+    struct Case {
+        const char* tab;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"install", {"detailGuideText", "detailPrompt"}},
+        {"usage", {"detailUsageNotesText"}},
+        {"overview", {"detailDescription"}},
+    };
+    QStringList tabs;
+    for (const QVariant& tab : view().value("tabs").toList()) {
+        tabs << tab.toMap().value("id").toString();
+    }
+    ASSERT_GE(tabs.size(), 3);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.tab);
+        clickOn(QStringLiteral("detailTab-") + test.tab);
+        ASSERT_EQ(sheet()->property("tab").toString(), test.tab);
+        for (const QString& tab : tabs) {
+            SCOPED_TRACE(tab.toStdString());
+            QAccessibleInterface* heard = heardInTree(*m_window, shown(QStringLiteral("detailTab-") + tab));
+            ASSERT_NE(heard, nullptr);
+            EXPECT_EQ(heard->state().selected, tab == test.tab);
+        }
+        for (const QString& name : test.texts) {
+            SCOPED_TRACE(name.toStdString());
+            QQuickItem* text = shown(name);
+            ASSERT_NE(text, nullptr);
+            ASSERT_TRUE(text->isVisible());
+            const QString plain = plainText(*text);
+            ASSERT_FALSE(plain.trimmed().isEmpty());
+            QAccessibleInterface* heard = heardInTree(*m_window, text);
+            ASSERT_NE(heard, nullptr) << "left out of the tree";
+            EXPECT_EQ(heard->text(QAccessible::Name), plain);
+            EXPECT_FALSE(heard->text(QAccessible::Name).contains(u'<')) << "heard without markup";
+        }
+    }
+}
