@@ -13,6 +13,7 @@
 #include "PlatformKit/Json.h"
 #include "PlatformKit/Sha256.h"
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/Text.h"
 #include "PlatformKit/Uuid.h"
 
 #include <cctype>
@@ -103,7 +104,8 @@ void dropNoteIfStill(const std::string& key, const std::string& noteId)
     const auto note = bytes ? PlatformKit::parseJsonIfValid(*bytes) : std::nullopt;
     if (note && note->is_object() && note->value("id", "") == noteId && ::unlink((key + ".pending").c_str()) != 0
         && errno != ENOENT) {
-        std::cerr << "warning: cannot remove " << key << ".pending: " << PlatformKit::errnoText(errno) << '\n';
+        std::cerr << "warning: cannot remove " << PlatformKit::visibleControlCharactersOnOneLine(key) << ".pending: "
+                  << PlatformKit::errnoText(errno) << '\n';
     }
 }
 
@@ -277,7 +279,8 @@ void InstallDestination::writeNote(const std::string& change, const std::optiona
 void InstallDestination::clearNote()
 {
     if (::unlink((m_key + ".pending").c_str()) != 0 && errno != ENOENT) {
-        std::cerr << "warning: cannot remove " << m_key << ".pending: " << PlatformKit::errnoText(errno) << '\n';
+        std::cerr << "warning: cannot remove " << PlatformKit::visibleControlCharactersOnOneLine(m_key) << ".pending: "
+                  << PlatformKit::errnoText(errno) << '\n';
     }
 }
 
@@ -345,7 +348,8 @@ void InstallDestination::replace(const std::string& staged, const Change& change
             clearNote();
             TreeRemoval::removeTreeOrWarn(staged, "staging");
         } catch (const std::exception& error) {
-            std::cerr << "warning: cannot put the earlier install back: " << error.what() << '\n';
+            std::cerr << "warning: cannot put the earlier install back: "
+                      << PlatformKit::visibleControlCharactersOnOneLine(error.what()) << '\n';
         }
         throw;
     }
@@ -368,7 +372,8 @@ void InstallDestination::replace(const std::string& staged, const Change& change
                 const PlatformKit::FileLock again(key + ".lock", PlatformKit::FileLock::Mode::exclusive);
                 deletion();
             } catch (const PlatformKit::FileError& error) {
-                std::cerr << "warning: cannot remove the replaced tree yet: " << error.what() << '\n';
+                std::cerr << "warning: cannot remove the replaced tree yet: "
+                          << PlatformKit::visibleControlCharactersOnOneLine(error.what()) << '\n';
             }
         });
     } else {
@@ -400,7 +405,8 @@ void InstallDestination::remove(const Installation& current, const StepHook& hoo
         if (std::rename(removed.c_str(), m_path.c_str()) == 0) {
             clearNote();
         } else {
-            std::cerr << "warning: cannot put " << m_path << " back: " << PlatformKit::errnoText(errno) << '\n';
+            std::cerr << "warning: cannot put " << PlatformKit::visibleControlCharactersOnOneLine(m_path) << " back: "
+                      << PlatformKit::errnoText(errno) << '\n';
         }
         throw;
     }
@@ -417,7 +423,8 @@ void InstallDestination::recover()
     const auto bytes = PlatformKit::readFile(m_key + ".pending");
     std::optional<PlatformKit::JsonValue> note = bytes ? PlatformKit::parseJsonIfValid(*bytes) : std::nullopt;
     if (bytes && (!note || !note->is_object())) {
-        std::cerr << "warning: ignoring the unreadable " << m_key << ".pending\n";
+        std::cerr << "warning: ignoring the unreadable "
+                  << PlatformKit::visibleControlCharactersOnOneLine(m_key) << ".pending\n";
         note.reset();
     }
     std::optional<Installation> record;
@@ -426,7 +433,9 @@ void InstallDestination::recover()
             record = Installation::fromJson(note->at("installation"));
         }
     } catch (const std::exception& error) {
-        std::cerr << "warning: ignoring the unreadable " << m_key << ".pending: " << error.what() << '\n';
+        std::cerr << "warning: ignoring the unreadable "
+                  << PlatformKit::visibleControlCharactersOnOneLine(m_key) << ".pending: "
+                  << PlatformKit::visibleControlCharactersOnOneLine(error.what()) << '\n';
         note.reset();
     }
     const bool ours = note && (record ? m_store && record->folderId == m_folderId && record->slug == m_slug : !m_store);
@@ -454,7 +463,9 @@ void InstallDestination::recover()
                 }
             }
             if (newest && std::rename(newest->path.c_str(), m_path.c_str()) != 0) {
-                std::cerr << "warning: cannot move " << newest->path << " back: " << PlatformKit::errnoText(errno)
+                std::cerr << "warning: cannot move "
+                          << PlatformKit::visibleControlCharactersOnOneLine(newest->path) << " back: "
+                          << PlatformKit::errnoText(errno)
                           << '\n';
             }
         }
