@@ -132,7 +132,8 @@ TEST_F(AppModelDeveloperTest, ApplyingTheRootStoresItTrimmedAndLogsItAsGiven)
 
         model.applyMonorepoRoot(c.path);
         EXPECT_FALSE(model.isBusy()) << "not gated";
-        const QString line = QStringLiteral("✓ monorepo root → ") + c.path;
+        // The path as given, on the strip's one line: its line feed shown, not obeyed.
+        const QString line = QStringLiteral("✓ monorepo root → ") + QString(c.path).replace('\n', R"(\u000a)");
         ASSERT_TRUE(QmlHarness::waitFor([&] { return model.lastActionLog() == line; }, 30000));
         EXPECT_EQ(refreshed.count(), 1);
         settle(model);

@@ -74,6 +74,23 @@ TEST_F(AppModelTest, AThrowingActionLeavesItsTextAndTheGateOpen)
     }
 }
 
+TEST_F(AppModelTest, TheStatusStripShowsStoreAndDiskTextByTheOneLineRule)
+{
+    // A product name that reads reversed, and an error naming a file whose name starts a
+    // line of its own and rings.
+    AppModel model(setup());
+    QStringList busyMessages;
+    QObject::connect(&model, &AppModel::busyMessageChanged, &model,
+                     [&] { busyMessages.push_back(model.busyMessage()); });
+    model.runBusy(QString::fromUtf8("Installing Evil \u202Egnp.exe"), [] () -> std::function<void()> {
+        throw std::runtime_error("cannot open /tmp/x\u202Egnp.exe\n\u2713 done\a");
+    });
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return !model.isBusy(); }));
+    ASSERT_FALSE(busyMessages.isEmpty());
+    EXPECT_EQ(busyMessages.front(), R"(Installing Evil \u202egnp.exe)");
+    EXPECT_EQ(model.lastActionLog(), QString::fromUtf8(R"(✗ cannot open /tmp/x\u202egnp.exe\u000a✓ done\u0007)"));
+}
+
 TEST_F(AppModelTest, LastActionLogNotifiesOnlyOnAChange)
 {
     AppModel model(setup());

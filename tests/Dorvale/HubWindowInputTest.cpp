@@ -189,6 +189,40 @@ TEST_F(HubWindowInputTest, TheDetailSheetFollowsAnInstallMadeFromIt)
     }
 }
 
+TEST_F(HubWindowInputTest, TheDescriptionShowsWhatWouldReorderOrHideIt)
+{
+    // A store description whose override reads "Innocent exe.png file", with a bell
+    // and an escape on a second line.
+    serveCatalogue({SoftwareStoreFixture::item(1, "Product 1", serveBundle(1, "v1"))});
+    m_server.reply("GET", "/api/products/1/detail",
+                   TestSupport::ScriptedReply{
+                       .body = R"({"detail_html":"<p>Innocent \u202egnp.exe\u202c file</p><p>Bell \u0007 escape \u001b[2J</p>"})"});
+    for (const char* language : {"en", "ko"}) {
+        SCOPED_TRACE(language);
+        DorvaleApp app(setup());
+        QQuickWindow* window = openSignedInHub(app, 860, 560, language);
+        ASSERT_NE(window, nullptr);
+        QQuickItem* card = item(*window, "card-1");
+        ASSERT_NE(card, nullptr);
+        clickOn(*window, card, QPointF(card->width() / 2, 30));
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return shows(*window, "detailStatusChip"); }, 20000));
+        window->resize(720, 480);  // the smallest window the sheet must fit
+        settleHub(app.model());
+        ASSERT_TRUE(shows(*window, "detailDescription"));
+
+        const QString shown = QmlHarness::text(*window, "detailDescription");
+        EXPECT_TRUE(shown.startsWith(QStringLiteral(R"(Innocent \u202egnp.exe\u202c file)"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral(R"(Bell \u0007 escape \u001b[2J)"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QLatin1Char('\n'))) << "its lines stay lines";
+        for (const QChar character : shown) {
+            EXPECT_TRUE(character == QLatin1Char('\n') || (character.category() != QChar::Other_Control
+                                                           && character.category() != QChar::Other_Format))
+                << "U+" << std::hex << static_cast<int>(character.unicode()) << " drawn raw";
+        }
+        QmlHarness::screenshot(*window, std::string("detail-description-spoof-") + language);
+    }
+}
+
 TEST_F(HubWindowInputTest, TypingASearchThatFindsNothingLeavesTheHeaderWhereItIs)
 {
     serveInstallable(3);

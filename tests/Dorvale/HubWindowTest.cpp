@@ -210,12 +210,16 @@ TEST_F(HubWindowTest, TheFooterShowsTwoLinesOfTheLogAndTheWheelBringsTheRest)
     struct Case {
         const char* name;
         QString line;
+        QString shown;
         bool scrolls;
     };
+    const QString longLine = QStringLiteral("✗ ") + QString(400, QLatin1Char('x')) + QStringLiteral(" end");
     const std::vector<Case> cases{
-        {"one short line", QStringLiteral("✓ store products=3"), false},
-        {"markup and three lines", QStringLiteral("✗ <b>not bold</b>\nsecond\nthird"), true},
-        {"one line too long for two", QStringLiteral("✗ ") + QString(400, QLatin1Char('x')) + QStringLiteral(" end"), true},
+        {"one short line", QStringLiteral("✓ store products=3"), QStringLiteral("✓ store products=3"), false},
+        // A log is one line: the line feeds of a store's text are shown, not obeyed.
+        {"markup and line feeds", QStringLiteral("✗ <b>not bold</b>\nsecond\nthird"),
+         QStringLiteral(R"(✗ <b>not bold</b>\u000asecond\u000athird)"), false},
+        {"one line too long for two", longLine, longLine, true},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -225,7 +229,7 @@ TEST_F(HubWindowTest, TheFooterShowsTwoLinesOfTheLogAndTheWheelBringsTheRest)
         QQuickItem* area = item(*window, "lastActionLogArea");
         ASSERT_TRUE(line != nullptr && area != nullptr);
         EXPECT_EQ(line->property("textFormat").toInt(), 0) << "plain text";
-        EXPECT_EQ(line->property("text").toString(), entry.line);
+        EXPECT_EQ(line->property("text").toString(), entry.shown);
         const int lines = line->property("lineCount").toInt();
         EXPECT_EQ(lines > 2, entry.scrolls) << lines << " lines";
         // Two whole lines show, never a part of a third.
@@ -246,7 +250,7 @@ TEST_F(HubWindowTest, TheFooterShowsTwoLinesOfTheLogAndTheWheelBringsTheRest)
             QmlHarness::waitFor(lastLineShown, 2000);
         }
         EXPECT_TRUE(lastLineShown()) << "at " << area->property("contentY").toDouble();
-        QmlHarness::screenshot(*window, std::string("footer-scrolled-") + (entry.line.size() > 100 ? "long" : "lines"));
+        QmlHarness::screenshot(*window, "footer-scrolled-long");
         area->setProperty("contentY", 0);
     }
 }

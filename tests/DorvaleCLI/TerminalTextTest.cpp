@@ -105,6 +105,52 @@ TEST_F(TerminalTextTest, OneLineFieldsCannotForgeRowsAndMarkdownKeepsItsLines)
         << refused.err;
 }
 
+TEST_F(TerminalTextTest, CharactersThatDrawAsNothingAreShownInTheList)
+{
+    // Each hides inside a name or reorders it; none may reach the terminal raw.
+    const struct {
+        const char* json;      // as the catalogue spells it
+        const char* raw;       // its UTF-8
+        const char* shown;     // as the list must print it
+    } hidden[] = {
+        {R"(\u061c)", "\xD8\x9C", R"(\u061c)"},
+        {R"(\u00ad)", "\xC2\xAD", R"(\u00ad)"},
+        {R"(\u034f)", "\xCD\x8F", R"(\u034f)"},
+        {R"(\u115f)", "\xE1\x85\x9F", R"(\u115f)"},
+        {R"(\u1160)", "\xE1\x85\xA0", R"(\u1160)"},
+        {R"(\u3164)", "\xE3\x85\xA4", R"(\u3164)"},
+        {R"(\u180e)", "\xE1\xA0\x8E", R"(\u180e)"},
+        {R"(\u2061)", "\xE2\x81\xA1", R"(\u2061)"},
+        {R"(\u2064)", "\xE2\x81\xA4", R"(\u2064)"},
+        {R"(\ufff9)", "\xEF\xBF\xB9", R"(\ufff9)"},
+        {R"(\ufffb)", "\xEF\xBF\xBB", R"(\ufffb)"},
+        {R"(\udb40\udc01)", "\xF3\xA0\x80\x81", R"(\U000e0001)"},  // language tag
+        {R"(\udb40\udc67)", "\xF3\xA0\x81\xA7", R"(\U000e0067)"},  // tag letter g
+        {R"(\udb40\udc7f)", "\xF3\xA0\x81\xBF", R"(\U000e007f)"},  // cancel tag
+    };
+    std::string name = "Pay";
+    std::string shownName = "Pay";
+    for (const auto& character : hidden) {
+        name += character.json;
+        shownName += character.shown;
+    }
+    name += "pal";
+    shownName += "pal";
+    serveCatalogue({itemWithoutBundle(12, name, R"(\ud55c\uae00 cafe\u0301 \u2764\ufe0f)", "cli")});
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+
+    const ToolRun listed = run({"software", "list", "--all"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("  " + shownName + "\n"), std::string::npos) << listed.out;
+    for (const auto& character : hidden) {
+        SCOPED_TRACE(character.shown);
+        EXPECT_EQ(listed.out.find(character.raw), std::string::npos) << listed.out;
+    }
+    // Hangul, a combining accent and an emoji with its presentation selector stay as they are.
+    EXPECT_NE(listed.out.find("\xED\x95\x9C\xEA\xB8\x80 cafe\xCC\x81 \xE2\x9D\xA4\xEF\xB8\x8F\n"), std::string::npos)
+        << listed.out;
+}
+
 TEST_F(TerminalTextTest, ASuggestedCommandIsSafeToPasteIntoAShell)
 {
     ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);

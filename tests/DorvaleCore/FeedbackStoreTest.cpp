@@ -244,11 +244,15 @@ TEST_F(FeedbackStoreTest, ListFiltersSortsAndSkipsWhatItCannotRead)
     TestSupport::writeTestFile(folder + "/notes.txt", "not a record");
     TestSupport::writeTestFile(folder + "/broken.JSON", "{");
     fs::create_directories(folder + "/x.json");
+    TestSupport::writeTestFile(folder + "/gpj.\xE2\x80\xAE\x1b[2Kexe.json", "{");  // a name that would reorder the line
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(store.list(std::string("  abc-7 "), false), abc);
     const std::string warnings = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 2) << warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 3) << warnings;
+    EXPECT_NE(warnings.find("warning: skipping feedback entry gpj.\\u202e\\u001b[2Kexe.json: "), std::string::npos)
+        << warnings;
+    EXPECT_EQ(warnings.find_first_of("\x1b\xE2"), std::string::npos) << "no raw control or override reaches the terminal";
     EXPECT_NE(warnings.find("warning: skipping feedback entry broken.JSON: Cannot read feedback JSON: broken.JSON\n"),
               std::string::npos)
         << warnings;

@@ -141,7 +141,7 @@ TEST(FennexHostOutdatedTest, EvaluatesOneFeedsAnswer)
     // Any build is newer than a missing one; "+5" is 5.
     for (const auto& [published, installed, isNewer] :
          {std::tuple{"12", "9", true}, {"9", "12", false}, {"+5", "5", false}, {"1.10", "1.9", true},
-          {"2", "", true}, {"abc", "abc", false}}) {
+          {"2", "", true}, {"abc", "abc", false}, {"99a", "100", false}}) {
         SCOPED_TRACE(std::string(published) + " against " + installed);
         EXPECT_EQ(FennexHostOutdated::publishedIsNewer(published, installed), isNewer);
     }

@@ -6,7 +6,7 @@
 
 using namespace MarketingVersionKit;
 
-TEST(BuildNumberTest, OrdersIntegersDottedNumbersAndOtherTexts)
+TEST(BuildNumberTest, OrdersIntegersAndDottedNumbersAndNeverCountsOtherTextsNewer)
 {
     const struct {
         std::string candidate;
@@ -32,18 +32,23 @@ TEST(BuildNumberTest, OrdersIntegersDottedNumbersAndOtherTexts)
         {"1.9", "12", false},
         {"1.99999999999999999999", "1.99999999999999999998", true},
         {"99999999999999999999", "9", true},  // beyond 64 bits, still a number
-        // Anything else in text order.
-        {"99a", "100", true},
+        // What is no number is never newer; a number is newer than it.
+        {"99a", "100", false},
+        {"100", "99a", true},
         {"1.10b", "1.9b", false},
-        {"1..2", "1.1", false},  // an empty part: text order
+        {"1..2", "1.1", false},  // an empty part
+        {"1.1", "1..2", true},
         {"B", "a", false},
-        {"a", "B", true},
+        {"a", "B", false},
         {"2", "", true},
         {"", "2", false},
         {"", "", false},
         {"beta", "beta", false},
-        {"beta2", "beta", true},
-        {"caf\u00e9", "cafe\u0301", false},  // the same text once composed
+        {"beta2", "beta", false},
+        {"caf\u00e9", "cafe\u0301", false},
+        // A signed integer against a dotted number: text order.
+        {"1.2", "-1", true},
+        {"-1", "1.2", false},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.candidate + " against " + testCase.reference);

@@ -13,6 +13,7 @@
 using namespace PlatformKit;
 using PlatformKitTesting::repeated;
 using PlatformKitTesting::TextCase;
+using PlatformKitTesting::utf8;
 
 namespace {
 
@@ -198,13 +199,73 @@ TEST(TextTest, ControlCharactersBecomeVisibleAndTheRestStays)
         {"pay\xE2\x80\x8Bpal \xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA0\xEF\xBB\xBF",
          "pay\\u200bpal \\u200c\\u200d\\u2060\\ufeff"},  // zero-width ones
         {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", "a\\u2028b\\u2029c"},  // line and paragraph separators
-        {"\xE2\x80\x8A\xE2\x80\x90\xE2\x80\xAF\xE2\x81\xA1", "\xE2\x80\x8A\xE2\x80\x90\xE2\x80\xAF\xE2\x81\xA1"},  // neighbours stay
+        {"\xE2\x80\x8A\xE2\x80\x90\xE2\x80\xAF", "\xE2\x80\x8A\xE2\x80\x90\xE2\x80\xAF"},  // neighbours stay
     };
     for (const auto& [text, shown] : cases) {
         SCOPED_TRACE(shown);
         EXPECT_EQ(visibleControlCharacters(text), shown);
         EXPECT_EQ(visibleControlCharactersOnOneLine(text), shown);
     }
+}
+
+TEST(TextTest, CharactersThatDrawAsNothingAreShownByTheirUnicodeClass)
+{
+    // None of these is named by the rule: each is caught by its class or property.
+    const std::vector<std::pair<char32_t, std::string>> hidden = {
+        {U'\u061C', "\\u061c"},       // Arabic letter mark (a bidi control)
+        {U'\u00AD', "\\u00ad"},       // soft hyphen
+        {U'\u034F', "\\u034f"},       // combining grapheme joiner
+        {U'\u115F', "\\u115f"},       // Hangul choseong filler
+        {U'\u1160', "\\u1160"},       // Hangul jungseong filler
+        {U'\u3164', "\\u3164"},       // Hangul filler
+        {U'\u180E', "\\u180e"},       // Mongolian vowel separator
+        {U'\u2061', "\\u2061"},       // invisible operators
+        {U'\u2062', "\\u2062"},
+        {U'\u2063', "\\u2063"},
+        {U'\u2064', "\\u2064"},
+        {U'\uFFF9', "\\ufff9"},       // interlinear annotation
+        {U'\uFFFA', "\\ufffa"},
+        {U'\uFFFB', "\\ufffb"},
+        {U'\U000E0000', "\\U000e0000"},  // tags, at both ends of their block
+        {U'\U000E0001', "\\U000e0001"},
+        {U'\U000E0041', "\\U000e0041"},
+        {U'\U000E007F', "\\U000e007f"},
+        {U'\u202E', "\\u202e"},       // what the rule showed before keeps its form
+        {U'\u001B', "\\u001b"},
+    };
+    for (const auto& [codePoint, shown] : hidden) {
+        SCOPED_TRACE(shown);
+        const std::string text = "a" + utf8(codePoint) + "1";
+        EXPECT_EQ(visibleControlCharacters(text), "a" + shown + "1");
+        EXPECT_EQ(visibleControlCharactersOnOneLine(text), "a" + shown + "1");
+    }
+}
+
+TEST(TextTest, OrdinaryTextStaysWhole)
+{
+    const std::vector<std::string> ordinary = {
+        "\xED\x95\x9C\xEA\xB8\x80 \xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB",  // Hangul syllables and conjoining jamo
+        "cafe\xCC\x81 n\xCC\x83 \xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A \xD7\xA2\xD7\x91",  // combining marks, Arabic, Hebrew
+        "\xE2\x9D\xA4\xEF\xB8\x8F \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD \xF0\x9F\x87\xB0\xF0\x9F\x87\xB7",  // emoji forms, skin tone, flag
+        "\xE8\xBE\xBB\xF3\xA0\x84\x80",  // an ideograph with its variant selector
+    };
+    for (const std::string& text : ordinary) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(visibleControlCharacters(text), text);
+        EXPECT_EQ(visibleControlCharactersOnOneLine(text), text);
+    }
+    // A joined emoji shows its joiner, as every format character; a variation selector
+    // with nothing to select, or a run of them, carries hidden data and is shown.
+    EXPECT_EQ(visibleControlCharactersOnOneLine("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB"),
+              "\xF0\x9F\x91\xA9\\u200d\xF0\x9F\x92\xBB");
+    EXPECT_EQ(visibleControlCharactersOnOneLine("\xEF\xB8\x8F" "a\xEF\xB8\x8F\xEF\xB8\x80\xF3\xA0\x84\x81"),
+              "\\ufe0fa\xEF\xB8\x8F\\ufe00\\U000e0101");
+}
+
+TEST(TextTest, ABlockKeepsItsLinesAndShowsTheRest)
+{
+    const std::string text = "Innocent \xE2\x80\xAEgnp.exe\xE2\x80\xAC file\nring\x07 \x1b[31mred\n";
+    EXPECT_EQ(visibleControlCharacters(text), "Innocent \\u202egnp.exe\\u202c file\nring\\u0007 \\u001b[31mred\n");
 }
 
 TEST(TextTest, ABlockKeepsItsLinesAndTabsAndOneLineShowsThem)

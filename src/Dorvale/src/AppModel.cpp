@@ -122,8 +122,11 @@ int AppModel::workerThreads(Lane lane) const
 
 void AppModel::setLastActionLog(const QString& line)
 {
-    if (line != m_lastActionLog) {
-        m_lastActionLog = line;
+    // The line often carries a store's or the disk's text (an error body, an entry
+    // name, a link target): the strip shows it by the one-line rule.
+    const QString shown = oneLineText(line);
+    if (shown != m_lastActionLog) {
+        m_lastActionLog = shown;
         Q_EMIT lastActionLogChanged();
     }
 }
@@ -512,8 +515,9 @@ void AppModel::setBusy(bool busy, const QString& message)
         m_isBusy = busy;
         Q_EMIT isBusyChanged();
     }
-    if (message != m_busyMessage) {
-        m_busyMessage = message;
+    const QString shown = oneLineText(message);  // often names a product
+    if (shown != m_busyMessage) {
+        m_busyMessage = shown;
         Q_EMIT busyMessageChanged();
     }
 }

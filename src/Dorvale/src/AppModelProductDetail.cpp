@@ -1,8 +1,8 @@
 // The product detail sheets: one detail load per open sheet, and what each sheet shows,
 // worked out here with the view rules so that the sheet's QML only lays it out. Product
-// texts stay verbatim (the views show them as plain text); the Markdown texts come out
-// as the inline renderer's escaped rich text, whose links the workspace opens only for
-// http, https and mailto.
+// texts are shown as plain text, with what draws as nothing written visibly (QtText.h);
+// the Markdown texts come out as the inline renderer's escaped rich text, whose links
+// the workspace opens only for http, https and mailto.
 
 #include "Dorvale/AppModel.h"
 #include "QtText.h"
@@ -225,7 +225,7 @@ QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::Softwar
     QVariantMap overview{
         {QStringLiteral("heading"), text(qText(description.headingKey))},
         {QStringLiteral("text"),
-         description.textKey.empty() ? qText(description.text) : text(qText(description.textKey))},
+         description.textKey.empty() ? blockText(description.text) : text(qText(description.textKey))},
         {QStringLiteral("wide"), description.headingKey == "detail.heading_details"},
         {QStringLiteral("galleryHint"), galleryCount > 0 ? text(QStringLiteral("detail.gallery_hint")) : QString()},
         {QStringLiteral("bundleSize"),

@@ -26,6 +26,19 @@ inline QString oneLineText(std::string_view text)
     return qText(PlatformKit::visibleControlCharactersOnOneLine(text));
 }
 
+/// The same for a line the window builds around such texts (a status, an error message).
+inline QString oneLineText(const QString& text)
+{
+    return oneLineText(text.toStdString());
+}
+
+/// A block of text from the store (a description) as every view shows it: its line
+/// breaks kept, everything else by the one-line rule above.
+inline QString blockText(std::string_view text)
+{
+    return qText(PlatformKit::visibleControlCharacters(text));
+}
+
 /// An optional text as the views bind to it: the text, or null when there is none.
 inline QVariant optionalText(const std::optional<std::string>& text)
 {

@@ -200,7 +200,8 @@ std::vector<VarnRollbackVersion> AppLifecycleService::rollbackCandidates(std::st
             names.push_back(it->path().filename().string());
         }
         if (error) {
-            std::cerr << format("AppLifecycleService.fputs", {parent, PlatformKit::errnoText(error.value())});
+            std::cerr << format("AppLifecycleService.fputs", {PlatformKit::visibleControlCharactersOnOneLine(parent),
+                                                              PlatformKit::errnoText(error.value())});
             names.clear();
         }
         for (const std::string& name : names) {

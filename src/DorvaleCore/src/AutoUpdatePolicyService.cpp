@@ -2,6 +2,7 @@
 
 #include "PlatformKit/LocalizedOrder.h"
 #include "PlatformKit/StandardStreams.h"
+#include "PlatformKit/Text.h"
 #include "PlatformKit/UserDefaults.h"
 
 #include <algorithm>
@@ -73,8 +74,10 @@ std::vector<AutoUpdateAppPolicy> AutoUpdatePolicyService::snapshot(const std::ve
         }
         if (!isSafeFileName(*app.bundleIdentifier)) {
             // Its domain would be some other file: leave it out, but not silently.
-            PlatformKit::writeToStandardError("warning: skipping the update settings of " + app.displayName + " ("
-                                              + app.id + "): its bundle id is not a usable file name\n");
+            PlatformKit::writeToStandardError("warning: skipping the update settings of "
+                                              + PlatformKit::visibleControlCharactersOnOneLine(app.displayName + " ("
+                                                                                               + app.id + ")")
+                                              + ": its bundle id is not a usable file name\n");
             continue;
         }
         AutoUpdateAppPolicy policy{*app.bundleIdentifier, app.displayName, app.id};

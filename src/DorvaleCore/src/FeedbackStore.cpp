@@ -125,7 +125,10 @@ std::vector<CustomerFeedback> FeedbackStore::list(const std::optional<std::strin
             feedback = load(PlatformKit::appendingPathComponent(m_directory, name));
         } catch (const std::exception& error) {
             // One bad file (another tool's, a half-copied one, a folder) must not hide the rest.
-            PlatformKit::writeToStandardError("warning: skipping feedback entry " + name + ": " + error.what() + "\n");
+            PlatformKit::writeToStandardError(
+                PlatformKit::visibleControlCharactersOnOneLine("warning: skipping feedback entry " + name + ": "
+                                                               + error.what())
+                + "\n");
             continue;
         }
         if ((filter && feedback.slug != *filter) || (featureCandidateOnly && !feedback.featureCandidate)) {

@@ -152,7 +152,9 @@ std::vector<VarnLibraryApp> LibraryCatalog::discover() const
     std::string reason;
     auto names = listFolder(appsDir, reason);
     if (!names) {
-        std::cerr << LocalizationKit::CLILocalization::format("LibraryCatalog.fputs", {appsDir, reason});
+        std::cerr << LocalizationKit::CLILocalization::format("LibraryCatalog.fputs",
+                                                                {PlatformKit::visibleControlCharactersOnOneLine(appsDir),
+                                                                 PlatformKit::visibleControlCharactersOnOneLine(reason)});
         return {};
     }
     std::sort(names->begin(), names->end());  // UTF-8 byte order is code-point order

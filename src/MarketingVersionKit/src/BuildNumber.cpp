@@ -47,11 +47,15 @@ int compareDigits(std::string_view a, std::string_view b)
 bool BuildNumber::isNewer(std::string_view candidate, std::string_view reference)
 {
     const auto candidateNumber = PlatformKit::parseDecimalInt64(candidate);
+    const auto candidateParts = numericParts(candidate);
+    if (!candidateNumber && !candidateParts) {
+        // "99a" must not pass for a build after "100": what is no number is no update.
+        return false;
+    }
     const auto referenceNumber = PlatformKit::parseDecimalInt64(reference);
     if (candidateNumber && referenceNumber) {
         return *candidateNumber > *referenceNumber;
     }
-    const auto candidateParts = numericParts(candidate);
     const auto referenceParts = numericParts(reference);
     if (candidateParts && referenceParts) {
         const std::size_t count = std::max(candidateParts->size(), referenceParts->size());
@@ -64,6 +68,10 @@ bool BuildNumber::isNewer(std::string_view candidate, std::string_view reference
         }
         return false;
     }
-    // UTF-8 byte order is the order of Unicode scalar values.
+    if (!referenceNumber && !referenceParts) {
+        return true;  // a number is newer than no number at all (a missing build)
+    }
+    // A signed integer against a dotted number. UTF-8 byte order is the order of
+    // Unicode scalar values.
     return PlatformKit::precomposed(reference) < PlatformKit::precomposed(candidate);
 }

@@ -28,6 +28,10 @@ void FeedParser::startElement(std::string_view name, const std::vector<PlatformK
         m_enclosureURL = PlatformKit::xmlAttributeValue(attributes, "url").value_or("");
         const std::optional<std::string_view> length = PlatformKit::xmlAttributeValue(attributes, "length");
         m_enclosureLength = length ? PlatformKit::parseDecimalInt64(*length) : std::nullopt;
+        if (m_enclosureLength && *m_enclosureLength <= 0) {
+            // No archive is empty: a length of 0 or less would only bound the download wrongly.
+            m_enclosureLength.reset();
+        }
         const std::optional<std::string_view> signature = PlatformKit::xmlAttributeValue(attributes, "fennex:edSignature");
         m_enclosureSignature = signature && !signature->empty() ? std::optional<std::string>(*signature) : std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "PlatformKit/Text.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
@@ -100,20 +102,49 @@ std::size_t decodeInto(std::string_view bytes, bool atEnd, std::string& out)
 
 enum class Layout { block, oneLine };
 
-// C0 (but tab and line feed in a block), DEL and C1 act on a terminal; the format
-// characters below reorder or hide what it shows, and the separators break a line on
-// some terminals and in most viewers.
+bool hasProperty(char32_t codePoint, UProperty property)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(codePoint), property) != 0;
+}
+
+// Controls act on a terminal; format characters and the other default-ignorable ones
+// draw as nothing, so they can reorder (bidi controls), hide or join text unseen and make
+// one name pass for another; the line and paragraph separators break a line on some
+// terminals and in most viewers. Only tab and line feed keep their effect, in a block.
 bool showsVisibly(char32_t codePoint, Layout layout)
 {
     if (codePoint == U'\t' || codePoint == U'\n') {
         return layout == Layout::oneLine;
     }
-    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F)
-        || (codePoint >= 0x200B && codePoint <= 0x200F)   // zero-width space to right-to-left mark
-        || (codePoint >= 0x2028 && codePoint <= 0x202E)   // separators, embeddings and overrides
-        || codePoint == 0x2060                            // word joiner
-        || (codePoint >= 0x2066 && codePoint <= 0x2069)   // isolates
-        || codePoint == 0xFEFF;                           // zero-width no-break space
+    switch (u_charType(static_cast<UChar32>(codePoint))) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+        return true;
+    default:
+        return hasProperty(codePoint, UCHAR_BIDI_CONTROL) || hasProperty(codePoint, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+    }
+}
+
+// A variation selector picks the glyph of the character before it (the emoji form of
+// U+2764, a CJK ideograph variant): kept right after a character that is itself kept.
+// Anywhere else, or one after another, it only carries hidden data and is shown.
+bool keepsVariationSelector(char32_t codePoint, bool afterKeptCharacter)
+{
+    return afterKeptCharacter && hasProperty(codePoint, UCHAR_VARIATION_SELECTOR);
+}
+
+void appendEscaped(std::string& visible, char32_t codePoint)
+{
+    constexpr char hexDigits[] = "0123456789abcdef";
+    // Four digits as \u001b; beyond the first plane eight as \U000e0041, so that no
+    // digit of the text after it can be read as part of the number.
+    const bool wide = codePoint > 0xFFFF;
+    visible += wide ? "\\U" : "\\u";
+    for (int shift = wide ? 28 : 12; shift >= 0; shift -= 4) {
+        visible += hexDigits[(codePoint >> shift) & 0x0F];
+    }
 }
 
 std::string visibleText(std::string_view text, Layout layout)
@@ -122,6 +153,7 @@ std::string visibleText(std::string_view text, Layout layout)
     std::string visible;
     visible.reserve(text.size());
     std::size_t position = 0;
+    bool afterKeptCharacter = false;
     while (position < text.size()) {
         const Scalar scalar = decodeAt(text, position);
         const std::string_view bytes = text.substr(position, scalar.length);
@@ -135,17 +167,17 @@ std::string visibleText(std::string_view text, Layout layout)
                 visible += hexDigits[value >> 4];
                 visible += hexDigits[value & 0x0F];
             }
+            afterKeptCharacter = false;
             continue;
         }
         const char32_t codePoint = *scalar.codePoint;
-        if (!showsVisibly(codePoint, layout)) {
+        if (keepsVariationSelector(codePoint, afterKeptCharacter) || !showsVisibly(codePoint, layout)) {
             visible.append(bytes);
+            afterKeptCharacter = !hasProperty(codePoint, UCHAR_VARIATION_SELECTOR);
             continue;
         }
-        visible += "\\u";
-        for (const int shift : {12, 8, 4, 0}) {
-            visible += hexDigits[(codePoint >> shift) & 0x0F];
-        }
+        appendEscaped(visible, codePoint);
+        afterKeptCharacter = false;
     }
     return visible;
 }

@@ -14,6 +14,7 @@
 #include "PlatformKit/Json.h"
 #include "PlatformKit/Sha256.h"
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/Text.h"
 #include "PlatformKit/Uuid.h"
 
 #include <cctype>
@@ -107,7 +108,8 @@ void dropNoteIfStill(const std::string& key, const std::string& noteId)
         return;  // not the note this change wrote
     }
     if (note && note->value("id", "") == noteId && ::unlink((key + ".pending").c_str()) != 0 && errno != ENOENT) {
-        std::cerr << "warning: cannot remove " << key << ".pending: " << PlatformKit::errnoText(errno) << '\n';
+        std::cerr << "warning: cannot remove " << PlatformKit::visibleControlCharactersOnOneLine(key) << ".pending: "
+                  << PlatformKit::errnoText(errno) << '\n';
     }
 }
 
@@ -276,7 +278,8 @@ void InstallDestination::writeNote(const std::string& change, const std::optiona
 void InstallDestination::clearNote()
 {
     if (::unlink((m_key + ".pending").c_str()) != 0 && errno != ENOENT) {
-        std::cerr << "warning: cannot remove " << m_key << ".pending: " << PlatformKit::errnoText(errno) << '\n';
+        std::cerr << "warning: cannot remove " << PlatformKit::visibleControlCharactersOnOneLine(m_key) << ".pending: "
+                  << PlatformKit::errnoText(errno) << '\n';
     }
 }
 
@@ -352,7 +355,8 @@ void InstallDestination::replace(const std::string& staged, const Change& change
             clearNote();
             TreeRemoval::removeTreeOrWarn(staged, "staging");
         } catch (const std::exception& error) {
-            std::cerr << "warning: cannot put the earlier install back: " << error.what() << '\n';
+            std::cerr << "warning: cannot put the earlier install back: "
+                      << PlatformKit::visibleControlCharactersOnOneLine(error.what()) << '\n';
         }
         throw;
     }
@@ -375,7 +379,8 @@ void InstallDestination::replace(const std::string& staged, const Change& change
                 const PlatformKit::FileLock again(key + ".lock", PlatformKit::FileLock::Mode::exclusive);
                 deletion();
             } catch (const PlatformKit::FileError& error) {
-                std::cerr << "warning: cannot remove the replaced tree yet: " << error.what() << '\n';
+                std::cerr << "warning: cannot remove the replaced tree yet: "
+                          << PlatformKit::visibleControlCharactersOnOneLine(error.what()) << '\n';
             }
         });
     } else {
@@ -407,7 +412,8 @@ void InstallDestination::remove(const Installation& current, const StepHook& hoo
         if (std::rename(removed.c_str(), m_path.c_str()) == 0) {
             clearNote();
         } else {
-            std::cerr << "warning: cannot put " << m_path << " back: " << PlatformKit::errnoText(errno) << '\n';
+            std::cerr << "warning: cannot put " << PlatformKit::visibleControlCharactersOnOneLine(m_path) << " back: "
+                      << PlatformKit::errnoText(errno) << '\n';
         }
         throw;
     }
@@ -471,7 +477,9 @@ void InstallDestination::recover()
                 if (!backup.empty()) {
                     PlatformKit::throwFileError("Cannot move " + backup + " back to", m_path, error);
                 }
-                std::cerr << "warning: cannot move " << newest->path << " back: " << PlatformKit::errnoText(error)
+                std::cerr << "warning: cannot move "
+                          << PlatformKit::visibleControlCharactersOnOneLine(newest->path) << " back: "
+                          << PlatformKit::errnoText(error)
                           << '\n';
             }
         }

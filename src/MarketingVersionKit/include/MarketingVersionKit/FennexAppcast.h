@@ -16,7 +16,7 @@ struct Release {
     std::string shortVersion{};  ///< trimmed text of "fennex:shortVersionString"; "" when none
     std::string build{};         ///< trimmed text of "fennex:version"; "" when none
     std::optional<std::string> enclosureURL{};  ///< `url` of the item's last enclosure, when not empty
-    std::optional<std::int64_t> enclosureLength{};  ///< its `length`, when it reads as a decimal integer
+    std::optional<std::int64_t> enclosureLength{};  ///< its `length`, when it reads as a decimal integer above 0
     /// Its "fennex:edSignature" (base64 Ed25519 signature of the zip), when not empty.
     std::optional<std::string> edSignature{};
 

@@ -45,15 +45,17 @@ private:
 /// range. Absent for anything else (spaces, fractions, exponents, empty text).
 [[nodiscard]] std::optional<std::int64_t> parseDecimalInt64(std::string_view text);
 
-/// A block of lines (a Markdown text, a guide) as a terminal may show it: every control
-/// character but tab and line feed (C0, DEL, C1) written visibly as \u001b and the like,
-/// and each byte that is not UTF-8 as \x9b, so that text from elsewhere cannot move the
-/// cursor, rewrite a line, ring or set the clipboard. The invisible characters that
-/// reorder or hide text are written the same way (\u202e): the bidirectional embeddings,
-/// overrides, isolates and marks (U+202A to U+202E, U+2066 to U+2069, U+200E, U+200F),
-/// the zero-width ones (U+200B to U+200D, U+2060, U+FEFF) and the line and paragraph
-/// separators (U+2028, U+2029), so that a name cannot show reversed or pass for another.
-/// Everything else is kept as it is.
+/// A block of lines (a Markdown text, a guide, a description) as a terminal or a window
+/// may show it: every control character but tab and line feed (C0, DEL, C1) written
+/// visibly as \u001b and the like, and each byte that is not UTF-8 as \x9b, so that text
+/// from elsewhere cannot move the cursor, rewrite a line, ring or set the clipboard. The
+/// characters that draw as nothing are written the same way, as Unicode classes them
+/// (format characters, bidirectional controls, default-ignorable code points, line and
+/// paragraph separators): \u202e, \u00ad, \u3164, and beyond the first plane
+/// \U000e0041, so that a name can neither show reversed, nor hide a part, nor pass for
+/// another. A variation selector right after a character that is kept stays (it only picks
+/// that character's glyph, as in an emoji); everything else is kept as it is: Hangul,
+/// combining marks, emoji (the joiner inside a joined emoji is a format character and shown).
 [[nodiscard]] std::string visibleControlCharacters(std::string_view text);
 
 /// One line of a table, a status or a message as a terminal may show it: the block rule
