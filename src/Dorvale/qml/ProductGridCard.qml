@@ -154,6 +154,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 6
             Repeater {
+                id: cardButtonRepeater
                 model: card.product.cardButtons
                 Button {
                     required property var modelData
@@ -183,6 +184,17 @@ Rectangle {
         }
 
         Item { Layout.fillHeight: true }
+    }
+
+    // The keyboard to the button for `action`, else to the first one, the prominent
+    // action that took its place, else to the card; no action: to the card.
+    function takeKeyboard(action, reason) {
+        let target = action !== "" && cardButtonRepeater.count > 0 ? cardButtonRepeater.itemAt(0) : card
+        for (let index = 0; index < cardButtonRepeater.count; ++index) {
+            if (cardButtonRepeater.itemAt(index).modelData === action)
+                target = cardButtonRepeater.itemAt(index)
+        }
+        target.forceActiveFocus(reason)
     }
 
     // Details always; open, update and delete as the rules list them.

@@ -46,6 +46,8 @@ Item {
 
     // Details and delete only set the window's state; the rest are the model's actions.
     function act(action, product) {
+        if (action === "install" || action === "update" || action === "delete")
+            catalogue.returnKeyboardAfter(product.productId, action)
         switch (action) {
         case "details": catalogue.hub.detailProductId = product.productId; break
         case "delete": catalogue.hub.confirmUninstallSoftware = product; break
@@ -53,6 +55,93 @@ Item {
         case "update": catalogue.model.updateSoftware(product); break
         case "install": catalogue.model.installSoftware(product); break
         }
+    }
+
+    // An action changes the products under the control that started it: Install gives
+    // way to progress and then to Open, a deleted product leaves. The keyboard then goes
+    // to what took the control's place (the same action, else the product's first one,
+    // else the product itself; the product gone, the one now in its place; none left,
+    // the search), so the next key and Tab go on from there. Only a keyboard left on
+    // nothing is moved: a person who went elsewhere meanwhile stays there.
+    property var keyboardReturn: null
+
+    function returnKeyboardAfter(productId, action) {
+        const holder = catalogue.Window.activeFocusItem
+        catalogue.keyboardReturn = {
+            productId: productId,
+            action: action,
+            index: catalogueRows.productIds.indexOf(productId),
+            reason: holder && holder.focusReason !== undefined ? holder.focusReason : Qt.TabFocusReason
+        }
+    }
+
+    function holdsKeyboard(item) {
+        for (let at = catalogue.Window.activeFocusItem; at; at = at.parent) {
+            if (at === item)
+                return true
+        }
+        return false
+    }
+
+    // Nothing a person chose: no item, a hidden one, the catalogue or what holds it (where
+    // a removed control leaves the keyboard), or the acting product's own cell.
+    function keyboardAdrift(cell) {
+        const holder = catalogue.Window.activeFocusItem
+        if (!holder || !holder.visible || (cell && catalogue.holdsKeyboard(cell)))
+            return true
+        for (let at = catalogue; at; at = at.parent) {
+            if (at === holder)
+                return true
+        }
+        const view = productsView.item
+        return holder === productsView || holder === view || (view !== null && holder === view.contentItem)
+    }
+
+    function placeKeyboard() {
+        const wanted = catalogue.keyboardReturn
+        const view = productsView.item
+        // While the model works the products take no keys; the place is chosen after.
+        if (wanted === null || view === null || catalogue.model.isBusy)
+            return
+        const shown = catalogueRows.productIds
+        const kept = shown.indexOf(wanted.productId)
+        const at = kept >= 0 ? kept : Math.min(wanted.index, shown.length - 1)
+        let cell = at >= 0 ? view.itemAtIndex(at) : null
+        if (cell && (cell.product.area === "installing" || cell.product.area === "updating"))
+            return
+        if (catalogue.keyboardAdrift(kept >= 0 ? cell : null)) {
+            if (at < 0) {
+                view.headerItem.search.forceActiveFocus(wanted.reason)
+            } else {
+                view.positionViewAtIndex(at, ListView.Contain)
+                cell = view.itemAtIndex(at)
+                if (cell)
+                    cell.takeKeyboard(kept >= 0 ? wanted.action : "", wanted.reason)
+            }
+        }
+        catalogue.keyboardReturn = null
+    }
+
+    // A cell the view sets aside for reuse, or keeps a while for a product no longer
+    // shown (its index then -1), is only left undrawn; hidden, it leaves the Tab order
+    // and is not heard. One that held the keyboard hands it to the view, so no key
+    // reaches a product nobody sees.
+    function cellSetAside(cell) {
+        if (catalogue.holdsKeyboard(cell))
+            productsView.item.forceActiveFocus()
+        Qt.callLater(catalogue.placeKeyboard)
+    }
+
+    Connections {
+        target: catalogueRows
+        function onRowsInserted() { Qt.callLater(catalogue.placeKeyboard) }
+        function onRowsRemoved() { Qt.callLater(catalogue.placeKeyboard) }
+        function onDataChanged() { Qt.callLater(catalogue.placeKeyboard) }
+        function onModelReset() { Qt.callLater(catalogue.placeKeyboard) }
+    }
+    Connections {
+        target: catalogue.model
+        function onIsBusyChanged() { Qt.callLater(catalogue.placeKeyboard) }
     }
 
     // The header lays its texts and rows out after the view has placed itself at its
@@ -81,6 +170,7 @@ Item {
 
         ColumnLayout {
             objectName: "catalogueHeader"
+            readonly property alias search: searchField
             width: catalogue.width
             spacing: 12
 
@@ -151,10 +241,13 @@ Item {
                 objectName: "runtimeChips"
                 Layout.fillWidth: true
                 spacing: 8
+                // By count: a press changes which chip is selected, not how many there
+                // are, so the chips stay and the one pressed keeps the keyboard.
                 Repeater {
-                    model: catalogue.result.chips
+                    model: catalogue.result.chips.length
                     Button {
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: catalogue.result.chips[index]
                         objectName: "runtimeChip-" + (modelData.kind === "" ? "all" : modelData.kind)
                         text: modelData.title
                         font.pixelSize: 11
@@ -172,6 +265,7 @@ Item {
 
             RowLayout {
                 TextField {
+                    id: searchField
                     objectName: "searchField"
                     Layout.fillWidth: true
                     Accessible.name: catalogue.model.text("common.search", catalogue.model.language)
@@ -279,14 +373,17 @@ Item {
             model: catalogueRows
             ScrollBar.vertical: ScrollBar {}
             HeldAtStart { target: grid }
+            // No current card: the view would hand the keyboard to it whenever products
+            // come back, away from the search being typed in.
+            currentIndex: -1
             // The arrow keys move between cards, the way they move in a grid of icons.
             function focusCard(index) {
                 if (index < 0 || index >= count)
                     return
-                currentIndex = index
                 positionViewAtIndex(index, GridView.Contain)
-                if (currentItem)
-                    currentItem.card.forceActiveFocus(Qt.TabFocusReason)
+                const cell = itemAtIndex(index)
+                if (cell)
+                    cell.card.forceActiveFocus(Qt.TabFocusReason)
             }
             delegate: Item {
                 id: gridCell
@@ -297,6 +394,12 @@ Item {
                 height: grid.cellHeight
                 // While the model works, no product action starts; the header stays usable.
                 enabled: !catalogue.model.isBusy
+                property bool pooled: false
+                visible: !pooled && index >= 0
+                onVisibleChanged: if (!visible) catalogue.cellSetAside(gridCell)
+                GridView.onPooled: pooled = true
+                GridView.onReused: pooled = false
+                function takeKeyboard(action, reason) { gridCard.takeKeyboard(action, reason) }
                 ProductGridCard {
                     id: gridCard
                     Keys.onLeftPressed: grid.focusCard(gridCell.index - 1)
@@ -328,13 +431,23 @@ Item {
             model: catalogueRows
             ScrollBar.vertical: ScrollBar {}
             HeldAtStart { target: list }
+            // No current row: the view would hand the keyboard to it whenever products
+            // come back, away from the search being typed in.
+            currentIndex: -1
             delegate: Item {
                 id: listCell
                 required property var product
+                required property int index
                 width: list.width
                 height: listRow.implicitHeight
                 // While the model works, no product action starts; the header stays usable.
                 enabled: !catalogue.model.isBusy
+                property bool pooled: false
+                visible: !pooled && index >= 0
+                onVisibleChanged: if (!visible) catalogue.cellSetAside(listCell)
+                ListView.onPooled: pooled = true
+                ListView.onReused: pooled = false
+                function takeKeyboard(action, reason) { listRow.takeKeyboard(action, reason) }
                 SoftwareListRow {
                     id: listRow
                     width: parent.width

@@ -17,6 +17,17 @@ Item {
     objectName: "row-" + product.productId
     implicitHeight: layout.implicitHeight + 12
 
+    // The keyboard to the button for `action`, else to the first of the product's own
+    // buttons, what took its place, else to its details; no action: to its details.
+    function takeKeyboard(action, reason) {
+        let target = action !== "" && rowButtonRepeater.count > 0 ? rowButtonRepeater.itemAt(0) : detailsButton
+        for (let index = 0; index < rowButtonRepeater.count; ++index) {
+            if (rowButtonRepeater.itemAt(index).modelData === action)
+                target = rowButtonRepeater.itemAt(index)
+        }
+        target.forceActiveFocus(reason)
+    }
+
     RowLayout {
         id: layout
         anchors.fill: parent
@@ -127,6 +138,7 @@ Item {
             rowSpacing: 6
 
             Button {
+                id: detailsButton
                 objectName: "row-details"
                 text: row.owner.result.actionTitles["details"]
                 Accessible.name: row.appModel.productActionLabel("details", row.product.name, row.appModel.language)
@@ -152,6 +164,7 @@ Item {
             }
 
             Repeater {
+                id: rowButtonRepeater
                 model: row.product.rowButtons
                 Button {
                     required property var modelData
