@@ -187,7 +187,10 @@ TEST_F(HubUpdatesPaneTest, NothingToUpdateShowsOnlyTheEmptyTextUnlessTheStoreFai
         SCOPED_TRACE(c.name);
         serveProducts({{3, "Tally"}});
         if (c.libraryStatus != 200) {
-            m_server.reply("GET", "/api/library", TestSupport::ScriptedReply{.status = c.libraryStatus, .body = "{}"});
+            // The store's own words, which would read reversed and ring if drawn raw.
+            m_server.reply("GET", "/api/library",
+                           TestSupport::ScriptedReply{.status = c.libraryStatus,
+                                                      .body = "Innocent \u202Egnp.exe\u202C file\a"});
         }
         DorvaleApp app(setup());
         QQuickWindow* window = open(app, false);
@@ -202,7 +205,9 @@ TEST_F(HubUpdatesPaneTest, NothingToUpdateShowsOnlyTheEmptyTextUnlessTheStoreFai
             continue;
         }
         ASSERT_TRUE(app.model().softwareError().has_value());
-        EXPECT_EQ(QmlHarness::text(*window, "updatesStoreError").toStdString(), *app.model().softwareError());
+        const QString shown = QmlHarness::text(*window, "updatesStoreError");
+        EXPECT_TRUE(shown.contains(QStringLiteral("500"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Innocent \\u202egnp.exe\\u202c file\\u0007"))) << shown.toStdString();
         EXPECT_EQ(QmlHarness::text(*window, "updatesCount"), "0 items");
     }
 }

@@ -173,7 +173,7 @@ QVariantList AppModel::softwareProductsValue() const
 
 QVariant AppModel::softwareErrorValue() const
 {
-    return optionalText(m_softwareError);
+    return m_softwareError ? QVariant(blockText(*m_softwareError)) : QVariant();
 }
 
 QVariant AppModel::libraryValue() const

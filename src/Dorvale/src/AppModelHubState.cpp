@@ -158,9 +158,10 @@ QVariantMap AppModel::softwarePane() const
         pane.insert(QStringLiteral("syncTitle"), text(qText(issue.titleKey)));
         pane.insert(QStringLiteral("syncSymbol"), qText(issue.symbol));
         pane.insert(QStringLiteral("syncDescription"),
-                    issue.vaultDescription ? QString::fromStdString(LocalizationKit::CLILocalization::substituteSlots(
-                                                 text(QStringLiteral("DorvaleHubSoftwarePane.string")).toStdString(), {error}))
-                                           : QString::fromStdString(error));
+                    blockText(issue.vaultDescription
+                                  ? LocalizationKit::CLILocalization::substituteSlots(
+                                        text(QStringLiteral("DorvaleHubSoftwarePane.string")).toStdString(), {error})
+                                  : error));
         break;
     }
     case SoftwarePane::Block::catalogue:

@@ -166,7 +166,7 @@ QVariantMap AppModel::productDetailSheet(int sheet, int /*revision*/)
     QVariantMap sheetValue{
         {QStringLiteral("state"), stateName},
         {QStringLiteral("loading"), state.loading},
-        {QStringLiteral("errorText"), state.errorText ? qText(*state.errorText) : QString()},
+        {QStringLiteral("errorText"), state.errorText ? blockText(*state.errorText) : QString()},
         {QStringLiteral("tabs"), tabs},
         {QStringLiteral("heroSource"), productDetailHeroSource(sheet, state)},
         {QStringLiteral("showsStrip"), Detail::showsGalleryStrip(state.detail)},

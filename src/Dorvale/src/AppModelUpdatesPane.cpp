@@ -56,7 +56,7 @@ QVariantMap AppModel::updatesPane() const
     const auto total = static_cast<qsizetype>(storeRows.size() + hostRows.size());
     QVariantMap pane{
         {QStringLiteral("developerMode"), developerMode},
-        {QStringLiteral("storeError"), m_softwareError ? QVariant(qText(*m_softwareError)) : QVariant()},
+        {QStringLiteral("storeError"), m_softwareError ? QVariant(blockText(*m_softwareError)) : QVariant()},
         {QStringLiteral("showsEmpty"), Updates::showsEmptyText(storeUps.size(), static_cast<std::size_t>(hostRows.size()),
                                                                 m_softwareError.has_value())},
         {QStringLiteral("countLine"), formatted(QStringLiteral("common.count"), {QString::number(total)})},
