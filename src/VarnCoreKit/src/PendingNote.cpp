@@ -7,6 +7,7 @@
 
 #include "LeftoverNames.h"
 
+#include "PlatformKit/FileStatus.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Text.h"
 
@@ -15,6 +16,7 @@
 #include <charconv>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 using namespace VarnCoreKit;
 
