@@ -12,6 +12,8 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates
   unzip zip git zsh procps dbus gnome-keyring xdg-utils fonts-noto-cjk tzdata
+  # The window tests switch accessibility on the way a screen reader's bridge does.
+  qt6-base-private-dev
 )
 
 missing=()

@@ -1,8 +1,9 @@
 // What assistive technology hears of the hub and the detail sheet after real clicks: the
-// status line by the line it shows, the sheet's texts in the tree, and chips and tabs
-// heard selected as they are drawn.
+// status line by the line it shows, each new line told to a listening screen reader, the
+// sheet's texts in the tree, and chips and tabs heard selected as they are drawn.
 
 #include "AccessibleTree.h"
+#include "HeardEvents.h"
 #include "HubFixture.h"
 #include "ProductDetailFixture.h"
 #include "WindowInputFixture.h"
@@ -77,6 +78,7 @@ TEST_F(HubHeardTest, TheStatusLineIsHeardWithTheLineItShows)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         test.store();
+        const HeardEvents told;
         clickOn(*window, item(*window, "refreshButton"));
         settleHub(model);
         const QString line = model.lastActionLog();
@@ -87,6 +89,10 @@ TEST_F(HubHeardTest, TheStatusLineIsHeardWithTheLineItShows)
         ASSERT_NE(heard, nullptr);
         EXPECT_EQ(heard->role(), QAccessible::StatusBar);
         EXPECT_EQ(heard->text(QAccessible::Name), line);
+        // A screen reader listening is told the new line as it is shown.
+        const QStringList announced = told.namesAnnounced(strip);
+        ASSERT_FALSE(announced.isEmpty());
+        EXPECT_EQ(announced.last(), line);
 
         QAccessibleInterface* text = heardInTree(*window, item(*window, "lastActionLog"));
         ASSERT_NE(text, nullptr);
