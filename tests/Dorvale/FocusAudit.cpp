@@ -27,6 +27,26 @@ QRect drawnPixels(const QQuickItem& item, const QQuickWindow& window)
     return DorvaleTest::LayoutItems::drawnRect(item, QRectF(0, 0, window.width(), window.height())).toAlignedRect();
 }
 
+/// Whether the windows' shared focus ring is drawn around `stop`. Text fields and
+/// areas go without it: their caret shows where typing goes.
+bool markedOrEditable(QQuickWindow& window, QQuickItem& stop)
+{
+    if (DorvaleTest::LayoutItems::inherits(stop, "QQuickTextInput") ||
+        DorvaleTest::LayoutItems::inherits(stop, "QQuickTextEdit")) {
+        return true;
+    }
+    QList<QQuickItem*> pending{window.contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem* at = pending.takeLast();
+        if (at->objectName() == QLatin1String("focusMark") && at->isVisible() &&
+            at->property("control").value<QQuickItem*>() == &stop) {
+            return true;
+        }
+        pending << at->childItems();
+    }
+    return false;
+}
+
 QImage pixels(QQuickWindow& window, const QRect& rect)
 {
     DorvaleTest::QmlHarness::settle();
@@ -76,6 +96,7 @@ QStringList DorvaleTest::invisibleFocusStops(QQuickWindow& window, QStringList* 
                 continue;
             }
             const QImage focused = pixels(window, rect);
+            const bool marked = markedOrEditable(window, *stop);
             // Elsewhere: on an item of the window's root, which lies in no scroll area, so
             // nothing scrolls while the focus is away.
             QQuickItem sink(window.contentItem());
@@ -86,6 +107,8 @@ QStringList DorvaleTest::invisibleFocusStops(QQuickWindow& window, QStringList* 
                 fault = name + QStringLiteral(": could not be seen without the focus");
             } else if (focused == unfocused) {
                 fault = name + QStringLiteral(": the focus does not show");
+            } else if (!marked) {
+                fault = name + QStringLiteral(": the focus shows only in the style's own look");
             } else {
                 fault.clear();
             }

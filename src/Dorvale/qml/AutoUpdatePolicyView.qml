@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
+import QtSupport
 
 // The automatic-update section: for each installed fleet application with a bundle id,
 // whether its update framework checks automatically; all on or off at once; one check
@@ -47,11 +48,15 @@ ColumnLayout {
             objectName: "policyEnableAll"
             text: view.model.text("policy.enable_all", view.model.language)
             onClicked: policy.setAll(true)
+
+            FocusMark {}
         }
         Button {
             objectName: "policyDisableAll"
             text: view.model.text("policy.disable_all", view.model.language)
             onClicked: policy.setAll(false)
+
+            FocusMark {}
         }
         RowLayout {
             Label {
@@ -74,6 +79,8 @@ ColumnLayout {
                     enabled: stepper.value > stepper.from
                     implicitWidth: 28
                     onClicked: view.globalInterval = Math.max(stepper.from, stepper.value - 1)
+
+                    FocusMark {}
                 }
                 Label {
                     text: stepper.value
@@ -86,6 +93,8 @@ ColumnLayout {
                     enabled: stepper.value < stepper.to
                     implicitWidth: 28
                     onClicked: view.globalInterval = Math.min(stepper.to, stepper.value + 1)
+
+                    FocusMark {}
                 }
             }
         }
@@ -93,6 +102,8 @@ ColumnLayout {
             objectName: "policyApplyInterval"
             text: view.model.text("policy.apply_interval", view.model.language)
             onClicked: policy.applyInterval(view.globalInterval)
+
+            FocusMark {}
         }
     }
     Label {
@@ -138,6 +149,8 @@ ColumnLayout {
                     text: view.model.text("status.automatic", view.model.language)
                     checked: modelData.automaticChecks
                     onToggled: policy.setAutomaticChecks(modelData.bundleID, checked)
+
+                    FocusMark {}
                 }
             }
         }

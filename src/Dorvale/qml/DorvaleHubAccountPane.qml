@@ -231,6 +231,8 @@ ScrollView {
                         text: pane.tr("account.switch_web_sign_in")
                         enabled: pane.enabledButtons.switchToWeb
                         onClicked: pane.model.signInWithSSO()
+
+                        FocusMark {}
                     }
                 }
             }
@@ -243,11 +245,15 @@ ScrollView {
                 objectName: "accountSignOut"
                 text: pane.tr("action.sign_out")
                 onClicked: pane.model.signOut()
+
+                FocusMark {}
             }
             Button {
                 objectName: "accountOpenWeb"
                 text: pane.tr("account.open_web")
                 onClicked: pane.model.openSignInWeb()
+
+                FocusMark {}
             }
         }
 
@@ -285,6 +291,8 @@ ScrollView {
                             objectName: "accountOpenSite"
                             text: pane.tr("account.open_site")
                             onClicked: pane.model.openSignInWeb()
+
+                            FocusMark {}
                         }
                     }
                 }
@@ -390,6 +398,8 @@ ScrollView {
                                 enabled: pane.enabledButtons.signInVault
                                 Accessible.description: enabled ? "" : pane.tr("common.unavailable")
                                 onClicked: pane.model.signIn()
+
+                                FocusMark {}
                             }
                         }
                         // The token is a secret: masked like a password, never shown.
@@ -410,6 +420,8 @@ ScrollView {
                             enabled: pane.enabledButtons.applyToken
                             Accessible.description: enabled ? "" : pane.tr("common.unavailable")
                             onClicked: pane.model.signInWithToken()
+
+                            FocusMark {}
                         }
 
                         ColumnLayout {

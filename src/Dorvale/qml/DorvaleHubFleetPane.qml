@@ -172,6 +172,8 @@ ColumnLayout {
             text: pane.model.text("fleet.install_selected", pane.model.language)
             enabled: pane.batch.enabled
             onClicked: pane.model.batchInstallFleet(pane.batch.ids)
+
+            FocusMark {}
         }
         // No confirmation: only the row's delete goes through the window's dialog.
         Button {
@@ -180,12 +182,16 @@ ColumnLayout {
             enabled: pane.batch.enabled
             palette.buttonText: "#d63b30"
             onClicked: pane.model.batchUninstallFleet(pane.batch.ids)
+
+            FocusMark {}
         }
         Button {
             objectName: "fleetOpenOrdwin"
             text: pane.model.text("fleet.open_ordwin", pane.model.language)
             enabled: !pane.model.isBusy
             onClicked: pane.model.handOffToBuildTool()
+
+            FocusMark {}
         }
         Label {
             objectName: "fleetSelectedCount"

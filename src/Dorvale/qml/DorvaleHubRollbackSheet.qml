@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtSupport
 
 // The rollback sheet of one fleet app: the earlier copies found on disk, one row per copy
 // (two copies of one version are two rows), each with a button that starts the model's
@@ -102,6 +103,8 @@ Item {
                         sheet.model.rollbackFleet(sheet.appId, candidate.modelData)
                         sheet.close()
                     }
+
+                    FocusMark {}
                 }
             }
         }
@@ -116,6 +119,8 @@ Item {
             objectName: "rollbackClose"
             text: sheet.model.text("action.close", sheet.model.language)
             onClicked: sheet.close()
+
+            FocusMark {}
         }
     }
 }

@@ -202,6 +202,8 @@ Item {
                         objectName: "syncIssueGoAccount"
                         text: softwarePane.model.text("software.go_account", softwarePane.model.language)
                         onClicked: softwarePane.goToAccount()
+
+                        FocusMark {}
                     }
                 }
             }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtSupport
 
 // The updates section's pane: store products with a newer version and, in developer
 // mode, the maker's applications whose feed offers a newer build and the four piles.
@@ -95,6 +96,8 @@ ColumnLayout {
                         text: pile.modelData.button
                         enabled: !pane.model.isBusy
                         onClicked: pane.model.pressUpdatesPile(pile.modelData.index)
+
+                        FocusMark {}
                     }
                 }
             }
@@ -124,6 +127,8 @@ ColumnLayout {
             Accessible.name: pane.model.text("updates.update_all_a11y", pane.model.language)
             enabled: !pane.model.isBusy
             onClicked: pane.model.updateAllSoftware()
+
+            FocusMark {}
         }
     }
 
@@ -168,6 +173,8 @@ ColumnLayout {
                         text: pane.model.text("action.update", pane.model.language)
                         enabled: !pane.model.isBusy
                         onClicked: pane.model.updateFennexHost(hostRow.modelData.finding)
+
+                        FocusMark {}
                     }
                 }
             }
@@ -195,12 +202,16 @@ ColumnLayout {
                         objectName: "storeDetails"
                         text: pane.model.text("action.details", pane.model.language)
                         onClicked: pane.hub.detailProductId = storeRow.modelData.productId
+
+                        FocusMark {}
                     }
                     Button {
                         objectName: "storeUpdate"
                         text: pane.model.text("action.update", pane.model.language)
                         enabled: !pane.model.isBusy
                         onClicked: pane.model.updateSoftware(storeRow.modelData)
+
+                        FocusMark {}
                     }
                 }
             }

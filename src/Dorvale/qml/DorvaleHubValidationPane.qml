@@ -54,6 +54,8 @@ ColumnLayout {
             text: pane.model.text("validation.recheck", pane.model.language)
             enabled: pane.paneState.recheckEnabled
             onClicked: pane.model.runPreShipValidation()
+
+            FocusMark {}
         }
     }
     Label {
@@ -200,6 +202,8 @@ ColumnLayout {
                             Layout.alignment: Qt.AlignTop
                             text: pane.model.text("action.open", pane.model.language)
                             onClicked: pane.model.openValidationTool(gateRow.modelData.tool)
+
+                            FocusMark {}
                         }
                     }
                 }
@@ -211,16 +215,22 @@ ColumnLayout {
                 objectName: "validationOpenOrdwin"
                 text: pane.model.text("validation.open_ordwin", pane.model.language)
                 onClicked: pane.model.openValidationTool("ordwin")
+
+                FocusMark {}
             }
             Button {
                 objectName: "validationOpenProbitt"
                 text: "Probitt"
                 onClicked: pane.model.openValidationTool("probitt")
+
+                FocusMark {}
             }
             Button {
                 objectName: "validationOpenMendle"
                 text: "Mendle"
                 onClicked: pane.model.openValidationTool("mendle")
+
+                FocusMark {}
             }
         }
     }

@@ -173,6 +173,8 @@ ApplicationWindow {
                 enabled: !window.model.isBusy
                 Accessible.name: window.model.text("hub.refresh_a11y", window.model.language)
                 onClicked: window.model.refresh()
+
+                FocusMark {}
             }
         }
     }
@@ -430,12 +432,16 @@ ApplicationWindow {
                     if (row)
                         window.model.uninstallSoftware(row)
                 }
+
+                FocusMark {}
             }
             Button {
                 objectName: "deleteAppCancel"
                 text: window.model.text("action.cancel", window.model.language)
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 onClicked: window.confirmUninstallSoftware = null
+
+                FocusMark {}
             }
         }
     }
@@ -466,12 +472,16 @@ ApplicationWindow {
                     if (app)
                         window.model.uninstall(app.id)
                 }
+
+                FocusMark {}
             }
             Button {
                 objectName: "deleteFleetCancel"
                 text: window.model.text("action.cancel", window.model.language)
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 onClicked: window.confirmUninstallFleet = null
+
+                FocusMark {}
             }
         }
     }

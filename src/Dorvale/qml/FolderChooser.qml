@@ -34,6 +34,8 @@ Dialog {
                 objectName: "folderChooserUp"
                 text: ".."
                 onClicked: chooser.folder = environment.parentFolder(chooser.folder)
+
+                FocusMark {}
             }
             TextField {
                 objectName: "folderChooserPath"
@@ -63,6 +65,8 @@ Dialog {
                 objectName: "folderChooserCancel"
                 text: chooser.cancelText
                 onClicked: chooser.reject()
+
+                FocusMark {}
             }
             Button {
                 objectName: "folderChooserConfirm"

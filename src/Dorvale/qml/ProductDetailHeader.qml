@@ -217,6 +217,8 @@ RowLayout {
                 ToolTip.visible: hovered
                 ToolTip.text: header.sheet.tr("detail.inquiry_help")
                 onClicked: header.sheet.openInquiry()
+
+                FocusMark {}
             }
         }
         Button {
@@ -224,6 +226,8 @@ RowLayout {
             text: header.sheet.tr("action.close")
             Layout.alignment: Qt.AlignRight
             onClicked: header.sheet.dismissed()
+
+            FocusMark {}
         }
     }
 }

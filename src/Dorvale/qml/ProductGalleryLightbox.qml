@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvale
+import QtSupport
 
 // One gallery item large, over the detail sheet; its close button clears the sheet's
 // choice. The picture is decoded off the GUI thread to fit 900 × 600.
@@ -41,6 +42,8 @@ Popup {
                 objectName: "detailLightboxClose"
                 text: lightbox.sheet.tr("action.close")
                 onClicked: lightbox.sheet.selectedGallery = null
+
+                FocusMark {}
             }
         }
         Image {

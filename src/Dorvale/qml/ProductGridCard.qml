@@ -18,9 +18,8 @@ Rectangle {
     objectName: "card-" + product.productId
     radius: 12
     color: card.palette.base
-    // The focused card is outlined, as a focused button is.
-    border.width: card.activeFocus ? 2 : 1
-    border.color: card.activeFocus ? card.palette.highlight : Qt.rgba(0.5, 0.5, 0.5, 0.15)
+    border.width: 1
+    border.color: Qt.rgba(0.5, 0.5, 0.5, 0.15)
 
     // From the keyboard a card is a button that opens the detail; the menu key opens
     // its context menu; the arrows are the grid's.
@@ -260,5 +259,10 @@ Rectangle {
                 onTriggered: card.owner.act("delete", card.product)
             }
         }
+    }
+
+    // The card is one Tab stop; its ring follows its rounded corners.
+    FocusMark {
+        radius: card.radius + 2
     }
 }

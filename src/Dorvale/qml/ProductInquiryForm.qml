@@ -95,6 +95,8 @@ Popup {
                     form.sheet.inquiryText = ""
                     form.sheet.inquiryError = ""
                 }
+
+                FocusMark {}
             }
             Item { Layout.fillWidth: true }
             Button {

@@ -121,6 +121,8 @@ ApplicationWindow {
                     window.model.showDeveloperTools = checked;
                     checked = Qt.binding(() => window.model.showDeveloperTools);
                 }
+
+                FocusMark {}
             }
             Label {
                 objectName: "developerBlurb"
@@ -170,6 +172,8 @@ ApplicationWindow {
                         objectName: "chooseFolderButton"
                         text: window.tr("settings.choose_folder")
                         onClicked: window.pickFolder()
+
+                        FocusMark {}
                     }
                     Button {
                         objectName: "applyRootButton"
@@ -183,6 +187,8 @@ ApplicationWindow {
                         objectName: "suggestDefaultButton"
                         text: window.tr("settings.suggest_default")
                         onClicked: window.rootDraft = environment.suggestedMonorepoRoot(window.model.monorepoRootPath)
+
+                        FocusMark {}
                     }
                 }
             }

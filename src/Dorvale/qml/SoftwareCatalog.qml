@@ -296,6 +296,8 @@ Item {
                         }
                         onClicked: catalogue.pane.viewMode = "grid"
                         Accessible.name: catalogue.model.text("view_mode.grid", catalogue.model.language)
+
+                        FocusMark {}
                     }
                     Button {
                         id: listModeButton
@@ -317,6 +319,8 @@ Item {
                         }
                         onClicked: catalogue.pane.viewMode = "list"
                         Accessible.name: catalogue.model.text("view_mode.list", catalogue.model.language)
+
+                        FocusMark {}
                     }
                 }
             }

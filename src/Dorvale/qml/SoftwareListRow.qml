@@ -143,6 +143,8 @@ Item {
                 text: row.owner.result.actionTitles["details"]
                 Accessible.name: row.appModel.productActionLabel("details", row.product.name, row.appModel.language)
                 onClicked: row.owner.act("details", row.product)
+
+                FocusMark {}
             }
 
             RowLayout {

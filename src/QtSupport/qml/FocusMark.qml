@@ -31,7 +31,7 @@ Rectangle {
     Rectangle {
         anchors.fill: parent
         anchors.margins: mark.border.width
-        radius: 3
+        radius: Math.max(0, mark.radius - mark.border.width)
         color: "transparent"
         border.width: 1
         border.color: mark.palette.window

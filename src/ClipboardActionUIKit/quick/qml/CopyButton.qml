@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import ClipboardActionUIKit
 import SymbolKit
+import QtSupport
 
 // A borderless button that copies `text` and confirms for `successDuration` seconds with a
 // green check mark and, when it shows a caption, "복사됨". The caption is shown verbatim;
@@ -72,4 +73,6 @@ ToolButton {
             Layout.alignment: Qt.AlignVCenter
         }
     }
+
+    FocusMark {}
 }

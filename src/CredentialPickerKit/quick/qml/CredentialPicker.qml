@@ -213,6 +213,8 @@ ColumnLayout {
                     }
                 }
             }
+
+            FocusMark {}
         }
     }
 

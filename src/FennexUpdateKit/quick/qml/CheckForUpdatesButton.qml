@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtSupport
 
 // The check button: disabled without an update channel; its channel is read when it
 // appears and again whenever the application becomes active (without starting the host).
@@ -37,4 +38,6 @@ Button {
         updates.start()
         canCheck = updates.hasChannel
     }
+
+    FocusMark {}
 }

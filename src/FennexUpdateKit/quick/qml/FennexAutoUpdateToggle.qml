@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtSupport
 
 // The automatic-check switch: on and disabled without an update channel; flipping it
 // sets the updater's flag (the initial value read on appearing is not written back).
@@ -33,4 +34,6 @@ Switch {
         hasChannel = updates.hasChannel
         checked = updates.automaticallyChecks
     }
+
+    FocusMark {}
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtSupport
 
 // The update dialog: the check or install under way, or its outcome; it names a found
 // release and offers to install it only when the application can verify its signature.
@@ -60,11 +61,15 @@ ApplicationWindow {
                 visible: dialog.updates.dialogOffersInstall
                 text: dialog.updates.text("fennex.install", dialog.updates.language)
                 onClicked: dialog.updates.installRelease()
+
+                FocusMark {}
             }
             Button {
                 objectName: "fennexDialogClose"
                 text: dialog.updates.text("fennex.close", dialog.updates.language)
                 onClicked: dialog.close()
+
+                FocusMark {}
             }
         }
     }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtSupport
 
 // The standard popover: title, subtitle, the caller's content, the error line, then the
 // refresh and settings buttons (with a divider, only when either is offered), a divider
@@ -95,6 +96,8 @@ Pane {
             objectName: "popoverRefresh"
             text: popoverView.popover.refreshTitle
             onClicked: popoverView.popover.tapRefresh()
+
+            FocusMark {}
         }
     }
     Component {
@@ -103,6 +106,8 @@ Pane {
             objectName: "popoverSettings"
             text: popoverView.popover.settingsTitle
             onClicked: popoverView.popover.tapSettings()
+
+            FocusMark {}
         }
     }
     Component {
@@ -111,6 +116,8 @@ Pane {
             objectName: "popoverQuit"
             text: popoverView.popover.quitTitle
             onClicked: popoverView.popover.tapQuit()
+
+            FocusMark {}
         }
     }
 }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import SettingsUIKit
 import SymbolKit
+import QtSupport
 
 // The language picker (System, 한국어, English) with, under it, the translation-coverage
 // notice for the selected language. The selection lives with the owner: the section
@@ -57,6 +58,8 @@ ColumnLayout {
                 name: "chevron.up.chevron.down"
                 color: picker.palette.buttonText
             }
+
+            FocusMark {}
         }
     }
     RowLayout {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import SettingsUIKit
+import QtSupport
 
 // The launch-at-login switch: it shows whether the application's autostart entry is
 // active, re-read whenever it is shown, and after each flip the state read back.
@@ -23,4 +24,6 @@ Switch {
     LaunchAtLoginSwitchState {
         id: state
     }
+
+    FocusMark {}
 }

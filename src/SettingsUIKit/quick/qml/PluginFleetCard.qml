@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtSupport
 
 // One plug-in's card: health dot, name, version and id; its actions as buttons (no row
 // without actions); its fast state with keys ascending (no box when empty).
@@ -85,6 +86,8 @@ Rectangle {
                         bottomPadding: 2
                         background: Rectangle { color: Qt.rgba(0.2, 0.4, 0.9, 0.1); radius: 4 }
                         onClicked: cardView.dashboard.executeAction(cardView.card.pluginId, modelData)
+
+                        FocusMark {}
                     }
                 }
             }

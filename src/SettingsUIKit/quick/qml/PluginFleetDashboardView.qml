@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtSupport
 
 // One tenant's plug-ins: a header with the tenant and the health count, a card per
 // plug-in with its health, actions and fast state, and a console of tapped actions.
@@ -62,6 +63,8 @@ Pane {
                     objectName: "dashboardRefresh"
                     text: view.tr("새로고침")
                     onClicked: view.dashboard.refresh()
+
+                    FocusMark {}
                 }
             }
         }
@@ -125,6 +128,8 @@ Pane {
                     flat: true
                     font.pixelSize: 10
                     onClicked: view.dashboard.clearLogs()
+
+                    FocusMark {}
                 }
             }
             ScrollView {

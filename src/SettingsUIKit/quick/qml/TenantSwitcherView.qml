@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import SettingsUIKit
 import SymbolKit
+import QtSupport
 
 // A divider and a picker of one tenant: the default entry (written as "") first, then
 // the tenants by name. The label is the picker's accessible name only.
@@ -87,5 +88,7 @@ ColumnLayout {
             textFormat: Text.PlainText
             elide: Text.ElideRight
         }
+
+        FocusMark {}
     }
 }
