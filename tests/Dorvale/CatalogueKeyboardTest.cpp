@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 using namespace Dorvale;
@@ -60,6 +62,18 @@ protected:
             QTest::keyClick(&window, *letter);
             QmlHarness::settle();
         }
+    }
+    /// Whether the focus ring is drawn around the control that holds the keyboard.
+    static bool ringShown(QQuickWindow& window)
+    {
+        const QQuickItem* focused = window.activeFocusItem();
+        if (focused == nullptr) {
+            return false;
+        }
+        const QList<QQuickItem*> children = focused->childItems();
+        return std::any_of(children.begin(), children.end(), [](const QQuickItem* child) {
+            return child->objectName() == QLatin1String("focusMark") && drawn(child);
+        });
     }
     /// A product's card or row: "card-1", "row-1" and the controls in it.
     static bool productControl(const QString& name) { return name.startsWith("card-") || name.startsWith("row-"); }
@@ -271,6 +285,40 @@ void CatalogueKeyboardTest::deleteAndCheck(const char* view, bool installedOnly,
     ASSERT_EQ(model.lastActionLog(), "✓ uninstall product 1");
     EXPECT_TRUE(QmlHarness::waitFor([&] { return keyboardOn(*window, entry, focused); }))
         << "the keyboard is on " << focusName(*window).toStdString();
+}
+
+// Delete chosen in the card's menu, and the question answered by keys: the keyboard is
+// on what took Delete's place, and the ring shows it.
+TEST_P(CatalogueKeyboardTest, AfterADeleteAnsweredByKeysTheRingShowsWhereTheKeyboardIs)
+{
+    serveInstallable(2);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = openCatalogue(app, "grid");
+    ASSERT_NE(window, nullptr);
+    part(*window, "card-1", "card-install")->forceActiveFocus(Qt::TabFocusReason);
+    press(*window, Qt::Key_Space);
+    settleHub(model);
+    ASSERT_TRUE(keyboardOn(*window, "card-1", "card-open"));
+
+    press(*window, Qt::Key_Backtab);
+    ASSERT_EQ(focusName(*window), "card-1");
+    press(*window, Qt::Key_Menu);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*window, "cardMenu-delete"); }));
+    clickOn(*window, item(*window, "cardMenu-delete"));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*window, "deleteAppConfirm"); }));
+    for (int step = 0; step < 4 && focusName(*window) != "deleteAppConfirm"; ++step) {
+        press(*window, Qt::Key_Tab);
+    }
+    ASSERT_EQ(focusName(*window), "deleteAppConfirm");
+    press(*window, Qt::Key_Space);
+    settleHub(model);
+    ASSERT_EQ(model.lastActionLog(), "✓ uninstall product 1");
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return keyboardOn(*window, "card-1", "card-install") && ringShown(*window); }))
+        << "the keyboard is on " << focusName(*window).toStdString() << ", ring shown: " << ringShown(*window);
+    if (GetParam().width == 720) {
+        QmlHarness::screenshot(*window, shot("catalogue-after-delete-by-keys"));
+    }
 }
 
 TEST_P(CatalogueKeyboardTest, AfterADeleteTheKeyboardIsOnInstall)

@@ -66,13 +66,19 @@ Item {
     property var keyboardReturn: null
 
     function returnKeyboardAfter(productId, action) {
-        const holder = catalogue.Window.activeFocusItem
         catalogue.keyboardReturn = {
             productId: productId,
             action: action,
             index: catalogueRows.productIds.indexOf(productId),
-            reason: holder && holder.focusReason !== undefined ? holder.focusReason : Qt.TabFocusReason
+            reason: catalogue.actingReason()
         }
+    }
+
+    // Where the keyboard lands it shows its ring, unless a pointer did the acting: keys,
+    // a menu worked by keys and a dialog's default all count as the keyboard.
+    function actingReason() {
+        const holder = catalogue.Window.activeFocusItem
+        return holder && holder.focusReason === Qt.MouseFocusReason ? Qt.MouseFocusReason : Qt.TabFocusReason
     }
 
     function holdsKeyboard(item) {
@@ -142,6 +148,15 @@ Item {
     Connections {
         target: catalogue.model
         function onIsBusyChanged() { Qt.callLater(catalogue.placeKeyboard) }
+    }
+    // Delete acts when its question is answered: the answer says how.
+    Connections {
+        target: catalogue.hub
+        function onConfirmUninstallSoftwareChanged() {
+            const wanted = catalogue.keyboardReturn
+            if (catalogue.hub.confirmUninstallSoftware === null && wanted !== null && wanted.action === "delete")
+                catalogue.keyboardReturn = Object.assign({}, wanted, {reason: catalogue.actingReason()})
+        }
     }
 
     // The header lays its texts and rows out after the view has placed itself at its
