@@ -2,6 +2,7 @@
 // clicks: a product not drawn takes no Tab, key or click and is not heard, typing keeps
 // the search, and an action leaves the keyboard on what took the acting control's place.
 
+#include "FocusAudit.h"
 #include "WindowInputFixture.h"
 #include "WindowLayout.h"
 
@@ -12,8 +13,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 #include <string>
 
@@ -67,13 +66,7 @@ protected:
     static bool ringShown(QQuickWindow& window)
     {
         const QQuickItem* focused = window.activeFocusItem();
-        if (focused == nullptr) {
-            return false;
-        }
-        const QList<QQuickItem*> children = focused->childItems();
-        return std::any_of(children.begin(), children.end(), [](const QQuickItem* child) {
-            return child->objectName() == QLatin1String("focusMark") && drawn(child);
-        });
+        return focused != nullptr && focusRingShown(window, *focused);
     }
     /// A product's card or row: "card-1", "row-1" and the controls in it.
     static bool productControl(const QString& name) { return name.startsWith("card-") || name.startsWith("row-"); }

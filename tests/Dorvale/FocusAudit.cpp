@@ -27,24 +27,12 @@ QRect drawnPixels(const QQuickItem& item, const QQuickWindow& window)
     return DorvaleTest::LayoutItems::drawnRect(item, QRectF(0, 0, window.width(), window.height())).toAlignedRect();
 }
 
-/// Whether the windows' shared focus ring is drawn around `stop`. Text fields and
-/// areas go without it: their caret shows where typing goes.
-bool markedOrEditable(QQuickWindow& window, QQuickItem& stop)
+/// Whether `stop` shows the shared focus ring. Text fields and areas go without it:
+/// their caret shows where typing goes.
+bool markedOrEditable(QQuickWindow& window, const QQuickItem& stop)
 {
-    if (DorvaleTest::LayoutItems::inherits(stop, "QQuickTextInput") ||
-        DorvaleTest::LayoutItems::inherits(stop, "QQuickTextEdit")) {
-        return true;
-    }
-    QList<QQuickItem*> pending{window.contentItem()};
-    while (!pending.isEmpty()) {
-        QQuickItem* at = pending.takeLast();
-        if (at->objectName() == QLatin1String("focusMark") && at->isVisible() &&
-            at->property("control").value<QQuickItem*>() == &stop) {
-            return true;
-        }
-        pending << at->childItems();
-    }
-    return false;
+    return DorvaleTest::LayoutItems::inherits(stop, "QQuickTextInput") ||
+           DorvaleTest::LayoutItems::inherits(stop, "QQuickTextEdit") || DorvaleTest::focusRingShown(window, stop);
 }
 
 QImage pixels(QQuickWindow& window, const QRect& rect)
@@ -54,6 +42,20 @@ QImage pixels(QQuickWindow& window, const QRect& rect)
 }
 
 }  // namespace
+
+bool DorvaleTest::focusRingShown(QQuickWindow& window, const QQuickItem& control)
+{
+    QList<QQuickItem*> pending{window.contentItem()};
+    while (!pending.isEmpty()) {
+        QQuickItem* at = pending.takeLast();
+        if (at->objectName() == QLatin1String("focusMark") && at->isVisible() &&
+            at->property("control").value<QQuickItem*>() == &control) {
+            return true;
+        }
+        pending << at->childItems();
+    }
+    return false;
+}
 
 QStringList DorvaleTest::invisibleFocusStops(QQuickWindow& window, QStringList* visited, int limit)
 {

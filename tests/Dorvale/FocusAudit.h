@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QQuickItem;
 class QQuickWindow;
 
 namespace DorvaleTest {
@@ -13,6 +14,9 @@ namespace DorvaleTest {
 /// are compared with its pixels while the focus is elsewhere, and every stop but a text
 /// field must show the windows' one focus ring, whatever the style draws of its own.
 /// `visited` receives the stops' names in order. The focus ends on the first stop.
+/// Whether the windows' shared focus ring is drawn for `control`.
+[[nodiscard]] bool focusRingShown(QQuickWindow& window, const QQuickItem& control);
+
 [[nodiscard]] QStringList invisibleFocusStops(QQuickWindow& window, QStringList* visited = nullptr, int limit = 80);
 
 }  // namespace DorvaleTest
