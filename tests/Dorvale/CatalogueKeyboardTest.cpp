@@ -314,6 +314,46 @@ TEST_P(CatalogueKeyboardTest, AfterADeleteAnsweredByKeysTheRingShowsWhereTheKeyb
     }
 }
 
+// A card's menu walked with the arrow keys stops only on the entries it shows: an
+// installed product with nothing newer offers no update, so none can be chosen.
+TEST_P(CatalogueKeyboardTest, ACardsMenuByKeysStopsOnlyOnTheEntriesItShows)
+{
+    serveInstallable(1);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = openCatalogue(app, "grid");
+    ASSERT_NE(window, nullptr);
+    part(*window, "card-1", "card-install")->forceActiveFocus(Qt::TabFocusReason);
+    press(*window, Qt::Key_Space);
+    settleHub(model);
+    ASSERT_EQ(model.lastActionLog(), "✓ install product 1");
+
+    item(*window, "card-1")->forceActiveFocus(Qt::TabFocusReason);
+    press(*window, Qt::Key_Menu);
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*window, "cardMenu-delete"); }));
+    ASSERT_FALSE(HubFixture::shows(*window, "cardMenu-update"));
+    const auto highlighted = [&] {
+        for (const char* entry : {"cardMenu-details", "cardMenu-open", "cardMenu-update", "cardMenu-delete"}) {
+            for (const QQuickItem* each : HubFixture::items(*window, entry)) {
+                if (each->property("highlighted").toBool()) {
+                    return QString::fromLatin1(entry);
+                }
+            }
+        }
+        return QString();
+    };
+    QStringList walked;
+    for (int step = 0; step < 3; ++step) {
+        press(*window, Qt::Key_Down);
+        walked << highlighted();
+    }
+    EXPECT_EQ(walked.join(", ").toStdString(), "cardMenu-details, cardMenu-open, cardMenu-delete");
+    press(*window, Qt::Key_Return);
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*window, "deleteAppConfirm"); }));
+    settleHub(model);
+    EXPECT_EQ(model.lastActionLog(), "✓ install product 1") << "nothing ran before the question was answered";
+}
+
 TEST_P(CatalogueKeyboardTest, AfterADeleteTheKeyboardIsOnInstall)
 {
     deleteAndCheck("list", false, "row-1", "row-install");

@@ -196,7 +196,8 @@ Rectangle {
         target.forceActiveFocus(reason)
     }
 
-    // Details always; open, update and delete as the rules list them.
+    // Details always; open, update and delete as the rules list them. An entry not listed
+    // is disabled as well as hidden: the menu's arrow keys stop on hidden enabled entries.
     function offers(action) {
         return card.product.cardMenu.indexOf(action) >= 0
     }
@@ -230,6 +231,7 @@ Rectangle {
                 arrow: null
                 objectName: "cardMenu-open"
                 visible: card.offers("open")
+                enabled: visible
                 height: visible ? implicitHeight : 0
                 text: card.menuTitle("open")
                 onTriggered: card.owner.act("open", card.product)
@@ -240,6 +242,7 @@ Rectangle {
                 arrow: null
                 objectName: "cardMenu-update"
                 visible: card.offers("update")
+                enabled: visible
                 height: visible ? implicitHeight : 0
                 text: card.menuTitle("update")
                 onTriggered: card.owner.act("update", card.product)
@@ -254,6 +257,7 @@ Rectangle {
                 arrow: null
                 objectName: "cardMenu-delete"
                 visible: card.offers("delete")
+                enabled: visible
                 height: visible ? implicitHeight : 0
                 text: card.menuTitle("delete")
                 onTriggered: card.owner.act("delete", card.product)
