@@ -22,6 +22,20 @@ if(DORVALE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# dorvale_jpeg_at_start: linked by the programs that decode pictures with Qt.
+# g++ 12's leak checker guesses where the thread-locals of a library loaded later begin:
+# a block that malloc placed 16 bytes into a page it takes for an old glibc header, reads a
+# size out of the heap, and its scan crashes at exit ("Tracer caught signal 11"). Qt's JPEG
+# plug-in brings libjpeg-turbo, the one such library our programs load, so whether a test
+# passed hung on where the heap happened to put that block. Loaded at start, the library's
+# thread-locals sit in the static block, which the checker reads as it is.
+add_library(dorvale_jpeg_at_start INTERFACE)
+if(DORVALE_SANITIZE)
+  find_library(DORVALE_LIBJPEG_RUNTIME NAMES libjpeg.so.62 REQUIRED)
+  target_link_options(dorvale_jpeg_at_start INTERFACE
+    "LINKER:--push-state,--no-as-needed,${DORVALE_LIBJPEG_RUNTIME},--pop-state")
+endif()
+
 # dorvale_add_tests(<Module> SOURCES ... LIBRARIES ... [TIMEOUT <seconds>])
 # One test executable per module, discovered by CTest. TIMEOUT (default 300) is per test:
 # window tests under sanitizers take minutes each on a machine busy with other builds.
