@@ -341,7 +341,9 @@ TEST_F(ProcessCommandRunnerTest, ChildGetsTheCleanedCompilerOverride)
 
 TEST_F(ProcessCommandRunnerTest, WaitsWithoutBurningProcessorTime)
 {
-    fake("SLEEP", "0.5");
+    // The bound is a tenth of the wait: starting a child from a sanitized process costs
+    // tens of milliseconds on a busy machine, a wait that spins costs most of the wait.
+    fake("SLEEP", "2");
     timespec before{};
     timespec after{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
@@ -350,7 +352,7 @@ TEST_F(ProcessCommandRunnerTest, WaitsWithoutBurningProcessorTime)
     ASSERT_EQ(result.exitCode, 0);
     const double cpuSeconds =
         static_cast<double>(after.tv_sec - before.tv_sec) + static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e9;
-    EXPECT_LT(cpuSeconds, 0.05);
+    EXPECT_LT(cpuSeconds, 0.2);
 }
 
 TEST_F(ProcessCommandRunnerTest, ConcurrentRunsKeepTheirOwnOutput)
