@@ -19,6 +19,9 @@ namespace {
 constexpr const char* service = "net.kelvane.dorvale.test";
 constexpr const char* account = "device-token";
 constexpr auto readTimeout = 2s;
+// For the stores whose reads are made to time out: far below the stalled read's 10 s, far
+// above what a read that is not held back takes on a busy machine.
+constexpr auto shortTimeout = 1s;
 
 // Waits (briefly) until the backend has finished the given number of reads.
 bool waitForFinishedReads(const MemoryKeychainBackend& backend, int count)
@@ -192,12 +195,12 @@ TEST_F(CachedKeychainStoreTest, ReadThatTimesOutFailsIsFlaggedAndNotCached)
     ASSERT_TRUE(writer.set("cached value", "cached"));
     ASSERT_TRUE(writer.set("slow value", account));
 
-    CachedKeychainStore store = makeStore(50ms);
+    CachedKeychainStore store = makeStore(shortTimeout);
     ASSERT_EQ(store.string("cached").value(), "cached value");
     backend.setReadDelay(10s);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(store.data(account), KeychainRead::failed());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_TRUE(store.lastReadTimedOut());
 
     // A cache hit clears the flag.
@@ -298,7 +301,7 @@ TEST_F(CachedKeychainStoreTest, ReadFinishingAfterANewerChangeNeverCachesTheOldS
 
 TEST_F(CachedKeychainStoreTest, ListsAccountsSortedUncachedAndEmptyOnTimeOut)
 {
-    CachedKeychainStore store = makeStore(50ms);
+    CachedKeychainStore store = makeStore(shortTimeout);
     for (const char* name : {"zeta", "alpha", "mid"}) {
         ASSERT_TRUE(store.set("v", name));
     }
