@@ -99,6 +99,14 @@ TEST_P(FocusAndStateCheckTest, EveryTabStopShowsTheFocusAndEveryDisabledControlS
         item(*window, "accountVaultToggle")->forceActiveFocus(Qt::TabFocusReason);
         press(*window, Qt::Key_Space);
         ASSERT_TRUE(model.showVaultAdvanced());
+        // The card block and its new-card link come with the vault's answer; the Tab round
+        // looks at the view once that answer is in and laid out.
+        QQuickItem* picker = item(*window, "dorvaleCredentialPicker");
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(QmlHarness::waitFor([picker] {
+            const QObject* source = picker->property("source").value<QObject*>();
+            return source != nullptr && source->property("block") != QStringLiteral("loading");
+        }));
         settleHub(model);
         ASSERT_FALSE(item(*window, "accountApplyToken")->isEnabled());
         ASSERT_FALSE(item(*window, "accountSignInVault")->isEnabled());
