@@ -1,6 +1,7 @@
 // Notes of interrupted changes as every command meets them: planted ones, under a umask
 // that takes nothing off, against the real tool.
 
+#include "FileModes.h"
 #include "StoreFixture.h"
 
 #include "VarnCoreKit/InstallDestination.h"
@@ -18,20 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uid_t otherUser = 4242;
-
-// The process's umask for the life of one scope.
-struct UmaskGuard {
-    explicit UmaskGuard(mode_t mask) : saved(::umask(mask)) {}
-    ~UmaskGuard() { ::umask(saved); }
-    mode_t saved;
-};
-
-mode_t modeOf(const std::string& path)
-{
-    struct stat info {};
-    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 std::size_t linesOf(const std::string& text)
 {

@@ -197,8 +197,9 @@ TEST(FileSystemTest, CreateDirectoriesMakesParentsWithExactMode)
     EXPECT_THROW(createDirectories(home.file("file/sub")), FileError);
 }
 
-// Our own folders keep a fixed mode whatever the umask, and one that others can write to
-// is taken only when it is ours (then made private).
+// Our own folders keep a fixed mode whatever the umask, also behind the user's own link
+// (a folder on another disk); one that others can write to is taken only when it is ours,
+// and a private folder of ours is refused whenever another user owns it.
 TEST(FileSystemTest, OwnFoldersGetTheirModeAndOthersWritableOnesAreRefused)
 {
     TestSupport::TempHome home;
@@ -209,42 +210,59 @@ TEST(FileSystemTest, OwnFoldersGetTheirModeAndOthersWritableOnesAreRefused)
     EXPECT_EQ(modeOf(home.file("new/private")), 0700u);
 
     const uid_t other = ::geteuid() == 0 ? 4242 : ::geteuid();
+    const auto shared = OtherOwner::acceptedWhenClosed;
+    const auto privateOnly = OtherOwner::refused;
     const struct {
         std::string name;
         mode_t before;
         bool othersOwnIt;
+        bool throughLink;
+        OtherOwner otherOwner;
         mode_t wanted;
         std::optional<mode_t> after;  ///< absent: refused
     } cases[] = {
-        {"ours, open to all", 0777, false, 0700, 0700},
-        {"ours, group may write", 0775, false, 0755, 0755},
-        {"ours, tighter than asked", 0700, false, 0755, 0700},
-        {"another's, others may write", 0777, true, 0755, std::nullopt},
-        {"another's, only its owner writes", 0755, true, 0700, 0755},
+        {"ours, open to all", 0777, false, false, shared, 0700, 0700},
+        {"ours, group may write", 0775, false, false, shared, 0755, 0755},
+        {"ours, tighter than asked", 0700, false, false, shared, 0755, 0700},
+        {"ours behind our link", 0777, false, true, privateOnly, 0700, 0700},
+        {"ours behind our link, already right", 0755, false, true, shared, 0755, 0755},
+        {"another's, others may write", 0777, true, false, shared, 0755, std::nullopt},
+        {"another's, only its owner writes", 0755, true, false, shared, 0700, 0755},
+        {"another's, for a private folder", 0755, true, false, privateOnly, 0700, std::nullopt},
+        {"another's behind a link", 0755, true, true, shared, 0755, std::nullopt},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         if (testCase.othersOwnIt && other == ::geteuid()) {
             continue;  // only root can give a folder away
         }
-        const std::string folder = home.file(testCase.name);
-        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        const std::string folder = home.file("targets/" + testCase.name);
+        fs::create_directories(folder);
         ASSERT_EQ(::chmod(folder.c_str(), testCase.before), 0);
         if (testCase.othersOwnIt) {
             ASSERT_EQ(::chown(folder.c_str(), other, other), 0);
         }
+        const std::string used = testCase.throughLink ? home.file(testCase.name) : folder;
+        if (testCase.throughLink) {
+            fs::create_directory_symlink(folder, used);
+        }
         if (testCase.after) {
-            ensureOwnFolder(folder, testCase.wanted);
+            ensureOwnFolder(used, testCase.wanted, testCase.otherOwner);
             EXPECT_EQ(modeOf(folder), *testCase.after);
         } else {
-            EXPECT_THROW(ensureOwnFolder(folder, testCase.wanted), FileError);
+            EXPECT_THROW(ensureOwnFolder(used, testCase.wanted, testCase.otherOwner), FileError);
             EXPECT_EQ(modeOf(folder), testCase.before);
         }
+        EXPECT_EQ(fs::is_symlink(used), testCase.throughLink);
     }
     TestSupport::writeTestFile(home.file("file"), "");
-    fs::create_directory_symlink(home.file("new"), home.file("link"));
-    EXPECT_THROW(ensureOwnFolder(home.file("file"), 0700), FileError);
-    EXPECT_THROW(ensureOwnFolder(home.file("link"), 0700), FileError);
+    fs::create_symlink(home.file("file"), home.file("link to a file"));
+    fs::create_symlink(home.file("nowhere"), home.file("dangling link"));
+    for (const char* name : {"file", "link to a file", "dangling link"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(ensureOwnFolder(home.file(name), 0700), FileError);
+    }
+    EXPECT_FALSE(fs::exists(home.file("nowhere")));
 }
 
 TEST(FileSystemTest, ExistenceQueries)

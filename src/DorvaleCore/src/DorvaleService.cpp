@@ -114,7 +114,7 @@ DorvaleService::DorvaleService(std::string home, Parts parts)
         // every command acts on those notes.
         const std::string support = PlatformKit::deletingLastPathComponent(supportFile(m_home, "folders.json"));
         try {
-            PlatformKit::ensureOwnFolder(support, 0700);
+            PlatformKit::ensureOwnFolder(support, 0700, PlatformKit::OtherOwner::refused);
         } catch (const PlatformKit::FileError& error) {
             std::cerr << PlatformKit::visibleControlCharactersOnOneLine(std::string("warning: ") + error.what())
                       << '\n';

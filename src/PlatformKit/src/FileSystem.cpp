@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <random>
 #include <thread>
@@ -287,34 +288,64 @@ void PlatformKit::createDirectories(const std::string& path, std::optional<mode_
     }
 }
 
-void PlatformKit::ensureOwnFolder(const std::string& path, mode_t mode)
+namespace {
+
+// The folder a path names: the path itself, or where the user's own link there leads.
+std::string folderBehind(const std::string& path, bool& throughLink)
 {
-    createDirectories(deletingLastPathComponent(path), 0755);
-    if (::mkdir(path.c_str(), mode) == 0) {
-        if (::chmod(path.c_str(), mode) != 0) {  // the umask took bits off
-            throwFileError("Cannot set the permissions of", path, errno);
-        }
-        return;
-    }
-    if (errno != EEXIST) {
-        throwFileError("Cannot create the folder", path, errno);
-    }
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) {
         throwFileError("Cannot inspect", path, errno);
     }
-    if (!S_ISDIR(info.st_mode)) {
-        throw FileError("Not a folder: " + path, FileError::Kind::failed);
+    throughLink = S_ISLNK(info.st_mode);
+    if (!throughLink) {
+        return path;
     }
-    const mode_t extra = info.st_mode & 0777 & ~mode;
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) {
+        throwFileError("Cannot follow the link", path, errno);
+    }
+    return resolved.get();
+}
+
+}  // namespace
+
+void PlatformKit::ensureOwnFolder(const std::string& path, mode_t mode, OtherOwner otherOwner)
+{
+    createDirectories(deletingLastPathComponent(path), 0755);
+    const bool created = ::mkdir(path.c_str(), mode) == 0;
+    if (!created && errno != EEXIST) {
+        throwFileError("Cannot create the folder", path, errno);
+    }
+    // The mode goes through a descriptor of the folder itself, opened without following a
+    // last link: a link swapped in after the look receives nothing.
+    bool throughLink = false;
+    const std::string folder = folderBehind(path, throughLink);
+    UniqueFd descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (descriptor.get() < 0) {
+        if (errno == ENOTDIR || errno == ELOOP) {
+            throw FileError("Not a folder: " + path, FileError::Kind::failed);
+        }
+        throwFileError("Cannot open the folder", path, errno);
+    }
+    struct stat info {};
+    if (::fstat(descriptor.get(), &info) != 0) {
+        throwFileError("Cannot inspect", path, errno);
+    }
     if (info.st_uid != ::geteuid()) {
         if ((info.st_mode & 022) != 0) {
             throw FileError("Refusing " + path + ": another user owns it and others can write to it",
                             FileError::Kind::permissionDenied);
         }
+        if (throughLink || otherOwner == OtherOwner::refused) {
+            throw FileError("Refusing " + path + ": another user owns it", FileError::Kind::permissionDenied);
+        }
         return;
     }
-    if (extra != 0 && ::chmod(path.c_str(), info.st_mode & 0777 & mode) != 0) {
+    // A new folder gets exactly the mode (the umask may have taken bits off); an existing
+    // one only loses what the mode lacks.
+    const mode_t wanted = created ? mode : (info.st_mode & 0777 & mode);
+    if ((info.st_mode & 07777) != wanted && ::fchmod(descriptor.get(), wanted) != 0) {
         throwFileError("Cannot set the permissions of", path, errno);
     }
 }

@@ -1,6 +1,7 @@
 #include "VarnCoreKit/CatalogLiveManifest.h"
 
 #include "VarnCoreKit/AppPaths.h"
+#include "VarnCoreKit/JSONStores.h"
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/JsonDecoder.h"
@@ -49,7 +50,8 @@ std::string CatalogLiveManifestStore::defaultFileURL()
 void CatalogLiveManifestStore::save(const CatalogLiveManifest& manifest, const std::string& path)
 {
     PlatformKit::createDirectories(PlatformKit::deletingLastPathComponent(path));
-    PlatformKit::writeFileAtomically(path, PlatformKit::writeJson(manifest.toJson(), {.pretty = false, .sortedKeys = true}));
+    PlatformKit::writeFileAtomically(path, PlatformKit::writeJson(manifest.toJson(), {.pretty = false, .sortedKeys = true}),
+                                    JSONStores::fileMode);
 }
 
 std::optional<CatalogLiveManifest> CatalogLiveManifestStore::load(const std::string& path)

@@ -47,7 +47,7 @@ DeviceIdentity DeviceStore::current() const
         if (!folder.empty()) {
             PlatformKit::createDirectories(folder);
         }
-        PlatformKit::writeFileAtomically(m_file, bytes);
+        PlatformKit::writeFileAtomically(m_file, bytes, JSONStores::fileMode);
     } catch (const std::exception& error) {
         std::cerr << "warning: device identity persist failed: " << error.what() << '\n';
     }

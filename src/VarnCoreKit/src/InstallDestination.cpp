@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <sys/stat.h>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -98,6 +97,13 @@ std::optional<std::chrono::milliseconds> waitFor(InstallDestination::Hold hold)
     return hold == InstallDestination::Hold::ifFree ? std::optional(std::chrono::milliseconds(0)) : std::nullopt;
 }
 
+// The place's lock file, in the support folder made ours and private first.
+std::string lockIn(const std::string& supportFolder, const std::string& key)
+{
+    PlatformKit::ensureOwnFolder(supportFolder, 0700, PlatformKit::OtherOwner::refused);
+    return key + ".lock";
+}
+
 // Drops the note unless a later change has written its own since.
 void dropNoteIfStill(const std::string& key, const std::string& noteId)
 {
@@ -144,8 +150,7 @@ InstallDestination::InstallDestination(InstallationStore& store, const Folder& f
     , m_path(std::move(path))
     , m_support(PlatformKit::deletingLastPathComponent(store.file()))
     , m_key(PlatformKit::appendingPathComponent(m_support, "install-" + m_folderId + "-" + m_slug))
-    , m_lock((PlatformKit::ensureOwnFolder(m_support, 0700), m_key + ".lock"), PlatformKit::FileLock::Mode::exclusive,
-             0600, waitFor(hold))
+    , m_lock(lockIn(m_support, m_key), PlatformKit::FileLock::Mode::exclusive, 0600, waitFor(hold))
 {
     putRight(hold);
 }
@@ -154,8 +159,7 @@ InstallDestination::InstallDestination(const std::string& supportFolder, std::st
     : m_path(std::move(path))
     , m_support(supportFolder)
     , m_key(PlatformKit::appendingPathComponent(m_support, "install-" + pathKey(m_path)))
-    , m_lock((PlatformKit::ensureOwnFolder(m_support, 0700), m_key + ".lock"), PlatformKit::FileLock::Mode::exclusive,
-             0600, waitFor(hold))
+    , m_lock(lockIn(m_support, m_key), PlatformKit::FileLock::Mode::exclusive, 0600, waitFor(hold))
 {
     putRight(hold);
 }
@@ -187,15 +191,8 @@ InstallDestination::~InstallDestination()
 std::string InstallDestination::downloadFolder(const std::string& supportFolder)
 {
     const std::string folder = PlatformKit::appendingPathComponent(supportFolder, "Downloads");
-    PlatformKit::ensureOwnFolder(supportFolder, 0700);
-    PlatformKit::ensureOwnFolder(folder, 0700);
-    struct stat info{};
-    if (::lstat(folder.c_str(), &info) != 0) {
-        PlatformKit::throwFileError("Cannot inspect", folder, errno);
-    }
-    if (info.st_uid != ::geteuid()) {
-        throw PlatformKit::FileError("Not a folder of ours: " + folder, PlatformKit::FileError::kindForErrno(EPERM));
-    }
+    PlatformKit::ensureOwnFolder(supportFolder, 0700, PlatformKit::OtherOwner::refused);
+    PlatformKit::ensureOwnFolder(folder, 0700, PlatformKit::OtherOwner::refused);
     return folder;
 }
 

@@ -60,5 +60,5 @@ void JSONStores::persist(const std::string& file, const PlatformKit::JsonValue& 
     if (!folder.empty()) {
         PlatformKit::createDirectories(folder);
     }
-    PlatformKit::writeFileAtomically(file, encode(value));
+    PlatformKit::writeFileAtomically(file, encode(value), fileMode);
 }

@@ -111,12 +111,8 @@ bool isOwnPrivateFolder(const std::string& supportFolder)
     if (!info) {
         return false;
     }
-    struct stat owner {};
     try {
-        PlatformKit::ensureOwnFolder(supportFolder, 0700);
-        if (::lstat(supportFolder.c_str(), &owner) != 0 || owner.st_uid != ::geteuid()) {
-            throw PlatformKit::FileError("Refusing " + supportFolder + ": another user owns it");
-        }
+        PlatformKit::ensureOwnFolder(supportFolder, 0700, PlatformKit::OtherOwner::refused);
     } catch (const PlatformKit::FileError& error) {
         std::cerr << PlatformKit::visibleControlCharactersOnOneLine(std::string("warning: ") + error.what()) << '\n';
         return false;

@@ -30,7 +30,7 @@ void SharedStoreFile::preserveUnreadable(const std::string& file)
     for (int suffix = 2; PlatformKit::fileExists(copy); ++suffix) {
         copy = file + ".corrupt-" + stamp + "-" + std::to_string(suffix);
     }
-    PlatformKit::writeFileAtomically(copy, *bytes);
+    PlatformKit::writeFileAtomically(copy, *bytes, JSONStores::fileMode);
     std::cerr << "warning: kept the unreadable " << PlatformKit::lastPathComponent(file) << " as "
               << PlatformKit::lastPathComponent(copy) << '\n';
 }

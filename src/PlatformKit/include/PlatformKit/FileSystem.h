@@ -58,11 +58,17 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, std::o
 /// Creates the folder and its parents; throws FileError.
 void createDirectories(const std::string& path, std::optional<mode_t> mode = std::nullopt);
 
+/// Whether ensureOwnFolder takes a folder another user owns when only that user can
+/// write to it (a shared install folder), or refuses it (a private folder of ours).
+enum class OtherOwner { acceptedWhenClosed, refused };
+
 /// A folder of ours with a fixed mode whatever the umask: created with exactly `mode`
 /// (missing parents 0755); an existing one of ours loses every permission bit that `mode`
-/// lacks. Throws FileError when the path is a link or no folder, or when another user owns
-/// it and others can write to it.
-void ensureOwnFolder(const std::string& path, mode_t mode);
+/// lacks. A link there (the user's own, to a folder on another disk) is followed, and the
+/// rule applies to the folder it leads to, which must be ours. Throws FileError when no
+/// folder is there, when another user owns it and others can write to it, and when
+/// another user owns it at all behind a link or with OtherOwner::refused.
+void ensureOwnFolder(const std::string& path, mode_t mode, OtherOwner otherOwner = OtherOwner::acceptedWhenClosed);
 
 [[nodiscard]] bool fileExists(const std::string& path);       // anything at the path (no link following)
 [[nodiscard]] bool pathExists(const std::string& path);       // a file or folder; a link only when its target exists

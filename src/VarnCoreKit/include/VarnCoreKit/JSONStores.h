@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,11 @@ template <class T>
     return std::move(result.value);
 }
 
-/// Creates the parent folder, encodes and writes the file atomically.
+/// The mode of every store file in the support folder, whatever the umask: they are the
+/// user's own business.
+inline constexpr mode_t fileMode = 0600;
+
+/// Creates the parent folder, encodes and writes the file atomically with fileMode.
 /// Throws PlatformKit::FileError; the old file then stays whole.
 void persist(const std::string& file, const PlatformKit::JsonValue& value);
 
