@@ -120,3 +120,35 @@ TEST_F(CLILocalizationLookupTest, LanguageWithoutAFolderAsksTheBaseBundle)
                                       [] { return std::optional<LocalizationCatalog>(); }),
               "flat");
 }
+
+// A command's texts come from one reading: a change of the language or of the tables while
+// it runs shows only in the next command, and the catalog is built once for every miss.
+TEST_F(CLILocalizationLookupTest, ACommandReadingAnswersFromOneReading)
+{
+    m_defaults.set("app.language", "en");
+    int catalogBuilds = 0;
+    {
+        const CLILocalization::CommandReading reading("app.language", m_defaults, *Bundle::open(m_bundlePath), [&] {
+            ++catalogBuilds;
+            return std::optional<LocalizationCatalog>(LocalizationCatalog{m_catalogRoot});
+        });
+        EXPECT_EQ(CLILocalization::string("greeting"), "Hello");
+        writeTestFile(m_bundlePath + "/en.lproj/Localizable.strings", "\"greeting\" = \"Hi\";");
+        m_defaults.set("app.language", "ko");
+        EXPECT_EQ(CLILocalization::string("greeting"), "Hello");
+        EXPECT_EQ(CLILocalization::format("greeting", {}), "Hello");
+        EXPECT_EQ(catalogBuilds, 0);
+        EXPECT_EQ(CLILocalization::string("same"), "from the catalog");
+        EXPECT_EQ(CLILocalization::string("nowhere.key"), "nowhere.key");
+        EXPECT_EQ(catalogBuilds, 1);
+        {
+            // A reading inside another leaves the outer one in charge.
+            const CLILocalization::CommandReading inner("app.language", m_defaults, *Bundle::open(m_bundlePath));
+            EXPECT_EQ(CLILocalization::string("greeting"), "Hello");
+        }
+        EXPECT_EQ(CLILocalization::string("greeting"), "Hello");
+    }
+    // Without a reading every text is read afresh.
+    EXPECT_EQ(lookup("greeting", std::nullopt), "안녕하세요");
+    EXPECT_EQ(lookup("greeting", "en"), "Hi");
+}

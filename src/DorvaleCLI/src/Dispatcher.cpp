@@ -13,6 +13,8 @@
 #include "DorvaleCore/URLSessionFetcher.h"
 #include "DorvaleCore/URLSessionZipDownloader.h"
 
+#include "LocalizationKit/CLILocalization.h"
+
 #include "VarnCoreKit/DownloadEngine.h"
 
 #include <functional>
@@ -74,6 +76,8 @@ std::int32_t Dispatcher::run(const std::vector<std::string>& arguments, CLIServi
     }
     const std::string command = Front::commandWord(arguments);
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    // The language and its texts are read once for the whole command.
+    const LocalizationKit::CLILocalization::CommandReading texts;
     try {
         if (command == "fleet" || command == "apps") {
             requireDeveloperTools("fleet");

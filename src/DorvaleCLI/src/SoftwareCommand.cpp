@@ -5,6 +5,7 @@
 #include "DorvaleCLI/OptionParser.h"
 #include "DorvaleCLI/Output.h"
 
+#include "DorvaleCore/CatalogShelfPolicyReader.h"
 #include "DorvaleCore/ProductRuntimeKind.h"
 
 #include "LocalizationKit/CLILocalization.h"
@@ -28,10 +29,11 @@ std::string padded(const std::string& text, std::size_t width)
     return length >= width ? text : text + std::string(width - length, ' ');
 }
 
-void keepInstallable(std::vector<SoftwareProductRow>& rows, bool wantDev)
+void keepInstallable(std::vector<SoftwareProductRow>& rows, bool wantDev,
+                     const DorvaleCore::CatalogShelfPolicy& policy)
 {
-    std::erase_if(rows, [wantDev](const SoftwareProductRow& row) {
-        return !row.bundleAvailable || (!wantDev && !row.consumerShelfEligible());
+    std::erase_if(rows, [wantDev, &policy](const SoftwareProductRow& row) {
+        return !row.bundleAvailable || (!wantDev && !row.consumerShelfEligible(policy));
     });
 }
 
@@ -214,17 +216,19 @@ void Commands::runSoftwareList(const std::string& subcommand, const std::vector<
     const std::size_t allCount = rows.size();
     const auto availCount = static_cast<std::size_t>(
         std::count_if(rows.begin(), rows.end(), [](const SoftwareProductRow& row) { return row.bundleAvailable; }));
+    // The shelf policy is read once for all rows, not once a row.
+    const DorvaleCore::CatalogShelfPolicy policy = DorvaleCore::CatalogShelfPolicyReader::load();
     const auto consumerCount = static_cast<std::size_t>(std::count_if(
-        rows.begin(), rows.end(), [](const SoftwareProductRow& row) { return row.consumerShelfEligible(); }));
+        rows.begin(), rows.end(), [&policy](const SoftwareProductRow& row) { return row.consumerShelfEligible(policy); }));
     if (options.json) {
         if (listable) {
-            keepInstallable(rows, wantDev);
+            keepInstallable(rows, wantDev, policy);
         }
         JSONOutput::printJSON(PlatformKit::encodeJsonArray(rows));
         return;
     }
     if (onlyInstallable) {
-        keepInstallable(rows, wantDev);
+        keepInstallable(rows, wantDev, policy);
     }
     const auto updates = static_cast<std::size_t>(
         std::count_if(rows.begin(), rows.end(), [](const SoftwareProductRow& row) { return row.updateAvailable(); }));

@@ -135,6 +135,11 @@ bool SoftwareProductRow::consumerShelfEligible() const
     return bundleAvailable && CatalogShelfPolicyReader::isSellable(runtime, productId);
 }
 
+bool SoftwareProductRow::consumerShelfEligible(const CatalogShelfPolicy& policy) const
+{
+    return bundleAvailable && policy.isSellable(runtime, productId);
+}
+
 std::string SoftwareProductRow::runtimeLabelKO() const
 {
     return ProductRuntime::labelKO(ProductRuntime::classify(runtime));

@@ -4,7 +4,9 @@
 #include "LocalizationKit/PreferredLanguages.h"
 #include "LocalizationKit/ResourceBundle.h"
 
+#include <atomic>
 #include <charconv>
+#include <mutex>
 #include <cstdint>
 
 using namespace LocalizationKit;
@@ -71,37 +73,114 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 
 }  // namespace
 
+namespace {
+
+/// The language the stored default picks: "ko" or "en", else the system's pick.
+struct LanguageChoice {
+    std::string code;
+    bool systemMode = false;
+};
+
+LanguageChoice chosenLanguage(const std::string& defaultsKey, const PlatformKit::UserDefaults& userDefaults,
+                              const Bundle& baseBundle)
+{
+    const auto stored = userDefaults.string(defaultsKey);
+    const bool systemMode = stored != "ko" && stored != "en";
+    return {systemMode ? LocalizationManager::systemLocalization(baseBundle) : *stored, systemMode};
+}
+
+std::string fromCatalog(const std::string& key, const LanguageChoice& choice,
+                        const std::optional<LocalizationCatalog>& found)
+{
+    if (!found) {
+        return key;
+    }
+    std::vector<std::string> codes;
+    if (choice.systemMode) {
+        if (auto pick = found->systemLocalization(PreferredLanguages::current())) {
+            codes.push_back(std::move(*pick));
+        }
+    }
+    codes.push_back(choice.code);
+    return found->string(key, codes).value_or(key);
+}
+
+std::optional<LocalizationCatalog> catalogOf(const CLILocalization::CatalogProvider& catalog)
+{
+    return catalog ? catalog() : ResourceBundle::localizationCatalog();
+}
+
+}  // namespace
+
+struct CLILocalization::CommandReading::Reading {
+    LanguageChoice choice;
+    StringsFile::Table table;
+    CatalogProvider catalogProvider;
+    std::once_flag catalogBuilt;
+    std::optional<LocalizationCatalog> catalog;
+
+    std::string string(const std::string& key)
+    {
+        if (const auto found = table.find(key); found != table.end() && found->second != key) {
+            return found->second;
+        }
+        std::call_once(catalogBuilt, [this] { catalog = catalogOf(catalogProvider); });
+        return fromCatalog(key, choice, catalog);
+    }
+};
+
+namespace {
+
+std::atomic<CLILocalization::CommandReading::Reading*> livingReading{nullptr};
+
+}  // namespace
+
+CLILocalization::CommandReading::CommandReading()
+    : CommandReading(languageDefaultsKey, PlatformKit::UserDefaults(PlatformKit::UserDefaults::standardDomain),
+                     ResourceBundle::localization())
+{
+}
+
+CLILocalization::CommandReading::CommandReading(const std::string& defaultsKey,
+                                                const PlatformKit::UserDefaults& userDefaults,
+                                                const Bundle& baseBundle, CatalogProvider catalog)
+    : m_reading(std::make_unique<Reading>())
+{
+    m_reading->choice = chosenLanguage(defaultsKey, userDefaults, baseBundle);
+    m_reading->table = LocalizationManager::languageFolder(baseBundle, m_reading->choice.code).localizedTable();
+    m_reading->catalogProvider = std::move(catalog);
+    Reading* none = nullptr;
+    if (!livingReading.compare_exchange_strong(none, m_reading.get())) {
+        m_reading.reset();  // the outer reading stays in charge
+    }
+}
+
+CLILocalization::CommandReading::~CommandReading()
+{
+    if (m_reading) {
+        livingReading.store(nullptr);
+    }
+}
+
 std::string CLILocalization::string(const std::string& key,
                                     const std::string& defaultsKey,
                                     const PlatformKit::UserDefaults& userDefaults,
                                     const Bundle& baseBundle,
                                     const CatalogProvider& catalog)
 {
-    const auto stored = userDefaults.string(defaultsKey);
-    const bool systemMode = stored != "ko" && stored != "en";
-    const std::string code = systemMode ? LocalizationManager::systemLocalization(baseBundle) : *stored;
-
-    std::string answer = LocalizationManager::languageFolder(baseBundle, code).localizedString(key);
+    const LanguageChoice choice = chosenLanguage(defaultsKey, userDefaults, baseBundle);
+    std::string answer = LocalizationManager::languageFolder(baseBundle, choice.code).localizedString(key);
     if (answer != key) {
         return answer;
     }
-
-    const auto found = catalog ? catalog() : ResourceBundle::localizationCatalog();
-    if (!found) {
-        return key;
-    }
-    std::vector<std::string> codes;
-    if (systemMode) {
-        if (auto pick = found->systemLocalization(PreferredLanguages::current())) {
-            codes.push_back(std::move(*pick));
-        }
-    }
-    codes.push_back(code);
-    return found->string(key, codes).value_or(key);
+    return fromCatalog(key, choice, catalogOf(catalog));
 }
 
 std::string CLILocalization::string(const std::string& key)
 {
+    if (CommandReading::Reading* reading = livingReading.load()) {
+        return reading->string(key);
+    }
     const PlatformKit::UserDefaults defaults(PlatformKit::UserDefaults::standardDomain);
     return string(key, languageDefaultsKey, defaults, ResourceBundle::localization());
 }

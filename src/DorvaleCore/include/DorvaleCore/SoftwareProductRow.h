@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DorvaleCore/CatalogShelfPolicy.h"
 #include "DorvaleCore/NativeFennexHit.h"
 
 #include "VarnCoreKit/LibraryRow.h"
@@ -53,8 +54,11 @@ struct SoftwareProductRow {
     [[nodiscard]] bool canUninstall() const { return installed(); }
     [[nodiscard]] bool canOpen() const { return installed(); }
 
-    /// On the consumer shelf: an available bundle and the shelf policy's yes.
+    /// On the consumer shelf: an available bundle and the shelf policy's yes (the policy
+    /// file read for this row).
     [[nodiscard]] bool consumerShelfEligible() const;
+    /// The same with a policy read once for many rows.
+    [[nodiscard]] bool consumerShelfEligible(const CatalogShelfPolicy& policy) const;
     /// The display label of the runtime's kind.
     [[nodiscard]] std::string runtimeLabelKO() const;
 

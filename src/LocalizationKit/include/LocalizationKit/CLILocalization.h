@@ -7,6 +7,7 @@
 #include "PlatformKit/UserDefaults.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,8 @@
 
 /// The localized-text lookup of non-visual code. It keeps no state: every call reads
 /// the language choice, the bundle and the tables anew, so the command-line tool and
-/// the windowed application answer alike. Nothing throws; a text that is found nowhere
-/// is shown as its key.
+/// the windowed application answer alike, except while a CommandReading lives. Nothing
+/// throws; a text that is found nowhere is shown as its key.
 namespace LocalizationKit::CLILocalization {
 
 /// The user default that holds the language choice.
@@ -32,8 +33,32 @@ using CatalogProvider = std::function<std::optional<LocalizationCatalog>()>;
                                  const Bundle& baseBundle,
                                  const CatalogProvider& catalog = {});
 
-/// `string` with "app.language" of the standard user defaults over the resource bundle.
+/// `string` with "app.language" of the standard user defaults over the resource bundle;
+/// from the living CommandReading's reading when there is one.
 [[nodiscard]] std::string string(const std::string& key);
+
+/// One command's texts from one reading: while an instance lives, `string(key)` and
+/// `format(key, values)` answer from the language choice and the strings table read when it
+/// was made (and the catalog built at the first miss), instead of reading them for every
+/// text: a table of 500 rows read them 500 times. The command-line tool holds one for each
+/// command; the window holds none, so a language picked in its settings shows at once.
+/// An instance made while another lives leaves the outer one in charge.
+class CommandReading {
+public:
+    /// What `string(key)` reads: "app.language" of the standard user defaults over the
+    /// resource bundle.
+    CommandReading();
+    CommandReading(const std::string& defaultsKey, const PlatformKit::UserDefaults& userDefaults,
+                   const Bundle& baseBundle, CatalogProvider catalog = {});
+    ~CommandReading();
+    CommandReading(const CommandReading&) = delete;
+    CommandReading& operator=(const CommandReading&) = delete;
+
+    struct Reading;
+
+private:
+    std::unique_ptr<Reading> m_reading;
+};
 
 /// `string(key)` with its slots filled by the values.
 [[nodiscard]] std::string format(const std::string& key, const std::vector<std::string>& values);
