@@ -3,6 +3,7 @@
 // in the temporary applications root, and in developer mode a fleet with a stale source,
 // the build tool's ship queue and an installed Ordwin.
 
+#include "AccessibleTree.h"
 #include "HubFixture.h"
 #include "QmlHarness.h"
 
@@ -13,6 +14,8 @@
 #include "FleetFixture.h"
 #include "HostAppFixture.h"
 #include "LocalizedKeys.h"
+
+#include <QAccessible>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +303,46 @@ TEST_F(HubUpdatesPaneTest, DeveloperModeShowsThePilesTheHostsAndTheirHandOffs)
     click(part(*window, "updates-store-1", "storeDetails"));
     QmlHarness::settle();
     EXPECT_EQ(window->property("detailProductId").toInt(), 1);
+}
+
+TEST_F(HubUpdatesPaneTest, HostRowsShowWhatWouldReorderRingOrBreakTheirLine)
+{
+    QAccessible::setActive(true);
+    developerWorld();
+    // The folder name, identifier and build come from a bundle on disk: anyone's text.
+    const std::string feed = "/feeds/Evil/appcast.xml";
+    DorvaleCoreTest::writeHostApp(m_applications, "Evil \u202Egnp.exe\u202C\a\nline.app",
+                                  DorvaleCoreTest::hostAppInfo("net.kelvane.evil\u202Egnp\u202C", "1\u202E0",
+                                                               m_server.baseURL() + feed));
+    m_server.reply("GET", feed, std::vector<TestSupport::ScriptedReply>{appcast("Evil", "2")});
+    DorvaleApp app(setup());
+    QQuickWindow* window = open(app, true);
+    ASSERT_NE(window, nullptr);
+    showUpdates(*window);
+    settle(app.model());
+
+    const QString row = QStringLiteral(R"(updates-host-net.kelvane.evil\u202egnp\u202c)");
+    for (const char* language : {"en", "ko"}) {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(app.model().setLanguage(language));
+        QmlHarness::settle();
+        ASSERT_TRUE(shows(*window, row));
+        struct Shown {
+            const char* part;
+            QString text;
+        };
+        for (const Shown& expected : {Shown{"hostName", QStringLiteral(R"(Evil \u202egnp.exe\u202c\u0007\u000aline.app)")},
+                                      Shown{"hostBuilds", QStringLiteral(R"(1\u202e0 → 2)")}}) {
+            SCOPED_TRACE(expected.part);
+            QQuickItem* label = part(*window, row, expected.part);
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->property("text").toString(), expected.text);
+            EXPECT_EQ(label->property("lineCount").toInt(), 1);
+            QAccessibleInterface* heard = heardInTree(*window, label);
+            ASSERT_NE(heard, nullptr);
+            EXPECT_EQ(heard->text(QAccessible::Name), expected.text);
+        }
+    }
 }
 
 TEST_F(HubUpdatesPaneTest, AScanOnlyFollowsAChangedLogLineAndTheNewestScanWins)

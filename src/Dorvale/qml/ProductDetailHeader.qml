@@ -108,6 +108,10 @@ RowLayout {
             font.family: "monospace"
             font.pixelSize: 11
             color: header.palette.placeholderText
+            // Store text, with its hidden characters spelt out: it must not push the
+            // actions out of the sheet.
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
         }
         RowLayout {
             visible: header.product !== null

@@ -244,7 +244,7 @@ QVariantMap AppModel::softwareCatalog(const QVariantMap& filterMap, int /*revisi
         }
         QString idLine = QStringLiteral("#") + QString::number(row.productId);
         if (const std::string requirements = row.requirementsLine(); !requirements.empty()) {
-            idLine += QStringLiteral(" · ") + QString::fromStdString(requirements);
+            idLine += QStringLiteral(" · ") + oneLineText(requirements);
         }
         rows.push_back(QVariantMap{
             {QStringLiteral("productId"), static_cast<qlonglong>(row.productId)},

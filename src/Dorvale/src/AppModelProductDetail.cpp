@@ -1,8 +1,8 @@
 // The product detail sheets: one detail load per open sheet, and what each sheet shows,
 // worked out here with the view rules so that the sheet's QML only lays it out. Product
 // texts are shown as plain text, with what draws as nothing written visibly (QtText.h);
-// the Markdown texts come out as the inline renderer's escaped rich text, whose links
-// the workspace opens only for http, https and mailto.
+// the Markdown texts, made visible the same way first, come out as the inline renderer's
+// escaped rich text, whose links the workspace opens only for http, https and mailto.
 
 #include "Dorvale/AppModel.h"
 #include "QtText.h"
@@ -25,11 +25,13 @@ namespace Actions = DorvaleViewRules::ProductActions;
 
 namespace {
 
-/// One Markdown text as the sheet shows it: the escaped rich text and the raw text.
+/// One Markdown text as the sheet shows it: the escaped rich text and the unrendered text,
+/// both with what would reorder, hide or ring written visibly.
 QVariantMap markdown(const std::string& text)
 {
-    const DorvaleViewRules::InlineMarkdown::Rendered rendered = DorvaleViewRules::InlineMarkdown::render(text);
-    return {{QStringLiteral("raw"), qText(text)}, {QStringLiteral("rich"), qText(rendered.richText)}};
+    const std::string source = DorvaleViewRules::InlineMarkdown::visibleSource(text);
+    const DorvaleViewRules::InlineMarkdown::Rendered rendered = DorvaleViewRules::InlineMarkdown::render(source);
+    return {{QStringLiteral("raw"), qText(source)}, {QStringLiteral("rich"), qText(rendered.richText)}};
 }
 
 QString pictureKey(int sheet, const QString& slot, std::size_t byteCount)
@@ -211,7 +213,7 @@ QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::Softwar
                                                 {QStringLiteral("name"), oneLineText(row.name)}}},
         {QStringLiteral("name"), oneLineText(row.name)},
         {QStringLiteral("summary"), oneLineText(row.summary)},
-        {QStringLiteral("requirementsLine"), qText(row.requirementsLine())},
+        {QStringLiteral("requirementsLine"), oneLineText(row.requirementsLine())},
         {QStringLiteral("hasTypeLabel"), row.typeLabel.has_value()},
         {QStringLiteral("typeLabel"), oneLineText(row.typeLabel.value_or(""))},
         {QStringLiteral("galleryCountText"),
@@ -273,12 +275,12 @@ QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::Softwar
 
     QStringList assetLines;
     for (const VarnCoreKit::InstallAsset& asset : detail.installAssets()) {
-        assetLines.push_back(qText(Detail::installAssetLine(asset)));
+        assetLines.push_back(oneLineText(Detail::installAssetLine(asset)));
     }
     QVariantMap permissions{
-        {QStringLiteral("runtime"), qText(Detail::runtimeValue(row))},
-        {QStringLiteral("platforms"), qText(Detail::platformsValue(row))},
-        {QStringLiteral("accessSource"), qText(Detail::accessSourceValue(row))},
+        {QStringLiteral("runtime"), oneLineText(Detail::runtimeValue(row))},
+        {QStringLiteral("platforms"), oneLineText(Detail::platformsValue(row))},
+        {QStringLiteral("accessSource"), oneLineText(Detail::accessSourceValue(row))},
         {QStringLiteral("bundle"), text(qText(Detail::bundleValueKey(row)))},
         {QStringLiteral("assetLines"), assetLines},
     };

@@ -47,9 +47,11 @@ QVariantMap AppModel::updatesPane() const
         for (const DorvaleCore::FennexHostOutdated::Finding& finding : m_fennexRows) {
             hostRows.push_back(QVariantMap{
                 {QStringLiteral("finding"), fennexFindingValue(finding)},
-                {QStringLiteral("bundleID"), qText(finding.bundleID)},
-                {QStringLiteral("name"), qText(finding.name)},
-                {QStringLiteral("builds"), qText(Updates::buildsLine(finding.installedBuild, finding.publishedBuild))},
+                // Read from bundles on disk: anyone's text.
+                {QStringLiteral("bundleID"), oneLineText(finding.bundleID)},
+                {QStringLiteral("name"), oneLineText(finding.name)},
+                {QStringLiteral("builds"),
+                 oneLineText(Updates::buildsLine(finding.installedBuild, finding.publishedBuild))},
             });
         }
     }

@@ -67,6 +67,36 @@ TEST(InlineMarkdownTest, OnlyWebAndMailLinksStayLinks)
     EXPECT_FALSE(InlineMarkdown::isOpenableLink("data:text/html,<b>x</b>"));
 }
 
+// What would reorder, hide or ring is written visibly before rendering, and the styles,
+// code and links around and over it render as they would without it.
+TEST(InlineMarkdownTest, HiddenCharactersShowAndTheSyntaxAroundThemStillRenders)
+{
+    struct Case {
+        const char* markdown;
+        const char* source;
+        const char* richText;
+    };
+    const std::vector<Case> cases{
+        {"Download \u202Egnp.exe\u202C then run it.\a", R"(Download \u202egnp.exe\u202c then run it.\u0007)",
+         R"(Download \u202egnp.exe\u202c then run it.\u0007)"},
+        {"run **\u202Eit\u202C** and *\u200Bthis*", R"(run **\u202eit\u202c** and *\u200bthis*)",
+         R"(run <b>\u202eit\u202c</b> and <i>\u200bthis</i>)"},
+        {"[the \u202Esite](https://e.example/a\u200Bb)", R"([the \u202esite](https://e.example/a\u200bb))",
+         R"(<a href="https://e.example/a\u200bb">the \u202esite</a>)"},
+        {"`a\x1b[2Jb` and <https://e.example/\u202E>", R"(`a\u001b[2Jb` and <https://e.example/\u202e>)",
+         R"(<code>a\u001b[2Jb</code> and <a href="https://e.example/\u202e">https://e.example/\u202e</a>)"},
+        // Lines stay lines, CR LF ends too; a lone carriage return is shown.
+        {"one\r\ntwo\n\tthree\rfour", "one\ntwo\n\tthree\\u000dfour",
+         "one<br>two<br>&nbsp;&nbsp;&nbsp;&nbsp;three\\u000dfour"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markdown);
+        const std::string source = InlineMarkdown::visibleSource(c.markdown);
+        EXPECT_EQ(source, c.source);
+        EXPECT_EQ(InlineMarkdown::render(source).richText, c.richText);
+    }
+}
+
 TEST(InlineMarkdownTest, HtmlInProductTextIsShownNotInterpreted)
 {
     const auto rendered = InlineMarkdown::render("<b>x</b><img src=\"http://e/x.png\" onerror='y'> & \"q\"");

@@ -370,6 +370,20 @@ InlineMarkdown::Rendered InlineMarkdown::render(std::string_view markdown)
     return rendered;
 }
 
+std::string InlineMarkdown::visibleSource(std::string_view markdown)
+{
+    // A CR before a line feed only ends the line, as the renderer reads it; any other
+    // carriage return is a control character like the rest.
+    std::string lines;
+    lines.reserve(markdown.size());
+    for (std::size_t i = 0; i < markdown.size(); ++i) {
+        if (!(markdown[i] == '\r' && i + 1 < markdown.size() && markdown[i + 1] == '\n')) {
+            lines += markdown[i];
+        }
+    }
+    return PlatformKit::visibleControlCharacters(lines);
+}
+
 bool InlineMarkdown::isOpenableLink(std::string_view url)
 {
     const std::size_t colon = url.find(':');

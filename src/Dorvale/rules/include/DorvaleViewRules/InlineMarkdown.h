@@ -25,6 +25,12 @@ struct Rendered {
 /// Never fails; text that is not Markdown comes out as itself, escaped.
 [[nodiscard]] Rendered render(std::string_view markdown);
 
+/// An author's Markdown as a view renders and copies it: CR LF line ends read as line
+/// feeds, then every hidden, reordering or control character written visibly by the
+/// block rule (PlatformKit::visibleControlCharacters). The markers are plain characters
+/// to render(), so the emphasis, code and links around them still render.
+[[nodiscard]] std::string visibleSource(std::string_view markdown);
+
 /// Whether a link target may be opened: its scheme is http, https or mailto (any case).
 /// The view asks again before it hands a clicked link to the workspace.
 [[nodiscard]] bool isOpenableLink(std::string_view url);
