@@ -14,6 +14,8 @@ packages=(
   unzip zip git zsh procps dbus gnome-keyring xdg-utils fonts-noto-cjk tzdata
   # The window tests switch accessibility on the way a screen reader's bridge does.
   qt6-base-private-dev
+  # The application keeps Qt Quick's items being destroyed from the accessibility bridge.
+  qt6-declarative-private-dev
 )
 
 missing=()
