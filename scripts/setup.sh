@@ -16,6 +16,9 @@ packages=(
   qt6-base-private-dev
   # The application keeps Qt Quick's items being destroyed from the accessibility bridge.
   qt6-declarative-private-dev
+  # A real display, the desktop's accessibility bus and a listener on it, and real keys:
+  # the test of the window with a screen reader listening.
+  xvfb xdotool at-spi2-core libatspi2.0-dev
 )
 
 missing=()
