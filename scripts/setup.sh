@@ -14,6 +14,11 @@ packages=(
   unzip zip git zsh procps dbus gnome-keyring xdg-utils fonts-noto-cjk tzdata
   # The window tests switch accessibility on the way a screen reader's bridge does.
   qt6-base-private-dev
+  # The application keeps Qt Quick's items being destroyed from the accessibility bridge.
+  qt6-declarative-private-dev
+  # A real display, the desktop's accessibility bus and a listener on it, and real keys:
+  # the test of the window with a screen reader listening.
+  xvfb xdotool at-spi2-core libatspi2.0-dev
 )
 
 missing=()

@@ -2,6 +2,7 @@
 #include "Dorvale/LaunchCheck.h"
 #include "Dorvale/QmlPlugins.h"
 #include "TaskbarPresence.h"
+#include "TeardownAccessibilityGuard.h"
 
 #include "AppWindowKit/SingleInstanceGuard.h"
 #include "DualEntryKit/DualEntryRules.h"
@@ -44,6 +45,8 @@ int main(int argc, char* argv[])
     // Before any thread starts: a termination request quits in order, like the menu's Quit.
     const int terminationRequests = PlatformKit::TerminationSignals::readableOnRequest();
     QGuiApplication application(argc, argv);
+    // A screen reader listening must not bring the window down as its pieces are destroyed.
+    Dorvale::TeardownAccessibilityGuard::install();
     QSocketNotifier terminationNotifier(terminationRequests, QSocketNotifier::Read);
     QObject::connect(&terminationNotifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
     Dorvale::DorvaleApp app(Dorvale::AppModelSetup{.home = PlatformKit::homeDirectory()});
