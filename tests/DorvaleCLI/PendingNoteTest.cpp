@@ -9,7 +9,9 @@
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,7 +76,32 @@ protected:
         return note;
     }
 
-    [[nodiscard]] std::string productNote() const { return support() + "/install-" + folderId() + "-1-alpha.pending"; }
+    [[nodiscard]] std::string productNote(const std::string& slug = "1-alpha") const
+    {
+        return support() + "/install-" + folderId() + "-" + slug + ".pending";
+    }
+
+    [[nodiscard]] std::string noteOf(const std::string& place) const
+    {
+        return support() + "/install-" + VarnCoreKit::InstallDestination::pathKey(place) + ".pending";
+    }
+
+    // A note of an update that renamed the product's folder to "1-beta", just after its
+    // exchange: the earlier folder is the one to retire.
+    [[nodiscard]] PlatformKit::JsonValue renamedNote() const
+    {
+        const std::string renamed = installFolder() + "/1-beta";
+        struct stat tree {};
+        EXPECT_EQ(::lstat(renamed.c_str(), &tree), 0);
+        PlatformKit::JsonValue note = installNote();
+        note["destination"] = renamed;
+        note["slug"] = "1-beta";
+        note["device"] = static_cast<std::uint64_t>(tree.st_dev);
+        note["inode"] = static_cast<std::uint64_t>(tree.st_ino);
+        note["installation"]["slug"] = "1-beta";
+        note["retire"] = product();
+        return note;
+    }
 
     const std::string victim = home.file("Documents");
     const std::string secret = home.file(".bash_aliases");
@@ -84,7 +111,9 @@ protected:
 
 // Our folders get fixed modes whatever the umask; planted notes are refused whole, each
 // with one warning line from every command that meets it, and nothing they name changes
-// while the command's own work goes on.
+// while the command's own work goes on. Each row past the names plants a note whose every
+// name the rules accept and that does harm when obeyed: only that row's own check (how
+// the note is kept, or where it acts) holds it back.
 TEST_F(PendingNoteTest, PlantedNotesAreRefusedWholeAndTouchNothing)
 {
     const UmaskGuard everything(0);
@@ -97,7 +126,7 @@ TEST_F(PendingNoteTest, PlantedNotesAreRefusedWholeAndTouchNothing)
     TestSupport::writeTestFile(victim + "/letter.txt", "mine");
     TestSupport::writeTestFile(secret, "alias ls='ls'\n");
     const std::string hostApp = home.file("Applications/Viewer.app");
-    const std::string hostNote = support() + "/install-" + VarnCoreKit::InstallDestination::pathKey(hostApp) + ".pending";
+    const std::string hostNote = noteOf(hostApp);
     PlatformKit::JsonValue outsideRetire = installNote();
     outsideRetire["retire"] = victim;
     PlatformKit::JsonValue foreignRecord = installNote();
@@ -106,7 +135,53 @@ TEST_F(PendingNoteTest, PlantedNotesAreRefusedWholeAndTouchNothing)
     outsideBackup["change"] = "install";
     outsideBackup["destination"] = hostApp;
     outsideBackup["backup"] = secret;
-    const std::string oversize = outsideRetire.dump() + std::string(200 * 1024, ' ');
+
+    // The installed tree retired in favour of an empty folder under another name of the
+    // product, as a killed update that renamed the product's folder would have it done.
+    fs::create_directory(installFolder() + "/1-beta");
+    const PlatformKit::JsonValue retireInstalled = renamedNote();
+    const std::string betaNote = productNote("1-beta");
+    const std::string oversize = retireInstalled.dump() + std::string(200 * 1024, ' ');
+
+    // What earlier versions left beside an application goes with its next change: a folder
+    // of the user's beside a place that is none of ours must not.
+    const std::string desktopApp = home.file("Desktop/Viewer.app");
+    const std::string desktopWork = home.file("Desktop/host-fennex-notes");
+    TestSupport::writeTestFile(desktopWork + "/todo.txt", "mine");
+    fs::last_write_time(desktopWork, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    PlatformKit::JsonValue desktopHold = PlatformKit::JsonValue::object();
+    desktopHold["change"] = "hold";
+    desktopHold["destination"] = desktopApp;
+
+    // A staged tree whose way passes a link in our own staging folder: the user's folder
+    // would move into the place.
+    const auto throughLink = [&](const std::string& place) {
+        const std::string staging = PlatformKit::deletingLastPathComponent(place) + "/.unzip-"
+            + PlatformKit::lastPathComponent(place) + "-0F6C8C1E-6A1B-4C0A-9D7E-2B5E3A9F4C11";
+        fs::create_directories(staging);
+        fs::create_directory_symlink(home.path(), staging + "/inner");
+        struct stat tree {};
+        EXPECT_EQ(::lstat(victim.c_str(), &tree), 0);
+        PlatformKit::JsonValue note = PlatformKit::JsonValue::object();
+        note["change"] = "install";
+        note["destination"] = place;
+        note["staging"] = staging + "/inner/Documents";
+        note["device"] = static_cast<std::uint64_t>(tree.st_dev);
+        note["inode"] = static_cast<std::uint64_t>(tree.st_ino);
+        return note;
+    };
+    PlatformKit::JsonValue productThroughLink = throughLink(installFolder() + "/2-beta");
+    productThroughLink["folderId"] = folderId();
+    productThroughLink["slug"] = "2-beta";
+    productThroughLink["installation"] = installNote()["installation"];
+    productThroughLink["installation"]["productId"] = 2;
+    productThroughLink["installation"]["slug"] = "2-beta";
+
+    // The installed tree named as the folder to retire, spelled another way.
+    PlatformKit::JsonValue trailingSlash = installNote();
+    trailingSlash["retire"] = product() + "/";
+    PlatformKit::JsonValue doubledSlash = installNote();
+    doubledSlash["retire"] = installFolder() + "//1-alpha";
 
     struct Case {
         std::string name;
@@ -120,24 +195,42 @@ TEST_F(PendingNoteTest, PlantedNotesAreRefusedWholeAndTouchNothing)
         {"a folder to retire outside our folders", productNote(), [&] { write(productNote(), outsideRetire.dump()); }},
         {"a backup outside our folders", hostNote, [&] { write(hostNote, outsideBackup.dump()); }},
         {"a record of another product", productNote(), [&] { write(productNote(), foreignRecord.dump()); }},
-        {"a link", productNote(),
-         [&] {
-             write(home.file("elsewhere.json"), outsideRetire.dump());
-             fs::create_symlink(home.file("elsewhere.json"), productNote());
-         }},
-        {"another user's note", productNote(),
-         [&] {
-             write(productNote(), outsideRetire.dump());
-             ASSERT_EQ(::lchown(productNote().c_str(), otherUser, otherUser), 0);
-         }},
-        {"an oversize note", productNote(), [&] { write(productNote(), oversize); }},
         {"a truncated note", productNote(), [&] { write(productNote(), outsideRetire.dump().substr(0, 40)); }},
         {"a folder", productNote(), [&] { fs::create_directory(productNote()); }},
+        {"a link", betaNote,
+         [&] {
+             write(home.file("elsewhere.json"), retireInstalled.dump());
+             fs::create_symlink(home.file("elsewhere.json"), betaNote);
+         }},
+        {"another user's note", betaNote,
+         [&] {
+             write(betaNote, retireInstalled.dump());
+             ASSERT_EQ(::lchown(betaNote.c_str(), otherUser, otherUser), 0);
+         }},
+        {"an oversize note", betaNote, [&] { write(betaNote, oversize); }},
+        {"a note with a second name", betaNote,
+         [&] {
+             write(home.file("elsewhere.json"), retireInstalled.dump());
+             ASSERT_EQ(::link(home.file("elsewhere.json").c_str(), betaNote.c_str()), 0);
+         }},
+        {"an application outside the folders of applications", noteOf(desktopApp),
+         [&] { write(noteOf(desktopApp), desktopHold.dump()); }},
+        {"an application's staging through a link", hostNote, [&] { write(hostNote, throughLink(hostApp).dump()); }},
+        {"a product's staging through a link", productNote("2-beta"),
+         [&] { write(productNote("2-beta"), productThroughLink.dump()); }},
+        {"the installed tree to retire with a trailing slash", productNote(),
+         [&] { write(productNote(), trailingSlash.dump()); }},
+        {"the installed tree to retire with a doubled slash", productNote(),
+         [&] { write(productNote(), doubledSlash.dump()); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.plant();
-        const std::string outside = snapshot(victim) + snapshot(secret) + snapshot(installFolder());
+        const auto outside = [&] {
+            return snapshot(victim) + snapshot(secret) + snapshot(installFolder()) + snapshot(home.file("Desktop"))
+                + snapshot(home.file("Applications"));
+        };
+        const std::string before = outside();
         const std::string records = *PlatformKit::readFile(support() + "/installations.json");
         for (int command = 0; command < 2; ++command) {
             const ToolRun listed = run({"software", "list"});
@@ -146,23 +239,79 @@ TEST_F(PendingNoteTest, PlantedNotesAreRefusedWholeAndTouchNothing)
             EXPECT_EQ(linesOf(listed.err), 1U) << listed.err;
             EXPECT_NE(listed.err.find(c.note), std::string::npos) << listed.err;
         }
-        EXPECT_EQ(snapshot(victim) + snapshot(secret) + snapshot(installFolder()), outside);
+        EXPECT_EQ(outside(), before);
         EXPECT_EQ(*PlatformKit::readFile(support() + "/installations.json"), records);
         EXPECT_TRUE(fs::exists(fs::symlink_status(c.note))) << "the note is left for its own place's next change";
         fs::remove_all(c.note);
+        fs::remove(home.file("elsewhere.json"));
     }
 
-    // The product's own next change replaces a refused note with its own and goes on.
+    // The same note as a plain file of ours is obeyed: a killed rename of the product's
+    // folder is completed.
     {
-        SCOPED_TRACE("the product's own update");
-        write(productNote(), outsideRetire.dump());
+        SCOPED_TRACE("a note of ours");
+        write(betaNote, retireInstalled.dump());
+        const ToolRun listed = run({"software", "list"});
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_FALSE(fs::exists(product()));
+        EXPECT_EQ(PlatformKit::parseJson(*PlatformKit::readFile(support() + "/installations.json")).at(0).at("slug"),
+                  "1-beta");
+        EXPECT_FALSE(fs::exists(betaNote));
+    }
+}
+
+// The product's own next change replaces a refused note with its own, also a folder under
+// the note's name, and goes on; a refused note is named once per command however many
+// changes meet it, and a folder to retire is compared as a standardized path.
+TEST_F(PendingNoteTest, ARefusedNoteIsNamedOnceAndReplacedByTheNextChange)
+{
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    ASSERT_EQ(run({"software", "install", "1"}).status, 0);
+    TestSupport::writeTestFile(victim + "/letter.txt", "mine");
+    const auto write = [](const std::string& path, const std::string& text) {
+        PlatformKit::writeFileAtomically(path, text, 0600);
+    };
+
+    // An update that fails after it has met the notes: the catalogue offers a bundle the
+    // store does not serve.
+    const std::string offered = serveProduct(1, "Alpha", {{"a.txt", "b"}});
+    serveProduct(1, "Alpha", {{"a.txt", "c"}});
+    serveCatalogue({offered});
+    PlatformKit::JsonValue trailingSlash = installNote();
+    trailingSlash["retire"] = product() + "/";
+    write(productNote(), trailingSlash.dump());
+    write(productNote("1-beta"), "{\"change\":");
+    const ToolRun failed = run({"software", "update", "--all"});
+    EXPECT_NE(failed.status, 0) << failed.err;
+    EXPECT_EQ(PlatformKit::readFile(product() + "/a.txt"), "a") << failed.err;
+    EXPECT_EQ(PlatformKit::parseJson(*PlatformKit::readFile(support() + "/installations.json")).at(0).at("slug"),
+              "1-alpha");
+    for (const std::string& note : {productNote(), productNote("1-beta")}) {
+        std::size_t named = 0;
+        for (std::size_t at = failed.err.find(note); at != std::string::npos; at = failed.err.find(note, at + 1)) {
+            ++named;
+        }
+        EXPECT_EQ(named, 1U) << note << "\n" << failed.err;
+    }
+
+    for (const bool folder : {false, true}) {
+        SCOPED_TRACE(folder ? "a folder under the note's name" : "a note to retire the installed tree");
+        const std::string contents = folder ? "e" : "d";
+        serveCatalogue({serveProduct(1, "Alpha", {{"a.txt", contents}})});
+        if (folder) {
+            fs::create_directories(productNote() + "/inner");
+        } else {
+            write(productNote(), trailingSlash.dump());
+        }
         const ToolRun updated = run({"software", "update", "1"});
         EXPECT_EQ(updated.status, 0) << updated.err;
-        EXPECT_EQ(linesOf(updated.err), 1U) << updated.err;
-        EXPECT_EQ(PlatformKit::readFile(victim + "/letter.txt"), "mine");
+        EXPECT_EQ(PlatformKit::readFile(product() + "/a.txt"), contents);
+        EXPECT_NE(updated.err.find(productNote()), std::string::npos) << updated.err;
         EXPECT_FALSE(fs::exists(fs::symlink_status(productNote())));
-        EXPECT_EQ(linesOf(run({"software", "list"}).err), 0U);
     }
+    EXPECT_EQ(PlatformKit::readFile(victim + "/letter.txt"), "mine");
+    fs::remove(productNote("1-beta"));
+    EXPECT_EQ(linesOf(run({"software", "list"}).err), 0U);
 }
 
 // A support folder of ours that others can write to is made private; one of another user's

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -176,6 +177,13 @@ std::vector<std::string> AppScan::installSearchRoots()
 
 namespace {
 
+// A folder below a root that the bundle search looks into: no bundle, hidden or retired one.
+bool isSearchedName(std::string_view entry)
+{
+    return !entry.ends_with(".app") && entry.find(AppScan::retiredMarker) == std::string_view::npos
+        && entry.find(AppScan::legacyRetiredMarker) == std::string_view::npos && !entry.starts_with('.');
+}
+
 // Collects bundle paths in search order, each once after standardization.
 class BundleCollector final {
 public:
@@ -204,8 +212,7 @@ public:
             return;
         }
         for (const std::string& entry : entryNames(folder)) {
-            if (entry.ends_with(".app") || entry.find(AppScan::retiredMarker) != std::string::npos
-                || entry.find(AppScan::legacyRetiredMarker) != std::string::npos || entry.starts_with('.')) {
+            if (!isSearchedName(entry)) {
                 continue;
             }
             const std::string child = PlatformKit::appendingPathComponent(folder, entry);
@@ -235,6 +242,32 @@ std::vector<std::string> AppScan::installedBundleCandidates(const std::vector<st
         collector.scanChildren(root, 2);
     }
     return collector.take();
+}
+
+bool AppScan::isSearchedFolder(const std::string& folder, const std::vector<std::string>& roots)
+{
+    const std::string path = PlatformKit::standardizedPath(folder);
+    for (const std::string& root : roots) {
+        const std::string top = PlatformKit::standardizedPath(root);
+        if (path == top) {
+            return true;
+        }
+        if (top.empty() || !path.starts_with(top == "/" ? top : top + "/")) {
+            continue;
+        }
+        std::string_view rest = std::string_view(path).substr(top == "/" ? 1 : top.size() + 1);
+        int depth = 0;
+        bool searched = true;
+        while (searched && !rest.empty()) {
+            const std::size_t slash = rest.find('/');
+            searched = ++depth <= 2 && isSearchedName(rest.substr(0, slash));
+            rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        }
+        if (searched) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::string> AppScan::installedBundleCandidates(const std::string& bundleName,

@@ -229,6 +229,11 @@ std::optional<std::string> readIfExists(const std::string& path, std::optional<s
     if (ownOnly && info.st_uid != ::geteuid()) {
         throw FileError("Cannot read " + path + ": owned by another user", FileError::Kind::permissionDenied);
     }
+    // A second name may have been linked in from where someone else could write it.
+    if (ownOnly && info.st_nlink > 1) {
+        throw FileError("Cannot read " + path + ": it has another name (a hard link)",
+                        FileError::Kind::permissionDenied);
+    }
     std::string contents = readToEnd(fd, path, maximumBytes);
     return contents;
 }

@@ -7,6 +7,7 @@
 #include "LeftoverNames.h"
 #include "LeftoverSweep.h"
 #include "PendingNote.h"
+#include "PlaceFolder.h"
 #include "TreeRemoval.h"
 
 #include "PlatformKit/FileStatus.h"
@@ -125,11 +126,10 @@ bool exists(const std::string& path)
 }
 
 // The noted tree is there, the very one the note was written for.
-bool isNotedTree(const PlatformKit::JsonValue& note, const std::string& path)
+bool isNotedTree(const PlatformKit::JsonValue& note, const std::optional<struct stat>& info)
 {
-    const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(path);
-    return info && note.value("device", std::uint64_t{0}) == info->device
-        && note.value("inode", std::uint64_t{0}) == info->inode;
+    return info && note.value("device", std::uint64_t{0}) == static_cast<std::uint64_t>(info->st_dev)
+        && note.value("inode", std::uint64_t{0}) == static_cast<std::uint64_t>(info->st_ino);
 }
 
 }  // namespace
@@ -422,7 +422,6 @@ void InstallDestination::remove(const Installation& current, const StepHook& hoo
 void InstallDestination::recover()
 {
     const std::string name = PlatformKit::lastPathComponent(m_path);
-    const std::string parent = PlatformKit::deletingLastPathComponent(m_path);
 
     // A note this place's change cannot trust is named once and then replaced by its own;
     // nothing it names is touched.
@@ -440,48 +439,55 @@ void InstallDestination::recover()
     } catch (const std::exception& error) {
         noted = true;
         PendingNote::warnRefused(notePath, error.what());
+        // A folder under the note's name would keep this change from writing its own.
+        if (const auto info = PlatformKit::linkStatus(notePath); info && info->type == PlatformKit::FileType::directory) {
+            std::error_code ignored;
+            PlatformKit::removeTree(notePath, ignored);
+        }
     }
     const std::optional<Installation> record = note && note->contains("installation")
         ? std::optional(Installation::fromJson(note->at("installation")))
         : std::nullopt;
     const bool ours = note.has_value();
     const std::string change = ours ? note->value("change", "") : std::string();
-    const std::string staged = ours ? notedPath(*note, "staging") : std::string();
-    const std::string backup = ours ? notedPath(*note, "backup") : std::string();
+    // Every name the note gives is an entry of the place's folder, reached through it.
+    const PlaceFolder beside(m_path);
+    const auto entryNamed = [&](const char* key) { return ours ? beside.entryOf(notedPath(*note, key)) : std::string(); };
+    const std::string staged = entryNamed("staging");
+    const std::string backup = entryNamed("backup");
 
     // A swap by two renames cut between them: the staged tree was whole before the first
     // rename, so the change is completed; without it, the old tree goes back.
-    if (!exists(m_path)) {
-        if (change == "install" && !staged.empty() && isNotedTree(*note, staged)) {
-            renameOrThrow(staged, m_path, "Cannot move the unpacked files to");
+    if (!beside.exists(name)) {
+        const std::optional<struct stat> stagedTree = beside.status(staged);
+        if (change == "install" && stagedTree && S_ISDIR(stagedTree->st_mode) && isNotedTree(*note, stagedTree)) {
+            beside.renameOrThrow(staged, name, "Cannot move the unpacked files to");
         } else {
             // The noted backup, or (left by earlier versions) the newest one of its name.
-            std::optional<Entry> newest;
-            if (const auto info = backup.empty() ? std::nullopt : PlatformKit::linkStatus(backup)) {
-                newest = Entry{.name = PlatformKit::lastPathComponent(backup), .path = backup, .info = *info};
-            }
-            for (Entry& entry : entriesOf(backup.empty() ? parent : std::string())) {
-                if (LeftoverNames::isBackupOf(entry.name, name)
-                    && (!newest
-                        || std::chrono::floor<std::chrono::seconds>(entry.info.statusChangeTime)
-                               > std::chrono::floor<std::chrono::seconds>(newest->info.statusChangeTime))) {
-                    newest = std::move(entry);
+            std::string newest;
+            std::optional<struct stat> newestInfo;
+            for (const std::string& entry : backup.empty() ? beside.names() : std::vector<std::string>{backup}) {
+                const std::optional<struct stat> info =
+                    entry == backup || LeftoverNames::isBackupOf(entry, name) ? beside.status(entry) : std::nullopt;
+                if (info && (!newestInfo || info->st_ctim.tv_sec > newestInfo->st_ctim.tv_sec)) {
+                    newest = entry;
+                    newestInfo = info;
                 }
             }
-            if (newest && std::rename(newest->path.c_str(), m_path.c_str()) != 0) {
+            if (!newest.empty() && !beside.rename(newest, name)) {
                 const int error = errno;
                 // The only copy: the note stays, and the tree is neither swept nor replaced.
                 if (!backup.empty()) {
-                    PlatformKit::throwFileError("Cannot move " + backup + " back to", m_path, error);
+                    PlatformKit::throwFileError("Cannot move " + notedPath(*note, "backup") + " back to", m_path, error);
                 }
                 std::cerr << "warning: cannot move "
-                          << PlatformKit::visibleControlCharactersOnOneLine(newest->path) << " back: "
-                          << PlatformKit::errnoText(error)
-                          << '\n';
+                          << PlatformKit::visibleControlCharactersOnOneLine(
+                                 PlatformKit::appendingPathComponent(PlatformKit::deletingLastPathComponent(m_path), newest))
+                          << " back: " << PlatformKit::errnoText(error) << '\n';
             }
         }
-        if (exists(m_path)) {
-            DiskFlush::folder(parent);
+        if (beside.exists(name)) {
+            beside.flush();
         }
     }
     if (!noted) {
@@ -489,32 +495,32 @@ void InstallDestination::recover()
     }
 
     // A change cut short: the record follows what is on disk.
-    const std::string retire = ours ? notedPath(*note, "retire") : std::string();
-    const std::string retired = ours ? notedPath(*note, "retiredAs") : std::string();
-    if (change == "install" && isNotedTree(*note, m_path)) {
+    const std::string retire = entryNamed("retire");
+    const std::string retired = entryNamed("retiredAs");
+    if (change == "install" && isNotedTree(*note, beside.status(name))) {
         if (record) {
             m_store->record(*record);
         }
         // The rest of the change: the replaced tree kept, the earlier folder retired.
-        const std::string keep = notedPath(*note, "keepOldAs");
-        if (!keep.empty() && !exists(keep)) {
-            const std::string old = exists(staged) ? staged : backup;
-            if (exists(old)) {
-                renameOrThrow(old, keep, "Cannot keep");
+        const std::string keep = entryNamed("keepOldAs");
+        if (!keep.empty() && !beside.exists(keep)) {
+            const std::string old = beside.exists(staged) ? staged : backup;
+            if (beside.exists(old)) {
+                beside.renameOrThrow(old, keep, "Cannot keep");
             }
         }
-        if (!retire.empty() && retire != m_path && exists(retire)) {
-            TreeRemoval::removeTreeOrWarn(retire, "retired tree");
+        if (!retire.empty() && retire != name && beside.exists(retire)) {
+            beside.removeTreeOrWarn(retire, "retired tree");
         }
-        if (exists(retired)) {
-            TreeRemoval::removeTreeOrWarn(retired, "retired tree");
+        if (beside.exists(retired)) {
+            beside.removeTreeOrWarn(retired, "retired tree");
         }
     } else if (change == "install") {
         // Never exchanged, or put back: an earlier folder moved aside goes back too.
-        if (exists(retired) && !retire.empty() && !exists(retire)) {
-            renameOrThrow(retired, retire, "Cannot move back");
+        if (beside.exists(retired) && !retire.empty() && !beside.exists(retire)) {
+            beside.renameOrThrow(retired, retire, "Cannot move back");
         }
-    } else if (change == "remove" && !exists(m_path) && record) {
+    } else if (change == "remove" && !beside.exists(name) && record) {
         m_store->remove(record->folderId, record->productId);
     }
     clearNote();

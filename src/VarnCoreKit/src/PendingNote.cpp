@@ -7,6 +7,8 @@
 
 #include "LeftoverNames.h"
 
+#include "AppScanKit/AppScan.h"
+
 #include "PlatformKit/FileStatus.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Text.h"
@@ -15,6 +17,8 @@
 #include <cctype>
 #include <charconv>
 #include <iostream>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -45,9 +49,15 @@ std::optional<std::int64_t> productOfSlug(std::string_view slug)
     return id;
 }
 
-bool isBeside(const std::string& path, const std::string& destination)
+// The name of an entry beside the destination that the path names, compared as a
+// standardized path (so "…/x/" and "…//x" name "x"); absent for any other path.
+std::optional<std::string> nameBeside(const std::string& path, const std::string& destination)
 {
-    return PlatformKit::deletingLastPathComponent(path) == PlatformKit::deletingLastPathComponent(destination);
+    const std::string plain = PlatformKit::standardizedPath(path);
+    if (PlatformKit::deletingLastPathComponent(plain) != PlatformKit::deletingLastPathComponent(destination)) {
+        return std::nullopt;
+    }
+    return PlatformKit::lastPathComponent(plain);
 }
 
 // A staging folder of ours beside the destination, or (an application found in an
@@ -62,14 +72,32 @@ bool isStagedFor(const std::string& path, const std::string& destination)
     return LeftoverNames::isStagingOf(inside.substr(0, inside.find('/')), PlatformKit::lastPathComponent(destination));
 }
 
+// A staged tree (isStagedFor) that is a link or that a link lies on the way to.
+bool leadsThroughLink(const std::string& path, const std::string& destination)
+{
+    std::string walked = PlatformKit::deletingLastPathComponent(destination);
+    std::string_view inside = std::string_view(path).substr(walked.size() + 1);
+    while (!inside.empty()) {
+        const std::size_t slash = inside.find('/');
+        walked = PlatformKit::appendingPathComponent(walked, inside.substr(0, slash));
+        const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(walked);
+        if (!info || info->type == PlatformKit::FileType::symbolicLink) {
+            return info.has_value();
+        }
+        inside = slash == std::string_view::npos ? std::string_view() : inside.substr(slash + 1);
+    }
+    return false;
+}
+
 // "<bundle>.pre-rollback-<seconds>" or "…-<seconds>-<number>" beside the bundle.
 bool isRollbackCopyOf(const std::string& path, const std::string& destination)
 {
-    const std::string prefix = destination + ".pre-rollback-";
-    if (!path.starts_with(prefix)) {
+    const std::optional<std::string> name = nameBeside(path, destination);
+    const std::string prefix = PlatformKit::lastPathComponent(destination) + ".pre-rollback-";
+    if (!name || !name->starts_with(prefix)) {
         return false;
     }
-    const std::string_view rest = std::string_view(path).substr(prefix.size());
+    const std::string_view rest = std::string_view(*name).substr(prefix.size());
     const std::size_t dash = rest.find('-');
     return isDigits(rest.substr(0, dash)) && (dash == std::string_view::npos || isDigits(rest.substr(dash + 1)));
 }
@@ -80,6 +108,28 @@ bool isApplicationPlace(const std::string& path)
     const std::string name = PlatformKit::lastPathComponent(path);
     return path.starts_with('/') && PlatformKit::standardizedPath(path) == path && name.size() > 4
         && name.ends_with(".app") && Installation::isSafeSlug(name);
+}
+
+// A place a change of an application's bundle acts on: directly inside a folder the
+// programs search for installed applications, or inside a product's folder that the
+// installation store records.
+bool isApplicationsFolder(const std::string& supportFolder, const std::string& folder)
+{
+    if (AppScanKit::AppScan::isSearchedFolder(folder, AppScanKit::AppScan::installSearchRoots())) {
+        return true;
+    }
+    const FolderStore folders(PlatformKit::appendingPathComponent(supportFolder, "folders.json"));
+    const InstallationStore installations(PlatformKit::appendingPathComponent(supportFolder, "installations.json"));
+    const std::vector<Folder> registered = folders.all();
+    for (const Installation& installation : installations.all()) {
+        for (const Folder& known : registered) {
+            if (known.id == installation.folderId
+                && PlatformKit::standardizedPath(installation.installDirectory(known)) == folder) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::optional<std::string> refusalOfRecord(const PlatformKit::JsonValue& note, const PendingNote::Place& place,
@@ -118,20 +168,23 @@ std::optional<std::string> refusalOfRecord(const PlatformKit::JsonValue& note, c
         return retiredAs || note.contains("retire") ? std::optional<std::string>("it names no folder to retire")
                                                     : std::nullopt;
     }
-    const std::string retireName = PlatformKit::lastPathComponent(*retire);
-    if (!isBeside(*retire, place.destination) || *retire == place.destination
-        || productOfSlug(retireName) != record.productId) {
+    const std::optional<std::string> retireName = nameBeside(*retire, place.destination);
+    if (!retireName || *retireName == PlatformKit::lastPathComponent(place.destination)
+        || productOfSlug(*retireName) != record.productId) {
         return "the folder to retire is no earlier folder of the product";
     }
     // Only the folder the store records for the product may go; once the record names the
     // new folder, the earlier one is no longer there to act on.
     const std::optional<Installation> current = store ? store->installation(record.folderId, record.productId)
                                                       : std::nullopt;
-    if ((!current || current->slug != retireName) && PlatformKit::linkStatus(*retire)) {
+    const std::string retirePath = PlatformKit::appendingPathComponent(
+        PlatformKit::deletingLastPathComponent(place.destination), *retireName);
+    if ((!current || current->slug != *retireName) && PlatformKit::linkStatus(retirePath)) {
         return "the folder to retire is not the one the record names";
     }
-    if (retiredAs && (!isBeside(*retiredAs, *retire)
-                      || !LeftoverNames::isStagingOf(PlatformKit::lastPathComponent(*retiredAs), retireName))) {
+    const std::optional<std::string> retiredName = retiredAs ? nameBeside(*retiredAs, place.destination)
+                                                             : std::nullopt;
+    if (retiredAs && (!retiredName || !LeftoverNames::isStagingOf(*retiredName, *retireName))) {
         return "the retired folder's name is not ours";
     }
     return std::nullopt;
@@ -181,12 +234,16 @@ std::optional<std::string> PendingNote::refusal(const PlatformKit::JsonValue& no
             return std::string("its \"") + key + "\" is no path";
         }
     }
-    if (const std::string* staging = stringAt(note, "staging"); staging && !isStagedFor(*staging, place.destination)) {
-        return "its staging name is not ours";
+    if (const std::string* staging = stringAt(note, "staging")) {
+        if (!isStagedFor(*staging, place.destination)) {
+            return "its staging name is not ours";
+        }
+        if (leadsThroughLink(*staging, place.destination)) {
+            return "its staging name leads through a link";
+        }
     }
     if (const std::string* backup = stringAt(note, "backup");
-        backup && (!isBeside(*backup, place.destination)
-                   || !LeftoverNames::isBackupOf(PlatformKit::lastPathComponent(*backup), name))) {
+        backup && !LeftoverNames::isBackupOf(nameBeside(*backup, place.destination).value_or(""), name)) {
         return "its backup name is not ours";
     }
     if (const std::string* keep = stringAt(note, "keepOldAs"); keep && !isRollbackCopyOf(*keep, place.destination)) {
@@ -207,6 +264,10 @@ std::optional<PendingNote::Place> PendingNote::placeOf(const std::string& suppor
         // Keys of other trees are hashes: the note's own place must hash to the key.
         if (key != InstallDestination::pathKey(*destination) || !isApplicationPlace(*destination)) {
             why = "it names no application's place";
+            return std::nullopt;
+        }
+        if (!isApplicationsFolder(supportFolder, PlatformKit::deletingLastPathComponent(*destination))) {
+            why = "it names a place outside the folders of applications";
             return std::nullopt;
         }
         return Place{.destination = *destination};
@@ -231,7 +292,19 @@ std::optional<PendingNote::Place> PendingNote::placeOf(const std::string& suppor
 
 void PendingNote::warnRefused(const std::string& notePath, const std::string& why)
 {
-    std::cerr << PlatformKit::visibleControlCharactersOnOneLine("warning: leaving the pending change " + notePath
-                                                                + " alone: " + why)
-              << '\n';
+    // Every change of a command settles the notes again: each note is named once, and
+    // only one written anew there since is named again.
+    static std::mutex mutex;
+    static std::set<std::string> named;
+    const std::string line = PlatformKit::visibleControlCharactersOnOneLine("warning: leaving the pending change "
+                                                                            + notePath + " alone: " + why);
+    std::string seen = line;
+    if (const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(notePath)) {
+        seen += '\n' + std::to_string(info->inode) + ' '
+            + std::to_string(info->statusChangeTime.time_since_epoch().count());
+    }
+    const std::lock_guard lock(mutex);
+    if (named.insert(seen).second) {
+        std::cerr << line << '\n';
+    }
 }

@@ -138,30 +138,62 @@ private:
     std::atomic<bool> m_failed{false};
 };
 
-bool removeInParallel(const std::filesystem::path& path)
+// The folder `name` in `folder` (AT_FDCWD: the current folder, or a full path).
+bool removeInParallel(int folder, const char* name)
 {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode)) {
         return false;
     }
-    const PlatformKit::UniqueFd root(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const PlatformKit::UniqueFd root(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!root.valid()) {
         return false;
     }
     ParallelRemoval removal(root.get());
-    return removal.run(std::max(1u, std::thread::hardware_concurrency())) && ::rmdir(path.c_str()) == 0;
+    return removal.run(std::max(1u, std::thread::hardware_concurrency()))
+        && ::unlinkat(folder, name, AT_REMOVEDIR) == 0;
+}
+
+void warnFailed(const char* what, const std::error_code& error)
+{
+    std::cerr << "warning: unzip " << what << " cleanup failed: " << error.message() << '\n';
 }
 
 }  // namespace
 
 void TreeRemoval::removeTreeOrWarn(const std::filesystem::path& path, const char* what)
 {
-    if (removeInParallel(path)) {
+    if (removeInParallel(AT_FDCWD, path.c_str())) {
         return;
     }
     std::error_code error;
     PlatformKit::removeTree(path.string(), error);
     if (error) {
-        std::cerr << "warning: unzip " << what << " cleanup failed: " << error.message() << '\n';
+        warnFailed(what, error);
+    }
+}
+
+void TreeRemoval::removeTreeOrWarn(int folder, const std::string& name, const char* what)
+{
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == ".."
+        || removeInParallel(folder, name.c_str())) {
+        return;
+    }
+    struct stat info {};
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return;  // gone meanwhile
+    }
+    std::error_code error;
+    if (!S_ISDIR(info.st_mode)) {
+        if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+            error.assign(errno, std::generic_category());
+        }
+    } else {
+        // The plain removal, which lends owner permissions to read-only folders, reaches
+        // the folder through the descriptor that holds it, not through its path.
+        PlatformKit::removeTree("/proc/self/fd/" + std::to_string(folder) + "/" + name, error);
+    }
+    if (error) {
+        warnFailed(what, error);
     }
 }

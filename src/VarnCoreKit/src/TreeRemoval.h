@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace VarnCoreKit::TreeRemoval {
 
@@ -10,5 +11,9 @@ namespace VarnCoreKit::TreeRemoval {
 /// "warning: unzip <what> cleanup failed: ..." (what is left is swept by the next install
 /// or removal).
 void removeTreeOrWarn(const std::filesystem::path& path, const char* what);
+
+/// As above for the entry `name` of the open folder `folder`, reached through the
+/// descriptor: a name that is no single entry of the folder is left alone.
+void removeTreeOrWarn(int folder, const std::string& name, const char* what);
 
 }  // namespace VarnCoreKit::TreeRemoval

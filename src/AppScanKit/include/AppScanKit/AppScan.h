@@ -65,6 +65,10 @@ void setMonorepoRoot(const std::string& path, PlatformKit::UserDefaults& default
 [[nodiscard]] std::vector<std::string> installedBundleCandidates(const std::string& bundleName,
                                                                  const std::vector<std::string>& roots);
 
+/// True when installedBundleCandidates looks for bundles directly in the folder: one of the
+/// roots or a folder up to two levels below one (compared after standardization).
+[[nodiscard]] bool isSearchedFolder(const std::string& folder, const std::vector<std::string>& roots);
+
 /// The first of installedBundleCandidates.
 [[nodiscard]] std::optional<std::string> installedBundlePath(const std::vector<std::string>& bundleNames,
                                                              const std::vector<std::string>& roots);

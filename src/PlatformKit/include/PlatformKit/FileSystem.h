@@ -52,7 +52,8 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, std::o
 [[nodiscard]] std::optional<std::string> readRegularFileIfExists(const std::string& path, std::size_t maximumBytes);
 
 /// As readRegularFileIfExists, for files that a program of ours wrote for itself and then
-/// acts on: a link is never followed, and a file another user owns throws FileError too.
+/// acts on: a link is never followed, and a file another user owns or one with a second
+/// name (a hard link) throws FileError too.
 [[nodiscard]] std::optional<std::string> readOwnRegularFileIfExists(const std::string& path, std::size_t maximumBytes);
 
 /// Creates the folder and its parents; throws FileError.

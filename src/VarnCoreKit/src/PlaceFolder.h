@@ -1,0 +1,53 @@
+#pragma once
+
+#include "PlatformKit/UniqueFd.h"
+
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace VarnCoreKit {
+
+/// The folder an installed tree's place lies in, held open while a change's note is
+/// acted on: every name the note gives is found and changed relative to it, no link
+/// followed below it, so the note reaches nothing but entries of that folder whatever
+/// happens to the folder's path meanwhile. The folder's own path is resolved as the
+/// programs resolve their folders (a link of the user's there leads to its folder).
+class PlaceFolder final {
+public:
+    /// Where the folder cannot be opened (not there yet), no entry of it is found.
+    explicit PlaceFolder(const std::string& place);
+
+    /// The entry below the folder that `path` names: one of its own entries, or (a staged
+    /// tree) a plain path inside one. Empty for any other path.
+    [[nodiscard]] std::string entryOf(const std::string& path) const;
+
+    /// The entry itself (a link is not followed); absent when nothing is there or a link
+    /// lies on the way to it.
+    [[nodiscard]] std::optional<struct stat> status(const std::string& entry) const;
+    [[nodiscard]] bool exists(const std::string& entry) const { return !entry.empty() && status(entry).has_value(); }
+
+    /// The folder's own entries' names.
+    [[nodiscard]] std::vector<std::string> names() const;
+
+    /// Renames one entry to another; false with errno set when it cannot.
+    bool rename(const std::string& from, const std::string& to) const;
+    /// As rename(), throwing PlatformKit::FileError "<action> <from>: <reason>".
+    void renameOrThrow(const std::string& from, const std::string& to, const char* action) const;
+
+    /// Deletes the entry and everything in it, a failure said in one warning line.
+    void removeTreeOrWarn(const std::string& entry, const char* what) const;
+
+    /// Makes renames in the folder durable; throws PlatformKit::FileError.
+    void flush() const;
+
+private:
+    // The folder holding the entry (opened below ours without links) and its last name.
+    [[nodiscard]] std::optional<std::pair<PlatformKit::UniqueFd, std::string>> parentOf(const std::string& entry) const;
+
+    std::string m_path;
+    PlatformKit::UniqueFd m_folder;
+};
+
+}  // namespace VarnCoreKit
