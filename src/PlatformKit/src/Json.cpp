@@ -135,45 +135,67 @@ private:
     {
         // Text that is not UTF-8 would make the whole document unreadable.
         const std::string text = decodeUtf8Lossy(raw);
-        static constexpr std::string_view hex = "0123456789abcdef";
         m_out += '"';
-        for (const char c : text) {
-            switch (c) {
-            case '"':
+        forEachCharacterOnOneLine(text, [this](std::string_view bytes, std::optional<char32_t> codePoint, bool shown) {
+            const char32_t character = codePoint.value_or(U'\uFFFD');
+            switch (character) {
+            case U'"':
                 m_out += "\\\"";
                 break;
-            case '\\':
+            case U'\\':
                 m_out += "\\\\";
                 break;
-            case '/':
+            case U'/':
                 m_out += m_options.escapeSlashes ? "\\/" : "/";
                 break;
-            case '\n':
+            case U'\n':
                 m_out += "\\n";
                 break;
-            case '\r':
+            case U'\r':
                 m_out += "\\r";
                 break;
-            case '\t':
+            case U'\t':
                 m_out += "\\t";
                 break;
-            case '\b':
+            case U'\b':
                 m_out += "\\b";
                 break;
-            case '\f':
+            case U'\f':
                 m_out += "\\f";
                 break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    m_out += "\\u00";
-                    m_out += hex[static_cast<unsigned char>(c) >> 4];
-                    m_out += hex[static_cast<unsigned char>(c) & 0x0F];
+                // What the terminal rule shows visibly (controls, C1, DEL, bidi, format and
+                // default-ignorable characters) is escaped, so that a reader of the JSON
+                // sees it and a program reads the same text back.
+                if (shown) {
+                    writeEscaped(character);
                 } else {
-                    m_out += c;
+                    m_out.append(bytes);
                 }
             }
-        }
+        });
         m_out += '"';
+    }
+
+    // \uXXXX, beyond the first plane as its UTF-16 surrogate pair.
+    void writeEscaped(char32_t character)
+    {
+        if (character > 0xFFFF) {
+            const char32_t offset = character - 0x10000;
+            writeUnit(0xD800 + (offset >> 10));
+            writeUnit(0xDC00 + (offset & 0x3FF));
+        } else {
+            writeUnit(character);
+        }
+    }
+
+    void writeUnit(char32_t unit)
+    {
+        static constexpr std::string_view hex = "0123456789abcdef";
+        m_out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            m_out += hex[(unit >> shift) & 0x0F];
+        }
     }
 
     // Shortest text that reads back as the same double, in the encoder's layout:
