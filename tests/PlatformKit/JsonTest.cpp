@@ -185,6 +185,53 @@ TEST(JsonTest, WriterLeavesNothingTheOneLineRuleShows)
     }
 }
 
+TEST(JsonTest, ALoneSurrogateEscapeReadsAsAReplacementCharacterInItsStringAlone)
+{
+    using PlatformKitTesting::utf8;
+    const std::string fffd = utf8(0xFFFD);
+    struct Case {
+        const char* json;  // a string literal of JSON
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {R"("\ud800")", fffd},
+        {R"("\uDBFF")", fffd},
+        {R"("\udc00")", fffd},
+        {R"("a\ud800b")", "a" + fffd + "b"},
+        {R"("\ud800\ud800")", fffd + fffd},
+        {R"("\udc00\ud800")", fffd + fffd},
+        {R"("\ud800\u0041")", fffd + "A"},
+        {R"("\ud800\n")", fffd + "\n"},
+        {R"("\ud83d\ude00")", utf8(0x1F600)},
+        {R"("\ud800\ud83d\ude00\udfff")", fffd + utf8(0x1F600) + fffd},
+        {R"("\\ud800")", "\\ud800"},
+        {R"("\\\ud800")", "\\" + fffd},
+        {R"("\\\\ud800")", "\\\\ud800"},
+        {R"("\"\ud800")", "\"" + fffd},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.json);
+        EXPECT_EQ(parseJson(testCase.json), nlohmann::json(testCase.text));
+        EXPECT_EQ(parseJsonIfValid(testCase.json), nlohmann::json(testCase.text));
+    }
+
+    // The rest of the document reads as it is.
+    const nlohmann::json catalogue = parseJson(R"({"products":[{"id":1,"name":"One\ud800","note":"\u00e9\\ud800"},
+        {"id":2,"name":"Two \ud83d\ude00"}],"\udfff":true})");
+    EXPECT_EQ(catalogue.at("products").at(0).at("name"), "One" + fffd);
+    EXPECT_EQ(catalogue.at("products").at(0).at("note"), utf8(0xE9) + "\\ud800");
+    EXPECT_EQ(catalogue.at("products").at(0).at("id"), 1);
+    EXPECT_EQ(catalogue.at("products").at(1).at("name"), "Two " + utf8(0x1F600));
+    EXPECT_EQ(catalogue.at(fffd), true);
+
+    // What is not JSON stays refused.
+    for (const char* invalid : {R"("\ud80")", R"("\ud800)", R"(\ud800)", R"("\ud800\u12")", R"("\ud800\x")"}) {
+        SCOPED_TRACE(invalid);
+        EXPECT_THROW((void)parseJson(invalid), JsonDecodeError);
+        EXPECT_EQ(parseJsonIfValid(invalid), std::nullopt);
+    }
+}
+
 TEST(JsonTest, WriterNumbersUseShortestRoundTripForm)
 {
     struct Case {

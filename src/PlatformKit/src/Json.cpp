@@ -218,6 +218,56 @@ private:
     std::string m_out;
 };
 
+/// The UTF-16 unit of the four hex digits at `at`, if they are four hex digits.
+std::optional<char32_t> hexUnit(std::string_view text, std::size_t at)
+{
+    if (at + 4 > text.size()) {
+        return std::nullopt;
+    }
+    std::uint32_t unit = 0;
+    const char* begin = text.data() + at;
+    const auto [end, error] = std::from_chars(begin, begin + 4, unit, 16);
+    if (error != std::errc() || end != begin + 4) {
+        return std::nullopt;
+    }
+    return static_cast<char32_t>(unit);
+}
+
+bool isSurrogate(char32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+/// The text with each \u escape of a surrogate that is not half of a pair written as
+/// \ufffd (the same length), which the parser would refuse as a whole document. Every
+/// backslash of valid JSON begins an escape, so reading escape by escape never takes the
+/// second half of "\\" for the start of one. Absent when there is nothing to mend.
+std::optional<std::string> withLoneSurrogatesReplaced(std::string_view text)
+{
+    std::optional<std::string> mended;
+    std::size_t position = text.find('\\');
+    while (position != std::string_view::npos && position + 1 < text.size()) {
+        std::size_t next = position + 2;
+        if (text[position + 1] == 'u') {
+            if (const auto unit = hexUnit(text, position + 2); unit && isSurrogate(*unit)) {
+                next = position + 6;
+                const bool high = *unit <= 0xDBFF;
+                const auto low = high && text.substr(next, 2) == "\\u" ? hexUnit(text, next + 2) : std::nullopt;
+                if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                    next += 6;
+                } else {
+                    if (!mended) {
+                        mended.emplace(text);
+                    }
+                    mended->replace(position + 2, 4, "fffd");
+                }
+            }
+        }
+        position = text.find('\\', next);
+    }
+    return mended;
+}
+
 }  // namespace
 
 std::string PlatformKit::writeJson(const JsonValue& value, const JsonWriteOptions& options)
@@ -229,6 +279,10 @@ std::string PlatformKit::writeJson(const JsonValue& value, const JsonWriteOption
 
 nlohmann::json PlatformKit::parseJson(std::string_view text)
 {
+    const std::optional<std::string> mended = withLoneSurrogatesReplaced(text);
+    if (mended) {
+        text = *mended;
+    }
     try {
         return nlohmann::json::parse(text.begin(), text.end(), nullptr, true, false);
     } catch (const nlohmann::json::parse_error& error) {
@@ -244,6 +298,10 @@ nlohmann::json PlatformKit::parseJson(std::string_view text)
 
 std::optional<nlohmann::json> PlatformKit::parseJsonIfValid(std::string_view text)
 {
+    const std::optional<std::string> mended = withLoneSurrogatesReplaced(text);
+    if (mended) {
+        text = *mended;
+    }
     nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false, false);
     if (value.is_discarded()) {
         return std::nullopt;

@@ -48,9 +48,11 @@ template <class T>
     return array;
 }
 
-/// Parses text strictly (no comments, no trailing commas); throws JsonDecodeError.
+/// Parses text strictly (no comments, no trailing commas); throws JsonDecodeError. A
+/// \u escape of a lone surrogate ("\ud800") reads as U+FFFD in its string rather than
+/// failing the whole document.
 [[nodiscard]] nlohmann::json parseJson(std::string_view text);
-/// Parses text; absent instead of an error.
+/// Parses text (a lone surrogate escape as above); absent instead of an error.
 [[nodiscard]] std::optional<nlohmann::json> parseJsonIfValid(std::string_view text);
 
 }  // namespace PlatformKit
