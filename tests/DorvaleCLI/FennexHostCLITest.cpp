@@ -3,10 +3,21 @@
 
 #include "DorvaleCLI/FennexHostCLI.h"
 
+#include "DorvaleCore/FennexHostInstall.h"
+#include "DorvaleCore/URLSessionFetcher.h"
+#include "DorvaleCore/URLSessionZipDownloader.h"
+
 #include "HostAppFixture.h"
 #include "HostCLIRun.h"
+#include "LoopbackServer.h"
+#include "SigningKey.h"
 #include "TempHome.h"
+#include "ZipFixture.h"
 
+#include "VarnCoreKit/DownloadEngine.h"
+#include "VarnCoreKit/DownloadError.h"
+
+#include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +156,73 @@ TEST_F(FennexHostCLITest, OtherSubcommandsAreNotItsOwn)
     const HostOutcome refused = run({"outdated", "--all"});
     EXPECT_EQ(refused.status, 64);
     EXPECT_EQ(refused.out, "");
+}
+
+// A replay: the feed offers a genuine, correctly signed release whose build is older than
+// the installed one by the order of builds ("1" before "2.0b1"). Over a loopback CDN with
+// the real fetcher and installer, neither command takes it, and the installer's own guard
+// refuses it when it is offered anyway.
+TEST(FennexHostCLIEndToEndTest, ASignedReleaseOlderThanTheInstalledBuildIsNeitherOfferedNorInstalled)
+{
+    TestSupport::TempHome home;
+    home.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.file("no-session-bus"));
+    home.setEnv("LANG", "en_US.UTF-8");
+    PlatformKit::createDirectories(home.file("tmp"));
+    home.setEnv("TMPDIR", home.file("tmp"));
+    TestSupport::LoopbackServer cdn;
+    const TestSupport::SigningKey publisher;
+    const std::string bundleID = "net.kelvane.viewer";
+    const std::string applications = home.file("Applications");
+    const std::string app = DorvaleCoreTest::writeHostApp(
+        applications, "Viewer.app",
+        DorvaleCoreTest::hostAppInfo(bundleID, "2.0b1", cdn.baseURL() + "/appcast.xml", publisher.publicKeyBase64()));
+    TestSupport::writeTestFile(app + "/Contents/MacOS/Viewer", "binary 2.0b1", 0755);
+    const std::string before = TestSupport::treeSnapshot(app);
+
+    const std::string zip = home.file("viewer-1.zip");
+    TestSupport::makeZip(zip, {{"Viewer.app/Contents/Info.plist",
+                                R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+                                "<key>CFBundleIdentifier</key><string>" + bundleID + "</string>"
+                                "<key>CFBundleVersion</key><string>1</string>"
+                                "<key>CFBundleShortVersionString</key><string>1.0</string></dict></plist>"},
+                               {"Viewer.app/Contents/MacOS/Viewer", "binary 1", std::nullopt, 0755}});
+    const std::string bytes = *PlatformKit::readFile(zip);
+    const std::string signature = publisher.sign(bytes);
+    const std::string zipURL = cdn.baseURL() + "/viewer-1.zip";
+    cdn.reply("GET", "/appcast.xml",
+              {.body = DorvaleCoreTest::appcastOf("1", "1.0", zipURL, signature), .contentType = "application/rss+xml"});
+    cdn.reply("GET", "/viewer-1.zip", {.body = bytes, .contentType = "application/zip"});
+
+    const PlatformKit::URLSession session;
+    const DorvaleCore::NativeFennexReceive::URLSessionFetcher fetcher(session);
+    const VarnCoreKit::DownloadEngine engine;
+    const DorvaleCore::URLSessionZipDownloader downloader(session);
+    const DorvaleCore::FennexHostInstall install(engine, downloader);
+    const FennexHostCLI host(applications, fetcher, [&install](const Finding& finding) { install.apply(finding); });
+    CLIServices services;
+
+    HostOutcome outcome = runHost(host, {"outdated"}, services);
+    EXPECT_EQ(outcome.out, "software outdated=0\n");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(runHost(host, {"outdated", "--json"}, services).out, "[\n\n]\n");
+    outcome = runHost(host, {"update", "--all"}, services);
+    EXPECT_TRUE(outcome.out.starts_with("software update --all fennex-host=0\ndone fennex=0/0 ")) << outcome.out;
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_FALSE(cdn.requests("/appcast.xml").empty()) << "the feed was read";
+    EXPECT_TRUE(cdn.requests("/viewer-1.zip").empty()) << "the older zip was not even fetched";
+    EXPECT_EQ(TestSupport::treeSnapshot(app), before);
+
+    // Handed a finding for it all the same (the window passes findings on), the installer
+    // refuses the signed zip for its build once it has read it.
+    const Finding offered{.name = "Viewer.app", .bundleID = bundleID, .appPath = app, .installedBuild = "2.0b1",
+                          .publishedBuild = "1", .publishedShort = "1.0", .enclosureURL = zipURL,
+                          .edSignature = signature, .scanned = true, .scannedPublicKey = publisher.publicKeyBase64()};
+    try {
+        install.apply(offered);
+        ADD_FAILURE() << "replaced";
+    } catch (const VarnCoreKit::DownloadError& error) {
+        EXPECT_EQ(error.kind(), VarnCoreKit::DownloadError::Kind::olderBuild) << error.what();
+    }
+    EXPECT_EQ(cdn.requests("/viewer-1.zip").size(), 1u);
+    EXPECT_EQ(TestSupport::treeSnapshot(app), before);
 }

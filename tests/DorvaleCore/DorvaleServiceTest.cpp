@@ -6,6 +6,7 @@
 #include "LoopbackServer.h"
 #include "ServiceFixture.h"
 #include "TempHome.h"
+#include "VisibleLines.h"
 
 #include "DeviceSignInKit/DeviceAccountManager.h"
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -255,6 +257,24 @@ TEST_F(DorvaleServiceTest, MonorepoRootIsRememberedTrimmedAndAForcedRootWins)
     auto forcedService = facade(catalogAt(forced));
     EXPECT_EQ(forcedService->monorepoRoot(), forced);
     EXPECT_EQ(forcedService->status().library.repoRoot, forced);
+}
+
+TEST_F(DorvaleServiceTest, AMonorepoRootThatCannotBeRememberedIsReportedOnOneVisibleLine)
+{
+    // The home's name carries a line break and a terminal command; its preferences file
+    // is a folder, so nothing can be written there.
+    const std::string otherHome = home.file("h\n\x1b]0;title\x07" "\xE2\x80\xAE");
+    fs::create_directories(otherHome + "/Library/Preferences/net.kelvane.dorvale.plist");
+    DorvaleService::Parts parts;
+    parts.keychain = &keychain;
+    parts.workspace = &workspace;
+    const DorvaleService service(otherHome, std::move(parts));
+    testing::internal::CaptureStderr();
+    service.setMonorepoRoot(home.file("mono"));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(printed.starts_with("warning: cannot remember the monorepo root: ")) << printed;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    EXPECT_TRUE(TestSupport::showsOnlyVisibleLines(printed, R"(h\u000a\u001b]0;title\u0007\u202e)"));
 }
 
 TEST_F(DorvaleServiceTest, TheDefaultRunnerFailsTheGatesWithoutThrowing)

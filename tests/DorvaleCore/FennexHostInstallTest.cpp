@@ -583,8 +583,7 @@ TEST_F(FennexHostInstallTest, ASignedZipMustHoldTheOfferedBuildNoOlderThanTheIns
         {"an old build labelled newer", relabelled, DownloadError::Kind::versionMismatch},
         {"another short version than the feed gives", otherVersion, DownloadError::Kind::versionMismatch},
         {"an old build labelled as it is", signedRelease("1", "1.0"), DownloadError::Kind::olderBuild},
-        {"a build that is no number, after 2 in text order", signedRelease("10a", "1.0"),
-         DownloadError::Kind::olderBuild},
+        {"an older build with letters", signedRelease("1b9", "1.0"), DownloadError::Kind::olderBuild},
     };
     for (const auto& testCase : refused) {
         SCOPED_TRACE(testCase.name);

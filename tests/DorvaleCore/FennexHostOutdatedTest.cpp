@@ -138,10 +138,11 @@ TEST(FennexHostOutdatedTest, EvaluatesOneFeedsAnswer)
                   ->scannedPublicKey,
               "a2V5");
 
-    // Any build is newer than a missing one; "+5" is 5.
+    // The order of builds: any build is newer than a missing one; "+5" has no order
+    // against 5; a release before a beta of the installed build is no update.
     for (const auto& [published, installed, isNewer] :
-         {std::tuple{"12", "9", true}, {"9", "12", false}, {"+5", "5", false}, {"1.10", "1.9", true},
-          {"2", "", true}, {"abc", "abc", false}, {"99a", "100", false}}) {
+         {std::tuple{"12", "9", true}, {"9", "12", false}, {"+5", "5", false}, {"5", "+5", false}, {"1.10", "1.9", true},
+          {"2", "", true}, {"abc", "abc", false}, {"99a", "100", false}, {"1", "2.0b1", false}, {"3", "2.0b1", true}}) {
         SCOPED_TRACE(std::string(published) + " against " + installed);
         EXPECT_EQ(FennexHostOutdated::publishedIsNewer(published, installed), isNewer);
     }

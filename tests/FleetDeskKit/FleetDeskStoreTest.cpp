@@ -4,12 +4,14 @@
 
 #include "FleetDeskTestHome.h"
 #include "PrivateSessionBus.h"
+#include "VisibleLines.h"
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/SessionSignal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -86,6 +88,18 @@ TEST(FleetDeskStoreTest, ReadingPassesOverBadCandidatesWithOneLineEach)
         EXPECT_EQ(flag, testCase.expected);
         EXPECT_EQ(countLines(errors, "fleet-desk: flag load failed: "), testCase.failureLines) << errors;
     }
+}
+
+TEST(FleetDeskStoreTest, AFlagFileThatDoesNotReadIsReportedOnOneVisibleLine)
+{
+    FleetDeskTestHome home;
+    writeTestFile(FleetDeskStore::primaryLocation(), "{\"\xE2\x80\xAE" "evil\xC2\x9B" "2J\x01\":1}");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(FleetDeskStore::flag(), Flag{});
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countLines(errors, "fleet-desk: flag load failed: "), 1) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_TRUE(TestSupport::showsOnlyVisibleLines(errors, R"(\u202eevil\u009b2J)"));
 }
 
 TEST(FleetDeskStoreTest, ResolvedListAndHideRulesOfTheFacade)

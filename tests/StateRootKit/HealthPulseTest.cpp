@@ -1,6 +1,7 @@
 #include "StateRootKit/HealthPulse.h"
 
 #include "TempHome.h"
+#include "VisibleLines.h"
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <optional>
@@ -82,12 +84,21 @@ TEST_F(HealthPulseTest, BlankNameDoesNothingAtAll)
 
 TEST_F(HealthPulseTest, ANameThatIsNotOneFileNameWritesNothingAndSaysSo)
 {
-    for (const std::string name : {"../escaped", "a/b", "..", ".", " ../../outside "}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"../escaped", "../escaped"},
+        {"a/b", "a/b"},
+        {"..", ".."},
+        {".", "."},
+        {" ../../outside ", "../../outside"},
+        // Shown on one line, not acted on by the terminal.
+        {"a/\x1b[2J\xE2\x80\xAE" "b\tc\xC2\x9B", R"(a/\u001b[2J\u202eb\u0009c\u009b)"},
+    };
+    for (const auto& [name, shown] : cases) {
         SCOPED_TRACE(name);
         ::testing::internal::CaptureStderr();
         HealthPulse::publish(name, "ok", std::nullopt, rootedEnv(), m_home.path());
         const std::string printed = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(printed, "HealthPulse: not a usable app name: " + PlatformKit::trimWhitespaceAndNewlines(name) + "\n");
+        EXPECT_EQ(printed, "HealthPulse: not a usable app name: " + shown + "\n");
     }
     std::vector<std::string> written;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home.path())) {
@@ -109,13 +120,15 @@ TEST_F(HealthPulseTest, LandsUnderTheTenantRootAndIgnoresTheMirrorFolder)
 
 TEST_F(HealthPulseTest, ReportsAnUnwritableRootOnOneLineAndReturns)
 {
-    TestSupport::writeTestFile(m_home.file("root"), "a file where the root folder should be");
+    // The root's own name carries a line break and a terminal command.
+    const std::string root = m_home.file("root\n\x1b]0;title\x07");
+    TestSupport::writeTestFile(root, "a file where the root folder should be");
     ::testing::internal::CaptureStderr();
-    HealthPulse::publish("dorvale", "ok", std::nullopt, rootedEnv(), m_home.path());
+    HealthPulse::publish("dorvale", "ok", std::nullopt, {{"TARKO_APP_STATE_ROOT", root}}, m_home.path());
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(printed.starts_with("HealthPulse: ")) << printed;
-    EXPECT_TRUE(printed.ends_with("\n"));
-    EXPECT_EQ(printed.find('\n'), printed.size() - 1);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+    EXPECT_TRUE(TestSupport::showsOnlyVisibleLines(printed, R"(root\u000a\u001b]0;title\u0007)"));
 }
 
 TEST_F(HealthPulseTest, ReplacesThePulseWholeSoReadersNeverSeeATornFile)

@@ -4,6 +4,7 @@
 
 #include "HostileBundles.h"
 #include "TempHome.h"
+#include "VisibleLines.h"
 #include "ZipFixture.h"
 
 #include "CommandKit/ProcessCommandRunner.h"
@@ -99,6 +100,28 @@ TEST_F(DownloadEngineTest, ReplacesDestinationWithoutLeftovers)
     EXPECT_EQ(treeSnapshot(destination), HostileBundles::wellFormedTree);
     EXPECT_TRUE(siblings().empty());
     EXPECT_TRUE(fs::exists(zip)) << "the caller's zip is never removed";
+}
+
+// The tree could not be made lasting nor put back: the warnings name the destination on
+// one line each, whatever its name holds.
+TEST_F(DownloadEngineTest, WarningsOfAFailedRestoreShowTheNameVisibly)
+{
+    struct SeamsGuard {
+        ~SeamsGuard() { DownloadEngine::swapSeams() = {}; }
+    } const guard;
+    const std::string hostile = apps + "/7-tool\n\x1b]0;title\x07" "\xE2\x80\xAE";
+    makeZip(zip, {{"New.app/Contents/Info.plist", "new"}});
+    engine.unzip(zip, hostile);
+    DownloadEngine::swapSeams().flushParent = [](const std::string& parent) {
+        DownloadEngine::swapSeams().refuseExchange = true;
+        DownloadEngine::swapSeams().moveInError = EIO;
+        throw PlatformKit::FileError("Cannot flush to disk " + parent + ": Input/output error");
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(engine.unzip(zip, hostile), PlatformKit::FileError);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("warning: unzip dest restore failed: "), std::string::npos) << printed;
+    EXPECT_TRUE(TestSupport::showsOnlyVisibleLines(printed, R"(7-tool\u000a\u001b]0;title\u0007\u202e)"));
 }
 
 TEST_F(DownloadEngineTest, UnpacksIntoMissingFolders)

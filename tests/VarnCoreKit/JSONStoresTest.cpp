@@ -5,6 +5,7 @@
 #include "VarnCoreKit/InstalledProduct.h"
 
 #include "TempHome.h"
+#include "VisibleLines.h"
 
 #include "PlatformKit/FileSystem.h"
 
@@ -90,6 +91,20 @@ TEST_F(JSONStoresTest, MissingFileIsSilentAndBrokenFileWarnsOnce)
         EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
         EXPECT_TRUE(warning.ends_with("\n"));
     }
+}
+
+// A broken store's bytes reach the warning through the parser's message: a bidi override
+// or a C1 control there is shown, not obeyed.
+TEST_F(JSONStoresTest, ABrokenFileIsReportedOnOneVisibleLine)
+{
+    const std::string folders = home.file("Library/Application Support/Varn/folders.json");
+    TestSupport::writeTestFile(folders, "[\"\xE2\x80\xAE" "evil\xC2\x9B" "2J\x01\"]");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(JSONStores::load<std::vector<Folder>>(folders));
+    const std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(warning.starts_with("warning: failed to load folders.json: ")) << warning;
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+    EXPECT_TRUE(TestSupport::showsOnlyVisibleLines(warning, R"(\u202eevil\u009b2J)"));
 }
 
 TEST_F(JSONStoresTest, LegacyLedgerRecords)

@@ -378,6 +378,25 @@ TEST_F(VarnAPIClientTest, BodyTextHandling)
     EXPECT_EQ(keyCalls, 1) << "decoding failures are not retried";
 }
 
+// One product's name holding a lone surrogate escape costs that name its character, not
+// the whole catalogue.
+TEST_F(VarnAPIClientTest, ALoneSurrogateInOneFieldLeavesTheRestOfTheLibrary)
+{
+    server.reply("GET", "/api/library", ScriptedReply{.body = R"({"items":[
+        {"product":{"id":7,"name":"Tool \ud800","description":"d\\ud800"},"bundle":{"available":true,"sha256":"ab"}},
+        {"product":{"id":8,"name":"Other \ud83d\ude00"},"bundle":{"available":true,"sha256":"cd"}}]})"});
+    const auto items = client(1).library();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].id(), 7);
+    EXPECT_EQ(items[0].product.name, "Tool \uFFFD");
+    EXPECT_EQ(items[0].product.description, "d\\ud800");
+    ASSERT_TRUE(items[0].bundle);
+    EXPECT_EQ(items[0].bundle->sha256, "ab");
+    EXPECT_EQ(items[1].id(), 8);
+    EXPECT_EQ(items[1].product.name, "Other \U0001F600");
+    EXPECT_EQ(items[1].bundle->sha256, "cd");
+}
+
 TEST_F(VarnAPIClientTest, KeyProviderFailuresEndTheRequest)
 {
     server.reply("GET", "/api/library", ScriptedReply{.body = libraryBody});

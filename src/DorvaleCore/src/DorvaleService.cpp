@@ -227,7 +227,9 @@ void DorvaleService::setMonorepoRoot(std::string_view path) const
     try {
         AppScanKit::AppScan::setMonorepoRoot(trimmed, *m_defaults);
     } catch (const PlatformKit::FileError& error) {
-        PlatformKit::writeToStandardError(std::string("warning: cannot remember the monorepo root: ") + error.what() + "\n");
+        PlatformKit::writeToStandardError(PlatformKit::visibleControlCharactersOnOneLine(
+                                              std::string("warning: cannot remember the monorepo root: ") + error.what())
+                                          + "\n");
     }
 }
 

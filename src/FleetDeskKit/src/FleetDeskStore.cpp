@@ -93,10 +93,14 @@ FleetDeskStore::Flag FleetDeskStore::flag(const std::optional<std::string>& at)
             // A read error of no particular kind (a folder in the file's place, an I/O
             // error) passes silently, as the platform's code 256 does.
             if (error.kind() != PlatformKit::FileError::Kind::failed) {
-                PlatformKit::writeToStandardError(std::string("fleet-desk: flag load failed: ") + error.what() + "\n");
+                PlatformKit::writeToStandardError(
+                PlatformKit::visibleControlCharactersOnOneLine(std::string("fleet-desk: flag load failed: ") + error.what())
+                + "\n");
             }
         } catch (const std::exception& error) {
-            PlatformKit::writeToStandardError(std::string("fleet-desk: flag load failed: ") + error.what() + "\n");
+            PlatformKit::writeToStandardError(
+                PlatformKit::visibleControlCharactersOnOneLine(std::string("fleet-desk: flag load failed: ") + error.what())
+                + "\n");
         }
     }
     return Flag{};

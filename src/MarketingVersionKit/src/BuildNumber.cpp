@@ -1,77 +1,102 @@
 #include "MarketingVersionKit/BuildNumber.h"
 
-#include "PlatformKit/Text.h"
 #include "PlatformKit/Unicode.h"
 
 #include <algorithm>
-#include <optional>
+#include <compare>
+#include <span>
+#include <string>
 #include <vector>
 
 using namespace MarketingVersionKit;
 
 namespace {
 
-/// The parts of "1.10.0" as digit runs without leading zeros ("0" stays "0"); absent
-/// unless every part is one or more ASCII digits.
-std::optional<std::vector<std::string_view>> numericParts(std::string_view build)
+struct Run {
+    std::string_view text;
+    bool digits = false;
+};
+
+bool isDigit(char c)
 {
-    std::vector<std::string_view> parts;
-    for (;;) {
-        const std::size_t dot = build.find('.');
-        std::string_view part = build.substr(0, dot);
-        if (part.empty() || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            return std::nullopt;
-        }
-        while (part.size() > 1 && part.front() == '0') {
-            part.remove_prefix(1);
-        }
-        parts.push_back(part);
-        if (dot == std::string_view::npos) {
-            return parts;
-        }
-        build.remove_prefix(dot + 1);
-    }
+    return c >= '0' && c <= '9';
 }
 
-/// Digit runs of any length compared by value: no part can overflow.
-int compareDigits(std::string_view a, std::string_view b)
+std::vector<Run> runsOf(std::string_view build)
 {
-    if (a.size() != b.size()) {
-        return a.size() < b.size() ? -1 : 1;
+    std::vector<Run> runs;
+    while (!build.empty()) {
+        const bool digits = isDigit(build.front());
+        const auto end = std::find_if(build.begin(), build.end(), [digits](char c) { return isDigit(c) != digits; });
+        const auto length = static_cast<std::size_t>(end - build.begin());
+        runs.push_back({build.substr(0, length), digits});
+        build.remove_prefix(length);
     }
-    return a.compare(b);
+    return runs;
+}
+
+std::string_view withoutLeadingZeros(std::string_view digits)
+{
+    const std::size_t first = digits.find_first_not_of('0');
+    return first == std::string_view::npos ? std::string_view() : digits.substr(first);
+}
+
+/// Digit runs of any length by value: no run can overflow.
+std::strong_ordering compareDigits(std::string_view a, std::string_view b)
+{
+    a = withoutLeadingZeros(a);
+    b = withoutLeadingZeros(b);
+    if (a.size() != b.size()) {
+        return a.size() <=> b.size();
+    }
+    return a.compare(b) <=> 0;
+}
+
+std::partial_ordering compareRuns(const Run& a, const Run& b)
+{
+    if (a.digits != b.digits) {
+        return std::partial_ordering::unordered;
+    }
+    // UTF-8 byte order (char_traits compares as unsigned char) is the order of scalar values.
+    return a.digits ? compareDigits(a.text, b.text) : a.text.compare(b.text) <=> 0;
+}
+
+/// How a build compares with one that ended where `rest` begins.
+std::partial_ordering compareRest(std::span<const Run> rest, bool shorterIsEmpty)
+{
+    for (const Run& run : rest) {
+        if (run.digits) {
+            if (!withoutLeadingZeros(run.text).empty()) {
+                return std::partial_ordering::greater;
+            }
+        } else if (run.text != ".") {
+            return shorterIsEmpty ? std::partial_ordering::unordered : std::partial_ordering::less;
+        }
+    }
+    return std::partial_ordering::equivalent;
+}
+
+std::partial_ordering compareBuilds(std::string_view a, std::string_view b)
+{
+    const std::string left = PlatformKit::precomposed(a);
+    const std::string right = PlatformKit::precomposed(b);
+    const std::vector<Run> leftRuns = runsOf(left);
+    const std::vector<Run> rightRuns = runsOf(right);
+    const std::size_t common = std::min(leftRuns.size(), rightRuns.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (const std::partial_ordering order = compareRuns(leftRuns[i], rightRuns[i]); order != 0) {
+            return order;
+        }
+    }
+    if (leftRuns.size() > common) {
+        return compareRest(std::span(leftRuns).subspan(common), rightRuns.empty());
+    }
+    return 0 <=> compareRest(std::span(rightRuns).subspan(common), leftRuns.empty());
 }
 
 }  // namespace
 
 bool BuildNumber::isNewer(std::string_view candidate, std::string_view reference)
 {
-    const auto candidateNumber = PlatformKit::parseDecimalInt64(candidate);
-    const auto candidateParts = numericParts(candidate);
-    if (!candidateNumber && !candidateParts) {
-        // "99a" must not pass for a build after "100": what is no number is no update.
-        return false;
-    }
-    const auto referenceNumber = PlatformKit::parseDecimalInt64(reference);
-    if (candidateNumber && referenceNumber) {
-        return *candidateNumber > *referenceNumber;
-    }
-    const auto referenceParts = numericParts(reference);
-    if (candidateParts && referenceParts) {
-        const std::size_t count = std::max(candidateParts->size(), referenceParts->size());
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string_view a = i < candidateParts->size() ? (*candidateParts)[i] : "0";
-            const std::string_view b = i < referenceParts->size() ? (*referenceParts)[i] : "0";
-            if (const int order = compareDigits(a, b); order != 0) {
-                return order > 0;
-            }
-        }
-        return false;
-    }
-    if (!referenceNumber && !referenceParts) {
-        return true;  // a number is newer than no number at all (a missing build)
-    }
-    // A signed integer against a dotted number. UTF-8 byte order is the order of
-    // Unicode scalar values.
-    return PlatformKit::precomposed(reference) < PlatformKit::precomposed(candidate);
+    return compareBuilds(candidate, reference) > 0;
 }

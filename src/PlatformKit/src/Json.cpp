@@ -135,45 +135,67 @@ private:
     {
         // Text that is not UTF-8 would make the whole document unreadable.
         const std::string text = decodeUtf8Lossy(raw);
-        static constexpr std::string_view hex = "0123456789abcdef";
         m_out += '"';
-        for (const char c : text) {
-            switch (c) {
-            case '"':
+        forEachCharacterOnOneLine(text, [this](std::string_view bytes, std::optional<char32_t> codePoint, bool shown) {
+            const char32_t character = codePoint.value_or(U'\uFFFD');
+            switch (character) {
+            case U'"':
                 m_out += "\\\"";
                 break;
-            case '\\':
+            case U'\\':
                 m_out += "\\\\";
                 break;
-            case '/':
+            case U'/':
                 m_out += m_options.escapeSlashes ? "\\/" : "/";
                 break;
-            case '\n':
+            case U'\n':
                 m_out += "\\n";
                 break;
-            case '\r':
+            case U'\r':
                 m_out += "\\r";
                 break;
-            case '\t':
+            case U'\t':
                 m_out += "\\t";
                 break;
-            case '\b':
+            case U'\b':
                 m_out += "\\b";
                 break;
-            case '\f':
+            case U'\f':
                 m_out += "\\f";
                 break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    m_out += "\\u00";
-                    m_out += hex[static_cast<unsigned char>(c) >> 4];
-                    m_out += hex[static_cast<unsigned char>(c) & 0x0F];
+                // What the terminal rule shows visibly (controls, C1, DEL, bidi, format and
+                // default-ignorable characters) is escaped, so that a reader of the JSON
+                // sees it and a program reads the same text back.
+                if (shown) {
+                    writeEscaped(character);
                 } else {
-                    m_out += c;
+                    m_out.append(bytes);
                 }
             }
-        }
+        });
         m_out += '"';
+    }
+
+    // \uXXXX, beyond the first plane as its UTF-16 surrogate pair.
+    void writeEscaped(char32_t character)
+    {
+        if (character > 0xFFFF) {
+            const char32_t offset = character - 0x10000;
+            writeUnit(0xD800 + (offset >> 10));
+            writeUnit(0xDC00 + (offset & 0x3FF));
+        } else {
+            writeUnit(character);
+        }
+    }
+
+    void writeUnit(char32_t unit)
+    {
+        static constexpr std::string_view hex = "0123456789abcdef";
+        m_out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            m_out += hex[(unit >> shift) & 0x0F];
+        }
     }
 
     // Shortest text that reads back as the same double, in the encoder's layout:
@@ -196,6 +218,56 @@ private:
     std::string m_out;
 };
 
+/// The UTF-16 unit of the four hex digits at `at`, if they are four hex digits.
+std::optional<char32_t> hexUnit(std::string_view text, std::size_t at)
+{
+    if (at + 4 > text.size()) {
+        return std::nullopt;
+    }
+    std::uint32_t unit = 0;
+    const char* begin = text.data() + at;
+    const auto [end, error] = std::from_chars(begin, begin + 4, unit, 16);
+    if (error != std::errc() || end != begin + 4) {
+        return std::nullopt;
+    }
+    return static_cast<char32_t>(unit);
+}
+
+bool isSurrogate(char32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+/// The text with each \u escape of a surrogate that is not half of a pair written as
+/// \ufffd (the same length), which the parser would refuse as a whole document. Every
+/// backslash of valid JSON begins an escape, so reading escape by escape never takes the
+/// second half of "\\" for the start of one. Absent when there is nothing to mend.
+std::optional<std::string> withLoneSurrogatesReplaced(std::string_view text)
+{
+    std::optional<std::string> mended;
+    std::size_t position = text.find('\\');
+    while (position != std::string_view::npos && position + 1 < text.size()) {
+        std::size_t next = position + 2;
+        if (text[position + 1] == 'u') {
+            if (const auto unit = hexUnit(text, position + 2); unit && isSurrogate(*unit)) {
+                next = position + 6;
+                const bool high = *unit <= 0xDBFF;
+                const auto low = high && text.substr(next, 2) == "\\u" ? hexUnit(text, next + 2) : std::nullopt;
+                if (low && *low >= 0xDC00 && *low <= 0xDFFF) {
+                    next += 6;
+                } else {
+                    if (!mended) {
+                        mended.emplace(text);
+                    }
+                    mended->replace(position + 2, 4, "fffd");
+                }
+            }
+        }
+        position = text.find('\\', next);
+    }
+    return mended;
+}
+
 }  // namespace
 
 std::string PlatformKit::writeJson(const JsonValue& value, const JsonWriteOptions& options)
@@ -207,6 +279,10 @@ std::string PlatformKit::writeJson(const JsonValue& value, const JsonWriteOption
 
 nlohmann::json PlatformKit::parseJson(std::string_view text)
 {
+    const std::optional<std::string> mended = withLoneSurrogatesReplaced(text);
+    if (mended) {
+        text = *mended;
+    }
     try {
         return nlohmann::json::parse(text.begin(), text.end(), nullptr, true, false);
     } catch (const nlohmann::json::parse_error& error) {
@@ -222,6 +298,10 @@ nlohmann::json PlatformKit::parseJson(std::string_view text)
 
 std::optional<nlohmann::json> PlatformKit::parseJsonIfValid(std::string_view text)
 {
+    const std::optional<std::string> mended = withLoneSurrogatesReplaced(text);
+    if (mended) {
+        text = *mended;
+    }
     nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false, false);
     if (value.is_discarded()) {
         return std::nullopt;

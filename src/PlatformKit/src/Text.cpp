@@ -147,11 +147,11 @@ void appendEscaped(std::string& visible, char32_t codePoint)
     }
 }
 
-std::string visibleText(std::string_view text, Layout layout)
+// Reads the text character by character as the rule of its layout does: each character
+// (or each byte that is not UTF-8, with no code point) with whether the rule shows it
+// visibly rather than as itself.
+void walkVisibly(std::string_view text, Layout layout, const CharacterVisitor& visit)
 {
-    constexpr char hexDigits[] = "0123456789abcdef";
-    std::string visible;
-    visible.reserve(text.size());
     std::size_t position = 0;
     bool afterKeptCharacter = false;
     while (position < text.size()) {
@@ -161,24 +161,36 @@ std::string visibleText(std::string_view text, Layout layout)
         if (!scalar.codePoint) {
             // A stray byte could be read as an 8-bit control by a terminal that is not
             // in UTF-8 mode.
-            for (const char byte : bytes) {
-                const auto value = static_cast<std::uint8_t>(byte);
-                visible += "\\x";
-                visible += hexDigits[value >> 4];
-                visible += hexDigits[value & 0x0F];
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                visit(bytes.substr(i, 1), std::nullopt, true);
             }
             afterKeptCharacter = false;
             continue;
         }
         const char32_t codePoint = *scalar.codePoint;
-        if (keepsVariationSelector(codePoint, afterKeptCharacter) || !showsVisibly(codePoint, layout)) {
-            visible.append(bytes);
-            afterKeptCharacter = !hasProperty(codePoint, UCHAR_VARIATION_SELECTOR);
-            continue;
-        }
-        appendEscaped(visible, codePoint);
-        afterKeptCharacter = false;
+        const bool shown = !keepsVariationSelector(codePoint, afterKeptCharacter) && showsVisibly(codePoint, layout);
+        visit(bytes, codePoint, shown);
+        afterKeptCharacter = !shown && !hasProperty(codePoint, UCHAR_VARIATION_SELECTOR);
     }
+}
+
+std::string visibleText(std::string_view text, Layout layout)
+{
+    constexpr char hexDigits[] = "0123456789abcdef";
+    std::string visible;
+    visible.reserve(text.size());
+    walkVisibly(text, layout, [&](std::string_view bytes, std::optional<char32_t> codePoint, bool shown) {
+        if (!codePoint) {
+            const auto value = static_cast<std::uint8_t>(bytes.front());
+            visible += "\\x";
+            visible += hexDigits[value >> 4];
+            visible += hexDigits[value & 0x0F];
+        } else if (shown) {
+            appendEscaped(visible, *codePoint);
+        } else {
+            visible.append(bytes);
+        }
+    });
     return visible;
 }
 
@@ -327,6 +339,11 @@ std::string PlatformKit::visibleControlCharacters(std::string_view text)
 std::string PlatformKit::visibleControlCharactersOnOneLine(std::string_view text)
 {
     return visibleText(text, Layout::oneLine);
+}
+
+void PlatformKit::forEachCharacterOnOneLine(std::string_view text, const CharacterVisitor& visit)
+{
+    walkVisibly(text, Layout::oneLine, visit);
 }
 
 std::string PlatformKit::shellQuoted(std::string_view text)

@@ -26,7 +26,7 @@ void HealthPulse::publish(std::string_view app,
     // The name becomes a file name in the pulse folder: "a/b" or "../x" would write
     // elsewhere.
     if (!PlatformKit::isSinglePathComponent(name)) {
-        std::cerr << "HealthPulse: not a usable app name: " << name << '\n';
+        std::cerr << PlatformKit::visibleControlCharactersOnOneLine("HealthPulse: not a usable app name: " + name) << '\n';
         return;
     }
     try {
@@ -47,6 +47,6 @@ void HealthPulse::publish(std::string_view app,
         // sees an empty or half-written pulse.
         PlatformKit::writeFileAtomically(PlatformKit::appendingPathComponent(folder, name + ".pulse"), bytes);
     } catch (const std::exception& error) {
-        std::cerr << "HealthPulse: " << error.what() << '\n';
+        std::cerr << PlatformKit::visibleControlCharactersOnOneLine(std::string("HealthPulse: ") + error.what()) << '\n';
     }
 }

@@ -10,6 +10,7 @@
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Sha256.h"
 #include "PlatformKit/SystemError.h"
+#include "PlatformKit/Text.h"
 #include "PlatformKit/UniqueFd.h"
 #include "PlatformKit/Uuid.h"
 
@@ -63,13 +64,17 @@ void swapByTwoRenames(const std::string& staging, const std::string& destination
     if (moveIn(staging, destination) != 0) {
         const int error = errno;
         if (moveIn(backup, destination) != 0) {
-            std::cerr << "warning: unzip dest restore failed: " << PlatformKit::errnoText(errno) << '\n';
+            std::cerr << PlatformKit::visibleControlCharactersOnOneLine("warning: unzip dest restore failed: "
+                                                                        + PlatformKit::errnoText(errno))
+                      << '\n';
         }
         PlatformKit::throwFileError("Cannot move the unpacked files to", destination, error);
     }
     if (std::rename(backup.c_str(), staging.c_str()) != 0) {
         // Left as a backup beside its destination: swept by the next install or removal.
-        std::cerr << "warning: unzip backup cleanup failed: " << PlatformKit::errnoText(errno) << '\n';
+        std::cerr << PlatformKit::visibleControlCharactersOnOneLine("warning: unzip backup cleanup failed: "
+                                                                    + PlatformKit::errnoText(errno))
+                  << '\n';
     }
 }
 
@@ -207,7 +212,9 @@ void DownloadEngine::unzip(const std::string& zip, const std::string& destinatio
                 swapIn(staging, destination);
                 TreeRemoval::removeTreeOrWarn(staging, "staging");
             } catch (const std::exception& error) {
-                std::cerr << "warning: unzip dest restore failed: " << error.what() << '\n';
+                std::cerr << PlatformKit::visibleControlCharactersOnOneLine(
+                                 std::string("warning: unzip dest restore failed: ") + error.what())
+                          << '\n';
             }
         }
         throw;

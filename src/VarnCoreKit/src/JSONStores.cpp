@@ -1,6 +1,7 @@
 #include "VarnCoreKit/JSONStores.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/Text.h"
 
 #include <cmath>
 #include <iostream>
@@ -51,7 +52,9 @@ JSONStores::RawLoad JSONStores::readRaw(const std::string& file)
 
 void JSONStores::warnLoadFailure(const std::string& file, const std::string& error)
 {
-    std::cerr << "warning: failed to load " << PlatformKit::lastPathComponent(file) << ": " << error << '\n';
+    std::cerr << PlatformKit::visibleControlCharactersOnOneLine("warning: failed to load "
+                                                                + PlatformKit::lastPathComponent(file) + ": " + error)
+              << '\n';
 }
 
 void JSONStores::persist(const std::string& file, const PlatformKit::JsonValue& value)

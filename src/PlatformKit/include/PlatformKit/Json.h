@@ -29,7 +29,11 @@ public:
 
 /// The one JSON writer. Matches the platform encoder: pretty output uses two-space
 /// indent and " : " between key and value; numbers in shortest round-trip form;
-/// non-ASCII text written as UTF-8, not escaped. No trailing newline.
+/// non-ASCII text written as UTF-8, except that every character the one-line terminal
+/// rule shows visibly (visibleControlCharactersOnOneLine: controls with DEL and C1,
+/// bidi, format and default-ignorable characters) is escaped as \uXXXX, as a surrogate
+/// pair beyond U+FFFF, so that the text reads back the same and cannot spoof a viewer.
+/// No trailing newline.
 /// Throws JsonEncodeError for NaN, infinity or binary values.
 [[nodiscard]] std::string writeJson(const JsonValue& value, const JsonWriteOptions& options = {});
 
@@ -44,9 +48,11 @@ template <class T>
     return array;
 }
 
-/// Parses text strictly (no comments, no trailing commas); throws JsonDecodeError.
+/// Parses text strictly (no comments, no trailing commas); throws JsonDecodeError. A
+/// \u escape of a lone surrogate ("\ud800") reads as U+FFFD in its string rather than
+/// failing the whole document.
 [[nodiscard]] nlohmann::json parseJson(std::string_view text);
-/// Parses text; absent instead of an error.
+/// Parses text (a lone surrogate escape as above); absent instead of an error.
 [[nodiscard]] std::optional<nlohmann::json> parseJsonIfValid(std::string_view text);
 
 }  // namespace PlatformKit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,15 @@ private:
 /// above, and tab and line feed written visibly too (\u0009, \u000a), so that a field
 /// cannot forge a row or a column of its own.
 [[nodiscard]] std::string visibleControlCharactersOnOneLine(std::string_view text);
+
+/// Receives one character of a text: its bytes, its code point (absent for a byte that
+/// is not UTF-8, which comes alone) and whether the one-line rule shows it visibly.
+using CharacterVisitor = std::function<void(std::string_view bytes, std::optional<char32_t> codePoint, bool shown)>;
+
+/// The one-line rule's judgement, character by character in order, for a writer with
+/// escapes of its own (JSON): exactly the characters visibleControlCharactersOnOneLine
+/// rewrites come with `shown`.
+void forEachCharacterOnOneLine(std::string_view text, const CharacterVisitor& visit);
 
 /// The text in at most `maxBytes` bytes (at least 16), cut in the middle where longer:
 /// its beginning and its end joined by "\u2026", each cut at a character boundary, so a
