@@ -119,6 +119,14 @@ ApplicationWindow {
     }
     onActiveFocusItemChanged: if (activeFocusItem) revealFocus(activeFocusItem)
 
+    // The pane shown: a control of it that leaves the screen hands the keyboard to the
+    // pane's first control drawn, so no key goes to a control nobody sees.
+    property Item shownPane: null
+    readonly property KeyboardKeeper keyboardKeeper: KeyboardKeeper {
+        area: window.shownPane
+        holder: window.activeFocusItem
+    }
+
     menuBar: MenuBar {
         // Its entries take part in the Tab order; Space or Return opens the menu.
         delegate: MenuBarItem {
@@ -298,6 +306,7 @@ ApplicationWindow {
                 anchors.right: parent.right
                 anchors.bottom: footerBar.visible ? footerBar.top : parent.bottom
                 anchors.margins: 20
+                onItemChanged: window.shownPane = item
                 sourceComponent: {
                     switch (window.section) {
                     case "account": return accountPane
@@ -319,6 +328,7 @@ ApplicationWindow {
                 padding: 8
 
                 RowLayout {
+                    id: statusLine
                     objectName: "statusLine"
                     anchors.fill: parent
                     // Heard as the window's status line, named by the line it shows. Here
@@ -415,6 +425,8 @@ ApplicationWindow {
         focus: true
         title: window.model.text("hub.delete_app", window.model.language)
         onClosed: window.confirmUninstallSoftware = null
+        // The keyboard starts on the safe answer each time, ringed, whichever was used last.
+        onOpened: deleteAppCancel.forceActiveFocus(Qt.TabFocusReason)
 
         Label {
             objectName: "deleteAppMessage"
@@ -436,6 +448,7 @@ ApplicationWindow {
                 FocusMark {}
             }
             Button {
+                id: deleteAppCancel
                 objectName: "deleteAppCancel"
                 text: window.model.text("action.cancel", window.model.language)
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
@@ -455,6 +468,8 @@ ApplicationWindow {
         focus: true
         title: window.model.text("hub.delete_fleet", window.model.language)
         onClosed: window.confirmUninstallFleet = null
+        // The keyboard starts on the safe answer each time, ringed, whichever was used last.
+        onOpened: deleteFleetCancel.forceActiveFocus(Qt.TabFocusReason)
 
         Label {
             objectName: "deleteFleetMessage"
@@ -476,6 +491,7 @@ ApplicationWindow {
                 FocusMark {}
             }
             Button {
+                id: deleteFleetCancel
                 objectName: "deleteFleetCancel"
                 text: window.model.text("action.cancel", window.model.language)
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
