@@ -336,6 +336,16 @@ ApplicationWindow {
                     Accessible.role: Accessible.StatusBar
                     Accessible.name: window.model.isBusy ? window.model.busyMessage : window.model.lastActionLog
 
+                    // A line logged again reads as before, so its name does not change:
+                    // it is told again all the same, as it is shown again.
+                    Connections {
+                        target: window.model
+                        function onLastActionLogRepeated() {
+                            if (!window.model.isBusy)
+                                AccessibleEvents.nameShown(statusLine)
+                        }
+                    }
+
                     BusyIndicator {
                         objectName: "busyIndicator"
                         visible: window.model.isBusy
