@@ -26,21 +26,6 @@ protected:
     CatalogueKeyboardTest() { QAccessible::setActive(true); }
 
     static QQuickItem* item(QQuickWindow& window, const QString& name) { return HubFixture::item(window, name); }
-    /// The named control inside the product's card or row ("card-2", "row-2").
-    static QQuickItem* part(QQuickWindow& window, const QString& entry, const QString& name)
-    {
-        QQuickItem* holder = item(window, entry);
-        return holder != nullptr ? HubFixture::item(*holder, name) : nullptr;
-    }
-    static bool drawn(const QQuickItem* item)
-    {
-        for (; item != nullptr; item = item->parentItem()) {
-            if (!item->isVisible() || item->opacity() <= 0) {
-                return false;
-            }
-        }
-        return true;
-    }
     /// Whether the keyboard is on the named control inside that product's card or row.
     static bool keyboardOn(QQuickWindow& window, const QString& entry, const QString& name)
     {

@@ -48,6 +48,17 @@ QStringList DorvaleTest::HeardEvents::namesAnnounced(const QObject* object) cons
     return names;
 }
 
+QList<DorvaleTest::HeardEvents::Event> DorvaleTest::HeardEvents::events(QAccessible::Event type) const
+{
+    QList<Event> found;
+    for (const Event& event : m_events) {
+        if (event.type == type) {
+            found << event;
+        }
+    }
+    return found;
+}
+
 void DorvaleTest::HeardEvents::record(QAccessibleEvent* event)
 {
     if (listening == nullptr) {

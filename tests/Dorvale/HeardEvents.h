@@ -26,6 +26,8 @@ public:
 
     /// The names `object` was announced with by a name change, oldest first.
     [[nodiscard]] QStringList namesAnnounced(const QObject* object) const;
+    /// Every event of that type, oldest first.
+    [[nodiscard]] QList<Event> events(QAccessible::Event type) const;
     void clear() { m_events.clear(); }
 
 private:

@@ -77,6 +77,22 @@ void WindowInputFixture::press(QQuickWindow& window, Qt::Key key, Qt::KeyboardMo
     QmlHarness::settle();
 }
 
+QQuickItem* WindowInputFixture::part(QQuickWindow& window, const QString& entry, const QString& name)
+{
+    QQuickItem* holder = HubFixture::item(window, entry);
+    return holder != nullptr ? HubFixture::item(*holder, name) : nullptr;
+}
+
+bool WindowInputFixture::drawn(const QQuickItem* item)
+{
+    for (; item != nullptr; item = item->parentItem()) {
+        if (!item->isVisible() || item->opacity() <= 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString WindowInputFixture::focusName(QQuickWindow& window)
 {
     for (const QQuickItem* at = window.activeFocusItem(); at != nullptr; at = at->parentItem()) {

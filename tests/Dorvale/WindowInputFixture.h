@@ -35,6 +35,10 @@ protected:
     /// A left click at the centre of the item (or at `at`, in the item's coordinates).
     static void clickOn(QQuickWindow& window, QQuickItem* item, QPointF at = QPointF(-1, -1));
     static void press(QQuickWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    /// The named control inside the product's card or row ("card-2", "row-2").
+    [[nodiscard]] static QQuickItem* part(QQuickWindow& window, const QString& entry, const QString& name);
+    /// Whether the item and everything holding it are shown.
+    [[nodiscard]] static bool drawn(const QQuickItem* item);
     /// The focused item's name, or the nearest named item holding it.
     [[nodiscard]] static QString focusName(QQuickWindow& window);
     /// Presses Tab (Shift+Tab backwards) until the focus comes back to where it began or

@@ -76,6 +76,8 @@ ColumnLayout {
                 Button {
                     objectName: "policyIntervalDown"
                     text: "−"
+                    // Heard in words, not as the sign drawn.
+                    Accessible.name: view.model.text("policy.interval_shorter", view.model.language)
                     enabled: stepper.value > stepper.from
                     implicitWidth: 28
                     onClicked: view.globalInterval = Math.max(stepper.from, stepper.value - 1)
@@ -90,6 +92,7 @@ ColumnLayout {
                 Button {
                     objectName: "policyIntervalUp"
                     text: "+"
+                    Accessible.name: view.model.text("policy.interval_longer", view.model.language)
                     enabled: stepper.value < stepper.to
                     implicitWidth: 28
                     onClicked: view.globalInterval = Math.min(stepper.to, stepper.value + 1)

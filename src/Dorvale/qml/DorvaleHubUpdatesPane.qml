@@ -22,6 +22,51 @@ ColumnLayout {
     Component.onCompleted: pane.model.updatesPaneShown()
     Component.onDestruction: pane.model.updatesPaneHidden()
 
+    // An Update takes its row away once it has run, and the rows are built anew: the
+    // keyboard then goes to the Update of the row in its place (the next one), else to
+    // the pane's first control, so the next key goes on from where the person was. Only
+    // a keyboard left on nothing is moved; a ring shows it unless a pointer pressed.
+    property var keyboardReturn: null
+
+    function update(rows, index, key, action) {
+        const holder = pane.Window.activeFocusItem
+        pane.keyboardReturn = {
+            rows: rows,
+            index: index,
+            key: key,
+            reason: holder && holder.focusReason === Qt.MouseFocusReason ? Qt.MouseFocusReason : Qt.TabFocusReason
+        }
+        action()
+    }
+
+    function placeKeyboard() {
+        const wanted = pane.keyboardReturn
+        if (wanted === null || pane.model.isBusy)
+            return
+        const row = wanted.rows.itemAt(wanted.index)
+        // Still the updated row: it may yet give way when the list catches up.
+        const updatedRow = row !== null && row.key === wanted.key
+        const holder = pane.Window.activeFocusItem
+        if (holder && holder.visible && holder.activeFocusOnTab && !(updatedRow && holder === row.updateButton)) {
+            pane.keyboardReturn = null
+            return
+        }
+        if (row && row.updateButton.enabled) {
+            row.updateButton.forceActiveFocus(wanted.reason)
+            if (!updatedRow)
+                pane.keyboardReturn = null
+        } else {
+            pane.keyboardReturn = null
+            pane.hub.keyboardKeeper.handOver(wanted.reason)
+        }
+    }
+
+    Connections {
+        target: pane.model
+        function onIsBusyChanged() { Qt.callLater(pane.placeKeyboard) }
+        function onUpdatesPaneChanged() { Qt.callLater(pane.placeKeyboard) }
+    }
+
     Label {
         objectName: "updatesTitle"
         text: pane.model.text("section.updates", pane.model.language)
@@ -147,11 +192,15 @@ ColumnLayout {
             spacing: 6
 
             Repeater {
+                id: hostRepeater
                 model: pane.paneState.hostRows
                 delegate: RowLayout {
                     id: hostRow
 
                     required property var modelData
+                    required property int index
+                    readonly property string key: hostRow.modelData.bundleID
+                    readonly property alias updateButton: hostUpdate
 
                     objectName: "updates-host-" + hostRow.modelData.bundleID
                     Layout.fillWidth: true
@@ -169,21 +218,27 @@ ColumnLayout {
                         color: pane.dimmed
                     }
                     Button {
+                        id: hostUpdate
                         objectName: "hostUpdate"
                         text: pane.model.text("action.update", pane.model.language)
                         enabled: !pane.model.isBusy
-                        onClicked: pane.model.updateFennexHost(hostRow.modelData.finding)
+                        onClicked: pane.update(hostRepeater, hostRow.index, hostRow.key,
+                                               () => pane.model.updateFennexHost(hostRow.modelData.finding))
 
                         FocusMark {}
                     }
                 }
             }
             Repeater {
+                id: storeRepeater
                 model: pane.paneState.storeRows
                 delegate: RowLayout {
                     id: storeRow
 
                     required property var modelData
+                    required property int index
+                    readonly property string key: String(storeRow.modelData.productId)
+                    readonly property alias updateButton: storeUpdate
 
                     objectName: "updates-store-" + storeRow.modelData.productId
                     Layout.fillWidth: true
@@ -206,10 +261,12 @@ ColumnLayout {
                         FocusMark {}
                     }
                     Button {
+                        id: storeUpdate
                         objectName: "storeUpdate"
                         text: pane.model.text("action.update", pane.model.language)
                         enabled: !pane.model.isBusy
-                        onClicked: pane.model.updateSoftware(storeRow.modelData)
+                        onClicked: pane.update(storeRepeater, storeRow.index, storeRow.key,
+                                               () => pane.model.updateSoftware(storeRow.modelData))
 
                         FocusMark {}
                     }

@@ -119,6 +119,14 @@ ApplicationWindow {
     }
     onActiveFocusItemChanged: if (activeFocusItem) revealFocus(activeFocusItem)
 
+    // The pane shown: a control of it that leaves the screen hands the keyboard to the
+    // pane's first control drawn, so no key goes to a control nobody sees.
+    property Item shownPane: null
+    readonly property KeyboardKeeper keyboardKeeper: KeyboardKeeper {
+        area: window.shownPane
+        holder: window.activeFocusItem
+    }
+
     menuBar: MenuBar {
         // Its entries take part in the Tab order; Space or Return opens the menu.
         delegate: MenuBarItem {
@@ -298,6 +306,7 @@ ApplicationWindow {
                 anchors.right: parent.right
                 anchors.bottom: footerBar.visible ? footerBar.top : parent.bottom
                 anchors.margins: 20
+                onItemChanged: window.shownPane = item
                 sourceComponent: {
                     switch (window.section) {
                     case "account": return accountPane
@@ -319,12 +328,23 @@ ApplicationWindow {
                 padding: 8
 
                 RowLayout {
+                    id: statusLine
                     objectName: "statusLine"
                     anchors.fill: parent
                     // Heard as the window's status line, named by the line it shows. Here
                     // rather than on the pane, which takes back its own role.
                     Accessible.role: Accessible.StatusBar
                     Accessible.name: window.model.isBusy ? window.model.busyMessage : window.model.lastActionLog
+
+                    // A line logged again reads as before, so its name does not change:
+                    // it is told again all the same, as it is shown again.
+                    Connections {
+                        target: window.model
+                        function onLastActionLogRepeated() {
+                            if (!window.model.isBusy)
+                                AccessibleEvents.nameShown(statusLine)
+                        }
+                    }
 
                     BusyIndicator {
                         objectName: "busyIndicator"
@@ -415,6 +435,8 @@ ApplicationWindow {
         focus: true
         title: window.model.text("hub.delete_app", window.model.language)
         onClosed: window.confirmUninstallSoftware = null
+        // The keyboard starts on the safe answer each time, ringed, whichever was used last.
+        onOpened: deleteAppCancel.forceActiveFocus(Qt.TabFocusReason)
 
         Label {
             objectName: "deleteAppMessage"
@@ -436,6 +458,7 @@ ApplicationWindow {
                 FocusMark {}
             }
             Button {
+                id: deleteAppCancel
                 objectName: "deleteAppCancel"
                 text: window.model.text("action.cancel", window.model.language)
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
@@ -455,6 +478,8 @@ ApplicationWindow {
         focus: true
         title: window.model.text("hub.delete_fleet", window.model.language)
         onClosed: window.confirmUninstallFleet = null
+        // The keyboard starts on the safe answer each time, ringed, whichever was used last.
+        onOpened: deleteFleetCancel.forceActiveFocus(Qt.TabFocusReason)
 
         Label {
             objectName: "deleteFleetMessage"
@@ -476,6 +501,7 @@ ApplicationWindow {
                 FocusMark {}
             }
             Button {
+                id: deleteFleetCancel
                 objectName: "deleteFleetCancel"
                 text: window.model.text("action.cancel", window.model.language)
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole

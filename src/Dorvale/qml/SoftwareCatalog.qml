@@ -159,6 +159,49 @@ Item {
         }
     }
 
+    // The grid and the list each bring their own header, and with it their own layout
+    // toggle: the keyboard goes on to the new header's toggle of the layout chosen, its
+    // ring shown unless a pointer chose.
+    property var viewModeFocus: null
+
+    function chooseViewMode(mode, toggle) {
+        if (catalogue.pane.viewMode === mode)
+            return
+        catalogue.viewModeFocus = {
+            mode: mode,
+            reason: toggle.activeFocus && toggle.focusReason !== Qt.MouseFocusReason ? Qt.TabFocusReason
+                                                                                   : Qt.MouseFocusReason
+        }
+        catalogue.pane.viewMode = mode
+        Qt.callLater(catalogue.focusViewModeToggle)
+    }
+
+    function focusViewModeToggle() {
+        const wanted = catalogue.viewModeFocus
+        const view = productsView.item
+        if (wanted === null || view === null || view.headerItem === null)
+            return
+        catalogue.viewModeFocus = null
+        view.headerItem.viewModeToggle(wanted.mode).forceActiveFocus(wanted.reason)
+    }
+
+    // Tab and assistive technology go through a view's cells in the order of its
+    // children, where a cell set aside and reused keeps the place it had: once the cells
+    // change, they are put back in the order they are drawn.
+    function orderCells() {
+        const view = productsView.item
+        if (view === null)
+            return
+        const cells = []
+        for (let at = 0; at < view.contentItem.children.length; ++at) {
+            const child = view.contentItem.children[at]
+            if (child.productCell === true && child.visible)
+                cells.push(child)
+        }
+        cells.sort((one, other) => one.index - other.index)
+        SiblingOrder.arrange(cells)
+    }
+
     // The header lays its texts and rows out after the view has placed itself at its
     // start, and grows as it does; a view at its start stays there, so the pane's title
     // is never cut off above. A view a person has scrolled keeps its place.
@@ -186,6 +229,7 @@ Item {
         ColumnLayout {
             objectName: "catalogueHeader"
             readonly property alias search: searchField
+            function viewModeToggle(mode) { return mode === "list" ? listModeButton : gridModeButton }
             width: catalogue.width
             spacing: 12
 
@@ -296,6 +340,8 @@ Item {
                         objectName: "viewModeGrid"
                         width: 36
                         checkable: true
+                        // One of the two is always on: pressing the one on leaves it on.
+                        autoExclusive: true
                         checked: catalogue.pane.viewMode === "grid"
                         contentItem: Item {
                             implicitWidth: 16
@@ -309,7 +355,7 @@ Item {
                                 color: gridModeButton.checked ? catalogue.palette.highlight : catalogue.palette.buttonText
                             }
                         }
-                        onClicked: catalogue.pane.viewMode = "grid"
+                        onClicked: catalogue.chooseViewMode("grid", gridModeButton)
                         Accessible.name: catalogue.model.text("view_mode.grid", catalogue.model.language)
 
                         FocusMark {}
@@ -319,6 +365,7 @@ Item {
                         objectName: "viewModeList"
                         width: 36
                         checkable: true
+                        autoExclusive: true
                         checked: catalogue.pane.viewMode === "list"
                         contentItem: Item {
                             implicitWidth: 16
@@ -332,7 +379,7 @@ Item {
                                 color: listModeButton.checked ? catalogue.palette.highlight : catalogue.palette.buttonText
                             }
                         }
-                        onClicked: catalogue.pane.viewMode = "list"
+                        onClicked: catalogue.chooseViewMode("list", listModeButton)
                         Accessible.name: catalogue.model.text("view_mode.list", catalogue.model.language)
 
                         FocusMark {}
@@ -392,6 +439,7 @@ Item {
             model: catalogueRows
             ScrollBar.vertical: ScrollBar {}
             HeldAtStart { target: grid }
+            onHeaderItemChanged: Qt.callLater(catalogue.focusViewModeToggle)
             // No current card: the view would hand the keyboard to it whenever products
             // come back, away from the search being typed in.
             currentIndex: -1
@@ -408,6 +456,7 @@ Item {
                 id: gridCell
                 required property var product
                 required property int index
+                readonly property bool productCell: true
                 readonly property alias card: gridCard
                 width: grid.cellWidth
                 height: grid.cellHeight
@@ -415,7 +464,9 @@ Item {
                 enabled: !catalogue.model.isBusy
                 property bool pooled: false
                 visible: !pooled && index >= 0
-                onVisibleChanged: if (!visible) catalogue.cellSetAside(gridCell)
+                onVisibleChanged: visible ? Qt.callLater(catalogue.orderCells) : catalogue.cellSetAside(gridCell)
+                onIndexChanged: Qt.callLater(catalogue.orderCells)
+                Component.onCompleted: Qt.callLater(catalogue.orderCells)
                 GridView.onPooled: pooled = true
                 GridView.onReused: pooled = false
                 function takeKeyboard(action, reason) { gridCard.takeKeyboard(action, reason) }
@@ -450,20 +501,35 @@ Item {
             model: catalogueRows
             ScrollBar.vertical: ScrollBar {}
             HeldAtStart { target: list }
+            onHeaderItemChanged: Qt.callLater(catalogue.focusViewModeToggle)
             // No current row: the view would hand the keyboard to it whenever products
             // come back, away from the search being typed in.
             currentIndex: -1
+            // Up and down move between rows, as the arrows move between cards in the grid.
+            function focusRow(index) {
+                if (index < 0 || index >= count)
+                    return
+                positionViewAtIndex(index, ListView.Contain)
+                const cell = itemAtIndex(index)
+                if (cell)
+                    cell.takeKeyboard("", Qt.TabFocusReason)
+            }
             delegate: Item {
                 id: listCell
                 required property var product
                 required property int index
+                readonly property bool productCell: true
                 width: list.width
                 height: listRow.implicitHeight
                 // While the model works, no product action starts; the header stays usable.
                 enabled: !catalogue.model.isBusy
                 property bool pooled: false
                 visible: !pooled && index >= 0
-                onVisibleChanged: if (!visible) catalogue.cellSetAside(listCell)
+                onVisibleChanged: visible ? Qt.callLater(catalogue.orderCells) : catalogue.cellSetAside(listCell)
+                onIndexChanged: Qt.callLater(catalogue.orderCells)
+                Component.onCompleted: Qt.callLater(catalogue.orderCells)
+                Keys.onUpPressed: list.focusRow(listCell.index - 1)
+                Keys.onDownPressed: list.focusRow(listCell.index + 1)
                 ListView.onPooled: pooled = true
                 ListView.onReused: pooled = false
                 function takeKeyboard(action, reason) { listRow.takeKeyboard(action, reason) }

@@ -128,6 +128,8 @@ void AppModel::setLastActionLog(const QString& line)
     if (shown != m_lastActionLog) {
         m_lastActionLog = shown;
         Q_EMIT lastActionLogChanged();
+    } else if (!shown.isEmpty()) {
+        Q_EMIT lastActionLogRepeated();
     }
 }
 

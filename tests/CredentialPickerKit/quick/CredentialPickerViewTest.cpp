@@ -2,6 +2,7 @@
 
 #include "AccessibleTree.h"
 #include "GuiFixture.h"
+#include "HeardEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -277,4 +278,56 @@ TEST_F(CredentialPickerViewTest, TheOpenedOptionsAreHeardByTheirNames)
         heard << face->text(QAccessible::Name);
     }
     EXPECT_EQ(heard, (QStringList{QStringLiteral("선택 안 함"), "<b>Bold</b> card", "Varn card-01"}));
+}
+
+// The arrow keys move through the open options while the keyboard stays with the
+// chooser: each option reached is told as the focus and is heard selected.
+TEST_F(CredentialPickerViewTest, MovingThroughTheOpenOptionsIsTold)
+{
+    cards(storeCards(2));
+    for (const char* language : {"en", "ko"}) {
+        SCOPED_TRACE(language);
+        KitLocalization localization(m_home.path());
+        ASSERT_TRUE(localization.loc.setLanguage(language));
+        QmlHarness harness;
+        QQuickWindow* window = load(harness, localization);
+        ASSERT_NE(window, nullptr);
+        QmlHarness::show(*window);
+        ASSERT_TRUE(waitForBlock(*window, "cards"));
+        QmlHarness::settle();
+        auto* picker = qobject_cast<QQuickItem*>(findObject(*window, "credential-picker"));
+        ASSERT_NE(picker, nullptr);
+        picker->forceActiveFocus(Qt::TabFocusReason);
+        const HeardEvents told;
+        QTest::keyClick(window, Qt::Key_Space);
+        QObject* popup = picker->property("popup").value<QObject*>();
+        ASSERT_NE(popup, nullptr);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return popup->property("opened").toBool(); }));
+        QmlHarness::settle();
+        auto* rows = popup->property("contentItem").value<QQuickItem*>()->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(rows, nullptr);
+        for (int step = 1; step <= 2; ++step) {
+            SCOPED_TRACE(step);
+            QTest::keyClick(window, Qt::Key_Down);
+            QmlHarness::settle();
+            ASSERT_EQ(picker->property("highlightedIndex").toInt(), step);
+            QQuickItem* reached = nullptr;
+            for (QQuickItem* option : rows->childItems()) {
+                if (option->inherits("QQuickItemDelegate") && option->property("highlighted").toBool()) {
+                    reached = option;
+                }
+            }
+            ASSERT_NE(reached, nullptr);
+            const QList<HeardEvents::Event> focus = told.events(QAccessible::Focus);
+            ASSERT_FALSE(focus.isEmpty());
+            EXPECT_EQ(focus.last().object, reached);
+            QAccessibleInterface* heard = heardInTree(*window, reached);
+            ASSERT_NE(heard, nullptr);
+            EXPECT_EQ(focus.last().name, heard->text(QAccessible::Name));
+            EXPECT_TRUE(heard->state().selected);
+        }
+        EXPECT_TRUE(picker->hasActiveFocus()) << "the keyboard stays with the chooser";
+        QTest::keyClick(window, Qt::Key_Escape);
+        QmlHarness::settle();
+    }
 }

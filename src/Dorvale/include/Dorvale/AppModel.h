@@ -407,6 +407,8 @@ Q_SIGNALS:
     void isBusyChanged();
     void busyMessageChanged();
     void lastActionLogChanged();
+    /// The same line logged again: shown anew though lastActionLog keeps its value.
+    void lastActionLogRepeated();
     void languageChanged();
     void shipQueuePileChanged();
     void accountChanged();

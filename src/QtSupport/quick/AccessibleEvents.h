@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+namespace Dorvale {
+
+/// What Qt Quick leaves untold to assistive technology, told from the views: events
+/// that no property change of the item sends. Sent only while accessibility is active
+/// (a screen reader listens); a null item is ignored.
+// Not final: QML instantiates a subclass of each registered type.
+class AccessibleEvents : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    /// Tells that the item's name is new though it reads as before: a status line that
+    /// shows the same line again is heard again.
+    Q_INVOKABLE void nameShown(QQuickItem* item) const;
+    /// Tells that the keyboard works on the item now, while the focus stays with its
+    /// owner: the entry an open list moved to by the arrow keys.
+    Q_INVOKABLE void entryReached(QQuickItem* item) const;
+};
+
+}  // namespace Dorvale

@@ -1,0 +1,84 @@
+// What a screen reader hears of the hub and the Settings window, in English and Korean:
+// the interval buttons by names in words, and the status bar telling each line it shows
+// once after a real click, a line shown again told again.
+
+#include "AccessibleTree.h"
+#include "HeardEvents.h"
+#include "HubFixture.h"
+#include "KitViewSupport.h"
+#include "WindowInputFixture.h"
+
+#include "QmlHarness.h"
+
+#include <QQuickItem>
+#include <QSet>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Dorvale;
+using namespace DorvaleTest;
+
+namespace {
+
+class HeardNamesTest : public WindowInputFixture {
+protected:
+    HeardNamesTest() { QAccessible::setActive(true); }
+
+    static QQuickItem* item(QQuickWindow& window, const char* name) { return HubFixture::item(window, name); }
+    static QString heardName(QQuickWindow& window, QQuickItem* item)
+    {
+        QAccessibleInterface* heard = heardInTree(window, item);
+        return heard != nullptr ? heard->text(QAccessible::Name) : QStringLiteral("<not in the tree>");
+    }
+};
+
+}  // namespace
+
+TEST_F(HeardNamesTest, TheIntervalButtonsAreHeardInWords)
+{
+    QStringList names;
+    for (const char* language : {"en", "ko"}) {
+        SCOPED_TRACE(language);
+        DorvaleApp app(setup());
+        ASSERT_TRUE(app.model().setLanguage(language));
+        app.model().openSettings();
+        QQuickWindow* window = app.settingsWindow();
+        ASSERT_NE(window, nullptr);
+        QmlHarness::show(*window);
+        for (const char* button : {"policyIntervalDown", "policyIntervalUp"}) {
+            SCOPED_TRACE(button);
+            auto* shown = qobject_cast<QQuickItem*>(findObject(*window, button));
+            ASSERT_NE(shown, nullptr);
+            const QString name = heardName(*window, shown);
+            EXPECT_GE(name.size(), 4) << name.toStdString();
+            EXPECT_FALSE(name.contains(u'+') || name.contains(u'−')) << name.toStdString();
+            names << name;
+        }
+    }
+    // Each button its own words, in each language.
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 4) << names.join(" | ").toStdString();
+}
+
+TEST_F(HeardNamesTest, TheStatusLineIsToldOnceForEachLineShownAndAgainWhenRepeated)
+{
+    serveInstallable(2);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = openSignedInHub(app, 720, 480, "en");
+    ASSERT_NE(window, nullptr);
+    QQuickItem* strip = item(*window, "statusLine");
+    ASSERT_NE(strip, nullptr);
+
+    serveInstallable(3);
+    for (const char* refresh : {"a new line", "the same line again"}) {
+        SCOPED_TRACE(refresh);
+        const HeardEvents told;
+        clickOn(*window, item(*window, "refreshButton"));
+        settleHub(model);
+        const QString line = model.lastActionLog();
+        ASSERT_EQ(line, "✓ store products=3");
+        // The status bar tells the line it shows once, also when it reads as before.
+        EXPECT_EQ(told.namesAnnounced(strip), QStringList{line});
+    }
+}

@@ -1,0 +1,313 @@
+// Where the keyboard goes when what holds it leaves the screen or is built anew, driven
+// by real keys and clicks in the smallest window, in English and Korean: a form hidden
+// by a sign-in, an updated row, the layout toggle, the delete question, and the cards
+// and rows that the views reuse.
+
+#include "WindowInputFixture.h"
+#include "WindowLayout.h"
+
+#include "HubFixture.h"
+#include "QmlHarness.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace Dorvale;
+using namespace DorvaleTest;
+using TestSupport::ScriptedReply;
+
+namespace {
+
+class KeyboardHandOverTest : public WindowInputFixture, public ::testing::WithParamInterface<WindowLayout> {
+protected:
+    static QQuickItem* item(QQuickWindow& window, const QString& name) { return HubFixture::item(window, name); }
+    /// Whether the keyboard is on `control`, drawn, with its ring.
+    static bool ringedOn(QQuickWindow& window, const QQuickItem* control)
+    {
+        const QQuickItem* focused = window.activeFocusItem();
+        return focused != nullptr && focused == control && drawn(focused) && focused->property("visualFocus").toBool();
+    }
+    static void type(QQuickWindow& window, const char* letters)
+    {
+        for (const char* letter = letters; *letter != '\0'; ++letter) {
+            QTest::keyClick(&window, *letter);
+        }
+        QmlHarness::settle();
+    }
+    /// The product ("card-3", "row-3") whose card or row holds the keyboard, or "".
+    static QString entryWithKeyboard(QQuickWindow& window, const QString& prefix)
+    {
+        for (const QQuickItem* at = window.activeFocusItem(); at != nullptr; at = at->parentItem()) {
+            const QString name = at->objectName();
+            if (name.startsWith(prefix) && name.size() > prefix.size() && name.at(prefix.size()).isDigit()) {
+                return name;
+            }
+        }
+        return {};
+    }
+    /// Reused cards and rows shuffled: a search, a runtime chip, a filter and a resize,
+    /// each undone.
+    static void shuffle(QQuickWindow& window)
+    {
+        clickOn(window, item(window, "searchField"));
+        type(window, "7");
+        press(window, Qt::Key_Backspace);
+        clickOn(window, item(window, "runtimeChip-cli"));
+        clickOn(window, item(window, "runtimeChip-all"));
+        clickOn(window, item(window, "filterInstallableOnly"));
+        clickOn(window, item(window, "filterInstallableOnly"));
+        const QSize size = window.size();
+        window.resize(1280, 800);
+        QmlHarness::settle();
+        window.resize(size);
+        QmlHarness::settle();
+    }
+    /// Products 1 and 2 installed from their cards by keys.
+    static void installBoth(QQuickWindow& window, AppModel& model)
+    {
+        for (const int productId : {1, 2}) {
+            part(window, "card-" + QString::number(productId), "card-install")->forceActiveFocus(Qt::TabFocusReason);
+            press(window, Qt::Key_Space);
+            settleHub(model);
+        }
+        ASSERT_EQ(model.lastActionLog(), "✓ install product 2");
+    }
+    /// A signed-in hub in the case's size and language.
+    QQuickWindow* openInLayout(DorvaleApp& app)
+    {
+        return openSignedInHub(app, GetParam().width, GetParam().height, GetParam().language);
+    }
+    [[nodiscard]] std::string shot(const std::string& name) const
+    {
+        return name + "-" + GetParam().language + "-" + std::to_string(GetParam().width);
+    }
+};
+
+}  // namespace
+
+// The sign-in form gives way to the signed-in actions: the keyboard goes to the first of
+// them, ringed, and keys typed next reach no hidden field.
+TEST_P(KeyboardHandOverTest, ASignInByKeysLeavesTheKeyboardOnAShownControl)
+{
+    serveInstallable(1);
+    m_server.reply("POST", "/api/cli/login", ScriptedReply{.body = R"({"account_token":"mailed"})"});
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = openHub(app, GetParam().width, GetParam().height, GetParam().language);
+    ASSERT_NE(window, nullptr);
+    clickOn(*window, item(*window, "sidebar-account"));
+    settleHub(model);
+    QQuickItem* password = item(*window, "accountPassword");
+    ASSERT_NE(password, nullptr);
+
+    // In the smallest window the form lies below the fold: the keyboard brings it into view.
+    item(*window, "accountEmail")->forceActiveFocus(Qt::TabFocusReason);
+    type(*window, "a@b.c");
+    press(*window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), password);
+    type(*window, "pw");
+    press(*window, Qt::Key_Return);
+    settleHub(model);
+    ASSERT_EQ(m_server.requests("/api/cli/login").size(), 1U);
+    ASSERT_TRUE(HubFixture::shows(*window, "accountSignOut"));
+    ASSERT_FALSE(password->isVisible());
+
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return ringedOn(*window, item(*window, "accountSignOut")); }))
+        << "the keyboard is on " << focusName(*window).toStdString();
+    if (GetParam().width == 720) {
+        QmlHarness::screenshot(*window, shot("account-after-sign-in-by-keys"));
+    }
+    // Typed and sent where the keyboard is now: no hidden field takes them, no sign-in starts.
+    type(*window, "zz");
+    press(*window, Qt::Key_Return);
+    settleHub(model);
+    EXPECT_EQ(model.passwordField(), "");
+    EXPECT_EQ(m_server.requests("/api/cli/login").size(), 1U);
+}
+
+// An Update by keys: the keyboard goes to the next row's Update, and when no row is
+// left to the first control drawn, never to the list itself.
+TEST_P(KeyboardHandOverTest, AnUpdateByKeysLeavesTheKeyboardOnTheNextRowsUpdate)
+{
+    serveInstallable(2);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = openInLayout(app);
+    ASSERT_NE(window, nullptr);
+    installBoth(*window, model);
+    // The store offers newer bundles of both.
+    std::vector<std::string> newer;
+    for (const int id : {1, 2}) {
+        newer.push_back(SoftwareStoreFixture::item(id, "Product " + std::to_string(id), serveBundle(id, "v2")));
+    }
+    serveCatalogue(newer);
+    clickOn(*window, item(*window, "refreshButton"));
+    settleHub(model);
+    clickOn(*window, item(*window, "sidebar-updates"));
+    settleHub(model);
+
+    part(*window, "updates-store-1", "storeUpdate")->forceActiveFocus(Qt::TabFocusReason);
+    press(*window, Qt::Key_Space);
+    settleHub(model);
+    ASSERT_EQ(model.lastActionLog(), "✓ update product 1");
+    ASSERT_FALSE(HubFixture::shows(*window, "updates-store-1"));
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return ringedOn(*window, part(*window, "updates-store-2", "storeUpdate")); }))
+        << "the keyboard is on " << focusName(*window).toStdString();
+
+    press(*window, Qt::Key_Space);
+    settleHub(model);
+    ASSERT_EQ(model.lastActionLog(), "✓ update product 2");
+    ASSERT_TRUE(HubFixture::shows(*window, "updatesEmpty"));
+    EXPECT_TRUE(QmlHarness::waitFor([&] {
+        const QQuickItem* focused = window->activeFocusItem();
+        return focused != nullptr && drawn(focused) && focused->activeFocusOnTab() && ringedOn(*window, focused);
+    })) << "the keyboard is on " << focusName(*window).toStdString();
+}
+
+// The layout toggle keeps the keyboard when the view it chose is built, by key or by
+// click, and the toggle already on stays on.
+TEST_P(KeyboardHandOverTest, TheLayoutToggleKeepsTheKeyboardAndOneSideOn)
+{
+    serveInstallable(2);
+    DorvaleApp app(setup());
+    QQuickWindow* window = openInLayout(app);
+    ASSERT_NE(window, nullptr);
+    const auto onlyOn = [&](const char* on, const char* off) {
+        return item(*window, on)->property("checked").toBool() && !item(*window, off)->property("checked").toBool();
+    };
+    struct Step {
+        const char* toggle;
+        const char* other;
+        bool byKey;
+        const char* view;
+    };
+    const Step steps[] = {
+        {"viewModeList", "viewModeGrid", true, "softwareList"},  {"viewModeList", "viewModeGrid", true, "softwareList"},
+        {"viewModeGrid", "viewModeList", false, "softwareGrid"}, {"viewModeGrid", "viewModeList", false, "softwareGrid"},
+        {"viewModeList", "viewModeGrid", false, "softwareList"}, {"viewModeGrid", "viewModeList", true, "softwareGrid"},
+    };
+    int number = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(++number) + (step.byKey ? " by key on " : " by click on ") + step.toggle);
+        if (step.byKey) {
+            if (focusName(*window) != step.toggle) {
+                item(*window, step.toggle)->forceActiveFocus(Qt::TabFocusReason);
+            }
+            press(*window, Qt::Key_Space);
+        } else {
+            clickOn(*window, item(*window, step.toggle));
+        }
+        ASSERT_TRUE(HubFixture::shows(*window, step.view));
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return focusName(*window) == step.toggle; }))
+            << "the keyboard is on " << focusName(*window).toStdString();
+        EXPECT_EQ(window->activeFocusItem()->property("visualFocus").toBool(), step.byKey);
+        EXPECT_TRUE(onlyOn(step.toggle, step.other));
+    }
+}
+
+// The delete question opens on Cancel each time, ringed, whichever answer was used the
+// time before: Return right after opening it deletes nothing.
+TEST_P(KeyboardHandOverTest, TheDeleteQuestionOpensOnTheSafeAnswerEachTime)
+{
+    serveInstallable(2);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = openInLayout(app);
+    ASSERT_NE(window, nullptr);
+    installBoth(*window, model);
+    const auto askToDelete = [&](const QString& card) {
+        item(*window, card)->forceActiveFocus(Qt::TabFocusReason);
+        press(*window, Qt::Key_Menu);
+        for (int step = 0; step < 3; ++step) {
+            press(*window, Qt::Key_Down);
+        }
+        press(*window, Qt::Key_Return);
+        return QmlHarness::waitFor([&] { return HubFixture::shows(*window, "deleteAppConfirm"); });
+    };
+
+    ASSERT_TRUE(askToDelete("card-1"));
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return ringedOn(*window, item(*window, "deleteAppCancel")); }))
+        << "the keyboard is on " << focusName(*window).toStdString();
+    for (int step = 0; step < 4 && focusName(*window) != "deleteAppConfirm"; ++step) {
+        press(*window, Qt::Key_Tab);
+    }
+    ASSERT_EQ(focusName(*window), "deleteAppConfirm");
+    press(*window, Qt::Key_Return);
+    settleHub(model);
+    ASSERT_EQ(model.lastActionLog(), "✓ uninstall product 1");
+
+    ASSERT_TRUE(askToDelete("card-2"));
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return ringedOn(*window, item(*window, "deleteAppCancel")); }))
+        << "the keyboard is on " << focusName(*window).toStdString();
+    press(*window, Qt::Key_Return);
+    settleHub(model);
+    EXPECT_FALSE(HubFixture::shows(*window, "deleteAppConfirm"));
+    EXPECT_EQ(model.lastActionLog(), "✓ uninstall product 1") << "nothing more was deleted";
+}
+
+// After the views reused their cards and rows, Tab goes through the products in the
+// order they are drawn, in the grid and in the list.
+TEST_P(KeyboardHandOverTest, TabFollowsTheProductsInTheOrderTheyAreDrawn)
+{
+    serveInstallable(10);
+    for (const char* view : {"grid", "list"}) {
+        SCOPED_TRACE(view);
+        const bool grid = std::string(view) == "grid";
+        const QString prefix = grid ? "card-" : "row-";
+        DorvaleApp app(setup());
+        QQuickWindow* window = openInLayout(app);
+        ASSERT_NE(window, nullptr);
+        if (!grid) {
+            clickOn(*window, item(*window, "viewModeList"));
+        }
+        shuffle(*window);
+
+        // From the search field, once through every product.
+        QObject* rows = QmlHarness::find(*window, "softwareRows");
+        ASSERT_NE(rows, nullptr);
+        QStringList drawnOrder;
+        for (const QVariant& id : rows->property("productIds").toList()) {
+            drawnOrder << prefix + id.toString();
+        }
+        ASSERT_EQ(drawnOrder.size(), 10);
+        item(*window, "searchField")->forceActiveFocus(Qt::TabFocusReason);
+        QStringList walked;
+        for (int step = 0; step < 80 && walked.size() < drawnOrder.size(); ++step) {
+            press(*window, Qt::Key_Tab);
+            const QString entry = entryWithKeyboard(*window, prefix);
+            if (!entry.isEmpty() && (walked.isEmpty() || walked.back() != entry)) {
+                walked << entry;
+            }
+        }
+        EXPECT_EQ(walked.join(", ").toStdString(), drawnOrder.join(", ").toStdString());
+    }
+}
+
+// Up and Down move between the list's rows, as the arrows move between the grid's cards.
+TEST_P(KeyboardHandOverTest, UpAndDownMoveBetweenTheListsRows)
+{
+    serveInstallable(3);
+    DorvaleApp app(setup());
+    QQuickWindow* window = openInLayout(app);
+    ASSERT_NE(window, nullptr);
+    clickOn(*window, item(*window, "viewModeList"));
+    part(*window, "row-1", "row-install")->forceActiveFocus(Qt::TabFocusReason);
+    const struct {
+        Qt::Key key;
+        const char* row;
+    } steps[] = {{Qt::Key_Down, "row-2"}, {Qt::Key_Down, "row-3"}, {Qt::Key_Down, "row-3"}, {Qt::Key_Up, "row-2"},
+                 {Qt::Key_Up, "row-1"}, {Qt::Key_Up, "row-1"}};
+    for (const auto& step : steps) {
+        press(*window, step.key);
+        EXPECT_EQ(entryWithKeyboard(*window, "row-"), step.row);
+        EXPECT_TRUE(drawn(window->activeFocusItem()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallestWindow, KeyboardHandOverTest,
+                         ::testing::Values(WindowLayout{"en", 720, 480}, WindowLayout{"ko", 720, 480}),
+                         windowLayoutName);
