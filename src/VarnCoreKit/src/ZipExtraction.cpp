@@ -50,22 +50,47 @@ constexpr unsigned flushThreads = 32;
 
 // Each writing thread holds a libzip handle of its own, and each handle the whole parsed
 // directory: about this much for every entry and every extra field besides the
-// directory's bytes. The handles of all threads together stay within the budget.
+// directory's bytes. Each thread also holds its buffer and the decompressor of the entry
+// it inflates. All threads together stay within the budget, however many cores there are.
 constexpr std::uint64_t handleBytesPerEntry = 400;
 constexpr std::uint64_t handleBytesPerExtraField = 64;
-constexpr std::uint64_t handlesBudget = 24ULL << 20;
-// An extra field costs libzip an allocation of its own: weighed against the directory's
-// bound as this many bytes more than it takes in the directory, so that a directory of
-// small fields costs no more memory than one of long names.
-constexpr std::uint64_t extraFieldWeight = 12;
+constexpr std::uint64_t threadsBudget = 32ULL << 20;
+// zlib's state and window and libzip's buffers around it.
+constexpr std::uint64_t inflaterBytes = 64ULL << 10;
+// bzip2 as libzip runs it (not its small mode): its state and 4 bytes for each byte of the
+// largest block, 900 kB.
+constexpr std::uint64_t bzip2Bytes = (64ULL << 10) + 4 * 900'000;
 
 using Clock = std::chrono::steady_clock;
 
-unsigned handlesFitting(const LocalHeaderCheck::CentralDirectory& directory, std::uint64_t extraFields)
+// The most a decompressor of the plan's files holds; a method of unknown cost takes the
+// whole budget, so that one thread alone inflates it.
+std::uint64_t decompressorBytes(const ZipEntryPlan& plan)
 {
-    const std::uint64_t perHandle = directory.entries * handleBytesPerEntry + extraFields * handleBytesPerExtraField
-        + directory.size + 1;
-    return static_cast<unsigned>(std::clamp<std::uint64_t>(handlesBudget / perHandle, 1, UINT_MAX));
+    std::uint64_t most = 0;
+    for (const ZipPlannedItem& file : plan.files) {
+        switch (file.entry.method) {
+        case ZIP_CM_STORE:
+            break;
+        case ZIP_CM_DEFLATE:
+            most = std::max(most, inflaterBytes);
+            break;
+        case ZIP_CM_BZIP2:
+            most = std::max(most, bzip2Bytes);
+            break;
+        default:
+            return threadsBudget;
+        }
+    }
+    return most;
+}
+
+unsigned threadsFitting(const LocalHeaderCheck::CentralDirectory& directory, std::uint64_t extraFields,
+                        const ZipEntryPlan& plan)
+{
+    const std::uint64_t perThread = directory.entries * handleBytesPerEntry + extraFields * handleBytesPerExtraField
+        + directory.size + chunkSize + decompressorBytes(plan);
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(threadsBudget / perThread, 1, UINT_MAX));
 }
 
 // The first failure of any thread; the others stop at their next chunk, so a full disk
@@ -208,7 +233,7 @@ bool writeAll(int fd, const char* bytes, std::size_t count)
 template <class Sink>
 bool inflate(ZipArchive& archive, const ZipPlannedItem& item, std::vector<char>& buffer, Run& run, Sink&& sink)
 {
-    const std::string& name = item.entry.name;
+    const std::string& name = item.name();
     try {
         ZipArchive::Reader reader(archive, item.entry.index);
         std::uint64_t total = 0;
@@ -260,12 +285,12 @@ bool writeFile(ZipArchive& archive, int root, const ZipPlannedItem& item, std::v
 {
     PlatformKit::UniqueFd file(BeneathOpen::open(root, item.path, O_WRONLY | O_CREAT | O_EXCL, 0600));
     if (!file.valid()) {
-        run.failWithErrno(errno, item.entry.name);
+        run.failWithErrno(errno, item.name());
         return false;
     }
     const bool complete = inflate(archive, item, buffer, run, [&](const char* bytes, std::size_t count) {
         if (!writeAll(file.get(), bytes, count)) {
-            run.failWithErrno(errno, item.entry.name);
+            run.failWithErrno(errno, item.name());
             return false;
         }
         return true;
@@ -277,7 +302,7 @@ bool writeFile(ZipArchive& archive, int root, const ZipPlannedItem& item, std::v
     // The write-back starts now, so the flush later mostly finds it done.
     (void)::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     if (file.close() != 0) {
-        run.failWithErrno(errno, item.entry.name);
+        run.failWithErrno(errno, item.name());
         return false;
     }
     return true;
@@ -290,7 +315,7 @@ void finishFile(int root, const ZipPlannedItem& item, Run& run)
     PlatformKit::UniqueFd file(BeneathOpen::open(root, item.path, O_RDONLY));
     if (!file.valid() || ::fchmod(file.get(), finalMode(item.entry, defaultFileMode)) != 0
         || ::fsync(file.get()) != 0) {
-        run.failWithErrno(errno, item.entry.name);
+        run.failWithErrno(errno, item.name());
     }
 }
 
@@ -377,7 +402,7 @@ void createFolder(int root, const std::string& path, Run& run)
 void createLink(ZipArchive& archive, int root, const ZipPlannedItem& item, std::vector<char>& buffer, Run& run)
 {
     if (item.entry.size > longestLinkTarget) {
-        run.fail("symbolic link target longer than " + std::to_string(longestLinkTarget) + " bytes", item.entry.name);
+        run.fail("symbolic link target longer than " + std::to_string(longestLinkTarget) + " bytes", item.name());
         return;
     }
     std::string target;
@@ -389,12 +414,12 @@ void createLink(ZipArchive& archive, int root, const ZipPlannedItem& item, std::
         return;
     }
     if (target.empty() || target.find('\0') != std::string::npos) {
-        run.fail("symbolic link without a usable target", item.entry.name);
+        run.fail("symbolic link without a usable target", item.name());
         return;
     }
     const PlatformKit::UniqueFd parent = parentFolder(root, item.path);
     if (!parent.valid() || ::symlinkat(target.c_str(), parent.get(), leafOf(item.path).c_str()) != 0) {
-        run.failWithErrno(errno, item.entry.name);
+        run.failWithErrno(errno, item.name());
     }
 }
 
@@ -413,12 +438,12 @@ void finishFolder(int root, const ZipPlannedItem& item, Run& run)
     PlatformKit::UniqueFd folder(BeneathOpen::open(root, item.path, O_RDONLY | O_DIRECTORY));
     struct stat info {};
     if (!folder.valid() || ::fstat(folder.get(), &info) != 0) {
-        run.failWithErrno(errno, item.entry.name);
+        run.failWithErrno(errno, item.name());
         return;
     }
     const mode_t mode = finalMode(item.entry, defaultFolderMode);
     if ((info.st_mode & 07777) != mode && (::fchmod(folder.get(), mode) != 0 || ::fsync(folder.get()) != 0)) {
-        run.failWithErrno(errno, item.entry.name);
+        run.failWithErrno(errno, item.name());
         return;
     }
     setModifiedTime(folder.get(), item.entry);
@@ -493,10 +518,10 @@ ZipExtraction::ZipExtraction(const std::string& zip) : m_zip(zip)
                       zip);
         }
         const std::uint64_t extraFields = LocalHeaderCheck::checkRecords(m_zipFd.get(), directory);
-        if (directory.size + extraFields * extraFieldWeight > maxDirectoryBytes) {
+        if (extraFields > maxExtraFields) {
             refuseZip("central directory of " + std::to_string(directory.size) + " bytes, "
                           + std::to_string(extraFields) + " extra fields, above the bound of "
-                          + std::to_string(maxDirectoryBytes),
+                          + std::to_string(maxExtraFields) + " fields",
                       zip);
         }
         std::vector<ZipArchiveEntry> entries;
@@ -510,7 +535,7 @@ ZipExtraction::ZipExtraction(const std::string& zip) : m_zip(zip)
         }
         LocalHeaderCheck::verify(m_zipFd.get(), directory, entries);
         m_plan = std::make_unique<ZipEntryPlan>(ZipEntryPlan::of(std::move(entries), shownZip, m_bound));
-        m_threadsFitting = handlesFitting(directory, extraFields);
+        m_threadsFitting = threadsFitting(directory, extraFields, *m_plan);
     } catch (const ZipArchive::Failure& failure) {
         throw DownloadError("zip listing failed (" + failure.reason + "): " + shownZip,
                             DownloadError::Kind::listingFailed);
