@@ -368,13 +368,23 @@ TEST_F(ZipExtractionTest, MasksModesWith022AndDropsSpecialBits)
                   {"shared", "x", std::nullopt, 0666},
                   {"setuid", "x", std::nullopt, 04755},
                   {"private", "x", std::nullopt, 0600},
-                  {"readonly", "x", std::nullopt, 0444}});
-    extract();
-    EXPECT_EQ(modeOf("bin/tool"), 0755u);
-    EXPECT_EQ(modeOf("shared"), 0644u);
-    EXPECT_EQ(modeOf("setuid"), 0755u);
-    EXPECT_EQ(modeOf("private"), 0600u);
-    EXPECT_EQ(modeOf("readonly"), 0444u);
+                  {"readonly", "x", std::nullopt, 0444},
+                  {"folder/", ""}});
+    // Whatever the umask: it takes bits off what is created, never off the stored modes.
+    for (const mode_t umask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+        SCOPED_TRACE(umask);
+        fs::remove_all(staging);
+        fs::create_directories(staging);
+        const mode_t saved = ::umask(umask);
+        extract();
+        ::umask(saved);
+        EXPECT_EQ(modeOf("bin/tool"), 0755u);
+        EXPECT_EQ(modeOf("shared"), 0644u);
+        EXPECT_EQ(modeOf("setuid"), 0755u);
+        EXPECT_EQ(modeOf("private"), 0600u);
+        EXPECT_EQ(modeOf("readonly"), 0444u);
+        EXPECT_EQ(modeOf("folder"), 0755u);
+    }
 }
 
 TEST_F(ZipExtractionTest, LaterEntryOfOneNameWins)
@@ -683,10 +693,8 @@ TEST_F(ZipExtractionTest, ScarceThreadsGiveOneLineOrFewerThreads)
             },
             std::chrono::seconds(120));
         ASSERT_TRUE(outcome.endedInTime) << "no thread is left waiting for ever";
-        EXPECT_EQ(outcome.output, startsLeft == 0
-                                      ? "unzip failed (cannot start a thread: " + std::string(std::strerror(EAGAIN))
-                                            + "): the zip"
-                                      : expected);
+        // The calling thread writes too: without a thread to spare the zip still unpacks.
+        EXPECT_EQ(outcome.output, expected);
     }
 }
 

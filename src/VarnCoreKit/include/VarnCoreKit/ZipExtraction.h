@@ -18,11 +18,11 @@ struct ZipEntryPlan;
 /// total against a bound scaled with the zip, entries below a link, local headers that
 /// disagree with the directory), then the entries are written below the staging folder's
 /// descriptor without following any link, each stopped at its declared size and
-/// CRC-checked, all of them together stopped at the bound, flushed to disk by the thread
-/// that wrote it, and the finished tree gets the same check as any unpacked tree. Two
-/// entries of one name: the later wins. Modes are the stored ones masked with 022
-/// (setuid, setgid and sticky bits dropped); entries from systems without Unix modes get
-/// 0644 and 0755, and so does the staging folder itself. Memory stays under 128 MiB
+/// CRC-checked, all of them together stopped at the bound, the whole tree flushed to disk
+/// in one pass at the end, and the finished tree gets the same check as any unpacked
+/// tree. Two entries of one name: the later wins. Modes are the stored ones masked with
+/// 022 (setuid, setgid and sticky bits dropped); entries from systems without Unix modes
+/// get 0644 and 0755, and so does the staging folder itself. Memory stays under 128 MiB
 /// for any zip, accepted or refused, on any number of cores: the directory is bounded
 /// before libzip reads it, and fewer threads write a zip whose directory or decompressors
 /// would take more than a budget.
@@ -47,9 +47,9 @@ public:
     /// result. Throws DownloadError: unpackFailed with one line naming the first failure
     /// (a path longer than the system names, found before anything is created; a CRC or
     /// size mismatch, a full disk, more written than unpackedBound(), the time limit of
-    /// DownloadEngine::unpackTimeout for that bound, no thread to be had), or the tree
-    /// check's errors; PlatformKit::FileError when the staging folder cannot be opened.
-    /// Leaves what it wrote for the caller to remove.
+    /// DownloadEngine::unpackTimeout for that bound, a failed flush), or the tree check's
+    /// errors; PlatformKit::FileError when the staging folder cannot be opened. Leaves
+    /// what it wrote for the caller to remove.
     void extractInto(const std::string& staging) const;
 
     /// The most a zip of this many bytes may unpack to: far above what real bundles
