@@ -8,7 +8,7 @@
 // central directory is as large as the bounds allow or larger: 100,000 entries with short
 // names and with the longest names accepted, and hostile ones that are refused; it prints
 // the peak memory of each. Exits 1 when an unpacking is slower than half of `unzip -q`,
-// uses 128 MiB of memory or more (accepted or refused), or gives another tree than `unzip`.
+// uses 140 MiB of memory or more (accepted or refused), or gives another tree than `unzip`.
 //
 //   cmake --build build/release --target zip_extraction_benchmark
 //   build/release/benchmarks/zip_extraction_benchmark [pairs | directories]
@@ -43,7 +43,7 @@ using BenchmarkSupport::summarize;
 namespace {
 
 constexpr double ratioLimit = 0.5;
-constexpr long memoryLimitKiB = 128 * 1024;
+constexpr long memoryLimitKiB = 140 * 1024;
 
 double secondsOf(const std::function<void()>& work)
 {

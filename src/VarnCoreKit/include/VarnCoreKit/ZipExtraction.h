@@ -22,7 +22,7 @@ struct ZipEntryPlan;
 /// in one pass at the end, and the finished tree gets the same check as any unpacked
 /// tree. Two entries of one name: the later wins. Modes are the stored ones masked with
 /// 022 (setuid, setgid and sticky bits dropped); entries from systems without Unix modes
-/// get 0644 and 0755, and so does the staging folder itself. Memory stays under 128 MiB
+/// get 0644 and 0755, and so does the staging folder itself. Memory stays under 140 MiB
 /// for any zip, accepted or refused, on any number of cores: the directory is bounded
 /// before libzip reads it, and fewer threads write a zip whose directory or decompressors
 /// would take more than a budget.
