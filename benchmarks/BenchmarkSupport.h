@@ -46,6 +46,44 @@ with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
         z.writestr(info, f"../Resources/large{index}.pak")
 )";
 
+// The many small files of a large product's resources, as zip writes them: paths of 200
+// bytes, each entry with an extended timestamp and a Unix owner (the extra fields zip
+// adds). Written record by record: python's zipfile takes minutes for 100,000 entries.
+// Arguments: the zip, the number of files, bytes per file (0 for files of one byte).
+inline constexpr const char* manyFilesGenerator = R"(
+import random, struct, sys, zlib
+path, count, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+random.seed(7)
+words = [bytes(random.choice(b"etaoinshrdlucmfw") for _ in range(random.randint(2, 9))) for _ in range(4000)]
+bodies = []
+for _ in range(512):
+    body = b" ".join(random.choices(words, k=size // 5 + 1))[:size] if size else b"x"
+    deflate = zlib.compressobj(6, zlib.DEFLATED, -15)
+    bodies.append((body, zlib.crc32(body), deflate.compress(body) + deflate.flush()))
+stamp = 1700000000
+owner = struct.pack("<HHBBIBI", 0x7875, 11, 1, 4, 1000, 4, 1000)
+local_extra = struct.pack("<HHBII", 0x5455, 9, 3, stamp, stamp) + owner
+central_extra = struct.pack("<HHBI", 0x5455, 5, 3, stamp) + owner
+with open(path, "wb") as out:
+    central, offset = bytearray(), 0
+    for index in range(count):
+        folder = b"Product.app/Contents/Resources/part%d/group%d/" % (index % 50, index % 7)
+        name = (folder + b"item%d-" % index).ljust(196, b"n") + b".res"
+        body, crc, data = bodies[index % len(bodies)]
+        header = struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, 0, 8, 0x6c00, 0x578e, crc, len(data), len(body),
+                             len(name), len(local_extra))
+        out.write(header + name + local_extra + data)
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 0x031e, 20, 0, 8, 0x6c00, 0x578e, crc, len(data),
+                               len(body), len(name), len(central_extra), 0, 0, 0, 0o100644 << 16, offset)
+        central += name + central_extra
+        offset += len(header) + len(name) + len(local_extra) + len(data)
+    out.write(central)
+    end64 = struct.pack("<IQHHIIQQQQ", 0x06064b50, 44, 45, 45, 0, 0, count, count, len(central), offset)
+    locator = struct.pack("<IIQI", 0x07064b50, 0, offset + len(central), 1)
+    end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 0xffff, 0xffff, len(central), offset, 0)
+    out.write(end64 + locator + end)
+)";
+
 inline void check(bool ok, const std::string& what)
 {
     if (!ok) {

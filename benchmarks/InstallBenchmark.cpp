@@ -1,15 +1,18 @@
 // Times `dorvale software install` of a store bundle, fresh and as an update, against the
 // same work done in a shell: `curl -o`, `openssl dgst -sha256`, `unzip -Z1`, `unzip -q`
-// into a staging folder, two `mv`, `rm -rf` of the old tree (and `rm` of the zip, which
-// the install deletes too). An HTTP server on 127.0.0.1 stands in for the store and serves a
-// generated bundle in the shape of a large product: 4 large files, about 5,000 small ones
-// in nested folders, a few relative links. Each of at least 7 pairs runs both after a
-// `sync`, alternating which goes first; the program prints each pair, the median times and
-// ratios, and the install's peak memory. Exits 1 when a median ratio is above 0.5 or an
-// install uses 64 MiB of memory or more.
+// into a staging folder, `sync` (the tree on disk before it is moved in, as the install
+// has it), two `mv`, `rm -rf` of the old tree (and `rm` of the zip, which the install
+// deletes too). An HTTP server on 127.0.0.1 stands in for the store and serves a generated
+// bundle: in the shape of a large product (4 large files, about 5,000 small ones in nested
+// folders, a few relative links), or 100,000 small files with paths of 200 bytes and the
+// extra fields zip writes (the most entries a bundle may have). Each of at least 7 pairs
+// runs both after a `sync`, alternating which goes first; the program prints each pair,
+// the median times and ratios, and the install's peak memory: the whole process's
+// (ru_maxrss). Exits 1 when a median ratio is above the size's limit (0.5 for the large
+// products, 1 for the many small files) or an install uses 160 MiB of memory or more.
 //
 //   cmake --build build/release --target install_benchmark
-//   build/release/benchmarks/install_benchmark [10M|200M|1G] [pairs] [work folder]
+//   build/release/benchmarks/install_benchmark [10M|200M|1G|100k-4K|100k-tiny] [pairs] [work folder]
 //
 // The work folder (default /var/tmp) should be on a disk, not a memory file system, so
 // that flushing costs what it costs for a user.
@@ -46,8 +49,7 @@ using BenchmarkSupport::summarize;
 
 namespace {
 
-constexpr double ratioLimit = 0.5;
-constexpr long memoryLimitKiB = 64 * 1024;
+constexpr long memoryLimitKiB = 160 * 1024;
 constexpr std::int64_t productId = 7;
 
 // What the shell does for the same install: download, digest, list, unpack into a staging
@@ -59,6 +61,7 @@ curl -sS -o "$zip" "$url"
 openssl dgst -sha256 "$zip" > /dev/null
 unzip -Z1 "$zip" > /dev/null
 unzip -q "$zip" -d "$staging"
+sync
 if [ -e "$destination" ]; then mv "$destination" "$backup"; fi
 mv "$staging" "$destination"
 rm -rf "$backup"
@@ -67,12 +70,18 @@ rm -f "$zip"
 
 struct Size {
     const char* name;
-    int largeMiB;
+    int largeMiB;     // per large file; 0 for a bundle of many small files
     int smallCount;
+    int smallBytes;   // of each of the many small files
+    double ratioLimit;
 };
 
-// About 10 MiB, 200 MiB and 1 GiB zipped.
-constexpr Size sizes[] = {{"10M", 2, 500}, {"200M", 72, 5000}, {"1G", 440, 5000}};
+// About 10 MiB, 200 MiB and 1 GiB zipped; 100,000 files of 4 KiB and of one byte.
+constexpr Size sizes[] = {{"10M", 2, 500, 0, 0.5},
+                          {"200M", 72, 5000, 0, 0.5},
+                          {"1G", 440, 5000, 0, 0.5},
+                          {"100k-4K", 0, 100'000, 4096, 1.0},
+                          {"100k-tiny", 0, 100'000, 0, 1.0}};
 
 std::string readAll(const std::string& path)
 {
@@ -218,11 +227,11 @@ public:
                     median(freshShell), median(freshRatios));
         std::printf("median update: dorvale %.3f s, shell %.3f s, ratio %.3f\n", median(updateOurs),
                     median(updateShell), median(updateRatios));
-        std::printf("peak memory of an install: %.1f MiB (limit %ld MiB)\n", static_cast<double>(peakKiB) / 1024,
+        std::printf("peak memory of an install, the whole process: %.1f MiB (limit %ld MiB)\n", static_cast<double>(peakKiB) / 1024,
                     memoryLimitKiB / 1024);
-        std::printf("ratio limit: %.2f\n", ratioLimit);
+        std::printf("ratio limit: %.2f\n", m_size.ratioLimit);
         printLoad("after");
-        const bool within = median(freshRatios) <= ratioLimit && median(updateRatios) <= ratioLimit;
+        const bool within = median(freshRatios) <= m_size.ratioLimit && median(updateRatios) <= m_size.ratioLimit;
         return within && peakKiB < memoryLimitKiB ? 0 : 1;
     }
 
@@ -232,10 +241,16 @@ private:
         CommandKit::ProcessCommandRunner runner;
         const std::string zip = m_work + "/bundle.zip";
         std::printf("generating the %s bundle...\n", m_size.name);
-        const auto made = runner.run("/usr/bin/python3",
-                                     {"-c", BenchmarkSupport::bundleGenerator, zip, std::to_string(m_size.largeMiB),
-                                      std::to_string(m_size.smallCount)},
-                                     1800.0);
+        const auto made =
+            m_size.largeMiB > 0
+                ? runner.run("/usr/bin/python3",
+                             {"-c", BenchmarkSupport::bundleGenerator, zip, std::to_string(m_size.largeMiB),
+                              std::to_string(m_size.smallCount)},
+                             1800.0)
+                : runner.run("/usr/bin/python3",
+                             {"-c", BenchmarkSupport::manyFilesGenerator, zip, std::to_string(m_size.smallCount),
+                              std::to_string(m_size.smallBytes)},
+                             1800.0);
         check(made.ok(), "generating the zip: " + made.stderr);
         const std::string bytes = readAll(zip);
         const auto digest = runner.run("/usr/bin/sha256sum", {zip}, 600.0);
@@ -338,7 +353,7 @@ int main(int argc, char** argv)
     const Size* size = std::find_if(std::begin(sizes), std::end(sizes),
                                     [&](const Size& candidate) { return sizeName == candidate.name; });
     if (size == std::end(sizes)) {
-        std::fprintf(stderr, "usage: install_benchmark [10M|200M|1G] [pairs] [work folder]\n");
+        std::fprintf(stderr, "usage: install_benchmark [10M|200M|1G|100k-4K|100k-tiny] [pairs] [work folder]\n");
         return 64;
     }
     std::string pattern = base + "/install-bench-XXXXXX";

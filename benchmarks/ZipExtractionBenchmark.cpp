@@ -8,7 +8,7 @@
 // central directory is as large as the bounds allow or larger: 100,000 entries with short
 // names and with the longest names accepted, and hostile ones that are refused; it prints
 // the peak memory of each. Exits 1 when an unpacking is slower than half of `unzip -q`,
-// uses 64 MiB of memory or more (accepted or refused), or gives another tree than `unzip`.
+// uses 140 MiB of memory or more (accepted or refused), or gives another tree than `unzip`.
 //
 //   cmake --build build/release --target zip_extraction_benchmark
 //   build/release/benchmarks/zip_extraction_benchmark [pairs | directories]
@@ -43,7 +43,7 @@ using BenchmarkSupport::summarize;
 namespace {
 
 constexpr double ratioLimit = 0.5;
-constexpr long memoryLimitKiB = 64 * 1024;
+constexpr long memoryLimitKiB = 140 * 1024;
 
 double secondsOf(const std::function<void()>& work)
 {
@@ -122,8 +122,11 @@ struct DirectoryCase {
 // The largest directories the bounds accept, and some they refuse.
 constexpr DirectoryCase directoryCases[] = {
     {"100,000 entries, names of 12 bytes", 100'000, 12, 0, false, true},
-    {"100,000 entries, names of 37 bytes (the most the bound allows)", 100'000, 37, 0, false, true},
     {"100,000 entries, names of 12 bytes, an extra field each", 100'000, 12, 1, false, true},
+    {"100,000 entries, paths of 200 bytes, two extra fields each", 100'000, 200, 2, false, true},
+    {"100,000 entries, names of 278 bytes in two parts (the most the bound allows)", 100'000, 278, 0, false, true},
+    {"100,000 entries, names of 255 bytes in two parts, two extra fields each", 100'000, 255, 2, false, true},
+    {"100,000 entries, names of 12 bytes, three extra fields each", 100'000, 12, 3, false, false},
     {"100,000 entries, names of 1 KB", 100'000, 1024, 0, false, false},
     {"100 entries of 13,107 extra fields each", 100, 12, 13'107, false, false},
     {"300,000 entries behind a zip64 locator just before the last 65,557 bytes", 300'000, 12, 0, true, false},

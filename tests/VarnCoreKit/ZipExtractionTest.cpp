@@ -235,27 +235,58 @@ protected:
     }
 
     /// A zip of that many one-byte files in 100 folders, "d<n % 100>/f<n>", written
-    /// record by record: python's zipfile takes minutes for 300,000 entries.
-    void makeManyEntries(std::uint64_t count) const
+    /// record by record: python's zipfile takes minutes for 300,000 entries. With a
+    /// length, each path is padded to it; with `zipExtras`, each entry has the extra
+    /// fields zip writes, an extended timestamp and a Unix owner (24 bytes a record).
+    void makeManyEntries(std::uint64_t count, std::size_t length = 0, bool zipExtras = false) const
     {
         runPython(R"(
 import struct, sys, zlib
-path, count = sys.argv[1], int(sys.argv[2])
+path, count, length, extras = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1"
 crc = zlib.crc32(b"x")
+owner = struct.pack("<HHBBIBI", 0x7875, 11, 1, 4, 1000, 4, 1000) if extras else b""
+local_extra = struct.pack("<HHBII", 0x5455, 9, 3, 1700000000, 1700000000) + owner if extras else b""
+central_extra = struct.pack("<HHBI", 0x5455, 5, 3, 1700000000) + owner if extras else b""
 local, central = bytearray(), bytearray()
 for index in range(count):
-    name = b"d%d/f%d" % (index % 100, index)
+    name = (b"d%d/f%d" % (index % 100, index)).ljust(length, b"n")
     offset = len(local)
-    local += struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, 0, 0, 0, 33, crc, 1, 1, len(name), 0) + name + b"x"
+    local += struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, 0, 0, 0, 33, crc, 1, 1, len(name), len(local_extra))
+    local += name + local_extra + b"x"
     central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 0x031e, 20, 0, 0, 0, 33, crc, 1, 1, len(name),
-                           0, 0, 0, 0, 0o100644 << 16, offset) + name
+                           len(central_extra), 0, 0, 0, 0o100644 << 16, offset) + name + central_extra
 start, size = len(local), len(central)
 end64 = struct.pack("<IQHHIIQQQQ", 0x06064b50, 44, 45, 45, 0, 0, count, count, size, start)
 locator = struct.pack("<IIQI", 0x07064b50, 0, start + size, 1)
 end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 0xffff, 0xffff, size, start, 0)
 open(path, "wb").write(bytes(local + central) + end64 + locator + end)
 )",
-                  {zip, std::to_string(count)});
+                  {zip, std::to_string(count), std::to_string(length), zipExtras ? "1" : "0"});
+    }
+
+    /// Unpacks the zip in a child process into a memory disk where one can be had (many
+    /// flushes to a busy disk take minutes), and answers the content of `readBack` there.
+    [[nodiscard]] TestSupport::ChildOutcome unpackedOnAMemoryDisk(const std::string& readBack, unsigned threads = 0)
+    {
+        const std::string memoryDisk = home.file("memory-disk");
+        fs::create_directories(memoryDisk);
+        const bool mounted = ::mount("tmpfs", memoryDisk.c_str(), "tmpfs", 0, "size=256m") == 0;
+        const std::string manyStaging = memoryDisk + "/.unzip-many";
+        fs::create_directories(manyStaging);
+        const TestSupport::ChildOutcome unpacked = TestSupport::measuredInChild(
+            [&] {
+                ZipExtraction extraction(zip);
+                extraction.setThreadCount(threads);
+                extraction.extractInto(manyStaging);
+                return readBytes(manyStaging + "/" + readBack);
+            },
+            std::chrono::seconds(240));
+        if (mounted) {
+            ::umount2(memoryDisk.c_str(), MNT_DETACH);
+        } else {
+            fs::remove_all(manyStaging);
+        }
+        return unpacked;
     }
 
     /// The message an unpacking of the zip refuses it with, or "unpacked".
@@ -337,13 +368,23 @@ TEST_F(ZipExtractionTest, MasksModesWith022AndDropsSpecialBits)
                   {"shared", "x", std::nullopt, 0666},
                   {"setuid", "x", std::nullopt, 04755},
                   {"private", "x", std::nullopt, 0600},
-                  {"readonly", "x", std::nullopt, 0444}});
-    extract();
-    EXPECT_EQ(modeOf("bin/tool"), 0755u);
-    EXPECT_EQ(modeOf("shared"), 0644u);
-    EXPECT_EQ(modeOf("setuid"), 0755u);
-    EXPECT_EQ(modeOf("private"), 0600u);
-    EXPECT_EQ(modeOf("readonly"), 0444u);
+                  {"readonly", "x", std::nullopt, 0444},
+                  {"folder/", ""}});
+    // Whatever the umask: it takes bits off what is created, never off the stored modes.
+    for (const mode_t umask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+        SCOPED_TRACE(umask);
+        fs::remove_all(staging);
+        fs::create_directories(staging);
+        const mode_t saved = ::umask(umask);
+        extract();
+        ::umask(saved);
+        EXPECT_EQ(modeOf("bin/tool"), 0755u);
+        EXPECT_EQ(modeOf("shared"), 0644u);
+        EXPECT_EQ(modeOf("setuid"), 0755u);
+        EXPECT_EQ(modeOf("private"), 0600u);
+        EXPECT_EQ(modeOf("readonly"), 0444u);
+        EXPECT_EQ(modeOf("folder"), 0755u);
+    }
 }
 
 TEST_F(ZipExtractionTest, LaterEntryOfOneNameWins)
@@ -652,33 +693,17 @@ TEST_F(ZipExtractionTest, ScarceThreadsGiveOneLineOrFewerThreads)
             },
             std::chrono::seconds(120));
         ASSERT_TRUE(outcome.endedInTime) << "no thread is left waiting for ever";
-        EXPECT_EQ(outcome.output, startsLeft == 0
-                                      ? "unzip failed (cannot start a thread: " + std::string(std::strerror(EAGAIN))
-                                            + "): the zip"
-                                      : expected);
+        // The calling thread writes too: without a thread to spare the zip still unpacks.
+        EXPECT_EQ(outcome.output, expected);
     }
 }
 
 TEST_F(ZipExtractionTest, ManyEntriesStayWithinTheMemoryBoundOrAreRefused)
 {
     // Each writing thread holds its own copy of the directory: 30,000 entries on every
-    // core would take far more than the bound. On a memory disk where one can be had,
-    // as 30,000 flushes to a busy disk take minutes.
+    // core would take far more than the bound.
     makeManyEntries(30'000);
-    const std::string memoryDisk = home.file("memory-disk");
-    fs::create_directories(memoryDisk);
-    const bool mounted = ::mount("tmpfs", memoryDisk.c_str(), "tmpfs", 0, "size=256m") == 0;
-    const std::string manyStaging = memoryDisk + "/.unzip-many";
-    fs::create_directories(manyStaging);
-    const TestSupport::ChildOutcome unpacked = TestSupport::measuredInChild(
-        [&] {
-            ZipExtraction(zip).extractInto(manyStaging);
-            return readBytes(manyStaging + "/d99/f29999");
-        },
-        std::chrono::seconds(240));
-    if (mounted) {
-        ::umount2(memoryDisk.c_str(), MNT_DETACH);
-    }
+    const TestSupport::ChildOutcome unpacked = unpackedOnAMemoryDisk("d99/f29999");
     ASSERT_TRUE(unpacked.endedInTime);
     EXPECT_EQ(unpacked.output, "x");
     EXPECT_LT(unpacked.peakBytes, memoryBound);
@@ -702,6 +727,38 @@ TEST_F(ZipExtractionTest, ManyEntriesStayWithinTheMemoryBoundOrAreRefused)
                                             + std::to_string(ZipExtraction::maxEntries) + "): " + zip);
         EXPECT_LT(planned.peakBytes, memoryBound);
     }
+}
+
+TEST_F(ZipExtractionTest, UnpacksTheDirectoryOfManyLongPathsWithTheExtraFieldsZipWrites)
+{
+    // Paths of 200 bytes, an extended timestamp and a Unix owner each, as real bundles
+    // have them: 35,000 entries make a directory of 9.45 MB. The directory bound allows
+    // such records for as many entries as the entry bound does (the benchmarks unpack
+    // 100,000 of them).
+    constexpr std::uint64_t count = 35'000;
+    makeManyEntries(count, 200, true);
+    ASSERT_GT(count * (46 + 200 + 24), 9 * mebibyte);
+    const TestSupport::ChildOutcome unpacked = unpackedOnAMemoryDisk("d99/f34999" + std::string(190, 'n'));
+    ASSERT_TRUE(unpacked.endedInTime);
+    EXPECT_EQ(unpacked.output, "x");
+    EXPECT_LT(unpacked.peakBytes, memoryBound);
+}
+
+TEST_F(ZipExtractionTest, BoundsTheDecompressorsMemoryWhateverTheCores)
+{
+    // bzip2 entries of 1 MiB: each decompressor holds 3.7 MB for the largest blocks.
+    // Emulated 32 cores, one decompressor each, would hold 118 MB.
+    runPython(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_BZIP2, compresslevel=9) as z:
+    for index in range(40):
+        z.writestr("f%d" % index, b"".join(b"%d:%d " % (index, line) for line in range(120000))[:1 << 20])
+)",
+              {zip});
+    const TestSupport::ChildOutcome unpacked = unpackedOnAMemoryDisk("f39", 32);
+    ASSERT_TRUE(unpacked.endedInTime) << unpacked.output;
+    EXPECT_TRUE(unpacked.output.starts_with("39:0 39:1 ")) << unpacked.output.substr(0, 200);
+    EXPECT_LT(unpacked.peakBytes, memoryBound);
 }
 
 TEST_F(ZipExtractionTest, GivesTheUnpackedRootAFolderModeWhateverTheUmask)

@@ -136,8 +136,8 @@ std::string DownloadEngine::unpackBeside(const std::string& zip, const std::stri
     }
     try {
         reportStep(InstallStep::unpacking);
-        // Writes, checks and flushes only this tree (its files and folders, from the
-        // threads that wrote them), so the exchange never names unwritten files.
+        // Writes, checks and flushes the tree (in one flush of its file system after the
+        // last write), so the exchange never names unwritten files.
         extraction.extractInto(staging);
     } catch (...) {
         TreeRemoval::removeTreeOrWarn(staging, "staging");

@@ -193,10 +193,19 @@ void ExtractedTreeCheck::validate(const std::string& root)
             if (!isInside(lexicallyStandardized(path), lexicalRoot)) {
                 throw DownloadError("unsafe extracted path: " + shown(path), DownloadError::Kind::unsafeExtractedPath);
             }
-            const PlatformKit::FileStatus info = PlatformKit::requireLinkStatus(path, "Cannot inspect the unpacked item");
-            if (info.type == PlatformKit::FileType::symbolicLink) {
+            // The listing tells the type on the file systems we unpack to; only where it
+            // does not is the item looked at on its own.
+            PlatformKit::FileType type = PlatformKit::FileType::regular;
+            if (entry->d_type == DT_UNKNOWN) {
+                type = PlatformKit::requireLinkStatus(path, "Cannot inspect the unpacked item").type;
+            } else if (entry->d_type == DT_LNK) {
+                type = PlatformKit::FileType::symbolicLink;
+            } else if (entry->d_type == DT_DIR) {
+                type = PlatformKit::FileType::directory;
+            }
+            if (type == PlatformKit::FileType::symbolicLink) {
                 checkSymbolicLink(path, lexicalRoot, *realRoot);
-            } else if (info.type == PlatformKit::FileType::directory) {
+            } else if (type == PlatformKit::FileType::directory) {
                 folders.push_back(path);
             }
         }

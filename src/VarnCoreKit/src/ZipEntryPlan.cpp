@@ -155,6 +155,10 @@ ZipEntryPlan ZipEntryPlan::of(std::vector<ZipArchiveEntry> entries, const std::s
         if (path.empty()) {
             continue;  // the staging folder itself
         }
+        // Most names are their paths already: one copy of the many is kept, not two.
+        if (entry.name == path) {
+            std::string().swap(entry.name);
+        }
         items.push_back({std::move(entry), std::move(path)});
     }
     entries = {};
@@ -208,7 +212,7 @@ ZipEntryPlan ZipEntryPlan::of(std::vector<ZipArchiveEntry> entries, const std::s
         parentOf[index] = parent;
         if (item.path.size() > plan.longestPath) {
             plan.longestPath = item.path.size();
-            plan.longestPathEntry = item.entry.name;
+            plan.longestPathEntry = item.name();
         }
     }
     // A link where a folder is needed: the entries below it would be written through it.
@@ -222,7 +226,7 @@ ZipEntryPlan ZipEntryPlan::of(std::vector<ZipArchiveEntry> entries, const std::s
                                                                  : std::string_view(item.path).substr(slash + 1);
         if (const auto below = folderOf.find(FolderKey{parentOf[index], leaf}); below != folderOf.end()) {
             refuse("entry below the symbolic link " + PlatformKit::shortenedInTheMiddle(item.path, shownNameBytes / 2),
-                   items[firstThrough[below->second]].entry.name);
+                   items[firstThrough[below->second]].name());
         }
     }
     folderOf = {};

@@ -14,8 +14,11 @@ namespace VarnCoreKit {
 /// One item to create, named by its path below the staging folder ("a/b", no "." or
 /// empty components).
 struct ZipPlannedItem {
-    ZipArchiveEntry entry{};
+    ZipArchiveEntry entry{};  ///< its name left empty where it is the path itself
     std::string path{};
+
+    /// The entry's name as stored, for messages.
+    [[nodiscard]] const std::string& name() const { return entry.name.empty() ? path : entry.name; }
 };
 
 /// One folder to create: its name inside its parent, itself one of the plan's folders.

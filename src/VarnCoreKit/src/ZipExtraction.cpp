@@ -20,11 +20,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <fcntl.h>
+#include <fstream>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -44,28 +44,52 @@ constexpr mode_t defaultFolderMode = 0755;
 constexpr std::size_t longestAbsolutePath = PATH_MAX - 1;
 // Enough of a path to tell which it is, in a message of one line.
 constexpr std::size_t shownPathBytes = 96;
-// A flush waits on the disk, not the processor; many at once let the block layer merge
-// their cache flushes.
-constexpr unsigned flushThreads = 32;
+// Files from this size on start their write-back as soon as they are written.
+constexpr std::uint64_t earlyWriteBackBytes = 1 << 20;
 
 // Each writing thread holds a libzip handle of its own, and each handle the whole parsed
 // directory: about this much for every entry and every extra field besides the
-// directory's bytes. The handles of all threads together stay within the budget.
+// directory's bytes. Each thread also holds its buffer and the decompressor of the entry
+// it inflates. All threads together stay within the budget, however many cores there are.
 constexpr std::uint64_t handleBytesPerEntry = 400;
 constexpr std::uint64_t handleBytesPerExtraField = 64;
-constexpr std::uint64_t handlesBudget = 24ULL << 20;
-// An extra field costs libzip an allocation of its own: weighed against the directory's
-// bound as this many bytes more than it takes in the directory, so that a directory of
-// small fields costs no more memory than one of long names.
-constexpr std::uint64_t extraFieldWeight = 12;
+constexpr std::uint64_t threadsBudget = 32ULL << 20;
+// zlib's state and window and libzip's buffers around it.
+constexpr std::uint64_t inflaterBytes = 64ULL << 10;
+// bzip2 as libzip runs it (not its small mode): its state and 4 bytes for each byte of the
+// largest block, 900 kB.
+constexpr std::uint64_t bzip2Bytes = (64ULL << 10) + 4 * 900'000;
 
 using Clock = std::chrono::steady_clock;
 
-unsigned handlesFitting(const LocalHeaderCheck::CentralDirectory& directory, std::uint64_t extraFields)
+// The most a decompressor of the plan's files holds; a method of unknown cost takes the
+// whole budget, so that one thread alone inflates it.
+std::uint64_t decompressorBytes(const ZipEntryPlan& plan)
 {
-    const std::uint64_t perHandle = directory.entries * handleBytesPerEntry + extraFields * handleBytesPerExtraField
-        + directory.size + 1;
-    return static_cast<unsigned>(std::clamp<std::uint64_t>(handlesBudget / perHandle, 1, UINT_MAX));
+    std::uint64_t most = 0;
+    for (const ZipPlannedItem& file : plan.files) {
+        switch (file.entry.method) {
+        case ZIP_CM_STORE:
+            break;
+        case ZIP_CM_DEFLATE:
+            most = std::max(most, inflaterBytes);
+            break;
+        case ZIP_CM_BZIP2:
+            most = std::max(most, bzip2Bytes);
+            break;
+        default:
+            return threadsBudget;
+        }
+    }
+    return most;
+}
+
+unsigned threadsFitting(const LocalHeaderCheck::CentralDirectory& directory, std::uint64_t extraFields,
+                        const ZipEntryPlan& plan)
+{
+    const std::uint64_t perThread = directory.entries * handleBytesPerEntry + extraFields * handleBytesPerExtraField
+        + directory.size + chunkSize + decompressorBytes(plan);
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(threadsBudget / perThread, 1, UINT_MAX));
 }
 
 // The first failure of any thread; the others stop at their next chunk, so a full disk
@@ -208,7 +232,7 @@ bool writeAll(int fd, const char* bytes, std::size_t count)
 template <class Sink>
 bool inflate(ZipArchive& archive, const ZipPlannedItem& item, std::vector<char>& buffer, Run& run, Sink&& sink)
 {
-    const std::string& name = item.entry.name;
+    const std::string& name = item.name();
     try {
         ZipArchive::Reader reader(archive, item.entry.index);
         std::uint64_t total = 0;
@@ -255,17 +279,21 @@ void setModifiedTime(int fd, const ZipArchiveEntry& entry)
     (void)::futimens(fd, times);
 }
 
-// True once the file is written whole; its mode and flush come after (finishFile).
-bool writeFile(ZipArchive& archive, int root, const ZipPlannedItem& item, std::vector<char>& buffer, Run& run)
+// Writes the file with its final mode and time; the flush of the whole tree comes after.
+// Created with the stored mode at once (a new file is writable through the descriptor
+// that creates it, whatever its mode); changed only where the umask took bits off.
+bool writeFile(ZipArchive& archive, int root, const ZipPlannedItem& item, std::vector<char>& buffer, Run& run,
+               mode_t umask)
 {
-    PlatformKit::UniqueFd file(BeneathOpen::open(root, item.path, O_WRONLY | O_CREAT | O_EXCL, 0600));
+    const mode_t mode = finalMode(item.entry, defaultFileMode);
+    PlatformKit::UniqueFd file(BeneathOpen::open(root, item.path, O_WRONLY | O_CREAT | O_EXCL, mode));
     if (!file.valid()) {
-        run.failWithErrno(errno, item.entry.name);
+        run.failWithErrno(errno, item.name());
         return false;
     }
     const bool complete = inflate(archive, item, buffer, run, [&](const char* bytes, std::size_t count) {
         if (!writeAll(file.get(), bytes, count)) {
-            run.failWithErrno(errno, item.entry.name);
+            run.failWithErrno(errno, item.name());
             return false;
         }
         return true;
@@ -274,96 +302,17 @@ bool writeFile(ZipArchive& archive, int root, const ZipPlannedItem& item, std::v
         return false;
     }
     setModifiedTime(file.get(), item.entry);
-    // The write-back starts now, so the flush later mostly finds it done.
-    (void)::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (file.close() != 0) {
-        run.failWithErrno(errno, item.entry.name);
+    // A large file's write-back starts now, so the flush at the end mostly finds it done;
+    // for the many small ones a call each would cost more than it saves.
+    if (item.entry.size >= earlyWriteBackBytes) {
+        (void)::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    if (((mode & umask) != 0 && ::fchmod(file.get(), mode) != 0) || file.close() != 0) {
+        run.failWithErrno(errno, item.name());
         return false;
     }
     return true;
 }
-
-// The stored mode, then the flush. Opened for reading while the file is still the owner's
-// alone, so a stored mode without a read bit cannot stand in the way.
-void finishFile(int root, const ZipPlannedItem& item, Run& run)
-{
-    PlatformKit::UniqueFd file(BeneathOpen::open(root, item.path, O_RDONLY));
-    if (!file.valid() || ::fchmod(file.get(), finalMode(item.entry, defaultFileMode)) != 0
-        || ::fsync(file.get()) != 0) {
-        run.failWithErrno(errno, item.entry.name);
-    }
-}
-
-// Files are finished by threads of their own as they are written, so the flushes of the
-// many small files overlap the inflating of the large ones. finish() waits for them all.
-class FinishQueue final {
-public:
-    FinishQueue(int root, Run& run, std::size_t files) : m_root(root), m_run(run)
-    {
-        // Where threads are scarce, fewer do; with none at all the run fails, and the
-        // queue is closed so that no started thread waits for it for ever.
-        const std::size_t threads = std::clamp<std::size_t>(files, 1, flushThreads);
-        try {
-            for (std::size_t index = 0; index < threads; ++index) {
-                startThread(m_threads, [this] { work(); });
-            }
-        } catch (const std::system_error& error) {
-            if (m_threads.empty()) {
-                m_run.fail("cannot start a thread: " + reasonOf(error), "the zip");
-            }
-        }
-    }
-    FinishQueue(const FinishQueue&) = delete;
-    FinishQueue& operator=(const FinishQueue&) = delete;
-    ~FinishQueue() { finish(); }
-
-    void push(const ZipPlannedItem& item)
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_items.push_back(&item);
-        }
-        m_ready.notify_one();
-    }
-
-    void finish()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_closed = true;
-        }
-        m_ready.notify_all();
-        m_threads.clear();
-    }
-
-private:
-    void work()
-    {
-        while (true) {
-            const ZipPlannedItem* item = nullptr;
-            {
-                std::unique_lock lock(m_mutex);
-                m_ready.wait(lock, [this] { return !m_items.empty() || m_closed; });
-                if (m_items.empty()) {
-                    return;
-                }
-                item = m_items.front();
-                m_items.pop_front();
-            }
-            if (!m_run.stopped()) {
-                finishFile(m_root, *item, m_run);
-            }
-        }
-    }
-
-    const int m_root;
-    Run& m_run;
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<const ZipPlannedItem*> m_items;
-    bool m_closed = false;
-    std::vector<std::jthread> m_threads;
-};
 
 void createFolder(int root, const std::string& path, Run& run)
 {
@@ -377,7 +326,7 @@ void createFolder(int root, const std::string& path, Run& run)
 void createLink(ZipArchive& archive, int root, const ZipPlannedItem& item, std::vector<char>& buffer, Run& run)
 {
     if (item.entry.size > longestLinkTarget) {
-        run.fail("symbolic link target longer than " + std::to_string(longestLinkTarget) + " bytes", item.entry.name);
+        run.fail("symbolic link target longer than " + std::to_string(longestLinkTarget) + " bytes", item.name());
         return;
     }
     std::string target;
@@ -389,39 +338,44 @@ void createLink(ZipArchive& archive, int root, const ZipPlannedItem& item, std::
         return;
     }
     if (target.empty() || target.find('\0') != std::string::npos) {
-        run.fail("symbolic link without a usable target", item.entry.name);
+        run.fail("symbolic link without a usable target", item.name());
         return;
     }
     const PlatformKit::UniqueFd parent = parentFolder(root, item.path);
     if (!parent.valid() || ::symlinkat(target.c_str(), parent.get(), leafOf(item.path).c_str()) != 0) {
-        run.failWithErrno(errno, item.entry.name);
+        run.failWithErrno(errno, item.name());
     }
 }
 
-void flushFolder(int root, const std::string& path, Run& run)
-{
-    PlatformKit::UniqueFd folder(BeneathOpen::open(root, path, O_RDONLY | O_DIRECTORY));
-    if (!folder.valid() || ::fsync(folder.get()) != 0) {
-        run.failWithErrno(errno, path + "/");
-    }
-}
-
-// The stored mode and time of a folder entry, once nothing more is created in it. The
-// folder is flushed again only when its mode changed; a lost time loses nothing.
-void finishFolder(int root, const ZipPlannedItem& item, Run& run)
+// The stored mode and time of a folder entry, once nothing more is created in it; the
+// mode is changed only where it differs from the one the folder was made with. A lost
+// time loses nothing.
+void finishFolder(int root, const ZipPlannedItem& item, Run& run, mode_t umask)
 {
     PlatformKit::UniqueFd folder(BeneathOpen::open(root, item.path, O_RDONLY | O_DIRECTORY));
-    struct stat info {};
-    if (!folder.valid() || ::fstat(folder.get(), &info) != 0) {
-        run.failWithErrno(errno, item.entry.name);
-        return;
-    }
     const mode_t mode = finalMode(item.entry, defaultFolderMode);
-    if ((info.st_mode & 07777) != mode && (::fchmod(folder.get(), mode) != 0 || ::fsync(folder.get()) != 0)) {
-        run.failWithErrno(errno, item.entry.name);
+    if (!folder.valid() || (mode != (defaultFolderMode & ~umask) && ::fchmod(folder.get(), mode) != 0)) {
+        run.failWithErrno(errno, item.name());
         return;
     }
     setModifiedTime(folder.get(), item.entry);
+}
+
+// The process's umask, read without changing it (another thread may be creating files);
+// where it cannot be read, every bit is taken as masked, so every mode is set.
+mode_t currentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Umask:")) {
+            try {
+                return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8)) & 0777;
+            } catch (const std::exception&) {
+                break;
+            }
+        }
+    }
+    return 0777;
 }
 
 // Each thread takes the next item until none is left or the run has failed. `makeWork`
@@ -493,10 +447,10 @@ ZipExtraction::ZipExtraction(const std::string& zip) : m_zip(zip)
                       zip);
         }
         const std::uint64_t extraFields = LocalHeaderCheck::checkRecords(m_zipFd.get(), directory);
-        if (directory.size + extraFields * extraFieldWeight > maxDirectoryBytes) {
+        if (extraFields > maxExtraFields) {
             refuseZip("central directory of " + std::to_string(directory.size) + " bytes, "
                           + std::to_string(extraFields) + " extra fields, above the bound of "
-                          + std::to_string(maxDirectoryBytes),
+                          + std::to_string(maxExtraFields) + " fields",
                       zip);
         }
         std::vector<ZipArchiveEntry> entries;
@@ -510,7 +464,7 @@ ZipExtraction::ZipExtraction(const std::string& zip) : m_zip(zip)
         }
         LocalHeaderCheck::verify(m_zipFd.get(), directory, entries);
         m_plan = std::make_unique<ZipEntryPlan>(ZipEntryPlan::of(std::move(entries), shownZip, m_bound));
-        m_threadsFitting = handlesFitting(directory, extraFields);
+        m_threadsFitting = threadsFitting(directory, extraFields, *m_plan);
     } catch (const ZipArchive::Failure& failure) {
         throw DownloadError("zip listing failed (" + failure.reason + "): " + shownZip,
                             DownloadError::Kind::listingFailed);
@@ -568,41 +522,34 @@ void ZipExtraction::extractInto(const std::string& staging) const
         createFolder(rootFd, m_plan->folderPath(index), run);
         run.throwIfFailed();
     }
-    {
-        FinishQueue finishing(rootFd, run, m_plan->files.size());
-        inParallel(m_plan->files, threads, run, [&] {
-            return [archive = std::make_unique<ZipArchive>(zipFd), buffer = std::vector<char>(chunkSize), rootFd,
-                    &run, &finishing](const ZipPlannedItem& item) mutable {
-                if (writeFile(*archive, rootFd, item, buffer, run)) {
-                    finishing.push(item);
-                }
-            };
-        });
-        finishing.finish();
-        run.throwIfFailed();
-    }
-    try {
-        ZipArchive archive(zipFd);
-        std::vector<char> buffer(longestLinkTarget + 1);
-        for (const ZipPlannedItem& link : m_plan->links) {
-            createLink(archive, rootFd, link, buffer, run);
+    const mode_t umask = currentUmask();
+    inParallel(m_plan->files, threads, run, [&] {
+        return [archive = std::make_unique<ZipArchive>(zipFd), buffer = std::vector<char>(chunkSize), rootFd, umask,
+                &run](const ZipPlannedItem& item) mutable { writeFile(*archive, rootFd, item, buffer, run, umask); };
+    });
+    // Another reader parses the whole directory again: only for a zip that has links.
+    if (!m_plan->links.empty()) {
+        try {
+            ZipArchive archive(zipFd);
+            std::vector<char> buffer(longestLinkTarget + 1);
+            for (const ZipPlannedItem& link : m_plan->links) {
+                createLink(archive, rootFd, link, buffer, run);
+                run.throwIfFailed();
+            }
+        } catch (const ZipArchive::Failure& failure) {
+            run.fail(failure.reason, "the zip");
             run.throwIfFailed();
         }
-    } catch (const ZipArchive::Failure& failure) {
-        run.fail(failure.reason, "the zip");
-        run.throwIfFailed();
     }
-    inParallel(m_plan->folders, threads, run, [&] {
-        return [this, rootFd, &run](const ZipPlannedFolder& folder) {
-            flushFolder(rootFd, m_plan->folderPath(static_cast<std::size_t>(&folder - m_plan->folders.data())), run);
-        };
-    });
     for (const ZipPlannedItem& folder : m_plan->folderEntries) {
-        finishFolder(rootFd, folder, run);
+        finishFolder(rootFd, folder, run, umask);
         run.throwIfFailed();
     }
     // The root was made private while it filled up; the tree is open to read as a whole.
-    if (::fchmod(rootFd, defaultFolderMode) != 0 || ::fsync(rootFd) != 0) {
+    // Then the whole tree goes to disk in one flush of its file system, through the
+    // descriptor opened before the first write, so that a write-back error of any file
+    // since then fails it.
+    if (::fchmod(rootFd, defaultFolderMode) != 0 || ::syncfs(rootFd) != 0) {
         PlatformKit::throwFileError("Cannot flush to disk", staging, errno);
     }
     ExtractedTreeCheck::validate(staging);

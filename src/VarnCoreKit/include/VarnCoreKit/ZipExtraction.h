@@ -2,6 +2,7 @@
 
 #include "PlatformKit/UniqueFd.h"
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,21 +18,23 @@ struct ZipEntryPlan;
 /// total against a bound scaled with the zip, entries below a link, local headers that
 /// disagree with the directory), then the entries are written below the staging folder's
 /// descriptor without following any link, each stopped at its declared size and
-/// CRC-checked, all of them together stopped at the bound, flushed to disk by the thread
-/// that wrote it, and the finished tree gets the same check as any unpacked tree. Two
-/// entries of one name: the later wins. Modes are the stored ones masked with 022
-/// (setuid, setgid and sticky bits dropped); entries from systems without Unix modes get
-/// 0644 and 0755, and so does the staging folder itself. Memory stays under 64 MiB for
-/// any zip, accepted or refused: the directory is bounded before libzip reads it, and
-/// fewer threads write a zip with a large directory.
+/// CRC-checked, all of them together stopped at the bound, the whole tree flushed to disk
+/// in one pass at the end, and the finished tree gets the same check as any unpacked
+/// tree. Two entries of one name: the later wins. Modes are the stored ones masked with
+/// 022 (setuid, setgid and sticky bits dropped); entries from systems without Unix modes
+/// get 0644 and 0755, and so does the staging folder itself. Memory stays under 140 MiB
+/// for any zip, accepted or refused, on any number of cores: the directory is bounded
+/// before libzip reads it, and fewer threads write a zip whose directory or decompressors
+/// would take more than a budget.
 class ZipExtraction final {
 public:
     /// Opens the zip and plans the unpacking; creates nothing. Throws DownloadError:
     /// zipNotFound, listingFailed ("zip listing failed (<reason>): <zip>", a truncated or
     /// inconsistent zip included), emptyZip, unsafeEntry, or unpackFailed ("unzip failed
     /// (<reason>): <entry>") for what could only fail later, for more than `maxEntries`
-    /// entries and for a directory of more than `maxDirectoryBytes`. Every message is one
-    /// line of under 200 characters: long names and paths are cut in the middle.
+    /// entries and for a directory of more than `maxDirectoryBytes` or `maxExtraFields`.
+    /// Every message is one line of under 200 characters: long names and paths are cut in
+    /// the middle.
     explicit ZipExtraction(const std::string& zip);
     ~ZipExtraction();
     ZipExtraction(const ZipExtraction&) = delete;
@@ -44,9 +47,9 @@ public:
     /// result. Throws DownloadError: unpackFailed with one line naming the first failure
     /// (a path longer than the system names, found before anything is created; a CRC or
     /// size mismatch, a full disk, more written than unpackedBound(), the time limit of
-    /// DownloadEngine::unpackTimeout for that bound, no thread to be had), or the tree
-    /// check's errors; PlatformKit::FileError when the staging folder cannot be opened.
-    /// Leaves what it wrote for the caller to remove.
+    /// DownloadEngine::unpackTimeout for that bound, a failed flush), or the tree check's
+    /// errors; PlatformKit::FileError when the staging folder cannot be opened. Leaves
+    /// what it wrote for the caller to remove.
     void extractInto(const std::string& staging) const;
 
     /// The most a zip of this many bytes may unpack to: far above what real bundles
@@ -56,13 +59,24 @@ public:
     /// The most entries a zip may hold: what a bundle has, many times over.
     static constexpr std::uint64_t maxEntries = 100'000;
 
-    /// The largest central directory a zip may have, in bytes, each extra field in it
-    /// counted as 12 bytes more: 100,000 entries with names of 37 bytes unpack within
-    /// 58 MiB, under the 64 MiB an unpacking may use.
-    static constexpr std::uint64_t maxDirectoryBytes = 8ULL << 20;
+    /// The extra fields common zip tools write in each entry of a bundle's directory: an
+    /// extended timestamp (9 bytes) and a Unix owner (15 bytes).
+    static constexpr std::uint64_t extraFieldsPerEntry = 2;
+    static constexpr std::uint64_t extraFieldsBytesPerEntry = (4 + 5) + (4 + 11);
+
+    /// The largest central directory a zip may have, in bytes: as many records as the
+    /// entry bound allows, each with a name of the longest a file system holds (255 bytes)
+    /// and those extra fields; 32,500,000 bytes.
+    static constexpr std::uint64_t maxDirectoryBytes =
+        maxEntries * (46 + NAME_MAX + extraFieldsBytesPerEntry);
+
+    /// The most extra fields a zip's directory may hold, each of which libzip keeps in an
+    /// allocation of its own: that many for every entry the bound allows.
+    static constexpr std::uint64_t maxExtraFields = maxEntries * extraFieldsPerEntry;
 
     /// Threads to write with; by default one per core, fewer when the zip's directory is
-    /// large (each holds its own copy of it) or threads cannot be started.
+    /// large (each holds its own copy of it), its decompressors hold much (bzip2), or
+    /// threads cannot be started.
     void setThreadCount(unsigned count) { m_threads = count; }
 
     /// A test seam for this whole process: when set, thread starts beyond this many fail
