@@ -1,6 +1,7 @@
 // The keyboard focus, reached with Tab, looks like no other state: around a plain chip
 // and around a selected one (a highlighted button) it is a ring of its own, which
-// neither the selected chip nor the plain one shows without the focus.
+// neither the selected chip nor the plain one shows without the focus, and which leaves
+// the selected chip's highlight edge in sight.
 
 #include "HubFixture.h"
 #include "QmlHarness.h"
@@ -40,28 +41,47 @@ protected:
         return palette != nullptr ? palette->property(role).value<QColor>() : QColor();
     }
 
-    /// The share of the pixels in the rows just above and just below the control (its
-    /// rounded ends left out) that are drawn neither in the window's colour nor in the
-    /// highlight: a ring that no state of the control itself draws.
+    /// The share of the pixels in two rows, `offset` rows above the control's top edge and
+    /// below its bottom edge (its rounded ends left out), that `counts`.
+    template <typename Counts>
+    static double rowShare(const QImage& shot, const QQuickItem& control, int offset, Counts counts)
+    {
+        const QRectF frame = control.mapRectToScene(QRectF(0, 0, control.width(), control.height()));
+        const int left = static_cast<int>(std::ceil(frame.left())) + 6;
+        const int right = static_cast<int>(std::floor(frame.right())) - 6;
+        const int top = static_cast<int>(std::floor(frame.top()));
+        const int bottom = static_cast<int>(std::ceil(frame.bottom())) - 1;
+        int counted = 0;
+        int all = 0;
+        for (const int row : {top - offset, bottom + offset}) {
+            for (int column = left; column < right; ++column) {
+                ++all;
+                counted += counts(shot.pixelColor(column, row)) ? 1 : 0;
+            }
+        }
+        return all > 0 ? static_cast<double>(counted) / all : 0;
+    }
+
+    /// The share of the pixels in the rows where a chip's ring runs, a little outside the
+    /// chip so that its own edge stays drawn, that are drawn neither in the window's colour
+    /// nor in the highlight: a ring that no state of the control itself draws.
     static double ringShare(const QImage& shot, const QQuickItem& control)
     {
         const QColor window = paletteColor(control, "window");
         const QColor highlight = paletteColor(control, "highlight");
-        const QRectF frame = control.mapRectToScene(QRectF(0, 0, control.width(), control.height()));
-        const int left = static_cast<int>(std::ceil(frame.left())) + 6;
-        const int right = static_cast<int>(std::floor(frame.right())) - 6;
-        int ring = 0;
-        int all = 0;
-        for (const int row : {static_cast<int>(std::floor(frame.top())) - 1, static_cast<int>(std::ceil(frame.bottom()))}) {
-            for (int column = left; column < right; ++column) {
-                const QColor pixel = shot.pixelColor(column, row);
-                ++all;
-                if (distance(pixel, window) > 120 && distance(pixel, highlight) > 120) {
-                    ++ring;
-                }
-            }
-        }
-        return all > 0 ? static_cast<double>(ring) / all : 0;
+        return rowShare(shot, control, 3, [&](const QColor& pixel) {
+            return distance(pixel, window) > 120 && distance(pixel, highlight) > 120;
+        });
+    }
+
+    /// The share of the chip's own edge rows drawn nearer the highlight than the window's
+    /// text: the selected look.
+    static double highlightEdgeShare(const QImage& shot, const QQuickItem& control, const QColor& highlight)
+    {
+        const QColor text = paletteColor(control, "windowText");
+        return rowShare(shot, control, 0, [&](const QColor& pixel) {
+            return distance(pixel, highlight) < 110 && distance(pixel, highlight) < distance(pixel, text);
+        });
     }
 };
 
@@ -91,5 +111,13 @@ TEST_F(FocusLookTest, TheFocusRingsAPlainAndASelectedChipAndNothingElse)
         QmlHarness::screenshot(*window, "focus-look-" + test.focused.toStdString());
         EXPECT_GT(ringShare(shot, *HubFixture::item(*window, test.focused)), 0.9) << "the focus shows a ring of its own";
         EXPECT_LT(ringShare(shot, *HubFixture::item(*window, test.other)), 0.1) << "no ring without the focus";
+        // The selected chip keeps its highlight edge inside the ring; the plain one has none.
+        const QColor highlight = paletteColor(*HubFixture::item(*window, selected), "highlight");
+        const double edge = highlightEdgeShare(shot, *HubFixture::item(*window, test.focused), highlight);
+        if (test.focused == selected) {
+            EXPECT_GT(edge, 0.8) << "the selected look shows under the ring";
+        } else {
+            EXPECT_LT(edge, 0.2) << "a plain chip does not look selected";
+        }
     }
 }

@@ -315,7 +315,11 @@ Item {
                         // Drawn selected, heard selected.
                         Accessible.selectable: true
                         Accessible.selected: modelData.selected
-                        FocusMark {}
+                        // Only the selected chip is drawn in the highlight: the style would
+                        // also frame a focused plain chip in it, and the two would look alike
+                        // under the ring, which leaves the selected chip's edge in sight.
+                        palette.highlight: modelData.selected ? catalogue.palette.highlight : catalogue.palette.mid
+                        FocusMark { clearance: 2 }
                         onClicked: catalogue.hub.runtimeFilter =
                                    catalogue.model.runtimeAfterPressing(catalogue.hub.runtimeFilter, modelData.kind)
                     }

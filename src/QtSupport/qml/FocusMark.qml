@@ -13,6 +13,9 @@ Rectangle {
 
     // The control it marks; a control's child by default.
     property Item control: parent
+    // Room between the control's edge and the ring, for a control whose edge itself tells
+    // its state (a selected chip's highlight border): the ring then leaves that edge drawn.
+    property real clearance: 0
     // Controls know whether the focus came from the keyboard; other items only whether
     // they hold it.
     readonly property bool shown: control !== null
@@ -20,7 +23,7 @@ Rectangle {
 
     objectName: "focusMark"
     anchors.fill: control
-    anchors.margins: -2
+    anchors.margins: -2 - clearance
     visible: shown
     z: 1000
     radius: 6
