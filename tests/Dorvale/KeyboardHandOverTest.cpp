@@ -66,20 +66,25 @@ protected:
         window.resize(size);
         QmlHarness::settle();
     }
-    /// Products 1 and 2 installed from their cards by keys.
-    static void installBoth(QQuickWindow& window, AppModel& model)
-    {
-        for (const int productId : {1, 2}) {
-            part(window, "card-" + QString::number(productId), "card-install")->forceActiveFocus(Qt::TabFocusReason);
-            press(window, Qt::Key_Space);
-            settleHub(model);
-        }
-        ASSERT_EQ(model.lastActionLog(), "✓ install product 2");
-    }
     /// A signed-in hub in the case's size and language.
     QQuickWindow* openInLayout(DorvaleApp& app)
     {
         return openSignedInHub(app, GetParam().width, GetParam().height, GetParam().language);
+    }
+    /// The hub in the case's layout with products 1 and 2 installed from their cards by
+    /// keys; null when either step failed.
+    QQuickWindow* openWithBothInstalled(DorvaleApp& app)
+    {
+        QQuickWindow* window = openInLayout(app);
+        if (window == nullptr) {
+            return nullptr;
+        }
+        for (const int productId : {1, 2}) {
+            part(*window, "card-" + QString::number(productId), "card-install")->forceActiveFocus(Qt::TabFocusReason);
+            press(*window, Qt::Key_Space);
+            settleHub(app.model());
+        }
+        return app.model().lastActionLog() == "✓ install product 2" ? window : nullptr;
     }
     [[nodiscard]] std::string shot(const std::string& name) const
     {
@@ -136,9 +141,8 @@ TEST_P(KeyboardHandOverTest, AnUpdateByKeysLeavesTheKeyboardOnTheNextRowsUpdate)
     serveInstallable(2);
     DorvaleApp app(setup());
     AppModel& model = app.model();
-    QQuickWindow* window = openInLayout(app);
+    QQuickWindow* window = openWithBothInstalled(app);
     ASSERT_NE(window, nullptr);
-    installBoth(*window, model);
     // The store offers newer bundles of both.
     std::vector<std::string> newer;
     for (const int id : {1, 2}) {
@@ -216,9 +220,8 @@ TEST_P(KeyboardHandOverTest, TheDeleteQuestionOpensOnTheSafeAnswerEachTime)
     serveInstallable(2);
     DorvaleApp app(setup());
     AppModel& model = app.model();
-    QQuickWindow* window = openInLayout(app);
+    QQuickWindow* window = openWithBothInstalled(app);
     ASSERT_NE(window, nullptr);
-    installBoth(*window, model);
     const auto askToDelete = [&](const QString& card) {
         item(*window, card)->forceActiveFocus(Qt::TabFocusReason);
         press(*window, Qt::Key_Menu);

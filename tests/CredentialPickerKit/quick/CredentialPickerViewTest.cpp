@@ -72,6 +72,22 @@ protected:
     })").arg(QString::fromUtf8(DORVALE_LOCALIZATION_BUNDLE), selectedID),
                            {{QStringLiteral("loc"), QVariant::fromValue<QObject*>(&localization.loc)}}, 520, 300);
     }
+    /// The view loaded and shown with its cards listed; the chooser, or null when the
+    /// window or the list did not come.
+    QQuickItem* showCards(QmlHarness& harness, KitLocalization& localization, QQuickWindow*& window,
+                          const QString& selectedID = {})
+    {
+        window = load(harness, localization, selectedID);
+        if (window == nullptr) {
+            return nullptr;
+        }
+        QmlHarness::show(*window);
+        if (!waitForBlock(*window, "cards")) {
+            return nullptr;
+        }
+        QmlHarness::settle();
+        return qobject_cast<QQuickItem*>(findObject(*window, "credential-picker"));
+    }
     static QObject* source(QQuickWindow& window)
     {
         QObject* picker = findObject(window, "storePicker");
@@ -202,12 +218,8 @@ TEST_F(CredentialPickerViewTest, ChoicesReachTheOwnerTrimmedButNotTheFirstValue)
     KitLocalization localization(m_home.path());
     ASSERT_TRUE(localization.loc.setLanguage("ko"));
     QmlHarness harness;
-    QQuickWindow* window = load(harness, localization, QStringLiteral("card-02"));
-    ASSERT_NE(window, nullptr);
-    QmlHarness::show(*window);
-    ASSERT_TRUE(waitForBlock(*window, "cards"));
-    QmlHarness::settle();
-    QObject* picker = findObject(*window, "credential-picker");
+    QQuickWindow* window = nullptr;
+    QQuickItem* picker = showCards(harness, localization, window, QStringLiteral("card-02"));
     ASSERT_NE(picker, nullptr);
     // By name: none, "<b>Bold</b> card" (card-03), card-01, card-02, card-04.
     EXPECT_EQ(picker->property("currentIndex").toInt(), 3);
@@ -244,12 +256,8 @@ TEST_F(CredentialPickerViewTest, TheOpenedOptionsAreHeardByTheirNames)
     KitLocalization localization(m_home.path());
     ASSERT_TRUE(localization.loc.setLanguage("ko"));
     QmlHarness harness;
-    QQuickWindow* window = load(harness, localization);
-    ASSERT_NE(window, nullptr);
-    QmlHarness::show(*window);
-    ASSERT_TRUE(waitForBlock(*window, "cards"));
-    QmlHarness::settle();
-    auto* picker = qobject_cast<QQuickItem*>(findObject(*window, "credential-picker"));
+    QQuickWindow* window = nullptr;
+    QQuickItem* picker = showCards(harness, localization, window);
     ASSERT_NE(picker, nullptr);
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
                       picker->mapToScene(QPointF(picker->width() / 2, picker->height() / 2)).toPoint());
@@ -290,12 +298,8 @@ TEST_F(CredentialPickerViewTest, MovingThroughTheOpenOptionsIsTold)
         KitLocalization localization(m_home.path());
         ASSERT_TRUE(localization.loc.setLanguage(language));
         QmlHarness harness;
-        QQuickWindow* window = load(harness, localization);
-        ASSERT_NE(window, nullptr);
-        QmlHarness::show(*window);
-        ASSERT_TRUE(waitForBlock(*window, "cards"));
-        QmlHarness::settle();
-        auto* picker = qobject_cast<QQuickItem*>(findObject(*window, "credential-picker"));
+        QQuickWindow* window = nullptr;
+        QQuickItem* picker = showCards(harness, localization, window);
         ASSERT_NE(picker, nullptr);
         picker->forceActiveFocus(Qt::TabFocusReason);
         const HeardEvents told;
