@@ -78,7 +78,15 @@ TEST_F(HeardNamesTest, TheStatusLineIsToldOnceForEachLineShownAndAgainWhenRepeat
         settleHub(model);
         const QString line = model.lastActionLog();
         ASSERT_EQ(line, "✓ store products=3");
-        // The status bar tells the line it shows once, also when it reads as before.
+        // The status bar tells the line it shows once, also when it reads as before, and
+        // nothing else in the window tells it beside it.
         EXPECT_EQ(told.namesAnnounced(strip), QStringList{line});
+        QStringList toldBy;
+        for (const HeardEvents::Event& event : told.events(QAccessible::NameChanged)) {
+            if (event.name == line) {
+                toldBy << event.object->objectName();
+            }
+        }
+        EXPECT_EQ(toldBy.join(", ").toStdString(), "statusLine");
     }
 }

@@ -396,8 +396,11 @@ ApplicationWindow {
                             font.pixelSize: 12
                             color: window.palette.windowText
                             Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                             Accessible.readOnly: true
+                            // Named by its line without a name change of its own: the
+                            // status bar around it tells each line shown once.
+                            onTextChanged: AccessibleEvents.nameQuietly(logText, text)
+                            Component.onCompleted: AccessibleEvents.nameQuietly(logText, text)
                         }
                     }
                 }
