@@ -515,6 +515,11 @@ ApplicationWindow {
         }
     }
 
+    // The product's name once the detail loader's sheet has loaded it, else the hub's title.
+    function detailTitle(loader) {
+        return loader.item && loader.item.loaded ? loader.item.view.header.name : window.title
+    }
+
     Component {
         id: detailContent
         ProductDetailView {
@@ -540,6 +545,8 @@ ApplicationWindow {
         closePolicy: detailLoader.item && detailLoader.item.covered
                      ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: if (!window.detailInOwnWindow) window.detailProductId = null
+        // Heard as the product it shows, as the window of its own is titled.
+        PopupName.text: window.detailTitle(detailLoader)
 
         Loader {
             id: detailLoader
@@ -558,8 +565,7 @@ ApplicationWindow {
         modality: Qt.WindowModal
         flags: Qt.Dialog
         // Named after the product it shows, so the window list tells it from the hub.
-        title: detailWindowLoader.item && detailWindowLoader.item.loaded
-               ? detailWindowLoader.item.view.header.name : window.title
+        title: window.detailTitle(detailWindowLoader)
         color: window.palette.window
         minimumWidth: window.sheetMinimum.width
         minimumHeight: window.sheetMinimum.height
