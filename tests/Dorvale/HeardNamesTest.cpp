@@ -1,6 +1,7 @@
 // What a screen reader hears of the hub and the Settings window, in English and Korean:
-// the interval buttons by names in words, and the status bar telling each line it shows
-// once after a real click, a line shown again told again.
+// the interval buttons by names in words, the status bar telling each line it shows
+// once after a real click, a line shown again told again, and the card menu and the
+// sheet opened by keys heard by the title they show.
 
 #include "AccessibleTree.h"
 #include "HeardEvents.h"
@@ -78,7 +79,55 @@ TEST_F(HeardNamesTest, TheStatusLineIsToldOnceForEachLineShownAndAgainWhenRepeat
         settleHub(model);
         const QString line = model.lastActionLog();
         ASSERT_EQ(line, "✓ store products=3");
-        // The status bar tells the line it shows once, also when it reads as before.
+        // The status bar tells the line it shows once, also when it reads as before, and
+        // nothing else in the window tells it beside it.
         EXPECT_EQ(told.namesAnnounced(strip), QStringList{line});
+        QStringList toldBy;
+        for (const HeardEvents::Event& event : told.events(QAccessible::NameChanged)) {
+            if (event.name == line) {
+                toldBy << event.object->objectName();
+            }
+        }
+        EXPECT_EQ(toldBy.join(", ").toStdString(), "statusLine");
+    }
+}
+
+TEST_F(HeardNamesTest, TheCardMenuAndTheSheetAreHeardByTheTitleTheyShow)
+{
+    serveInstallable(2);
+    for (const char* language : {"en", "ko"}) {
+        SCOPED_TRACE(language);
+        DorvaleApp app(setup());
+        // Large enough for the sheet inside the hub.
+        QQuickWindow* window = openSignedInHub(app, 1280, 800, language);
+        ASSERT_NE(window, nullptr);
+        // Popups are in the tree only while a screen reader listens.
+        const HeardEvents listening;
+        QQuickItem* card = item(*window, "card-1");
+        ASSERT_NE(card, nullptr);
+        const QString title = heardName(*window, card);
+        ASSERT_FALSE(title.isEmpty());
+        // What is heard in the window with that role, drawn.
+        const auto heardAs = [&](QAccessible::Role role) {
+            QStringList names;
+            for (QAccessibleInterface* face : accessibleTree(*window)) {
+                if (face->role() == role && !face->state().invisible) {
+                    names << face->text(QAccessible::Name);
+                }
+            }
+            return names;
+        };
+
+        card->forceActiveFocus(Qt::TabFocusReason);
+        press(*window, Qt::Key_Menu);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*window, "cardMenu-details"); }));
+        EXPECT_EQ(heardAs(QAccessible::PopupMenu).join(" | ").toStdString(), title.toStdString());
+        press(*window, Qt::Key_Escape);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return !HubFixture::shows(*window, "cardMenu-details"); }));
+
+        press(*window, Qt::Key_Return);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*window, "detailCloseButton"); }));
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return heardAs(QAccessible::Dialog) == QStringList{title}; }))
+            << heardAs(QAccessible::Dialog).join(" | ").toStdString();
     }
 }

@@ -1,7 +1,9 @@
 // The account pane of the hub window over the real model and facade: the loopback store,
 // the fake vault helper and an in-memory keychain.
 
+#include "AccessibleTree.h"
 #include "ActionsFixture.h"
+#include "HeardEvents.h"
 #include "HubFixture.h"
 #include "QmlHarness.h"
 #include "KitViewSupport.h"
@@ -23,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Dorvale;
@@ -33,6 +36,8 @@ namespace {
 
 constexpr const char* password = "pw-secret-1";
 constexpr const char* token = "tok-secret-2";
+// Each field that hides what is typed, with what the tests type into it.
+constexpr std::pair<const char*, const char*> secretFields[] = {{"accountPassword", password}, {"accountToken", token}};
 
 // The buttons that enable rules switch, in the order of each case's flags.
 const std::vector<const char*> ruledButtons{"accountSignInWeb", "accountSignIn", "accountSignInVault",
@@ -340,8 +345,7 @@ TEST_F(HubAccountPaneTest, TheSecretsAreMaskedAndNeverReachTheLog)
     type(*window, "accountPassword", password);
     type(*window, "accountToken", token);
 
-    for (const auto& [field, secret] : std::vector<std::pair<const char*, const char*>>{{"accountPassword", password},
-                                                                                        {"accountToken", token}}) {
+    for (const auto& [field, secret] : secretFields) {
         SCOPED_TRACE(field);
         QQuickItem* item = HubFixture::item(*window, field);
         ASSERT_NE(item, nullptr);
@@ -363,6 +367,36 @@ TEST_F(HubAccountPaneTest, TheSecretsAreMaskedAndNeverReachTheLog)
     for (const LogRecorder::Line& line : log.lines) {
         for (const char* secret : {password, token}) {
             EXPECT_FALSE(line.text.contains(secret)) << line.text.toStdString();
+        }
+    }
+}
+
+TEST_F(HubAccountPaneTest, TheSecretFieldsAreHeardByTheirLabelNeverByTheSecret)
+{
+    QQuickWindow* window = openAccount();
+    ASSERT_NE(window, nullptr);
+    expandAdvanced(*window, m_app->model());
+    // Accessibility on as the desktop's bridge turns it on for a screen reader.
+    const HeardEvents listening;
+    for (const auto& [field, secret] : secretFields) {
+        type(*window, field, secret);
+    }
+    for (const auto& [field, secret] : secretFields) {
+        SCOPED_TRACE(field);
+        QQuickItem* item = HubFixture::item(*window, field);
+        ASSERT_NE(item, nullptr);
+        QAccessibleInterface* heard = heardInTree(*window, item);
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->role(), QAccessible::EditableText);
+        EXPECT_TRUE(heard->state().passwordEdit);
+        const QString label = item->property("placeholderText").toString();
+        ASSERT_FALSE(label.isEmpty());
+        EXPECT_EQ(heard->text(QAccessible::Name), label);
+        QAccessibleTextInterface* text = heard->textInterface();
+        ASSERT_NE(text, nullptr);
+        for (const QString& told : {heard->text(QAccessible::Name), heard->text(QAccessible::Value),
+                                    heard->text(QAccessible::Description), text->text(0, text->characterCount())}) {
+            EXPECT_FALSE(told.contains(secret)) << told.toStdString();
         }
     }
 }

@@ -396,8 +396,11 @@ ApplicationWindow {
                             font.pixelSize: 12
                             color: window.palette.windowText
                             Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                             Accessible.readOnly: true
+                            // Named by its line without a name change of its own: the
+                            // status bar around it tells each line shown once.
+                            onTextChanged: AccessibleEvents.nameQuietly(logText, text)
+                            Component.onCompleted: AccessibleEvents.nameQuietly(logText, text)
                         }
                     }
                 }
@@ -512,6 +515,11 @@ ApplicationWindow {
         }
     }
 
+    // The product's name once the detail loader's sheet has loaded it, else the hub's title.
+    function detailTitle(loader) {
+        return loader.item && loader.item.loaded ? loader.item.view.header.name : window.title
+    }
+
     Component {
         id: detailContent
         ProductDetailView {
@@ -537,6 +545,8 @@ ApplicationWindow {
         closePolicy: detailLoader.item && detailLoader.item.covered
                      ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: if (!window.detailInOwnWindow) window.detailProductId = null
+        // Heard as the product it shows, as the window of its own is titled.
+        PopupName.text: window.detailTitle(detailLoader)
 
         Loader {
             id: detailLoader
@@ -555,8 +565,7 @@ ApplicationWindow {
         modality: Qt.WindowModal
         flags: Qt.Dialog
         // Named after the product it shows, so the window list tells it from the hub.
-        title: detailWindowLoader.item && detailWindowLoader.item.loaded
-               ? detailWindowLoader.item.view.header.name : window.title
+        title: window.detailTitle(detailWindowLoader)
         color: window.palette.window
         minimumWidth: window.sheetMinimum.width
         minimumHeight: window.sheetMinimum.height

@@ -217,6 +217,8 @@ Rectangle {
         id: cardMenu
         Menu {
             objectName: "cardMenu"
+            // Heard by the card's title, like the card.
+            PopupName.text: card.product.name
             MenuItem {
                 // Plain entries: no check mark or submenu arrow images.
                 indicator: null

@@ -7,6 +7,7 @@
 #include "LocalizationKit/Bundle.h"
 #include "FleetDeskKit/FleetDeskMode.h"
 #include "PlatformKit/Environment.h"
+#include "quick/HiddenTextAccessible.h"
 #include "StateMirrorKit/TerminationRegistry.h"
 #include "StateRootKit/HealthPulse.h"
 
@@ -41,6 +42,8 @@ DorvaleApp::DorvaleApp(AppModelSetup setup, QObject* parent)
     // The kit's texts follow the application's language choice.
     connect(&m_model->loc(), &AppLocalization::languageChanged, m_updates.get(), &FennexUpdates::syncFromDefaults);
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Password and token fields are heard by their labels, never by what is typed.
+    HiddenTextAccessible::install();
     // Return presses the focused button in every window, the sheets' own included.
     QCoreApplication::instance()->installEventFilter(new ReturnKeyActivation(this));
     // Room for the catalogue's icons at their shown size.

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QQuickItem>
+#include <QString>
 #include <QtQml/qqmlregistration.h>
 
 namespace Dorvale {
@@ -24,6 +25,9 @@ public:
     /// Tells that the keyboard works on the item now, while the focus stays with its
     /// owner: the entry an open list moved to by the arrow keys.
     Q_INVOKABLE void entryReached(QQuickItem* item) const;
+    /// Names the item without telling assistive technology: a text inside an owner that
+    /// announces the same line itself, so that one line shown is heard once.
+    Q_INVOKABLE void nameQuietly(QQuickItem* item, const QString& name) const;
 };
 
 }  // namespace Dorvale
