@@ -27,6 +27,7 @@
 
 using namespace DorvaleCLI;
 using DorvaleCLITest::HostOutcome;
+using DorvaleCLITest::runHost;
 using DorvaleCore::FennexHostOutdated::Finding;
 
 namespace {

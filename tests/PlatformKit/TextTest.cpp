@@ -235,7 +235,10 @@ TEST(TextTest, CharactersThatDrawAsNothingAreShownByTheirUnicodeClass)
     };
     for (const auto& [codePoint, shown] : hidden) {
         SCOPED_TRACE(shown);
-        const std::string text = "a" + utf8(codePoint) + "1";
+        // Appended, not prefixed: g++ 12 at -O2 takes a literal prefix for an overlapping copy.
+        std::string text = "a";
+        text += utf8(codePoint);
+        text += "1";
         EXPECT_EQ(visibleControlCharacters(text), "a" + shown + "1");
         EXPECT_EQ(visibleControlCharactersOnOneLine(text), "a" + shown + "1");
     }
