@@ -4,6 +4,8 @@
 
 #include "CommandKit/CommandKitSync.h"
 
+#include "PlatformKit/LocalTimeZone.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -189,6 +191,25 @@ TEST_P(CommandRunContractTest, PassesArgumentsUnchangedAndStandardInputIsTheNull
     std::string line;
     std::getline(log, line);
     EXPECT_EQ(line, "two words\x1f\x1fü\x1f--flag=$HOME\x1f*");
+}
+
+TEST_P(CommandRunContractTest, ChildGetsTheZoneTheUserGaveNotThePinnedOne)
+{
+    const std::string link = home.file("localtime");
+    std::filesystem::create_symlink("/usr/share/zoneinfo/Asia/Seoul", link);
+    home.setEnv("TZ", std::nullopt);
+    home.setEnv("TZDIR", std::nullopt);
+    PlatformKit::pinLocalTimeZone(link, "/usr/share/zoneinfo");
+    ASSERT_EQ(PlatformKit::pinnedLocalTimeZone(), "Asia/Seoul");
+    home.setEnv("DORVALE_CHILD_MARK", std::string("kept"));
+    const CommandResult pinned = run("/usr/bin/env");
+    EXPECT_EQ(pinned.stdout.find("TZ="), std::string::npos) << pinned.stdout;
+    EXPECT_NE(pinned.stdout.find("DORVALE_CHILD_MARK=kept\n"), std::string::npos);
+
+    home.setEnv("TZ", std::string("Europe/Berlin"));
+    EXPECT_NE(run("/usr/bin/env").stdout.find("TZ=Europe/Berlin\n"), std::string::npos);
+    // Forget the pin: no link there, so nothing is named again.
+    PlatformKit::pinLocalTimeZone(home.file("none"), "/usr/share/zoneinfo");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothRunners, CommandRunContractTest, ::testing::ValuesIn(runnerKinds()),

@@ -2,6 +2,7 @@
 
 #include "CommandKit/LaunchError.h"
 
+#include "PlatformKit/Environment.h"
 #include "PlatformKit/SystemError.h"
 
 #include <cerrno>
@@ -14,8 +15,6 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace CommandKit;
 
@@ -268,8 +267,10 @@ Detail::LaunchedChild Detail::launchChild(const LaunchRequest& request)
         for (const auto& [name, value] : *request.environment)
             environmentStrings.push_back(name + "=" + value);
         envp = nullTerminated(environmentStrings);
+    } else {
+        envp = PlatformKit::inheritableEnvironment();
     }
-    char* const* environment = request.environment ? envp.data() : environ;
+    char* const* environment = envp.data();
 
     if (request.endsWithParent) {
         child.pid = forkAndExec(request, argv.data(), environment, stdoutWrite.get(), stderrWrite.get());

@@ -5,11 +5,16 @@
 #include "DorvaleCLI/Dispatcher.h"
 #include "DorvaleCLI/Output.h"
 
+#include "PlatformKit/LocalTimeZone.h"
+
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv)
 {
+    // First, before any thread starts: the unpacking converts every entry's time to
+    // local time, which with the zone unnamed looks at /etc/localtime each time.
+    PlatformKit::pinLocalTimeZone();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     DorvaleCLI::CLIServices services;
     const auto status = DorvaleCLI::Dispatcher::run(arguments, services);

@@ -2,6 +2,7 @@
 
 #include "PlatformKit/FileStatus.h"
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/LocalTimeZone.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -38,11 +39,30 @@ std::optional<std::string> passwordHome(Lookup lookup)
 
 }  // namespace
 
+std::vector<char*> PlatformKit::inheritableEnvironment()
+{
+    // The zone was named for this program's own clock calls; a child (an application it
+    // opens may run for days) looks at the system's zone itself, as it would have.
+    const auto pinned = pinnedLocalTimeZone();
+    const std::string pinnedEntry = pinned ? "TZ=" + *pinned : std::string();
+    std::vector<char*> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (!pinned || pinnedEntry != *entry) {
+            entries.push_back(*entry);
+        }
+    }
+    entries.push_back(nullptr);
+    return entries;
+}
+
 EnvironmentMap PlatformKit::currentEnvironment()
 {
     EnvironmentMap result;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const std::string line(*entry);
+    for (char* const entry : inheritableEnvironment()) {
+        if (entry == nullptr) {
+            break;
+        }
+        const std::string line(entry);
         const std::size_t equals = line.find('=');
         if (equals == std::string::npos) {
             continue;

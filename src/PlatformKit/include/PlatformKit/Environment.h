@@ -3,13 +3,19 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace PlatformKit {
 
 using EnvironmentMap = std::map<std::string, std::string>;
 
-/// The program's own environment at the moment of the call.
+/// The program's own environment at the moment of the call, as a child would be given it:
+/// without a time zone the program pinned for itself (LocalTimeZone.h).
 [[nodiscard]] EnvironmentMap currentEnvironment();
+
+/// The same, as the null-terminated entries a child inherits: pointers into the program's
+/// environment, valid until it next changes.
+[[nodiscard]] std::vector<char*> inheritableEnvironment();
 
 /// One variable of the program's environment; absent when unset.
 [[nodiscard]] std::optional<std::string> environmentValue(const std::string& name);
