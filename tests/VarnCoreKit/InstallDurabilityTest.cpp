@@ -346,6 +346,23 @@ TEST_F(InstallDurabilityTest, TheDigestTakenWhileDownloadingDecides)
     expectNoLeftovers();
 }
 
+// The download goes once the tree is written, before the tree is flushed and put in place.
+TEST_F(InstallDurabilityTest, TheDownloadIsDeletedOnceItIsUnpacked)
+{
+    const SwapSeamsGuard guard;
+    InstallationStore store(storeFile);
+    std::vector<bool> downloadsEmptyAtTheExchange;
+    DownloadEngine::swapSeams().flushParent = [&](const std::string&) {
+        downloadsEmptyAtTheExchange.push_back(fs::is_empty(home.file("Library/Application Support/Varn/Downloads")));
+    };
+    install(store, first);
+    install(store, second);
+    EXPECT_EQ(downloadsEmptyAtTheExchange, std::vector<bool>({true, true}));
+    EXPECT_EQ(treeSnapshot(destination), second.tree);
+    expectRecordNamesTheTree();
+    expectNoLeftovers();
+}
+
 // A window shows the result first and deletes the replaced tree on a worker; until then
 // it waits under a name of ours that the next change sweeps.
 TEST_F(InstallDurabilityTest, TheReplacedTreeCanBeDeletedAfterTheResult)

@@ -362,6 +362,45 @@ TEST_F(ZipExtractionTest, GivesTheWellFormedBundleItsExactTree)
     EXPECT_EQ(treeSnapshot(staging), HostileBundles::wellFormedTree);
 }
 
+// The install deletes its download as soon as the tree no longer needs it, before the
+// flush, so that the zip's bytes are never written to disk for nothing.
+TEST_F(ZipExtractionTest, HandsBackTheZipClosedOnceEveryEntryIsWritten)
+{
+    const auto openDescriptorsOfTheZip = [this] {
+        int count = 0;
+        const fs::path target = fs::canonical(zip);
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            count += fs::read_symlink(entry.path(), error) == target ? 1 : 0;
+        }
+        return count;
+    };
+    makeZip(zip, HostileBundles::wellFormedEntries);
+    ZipExtraction extraction(zip);
+    ASSERT_EQ(openDescriptorsOfTheZip(), 1);
+    int calls = 0;
+    extraction.extractInto(staging, [&] {
+        ++calls;
+        EXPECT_EQ(openDescriptorsOfTheZip(), 0);
+        EXPECT_EQ(treeSnapshot(staging), HostileBundles::wellFormedTree) << "read before every entry was written";
+        fs::remove(zip);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(treeSnapshot(staging), HostileBundles::wellFormedTree);
+    EXPECT_THROW(extraction.extractInto(home.file("again")), std::logic_error);
+
+    // An unpacking that fails keeps the zip for its caller, who deletes it anyway.
+    makeZip(zip, {{"payload.bin", "CORRUPTME-CORRUPTME-CORRUPTME"}}, true);
+    std::string bytes = readBytes(zip);
+    bytes[bytes.find("CORRUPTME")] = 'X';
+    writeBytes(zip, bytes);
+    fs::remove_all(staging);
+    fs::create_directories(staging);
+    EXPECT_THROW(ZipExtraction(zip).extractInto(staging, [&] { ++calls; }), DownloadError);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(fs::exists(zip));
+}
+
 TEST_F(ZipExtractionTest, MasksModesWith022AndDropsSpecialBits)
 {
     makeZip(zip, {{"bin/tool", "x", std::nullopt, 0755},

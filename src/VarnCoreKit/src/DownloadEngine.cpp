@@ -120,10 +120,11 @@ void DownloadEngine::reportStep(InstallStep step) const
     }
 }
 
-std::string DownloadEngine::unpackBeside(const std::string& zip, const std::string& destination) const
+std::string DownloadEngine::unpackBeside(const std::string& zip, const std::string& destination,
+                                         const std::function<void()>& zipRead) const
 {
     // Judged whole before anything is created: names, links, sizes, local headers.
-    const ZipExtraction extraction(zip);
+    ZipExtraction extraction(zip);
 
     const std::string parent = PlatformKit::deletingLastPathComponent(destination);
     const std::string staging = PlatformKit::appendingPathComponent(
@@ -138,7 +139,7 @@ std::string DownloadEngine::unpackBeside(const std::string& zip, const std::stri
         reportStep(InstallStep::unpacking);
         // Writes, checks and flushes the tree (in one flush of its file system after the
         // last write), so the exchange never names unwritten files.
-        extraction.extractInto(staging);
+        extraction.extractInto(staging, zipRead);
     } catch (...) {
         TreeRemoval::removeTreeOrWarn(staging, "staging");
         throw;

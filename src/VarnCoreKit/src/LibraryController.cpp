@@ -29,24 +29,32 @@ DownloadError refusal(const char* key, DownloadError::Kind kind, std::int64_t pr
     return DownloadError(Localized::format(key, {std::to_string(productId)}), kind);
 }
 
-// Deletes the downloaded bundle when the install ends, however it ends.
+// Deletes the downloaded bundle when the install ends, however it ends, or as soon as
+// it is read whole.
 class DownloadedZip final {
 public:
     explicit DownloadedZip(std::string path) : m_path(std::move(path)) {}
-    ~DownloadedZip()
-    {
-        if (std::remove(m_path.c_str()) != 0 && errno != ENOENT) {
-            const int error = errno;
-            std::cerr << "warning: install zip cleanup failed: " << PlatformKit::errnoText(error) << '\n';
-        }
-    }
+    ~DownloadedZip() { discard(); }
     DownloadedZip(const DownloadedZip&) = delete;
     DownloadedZip& operator=(const DownloadedZip&) = delete;
 
     [[nodiscard]] const std::string& path() const { return m_path; }
 
+    void discard()
+    {
+        if (m_discarded) {
+            return;
+        }
+        m_discarded = true;
+        if (std::remove(m_path.c_str()) != 0 && errno != ENOENT) {
+            const int error = errno;
+            std::cerr << "warning: install zip cleanup failed: " << PlatformKit::errnoText(error) << '\n';
+        }
+    }
+
 private:
     std::string m_path;
+    bool m_discarded = false;
 };
 
 
@@ -99,7 +107,7 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
     const std::optional<Installation> current =
         ProductDestinations::holdForInstall(destinations, m_installations, folder, productId, slug);
     InstallDestination& held = *destinations->named(slug);
-    const DownloadedZip zip(held.bundlePath());
+    DownloadedZip zip(held.bundlePath());
     // Taken while the bytes arrived where the client can: the zip is not read twice.
     const std::optional<std::string> downloadedDigest =
         m_api->downloadBundle(productId, zip.path(), bundle.size, std::move(stop));
@@ -113,7 +121,8 @@ void LibraryController::install(const LibraryItem& item, const Folder& folder, s
         throw refusal("LibraryController.message-4", DownloadError::Kind::digestMismatch, productId);
     }
 
-    const std::string staged = m_downloadEngine.unpackBeside(zip.path(), destination);
+    // Deleted before the unpacked tree is flushed: its bytes need not reach the disk.
+    const std::string staged = m_downloadEngine.unpackBeside(zip.path(), destination, [&zip] { zip.discard(); });
     held.replace(staged,
                  {.record = Installation{
                       .folderId = folder.id,

@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -497,8 +498,11 @@ std::uint64_t ZipExtraction::unpackedBound(std::uint64_t zipBytes)
     return std::max(floor, zipBytes > UINT64_MAX / ratio ? UINT64_MAX : zipBytes * ratio);
 }
 
-void ZipExtraction::extractInto(const std::string& staging) const
+void ZipExtraction::extractInto(const std::string& staging, const std::function<void()>& zipRead)
 {
+    if (!m_zipFd.valid()) {
+        throw std::logic_error("a zip is unpacked once");
+    }
     // Refused before anything is created: a path the system cannot name would be made
     // by one-at-a-time folder opens, then fail every later check.
     if (staging.size() + 1 + m_plan->longestPath > longestAbsolutePath) {
@@ -544,6 +548,12 @@ void ZipExtraction::extractInto(const std::string& staging) const
     for (const ZipPlannedItem& folder : m_plan->folderEntries) {
         finishFolder(rootFd, folder, run, umask);
         run.throwIfFailed();
+    }
+    // Read whole: every handle of the zip is closed, so that a zip deleted now is never
+    // written back by the flush below.
+    m_zipFd.reset();
+    if (zipRead) {
+        zipRead();
     }
     // The root was made private while it filled up; the tree is open to read as a whole.
     // Then the whole tree goes to disk in one flush of its file system, through the

@@ -38,8 +38,10 @@ public:
     /// empty zip, entries that are absolute or have a ".." component, and unpacked items
     /// or symbolic links that lead outside the unpacked tree or never resolve are
     /// refused; a failure is one line ("zip listing failed (<reason>): ...", "unzip
-    /// failed (<reason>): <entry>"). Nothing is left behind on failure.
-    [[nodiscard]] std::string unpackBeside(const std::string& zip, const std::string& destination) const;
+    /// failed (<reason>): <entry>"). Nothing is left behind on failure. `zipRead` is
+    /// called once the zip is read whole and closed, before the flush (ZipExtraction).
+    [[nodiscard]] std::string unpackBeside(const std::string& zip, const std::string& destination,
+                                           const std::function<void()>& zipRead = {}) const;
 
     /// Puts the staged tree in the destination's place in one step (an exchange of the
     /// two names; where the file system cannot exchange, two renames through

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,7 +51,12 @@ public:
     /// DownloadEngine::unpackTimeout for that bound, a failed flush), or the tree check's
     /// errors; PlatformKit::FileError when the staging folder cannot be opened. Leaves
     /// what it wrote for the caller to remove.
-    void extractInto(const std::string& staging) const;
+    ///
+    /// Once every entry is written the zip is closed and `zipRead` called, before the
+    /// tree is flushed: a caller that deletes the zip anyway deletes it there, and the
+    /// flush does not write its bytes to disk for nothing. Unpacks once: the zip stays
+    /// closed afterwards.
+    void extractInto(const std::string& staging, const std::function<void()>& zipRead = {});
 
     /// The most a zip of this many bytes may unpack to: far above what real bundles
     /// reach, far below what a zip bomb inflates to.
