@@ -7,6 +7,7 @@
 #include "DorvaleCore/URLSessionFetcher.h"
 #include "DorvaleCore/URLSessionZipDownloader.h"
 
+#include "FeedFixture.h"
 #include "HostAppFixture.h"
 #include "HostCLIRun.h"
 #include "LoopbackServer.h"
@@ -159,54 +160,85 @@ TEST_F(FennexHostCLITest, OtherSubcommandsAreNotItsOwn)
     EXPECT_EQ(refused.out, "");
 }
 
-// A replay: the feed offers a genuine, correctly signed release whose build is older than
-// the installed one by the order of builds ("1" before "2.0b1"). Over a loopback CDN with
-// the real fetcher and installer, neither command takes it, and the installer's own guard
-// refuses it when it is offered anyway.
-TEST(FennexHostCLIEndToEndTest, ASignedReleaseOlderThanTheInstalledBuildIsNeitherOfferedNorInstalled)
-{
+namespace {
+
+// The real fetcher and installer over a loopback CDN, and an installed Viewer.app of the
+// given build whose feed is the CDN's appcast.xml, signed by `publisher`.
+class FennexHostCLIEndToEndTest : public ::testing::Test {
+protected:
+    void installViewer(const std::string& build)
+    {
+        home.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.file("no-session-bus"));
+        home.setEnv("LANG", "en_US.UTF-8");
+        PlatformKit::createDirectories(home.file("tmp"));
+        home.setEnv("TMPDIR", home.file("tmp"));
+        app = DorvaleCoreTest::writeHostApp(
+            applications, "Viewer.app",
+            DorvaleCoreTest::hostAppInfo(bundleID, build, cdn.baseURL() + "/appcast.xml", publisher.publicKeyBase64()));
+        TestSupport::writeTestFile(app + "/Contents/MacOS/Viewer", "binary " + build, 0755);
+    }
+
+    /// Serves a genuinely signed zip of Viewer.app at the build, and answers its feed item.
+    DorvaleCoreTest::FeedItem publish(const std::string& build)
+    {
+        const std::string zip = home.file("viewer-" + build + ".zip");
+        TestSupport::makeZip(zip, {{"Viewer.app/Contents/Info.plist",
+                                    R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+                                    "<key>CFBundleIdentifier</key><string>" + bundleID + "</string>"
+                                    "<key>CFBundleVersion</key><string>" + build + "</string>"
+                                    "<key>CFBundleShortVersionString</key><string>" + build + "</string></dict></plist>"},
+                                   {"Viewer.app/Contents/MacOS/Viewer", "binary " + build, std::nullopt, 0755}});
+        const std::string bytes = *PlatformKit::readFile(zip);
+        cdn.reply("GET", "/viewer-" + build + ".zip", {.body = bytes, .contentType = "application/zip"});
+        return {.build = build,
+                .url = cdn.baseURL() + "/viewer-" + build + ".zip",
+                .length = static_cast<std::int64_t>(bytes.size()),
+                .signature = publisher.sign(bytes)};
+    }
+
+    void serveFeed(const std::vector<DorvaleCoreTest::FeedItem>& items)
+    {
+        cdn.reply("GET", "/appcast.xml", {.body = DorvaleCoreTest::appcast(items), .contentType = "application/rss+xml"});
+    }
+
+    HostOutcome run(const std::vector<std::string>& rest)
+    {
+        const FennexHostCLI host(applications, fetcher, [this](const Finding& finding) { install.apply(finding); });
+        return runHost(host, rest, services);
+    }
+
     TestSupport::TempHome home;
-    home.setEnv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.file("no-session-bus"));
-    home.setEnv("LANG", "en_US.UTF-8");
-    PlatformKit::createDirectories(home.file("tmp"));
-    home.setEnv("TMPDIR", home.file("tmp"));
     TestSupport::LoopbackServer cdn;
     const TestSupport::SigningKey publisher;
     const std::string bundleID = "net.kelvane.viewer";
     const std::string applications = home.file("Applications");
-    const std::string app = DorvaleCoreTest::writeHostApp(
-        applications, "Viewer.app",
-        DorvaleCoreTest::hostAppInfo(bundleID, "2.0b1", cdn.baseURL() + "/appcast.xml", publisher.publicKeyBase64()));
-    TestSupport::writeTestFile(app + "/Contents/MacOS/Viewer", "binary 2.0b1", 0755);
-    const std::string before = TestSupport::treeSnapshot(app);
-
-    const std::string zip = home.file("viewer-1.zip");
-    TestSupport::makeZip(zip, {{"Viewer.app/Contents/Info.plist",
-                                R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
-                                "<key>CFBundleIdentifier</key><string>" + bundleID + "</string>"
-                                "<key>CFBundleVersion</key><string>1</string>"
-                                "<key>CFBundleShortVersionString</key><string>1.0</string></dict></plist>"},
-                               {"Viewer.app/Contents/MacOS/Viewer", "binary 1", std::nullopt, 0755}});
-    const std::string bytes = *PlatformKit::readFile(zip);
-    const std::string signature = publisher.sign(bytes);
-    const std::string zipURL = cdn.baseURL() + "/viewer-1.zip";
-    cdn.reply("GET", "/appcast.xml",
-              {.body = DorvaleCoreTest::appcastOf("1", "1.0", zipURL, signature), .contentType = "application/rss+xml"});
-    cdn.reply("GET", "/viewer-1.zip", {.body = bytes, .contentType = "application/zip"});
-
+    std::string app;
     const PlatformKit::URLSession session;
-    const DorvaleCore::NativeFennexReceive::URLSessionFetcher fetcher(session);
+    const DorvaleCore::NativeFennexReceive::URLSessionFetcher fetcher{session};
     const VarnCoreKit::DownloadEngine engine;
-    const DorvaleCore::URLSessionZipDownloader downloader(session);
-    const DorvaleCore::FennexHostInstall install(engine, downloader);
-    const FennexHostCLI host(applications, fetcher, [&install](const Finding& finding) { install.apply(finding); });
+    const DorvaleCore::URLSessionZipDownloader downloader{session};
+    const DorvaleCore::FennexHostInstall install{engine, downloader};
     CLIServices services;
+};
 
-    HostOutcome outcome = runHost(host, {"outdated"}, services);
+}  // namespace
+
+// A replay: the feed offers a genuine, correctly signed release whose build is older than
+// the installed one by the order of builds ("1" before "2.0b1"). Over a loopback CDN with
+// the real fetcher and installer, neither command takes it, and the installer's own guard
+// refuses it when it is offered anyway.
+TEST_F(FennexHostCLIEndToEndTest, ASignedReleaseOlderThanTheInstalledBuildIsNeitherOfferedNorInstalled)
+{
+    installViewer("2.0b1");
+    const std::string before = TestSupport::treeSnapshot(app);
+    const DorvaleCoreTest::FeedItem older = publish("1");
+    serveFeed({older});
+
+    HostOutcome outcome = run({"outdated"});
     EXPECT_EQ(outcome.out, "software outdated=0\n");
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(runHost(host, {"outdated", "--json"}, services).out, "[\n\n]\n");
-    outcome = runHost(host, {"update", "--all"}, services);
+    EXPECT_EQ(run({"outdated", "--json"}).out, "[\n\n]\n");
+    outcome = run({"update", "--all"});
     EXPECT_TRUE(outcome.out.starts_with("software update --all fennex-host=0\ndone fennex=0/0 ")) << outcome.out;
     EXPECT_EQ(outcome.status, 0);
     EXPECT_FALSE(cdn.requests("/appcast.xml").empty()) << "the feed was read";
@@ -216,8 +248,9 @@ TEST(FennexHostCLIEndToEndTest, ASignedReleaseOlderThanTheInstalledBuildIsNeithe
     // Handed a finding for it all the same (the window passes findings on), the installer
     // refuses the signed zip for its build once it has read it.
     const Finding offered{.name = "Viewer.app", .bundleID = bundleID, .appPath = app, .installedBuild = "2.0b1",
-                          .publishedBuild = "1", .publishedShort = "1.0", .enclosureURL = zipURL,
-                          .edSignature = signature, .scanned = true, .scannedPublicKey = publisher.publicKeyBase64()};
+                          .publishedBuild = "1", .publishedShort = "", .enclosureURL = *older.url,
+                          .edSignature = older.signature, .scanned = true,
+                          .scannedPublicKey = publisher.publicKeyBase64()};
     try {
         install.apply(offered);
         ADD_FAILURE() << "replaced";
@@ -226,4 +259,37 @@ TEST(FennexHostCLIEndToEndTest, ASignedReleaseOlderThanTheInstalledBuildIsNeithe
     }
     EXPECT_EQ(cdn.requests("/viewer-1.zip").size(), 1u);
     EXPECT_EQ(TestSupport::treeSnapshot(app), before);
+}
+
+// An honest feed lists its releases newest first, the betas of 1.0 after them. Its newest
+// is 1.0.2 whatever the order: the installed 1.0.2 is current and stays, and an installed
+// 1.0.1 is replaced by 1.0.2, never by a beta.
+TEST_F(FennexHostCLIEndToEndTest, AFeedWithItsBetasLastOffersItsNewestRelease)
+{
+    installViewer("1.0.2");
+    std::vector<DorvaleCoreTest::FeedItem> items;
+    for (const std::string build : {"1.0.2", "1.0.1", "1.0", "1.0b2", "1.0b1"}) {
+        items.push_back(publish(build));
+    }
+    serveFeed(items);
+    const std::string current = TestSupport::treeSnapshot(app);
+    EXPECT_EQ(run({"outdated"}).out, "software outdated=0\n");
+    HostOutcome outcome = run({"update", "--all"});
+    EXPECT_TRUE(outcome.out.starts_with("software update --all fennex-host=0\ndone fennex=0/0 ")) << outcome.out;
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(TestSupport::treeSnapshot(app), current);
+
+    installViewer("1.0.1");
+    outcome = run({"outdated"});
+    EXPECT_TRUE(outcome.out.starts_with("software outdated=1\n  Viewer.app 1.0.1 → 1.0.2")) << outcome.out;
+    outcome = run({"update", "--all"});
+    EXPECT_TRUE(outcome.out.starts_with("software update --all fennex-host=1\nfennex 1/1 Viewer.app\nok fennex " +
+                                        bundleID + "\ndone fennex=1/1 "))
+        << outcome.out;
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(PlatformKit::readFile(app + "/Contents/MacOS/Viewer"), std::optional<std::string>("binary 1.0.2"));
+    for (const std::string beta : {"1.0b2", "1.0b1", "1.0", "1.0.1"}) {
+        EXPECT_TRUE(cdn.requests("/viewer-" + beta + ".zip").empty()) << beta;
+    }
+    EXPECT_EQ(run({"outdated"}).out, "software outdated=0\n");
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,4 +149,36 @@ TEST(FennexAppcastTest, SelectionComparesBuildsOnly)
         {"0.1", "-5", "negative", 3},
     };
     EXPECT_EQ(FennexAppcast::newest(releases), releases[1]);
+}
+
+TEST(FennexAppcastTest, TheNewestReleaseIsTheSameForEveryOrderOfTheItems)
+{
+    const struct {
+        std::string name;
+        std::vector<std::string> builds;
+        std::string newest;
+    } cases[] = {
+        // An honest feed: releases newest first, the betas of 1.0 after them.
+        {"releases and their betas", {"1.0.2", "1.0.1", "1.0", "1.0b2", "1.0b1"}, "1.0.2"},
+        {"pre-releases of every kind", {"1.2rc1", "1.2", "1.2.3", "1.2a1", "1.2.3b1"}, "1.2.3"},
+        {"separators alike", {"1.0-1", "1.0", "1.0.1", "1.0b1"}, "1.0.1"},
+        {"builds that compare the same", {"1", "1.0", "1.0.0", "1.0b9"}, "1.0.0"},
+        {"no build, a text build and numbers", {"", "v9", "2", "10"}, "10"},
+        {"text builds alone", {"", "beta", "alpha", "rc"}, "rc"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::vector<Release> releases;
+        for (const std::string& build : testCase.builds) {
+            releases.push_back({.shortVersion = "for " + build, .build = build});
+        }
+        std::sort(releases.begin(), releases.end(), [](const Release& a, const Release& b) { return a.build < b.build; });
+        do {
+            const std::optional<Release> newest = FennexAppcast::newest(releases);
+            ASSERT_TRUE(newest);
+            ASSERT_EQ(newest->build, testCase.newest);
+            ASSERT_EQ(newest->shortVersion, "for " + testCase.newest);
+        } while (std::next_permutation(releases.begin(), releases.end(),
+                                       [](const Release& a, const Release& b) { return a.build < b.build; }));
+    }
 }

@@ -85,6 +85,23 @@ TEST(UnicodeTest, PrecomposingJoinsCanonicalEquivalents)
     }
 }
 
+TEST(UnicodeTest, LettersAreTheAlphabeticCharacters)
+{
+    const struct {
+        std::string text;
+        bool letter;
+    } cases[] = {
+        {"b", true},   {".rc", true},           {"\xCE\xB2", true} /* β */, {"\xEA\xB0\x80", true} /* 가 */,
+        {"", false},   {".-+_~", false},        {"\xE2\x98\x85", false} /* ★ */,
+        {"7", false},  {"\xD9\xA1", false} /* Arabic-Indic one */, {"\xCC\x81", false} /* a lone accent */,
+        {"\xFF", false}, {" \t", false},
+    };
+    for (const auto& [text, letter] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(holdsLetter(text), letter);
+    }
+}
+
 TEST(UnicodeTest, LocalizedComparisonIgnoresCaseButNotAccents)
 {
     struct Case {

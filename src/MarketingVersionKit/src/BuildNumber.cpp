@@ -3,8 +3,6 @@
 #include "PlatformKit/Unicode.h"
 
 #include <algorithm>
-#include <compare>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -12,9 +10,19 @@ using namespace MarketingVersionKit;
 
 namespace {
 
+// Every build is read as an endless row of places: the runs it has, then digit runs of 0
+// and ends that are alike separators. Each place is totally ordered on its own, so
+// comparing the rows place by place is an order of builds.
+enum class RunKind { digits, text, separators };
+
 struct Run {
     std::string_view text;
-    bool digits = false;
+    RunKind kind = RunKind::digits;
+};
+
+struct Build {
+    std::string text;  // NFC
+    std::vector<Run> runs;
 };
 
 bool isDigit(char c)
@@ -22,17 +30,21 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-std::vector<Run> runsOf(std::string_view build)
+Build read(std::string_view raw)
 {
-    std::vector<Run> runs;
-    while (!build.empty()) {
-        const bool digits = isDigit(build.front());
-        const auto end = std::find_if(build.begin(), build.end(), [digits](char c) { return isDigit(c) != digits; });
-        const auto length = static_cast<std::size_t>(end - build.begin());
-        runs.push_back({build.substr(0, length), digits});
-        build.remove_prefix(length);
+    Build build{PlatformKit::precomposed(raw), {}};
+    std::string_view rest = build.text;
+    while (!rest.empty()) {
+        const bool digits = isDigit(rest.front());
+        const auto end = std::find_if(rest.begin(), rest.end(), [digits](char c) { return isDigit(c) != digits; });
+        const std::string_view run = rest.substr(0, static_cast<std::size_t>(end - rest.begin()));
+        const RunKind kind = digits ? RunKind::digits
+                             : PlatformKit::holdsLetter(run) ? RunKind::text
+                                                             : RunKind::separators;
+        build.runs.push_back({run, kind});
+        rest.remove_prefix(run.size());
     }
-    return runs;
+    return build;
 }
 
 std::string_view withoutLeadingZeros(std::string_view digits)
@@ -41,7 +53,7 @@ std::string_view withoutLeadingZeros(std::string_view digits)
     return first == std::string_view::npos ? std::string_view() : digits.substr(first);
 }
 
-/// Digit runs of any length by value: no run can overflow.
+/// Digit runs of any length by value: no run can overflow. An empty run is 0.
 std::strong_ordering compareDigits(std::string_view a, std::string_view b)
 {
     a = withoutLeadingZeros(a);
@@ -52,51 +64,70 @@ std::strong_ordering compareDigits(std::string_view a, std::string_view b)
     return a.compare(b) <=> 0;
 }
 
-std::partial_ordering compareRuns(const Run& a, const Run& b)
+/// Two runs at the same place of builds that begin alike, so both are digits or neither.
+/// Past a build's end `run` is null: a digit run of 0, or an end alike separators.
+std::strong_ordering compareAt(const Run* a, const Run* b, bool digitPlace)
 {
-    if (a.digits != b.digits) {
-        return std::partial_ordering::unordered;
+    if (digitPlace) {
+        return compareDigits(a ? a->text : std::string_view(), b ? b->text : std::string_view());
     }
-    // UTF-8 byte order (char_traits compares as unsigned char) is the order of scalar values.
-    return a.digits ? compareDigits(a.text, b.text) : a.text.compare(b.text) <=> 0;
+    const bool aText = a && a->kind == RunKind::text;
+    const bool bText = b && b->kind == RunKind::text;
+    if (aText && bText) {
+        // UTF-8 byte order (char_traits compares as unsigned char) is the order of scalar values.
+        return a->text.compare(b->text) <=> 0;
+    }
+    return bText <=> aText;  // a text run, the pre-release, comes first
 }
 
-/// How a build compares with one that ended where `rest` begins.
-std::partial_ordering compareRest(std::span<const Run> rest, bool shorterIsEmpty)
+bool beginsWithDigit(const Build& build)
 {
-    for (const Run& run : rest) {
-        if (run.digits) {
-            if (!withoutLeadingZeros(run.text).empty()) {
-                return std::partial_ordering::greater;
-            }
-        } else if (run.text != ".") {
-            return shorterIsEmpty ? std::partial_ordering::unordered : std::partial_ordering::less;
+    return !build.runs.empty() && build.runs.front().kind == RunKind::digits;
+}
+
+std::partial_ordering compareBuilds(const Build& a, const Build& b)
+{
+    if (a.runs.empty() || b.runs.empty()) {
+        return !a.runs.empty() <=> !b.runs.empty();
+    }
+    if (beginsWithDigit(a) != beginsWithDigit(b)) {
+        return std::partial_ordering::unordered;
+    }
+    const bool digitsFirst = beginsWithDigit(a);
+    const std::size_t places = std::max(a.runs.size(), b.runs.size());
+    for (std::size_t place = 0; place < places; ++place) {
+        const Run* left = place < a.runs.size() ? &a.runs[place] : nullptr;
+        const Run* right = place < b.runs.size() ? &b.runs[place] : nullptr;
+        const bool digitPlace = (place % 2 == 0) == digitsFirst;
+        if (const std::strong_ordering order = compareAt(left, right, digitPlace); order != 0) {
+            return order;
         }
     }
     return std::partial_ordering::equivalent;
 }
 
-std::partial_ordering compareBuilds(std::string_view a, std::string_view b)
-{
-    const std::string left = PlatformKit::precomposed(a);
-    const std::string right = PlatformKit::precomposed(b);
-    const std::vector<Run> leftRuns = runsOf(left);
-    const std::vector<Run> rightRuns = runsOf(right);
-    const std::size_t common = std::min(leftRuns.size(), rightRuns.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        if (const std::partial_ordering order = compareRuns(leftRuns[i], rightRuns[i]); order != 0) {
-            return order;
-        }
-    }
-    if (leftRuns.size() > common) {
-        return compareRest(std::span(leftRuns).subspan(common), rightRuns.empty());
-    }
-    return 0 <=> compareRest(std::span(rightRuns).subspan(common), leftRuns.empty());
-}
-
 }  // namespace
+
+std::partial_ordering BuildNumber::compare(std::string_view a, std::string_view b)
+{
+    return compareBuilds(read(a), read(b));
+}
 
 bool BuildNumber::isNewer(std::string_view candidate, std::string_view reference)
 {
-    return compareBuilds(candidate, reference) > 0;
+    return compare(candidate, reference) > 0;
+}
+
+bool BuildNumber::outranks(std::string_view candidate, std::string_view other)
+{
+    const Build left = read(candidate);
+    const Build right = read(other);
+    const std::partial_ordering order = compareBuilds(left, right);
+    if (order == std::partial_ordering::unordered) {
+        return beginsWithDigit(left);
+    }
+    if (order != 0) {
+        return order > 0;
+    }
+    return left.text > right.text;
 }

@@ -21,7 +21,7 @@ std::optional<FennexAppcast::Release> FennexAppcast::newest(const std::vector<Re
     }
     const Release* best = &releases.front();
     for (const auto& release : releases) {
-        if (BuildNumber::isNewer(release.build, best->build)) {
+        if (BuildNumber::outranks(release.build, best->build)) {
             best = &release;
         }
     }

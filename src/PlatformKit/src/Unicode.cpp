@@ -162,6 +162,19 @@ std::string PlatformKit::precomposed(std::string_view text)
     return out;
 }
 
+bool PlatformKit::holdsLetter(std::string_view text)
+{
+    const std::int32_t length = checkedLength(text);
+    for (std::int32_t index = 0; index < length;) {
+        UChar32 codePoint = 0;
+        U8_NEXT(text.data(), index, length, codePoint);
+        if (codePoint >= 0 && u_hasBinaryProperty(codePoint, UCHAR_ALPHABETIC)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int PlatformKit::localizedCaseInsensitiveCompare(std::string_view a, std::string_view b)
 {
     UErrorCode status = U_ZERO_ERROR;

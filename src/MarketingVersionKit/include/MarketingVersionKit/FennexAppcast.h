@@ -29,8 +29,8 @@ struct Release {
 /// carry a version.
 [[nodiscard]] std::optional<Release> newest(std::string_view feed);
 
-/// The newest of the releases by build (BuildNumber::isNewer); among builds of which
-/// none is newer (equal, or with no order) the first one.
+/// The newest of the releases by build (BuildNumber::outranks), whatever their order;
+/// of releases with the very same build, the first one.
 [[nodiscard]] std::optional<Release> newest(const std::vector<Release>& releases);
 
 }  // namespace MarketingVersionKit::FennexAppcast

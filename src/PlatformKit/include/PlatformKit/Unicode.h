@@ -25,6 +25,10 @@ public:
 /// as U+00E9 are the same bytes.
 [[nodiscard]] std::string precomposed(std::string_view text);
 
+/// Whether the text holds a letter: a character with the Unicode Alphabetic property
+/// ("b", "β", "가"; not "-", "+", "★" or a digit). An ill-formed byte is no letter.
+[[nodiscard]] bool holdsLetter(std::string_view text);
+
 /// Compares with the collation of the process's current locale (the root collation when
 /// the locale is C/POSIX), ignoring letter case but not accents: negative, zero or
 /// positive as a sorts before, with or after b. "apple" and "APPLE" compare equal.
