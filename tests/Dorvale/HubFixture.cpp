@@ -29,6 +29,19 @@ bool effectivelyVisible(const QQuickItem& item)
     return item.isVisible() && item.opacity() > 0;
 }
 
+void collectShownButtons(QQuickItem& item, QList<QQuickItem*>& found)
+{
+    if (!effectivelyVisible(item)) {
+        return;
+    }
+    if (item.inherits("QQuickAbstractButton")) {
+        found.push_back(&item);
+    }
+    for (QQuickItem* child : item.childItems()) {
+        collectShownButtons(*child, found);
+    }
+}
+
 }  // namespace
 
 HubFixture::HubFixture()
@@ -142,4 +155,46 @@ void HubFixture::click(QQuickItem* button)
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isEnabled()) << button->objectName().toStdString() << " is disabled";
     QMetaObject::invokeMethod(button, "clicked");
+}
+
+QStringList HubFixture::keeperMisjudgements(QQuickWindow& window, const Dorvale::AppModel& model)
+{
+    QStringList destructiveTexts;
+    for (const char* key : {"action.sign_out", "action.delete", "fleet.delete_selected", "hub.trash"}) {
+        destructiveTexts << model.text(QString::fromLatin1(key), model.language());
+    }
+    auto* keeper = window.property("keyboardKeeper").value<QObject*>();
+    auto* pane = window.property("shownPane").value<QQuickItem*>();
+    if (keeper == nullptr || pane == nullptr) {
+        return {"the window has no keyboard keeper over a pane"};
+    }
+    const auto named = [](const QQuickItem* button) {
+        return button->objectName() + " \"" + button->property("text").toString() + "\"";
+    };
+    QStringList wrong;
+    QList<QQuickItem*> buttons;
+    collectShownButtons(*pane, buttons);
+    bool destructiveShown = false;
+    for (QQuickItem* button : buttons) {
+        QVariant judged;
+        QMetaObject::invokeMethod(keeper, "isDestructive", Q_RETURN_ARG(QVariant, judged),
+                                  Q_ARG(QVariant, QVariant::fromValue<QObject*>(button)));
+        const bool destructive = destructiveTexts.contains(button->property("text").toString());
+        destructiveShown = destructiveShown || destructive;
+        if (judged.toBool() != destructive) {
+            wrong << named(button) + (destructive ? " may take the keyboard" : " is passed over");
+        }
+    }
+    if (!destructiveShown) {
+        wrong << "the pane shows no destructive button";
+    }
+    QVariant target;
+    QMetaObject::invokeMethod(keeper, "firstControl", Q_RETURN_ARG(QVariant, target));
+    const auto* first = target.value<QQuickItem*>();
+    if (first == nullptr) {
+        wrong << "the keeper hands the keyboard to nothing";
+    } else if (destructiveTexts.contains(first->property("text").toString())) {
+        wrong << "the keeper hands the keyboard to " + named(first);
+    }
+    return wrong;
 }

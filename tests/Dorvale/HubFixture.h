@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <string>
@@ -50,6 +51,11 @@ public:
     [[nodiscard]] static bool shows(QQuickWindow& window, const QString& objectName);
     /// Presses the button (its clicked signal) of that name.
     static void click(QQuickItem* button);
+    /// Where the window's keyboard keeper misjudges the shown pane, one line each: a shown
+    /// button titled as a destructive action (Sign out, Delete, Move to Trash) in the model's
+    /// language that the keeper would hand the keyboard to, another button it would pass
+    /// over, a hand-over target that is destructive, or a pane that shows no destructive button.
+    [[nodiscard]] static QStringList keeperMisjudgements(QQuickWindow& window, const Dorvale::AppModel& model);
 
 protected:
     TestSupport::LoopbackServer m_server;

@@ -369,6 +369,20 @@ TEST_F(HubFleetPaneTest, ChipsAndRowActionsFollowEachAppsState)
     EXPECT_FALSE(HubFixture::shows(*window, "fleetChip-ledger-tarko"));
 }
 
+// The keyboard keeper knows the fleet's trash buttons, the batch one and each row's, and
+// hands the keyboard to none of them when a control of the pane leaves the screen.
+TEST_F(HubFleetPaneTest, TheKeeperHandsTheKeyboardToNoTrashButton)
+{
+    for (const char* language : {"en", "ko"}) {
+        SCOPED_TRACE(language);
+        DorvaleApp app(setup());
+        QQuickWindow* window = openFleet(app, language);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(HubFixture::shows(*window, "fleet-delete-ledger-tarko"));
+        EXPECT_EQ(HubFixture::keeperMisjudgements(*window, app.model()).join("\n").toStdString(), "");
+    }
+}
+
 TEST_F(HubFleetPaneTest, WhileBusyOnlyTheSearchAndTheFiltersWork)
 {
     DorvaleApp app(setup());

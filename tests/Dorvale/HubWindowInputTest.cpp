@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -530,4 +531,61 @@ TEST_F(HubWindowInputTest, TheSheetsOwnWindowHandsTheKeyboardBackToTheHub)
     EXPECT_FALSE(sheet->isVisible());
     // The keyboard is the hub's again, whatever the window manager does.
     EXPECT_TRUE(QmlHarness::waitFor([&] { return QGuiApplication::focusWindow() == window; }));
+}
+
+// Ctrl+Q quits from whichever window has the keyboard: the hub, the hub under its product
+// sheet, the sheet's own window (the sheet of a small hub, which the desktop activates as
+// it opens) and Settings.
+TEST_F(HubWindowInputTest, CtrlQQuitsFromEveryWindow)
+{
+    serveInstallable(1);
+    const auto ownWindow = [](const char* name) -> QQuickWindow* {
+        for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+            if (shown->objectName() == QLatin1String(name) && shown->isVisible()) {
+                return qobject_cast<QQuickWindow*>(shown);
+            }
+        }
+        return nullptr;
+    };
+    const struct {
+        const char* window;
+        QSize hubSize;
+        bool sheet;
+    } cases[] = {{"hubWindow", {720, 480}, false},
+                 {"hubWindow", {1024, 700}, true},
+                 {"productDetailWindow", {720, 480}, true},
+                 {"settingsWindow", {720, 480}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + (c.sheet ? " with the sheet" : ""));
+        DorvaleApp app(setup());
+        AppModel& model = app.model();
+        QQuickWindow* hub = openSignedInHub(app, c.hubSize.width(), c.hubSize.height());
+        ASSERT_NE(hub, nullptr);
+        hub->requestActivate();
+        if (c.sheet) {
+            item(*hub, "card-1")->forceActiveFocus(Qt::TabFocusReason);
+            press(*hub, Qt::Key_Return);
+            settleHub(model);
+            ASSERT_FALSE(hub->property("detailProductId").isNull());
+        }
+        if (std::string(c.window) == "settingsWindow") {
+            QQuickWindow* settings = app.openSettingsWindow();
+            ASSERT_NE(settings, nullptr);
+            QmlHarness::show(*settings);
+            settings->requestActivate();
+        }
+        QQuickWindow* window = ownWindow(c.window);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return QGuiApplication::focusWindow() == window; }));
+
+        QSignalSpy quitAsked(&model, &AppModel::quitRequested);
+        // Only a bound for a failure: the quit itself ends the run at once.
+        QTimer unanswered;
+        unanswered.setSingleShot(true);
+        QObject::connect(&unanswered, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        unanswered.start(30000);
+        QTimer::singleShot(0, window, [window] { QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier); });
+        EXPECT_EQ(QCoreApplication::exec(), 0) << "Ctrl+Q did not quit";
+        EXPECT_EQ(quitAsked.count(), 1);
+    }
 }

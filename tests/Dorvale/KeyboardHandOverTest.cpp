@@ -95,43 +95,102 @@ protected:
 }  // namespace
 
 // The sign-in form gives way to the signed-in actions: the keyboard goes to the first of
-// them, ringed, and keys typed next reach no hidden field.
-TEST_P(KeyboardHandOverTest, ASignInByKeysLeavesTheKeyboardOnAShownControl)
+// them that does no harm, ringed, never to Sign out. A second press right after the sign-in
+// (a double Return, or Space after a click on Sign in) opens the store site and keeps the
+// person signed in; keys typed next reach no hidden field; Sign out takes a press of its own.
+TEST_P(KeyboardHandOverTest, ASecondPressAfterASignInKeepsThePersonSignedIn)
 {
     serveInstallable(1);
     m_server.reply("POST", "/api/cli/login", ScriptedReply{.body = R"({"account_token":"mailed"})"});
+    const struct {
+        const char* how;
+        bool byClick;
+        Qt::Key again;
+    } cases[] = {{"by-keys", false, Qt::Key_Return}, {"by-click", true, Qt::Key_Space}};
+    for (const auto& signIn : cases) {
+        SCOPED_TRACE(signIn.how);
+        DorvaleApp app(setup());
+        AppModel& model = app.model();
+        QQuickWindow* window = openHub(app, GetParam().width, GetParam().height, GetParam().language);
+        ASSERT_NE(window, nullptr);
+        clickOn(*window, item(*window, "sidebar-account"));
+        settleHub(model);
+        QQuickItem* password = item(*window, "accountPassword");
+        ASSERT_NE(password, nullptr);
+        const std::size_t logins = m_server.requests("/api/cli/login").size();
+
+        // In the smallest window the form lies below the fold: the keyboard brings it into view.
+        item(*window, "accountEmail")->forceActiveFocus(Qt::TabFocusReason);
+        type(*window, "a@b.c");
+        press(*window, Qt::Key_Tab);
+        ASSERT_EQ(window->activeFocusItem(), password);
+        type(*window, "pw");
+        if (signIn.byClick) {
+            // Sign in brought into view by the keyboard, then clicked from the password field.
+            press(*window, Qt::Key_Tab);
+            press(*window, Qt::Key_Backtab, Qt::ShiftModifier);
+            ASSERT_EQ(window->activeFocusItem(), password);
+            clickOn(*window, item(*window, "accountSignIn"));
+        } else {
+            press(*window, Qt::Key_Return);
+        }
+        settleHub(model);
+        ASSERT_EQ(m_server.requests("/api/cli/login").size(), logins + 1);
+        ASSERT_TRUE(HubFixture::shows(*window, "accountSignedInActions"));
+        ASSERT_FALSE(password->isVisible());
+
+        const auto onOpenWeb = [&] { return ringedOn(*window, item(*window, "accountOpenWeb")); };
+        EXPECT_TRUE(QmlHarness::waitFor(onOpenWeb)) << "the keyboard is on " << focusName(*window).toStdString();
+        if (GetParam().width == 720) {
+            QmlHarness::screenshot(*window, shot(std::string("account-after-sign-in-") + signIn.how));
+        }
+        // Typed and pressed where the keyboard is now: no hidden field takes them, no
+        // sign-in starts, and the person stays signed in.
+        type(*window, "zz");
+        press(*window, signIn.again);
+        settleHub(model);
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return m_workspace.openedSoFar().size() == 1; }))
+            << "the second press opened nothing";
+        EXPECT_TRUE(HubFixture::shows(*window, "accountSignedInActions")) << "the second press signed out";
+        EXPECT_EQ(model.passwordField(), "");
+        EXPECT_EQ(m_server.requests("/api/cli/login").size(), logins + 1);
+        EXPECT_TRUE(onOpenWeb());
+
+        m_workspace.opened.clear();
+        if (!HubFixture::shows(*window, "accountSignedInActions")) {
+            continue;  // signed out already: failed above
+        }
+        // Sign out, reached and pressed on purpose, still signs out.
+        press(*window, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(ringedOn(*window, item(*window, "accountSignOut")));
+        press(*window, signIn.again);
+        settleHub(model);
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*window, "accountSignedOutForms"); }));
+    }
+}
+
+// Whatever pane is shown, the keeper knows its destructive buttons (Sign out, Delete) by
+// what they do and hands the keyboard to none of them; every other button may take it.
+TEST_P(KeyboardHandOverTest, NoPaneHandsTheKeyboardToADestructiveButton)
+{
+    serveInstallable(2);
     DorvaleApp app(setup());
     AppModel& model = app.model();
-    QQuickWindow* window = openHub(app, GetParam().width, GetParam().height, GetParam().language);
+    QQuickWindow* window = openWithBothInstalled(app);
     ASSERT_NE(window, nullptr);
-    clickOn(*window, item(*window, "sidebar-account"));
-    settleHub(model);
-    QQuickItem* password = item(*window, "accountPassword");
-    ASSERT_NE(password, nullptr);
-
-    // In the smallest window the form lies below the fold: the keyboard brings it into view.
-    item(*window, "accountEmail")->forceActiveFocus(Qt::TabFocusReason);
-    type(*window, "a@b.c");
-    press(*window, Qt::Key_Tab);
-    ASSERT_EQ(window->activeFocusItem(), password);
-    type(*window, "pw");
-    press(*window, Qt::Key_Return);
-    settleHub(model);
-    ASSERT_EQ(m_server.requests("/api/cli/login").size(), 1U);
-    ASSERT_TRUE(HubFixture::shows(*window, "accountSignOut"));
-    ASSERT_FALSE(password->isVisible());
-
-    EXPECT_TRUE(QmlHarness::waitFor([&] { return ringedOn(*window, item(*window, "accountSignOut")); }))
-        << "the keyboard is on " << focusName(*window).toStdString();
-    if (GetParam().width == 720) {
-        QmlHarness::screenshot(*window, shot("account-after-sign-in-by-keys"));
+    const struct {
+        const char* section;
+        const char* view;
+    } panes[] = {{"sidebar-account", nullptr}, {"sidebar-apps", "viewModeList"}};
+    for (const auto& pane : panes) {
+        SCOPED_TRACE(pane.section);
+        clickOn(*window, item(*window, pane.section));
+        if (pane.view != nullptr) {
+            clickOn(*window, item(*window, pane.view));
+        }
+        settleHub(model);
+        EXPECT_EQ(HubFixture::keeperMisjudgements(*window, model).join("\n").toStdString(), "");
     }
-    // Typed and sent where the keyboard is now: no hidden field takes them, no sign-in starts.
-    type(*window, "zz");
-    press(*window, Qt::Key_Return);
-    settleHub(model);
-    EXPECT_EQ(model.passwordField(), "");
-    EXPECT_EQ(m_server.requests("/api/cli/login").size(), 1U);
 }
 
 // An Update by keys: the keyboard goes to the next row's Update, and when no row is

@@ -244,6 +244,8 @@ ScrollView {
             Button {
                 objectName: "accountSignOut"
                 text: pane.tr("action.sign_out")
+                // Never handed the keyboard: it signs out at once, without a question.
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: pane.model.signOut()
 
                 FocusMark {}

@@ -181,6 +181,7 @@ ColumnLayout {
             text: pane.model.text("fleet.delete_selected", pane.model.language)
             enabled: pane.batch.enabled
             palette.buttonText: "#d63b30"
+            DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
             onClicked: pane.model.batchUninstallFleet(pane.batch.ids)
 
             FocusMark {}
@@ -299,6 +300,8 @@ ColumnLayout {
                         highlighted: modelData.name === "install"
                         FocusMark {}
                         palette.buttonText: modelData.name === "delete" ? "#d63b30" : pane.palette.buttonText
+                        DialogButtonBox.buttonRole: modelData.name === "delete" ? DialogButtonBox.DestructiveRole
+                                                                                : DialogButtonBox.InvalidRole
                         Accessible.name: accessibleLabel
                         onClicked: pane.act(modelData.name, row.modelData)
                     }

@@ -162,6 +162,7 @@ ApplicationWindow {
             }
             MenuSeparator {}
             Action {
+                id: quitAction
                 objectName: "quitAction"
                 text: window.model.text("menu.quit", window.model.language)
                 shortcut: "Ctrl+Q"
@@ -597,6 +598,11 @@ ApplicationWindow {
             sequence: "Escape"
             enabled: detailWindowLoader.item !== null && !detailWindowLoader.item.covered
             onActivated: window.detailProductId = null
+        }
+        // The hub's menu shortcut holds only while the hub has the keyboard.
+        Shortcut {
+            sequence: quitAction.shortcut
+            onActivated: quitAction.trigger()
         }
         Loader {
             id: detailWindowLoader

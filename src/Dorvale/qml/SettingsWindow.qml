@@ -44,6 +44,12 @@ ApplicationWindow {
         sequences: ["Ctrl+W", "Escape"]
         onActivated: window.close()
     }
+    // Quits from here as from the hub's menu, which holds only while the hub has the keyboard.
+    Shortcut {
+        objectName: "settingsQuitShortcut"
+        sequence: "Ctrl+Q"
+        onActivated: window.model.quit()
+    }
     width: 600
     height: 680
     minimumWidth: 400

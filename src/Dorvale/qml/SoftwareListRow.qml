@@ -176,6 +176,8 @@ Item {
                     FocusMark {}
                     Accessible.name: row.appModel.productActionLabel(modelData, row.product.name, row.appModel.language)
                     palette.buttonText: modelData === "delete" ? "#d63b30" : row.palette.buttonText
+                    DialogButtonBox.buttonRole: modelData === "delete" ? DialogButtonBox.DestructiveRole
+                                                                       : DialogButtonBox.InvalidRole
                     onClicked: row.owner.act(modelData, row.product)
                 }
             }

@@ -1,11 +1,13 @@
 import QtQuick
+import QtQuick.Controls
 
 // Hands the keyboard on when the control that holds it leaves the screen. Qt Quick takes
 // the focus off a control that is disabled or destroyed, but one hidden with the block
 // that held it (a form that gives way to another) keeps it and goes on taking keys that
-// nobody sees. The keeper gives the keyboard to the first control now drawn in `area`:
-// what took the hidden control's place, else the area's first. A ring shows where it
-// went unless a pointer had put the keyboard on the hidden control.
+// nobody sees. The keeper gives the keyboard to the first control now drawn in `area`
+// that does no harm: a key pressed right after the change (the second Return of a double
+// press) must never sign out or delete. A ring shows where it went unless a pointer had
+// put the keyboard on the hidden control.
 QtObject {
     id: keeper
 
@@ -22,14 +24,29 @@ QtObject {
         return false
     }
 
-    /// The area's first control in the Tab order, or the first after the area when it
-    /// shows none.
-    function firstControl() {
-        const first = keeper.area ? keeper.area.nextItemInFocusChain(true) : null
-        return first && first !== keeper.area ? first : null
+    /// Whether the control acts at once and for good (Sign out, Delete, Move to Trash): it
+    /// carries the destructive role, as the confirmation dialogs' answers of that kind do.
+    function isDestructive(item) {
+        return item !== null && item.DialogButtonBox.buttonRole === DialogButtonBox.DestructiveRole
     }
 
-    /// Gives the keyboard to the area's first control.
+    /// The area's first control in the Tab order that is not destructive, or the first
+    /// such after the area when the area shows none.
+    function firstControl() {
+        if (!keeper.area)
+            return null
+        const first = keeper.area.nextItemInFocusChain(true)
+        for (let at = first; at && at !== keeper.area; ) {
+            if (!keeper.isDestructive(at))
+                return at
+            at = at.nextItemInFocusChain(true)
+            if (at === first)
+                break
+        }
+        return null
+    }
+
+    /// Gives the keyboard to the area's first harmless control.
     function handOver(reason) {
         const target = keeper.firstControl()
         if (target)
