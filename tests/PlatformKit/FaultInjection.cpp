@@ -1,9 +1,13 @@
 #include "FaultInjection.h"
 
+#include <climits>
+#include <cstdlib>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <mutex>
 #include <stdexcept>
@@ -23,20 +27,39 @@ Function next(const char* name)
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
+std::mutex flushFaultLock;
+std::string failingFolder;  // empty: flushes pass
+int failedFlushes = 0;
+
+// The path `fd` was opened as.
+std::string pathOf(int fd)
+{
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
 // Whether `fd` is a file under the armed folder, and the text to throw.
 bool throwsFor(int fd, std::string& text)
 {
     const std::lock_guard guard(writeFaultLock);
-    if (throwingFolder.empty()) {
-        return false;
-    }
-    char target[4096];
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-    if (length <= 0 || std::string(target, static_cast<std::size_t>(length)).rfind(throwingFolder + "/", 0) != 0) {
+    if (throwingFolder.empty() || pathOf(fd).rfind(throwingFolder + "/", 0) != 0) {
         return false;
     }
     text = throwingText;
+    return true;
+}
+
+// Whether `fd` is the armed folder itself; counts the flush failed.
+bool flushFailsFor(int fd)
+{
+    const std::lock_guard guard(flushFaultLock);
+    struct stat info {};
+    if (failingFolder.empty() || ::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || pathOf(fd) != failingFolder) {
+        return false;
+    }
+    ++failedFlushes;
     return true;
 }
 
@@ -63,6 +86,27 @@ FaultInjection::ThrowingFileWrite::~ThrowingFileWrite()
 {
     const std::lock_guard guard(writeFaultLock);
     throwingFolder.clear();
+}
+
+FaultInjection::FailingFolderFlush::FailingFolderFlush(std::string folder)
+{
+    const std::lock_guard guard(flushFaultLock);
+    // As /proc/self/fd names an open folder: through no link.
+    char resolved[PATH_MAX];
+    failingFolder = ::realpath(folder.c_str(), resolved) ? std::string(resolved) : folder;
+    failedFlushes = 0;
+}
+
+FaultInjection::FailingFolderFlush::~FailingFolderFlush()
+{
+    const std::lock_guard guard(flushFaultLock);
+    failingFolder.clear();
+}
+
+int FaultInjection::FailingFolderFlush::failed() const
+{
+    const std::lock_guard guard(flushFaultLock);
+    return failedFlushes;
 }
 
 // libcurl reads the one argument by the option's type range; so does this forwarder.
@@ -99,4 +143,15 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count)
         throw std::runtime_error(text);
     }
     return real(fd, buffer, count);
+}
+
+extern "C" int fsync(int fd)
+{
+    using Fsync = int (*)(int);
+    static const auto real = next<Fsync>("fsync");
+    if (flushFailsFor(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd);
 }

@@ -5,8 +5,8 @@
 #include <string>
 
 // Faults that a test arms for its own lifetime, to reach the failure paths of code that
-// calls libcurl and the OS. The test executable replaces curl_easy_setopt and write(2)
-// with pass-through versions that consult them.
+// calls libcurl and the OS. The test executable replaces curl_easy_setopt, write(2) and
+// fsync(2) with pass-through versions that consult them.
 namespace FaultInjection {
 
 /// While alive, curl_easy_setopt of `option` fails with CURLE_UNKNOWN_OPTION.
@@ -26,6 +26,17 @@ public:
     ~ThrowingFileWrite();
     ThrowingFileWrite(const ThrowingFileWrite&) = delete;
     ThrowingFileWrite& operator=(const ThrowingFileWrite&) = delete;
+};
+
+/// While alive, fsync(2) of the folder `folder` (a descriptor of the folder itself) fails
+/// with EIO, as on a disk that fails; counts the flushes it failed.
+class FailingFolderFlush final {
+public:
+    explicit FailingFolderFlush(std::string folder);
+    ~FailingFolderFlush();
+    FailingFolderFlush(const FailingFolderFlush&) = delete;
+    FailingFolderFlush& operator=(const FailingFolderFlush&) = delete;
+    [[nodiscard]] int failed() const;
 };
 
 }  // namespace FaultInjection

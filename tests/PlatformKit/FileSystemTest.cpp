@@ -1,5 +1,6 @@
 #include "PlatformKit/FileSystem.h"
 
+#include "FaultInjection.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -100,6 +102,40 @@ TEST(FileSystemTest, FailedAtomicWriteKeepsOldStateAndLeavesNoTemporaryFile)
     }
     EXPECT_TRUE(isDirectory(home.file("work/target")));
     EXPECT_EQ(folderEntries(home.file("work")), (std::vector<std::string>{"plain-file", "target"}));
+}
+
+// The folder's flush fails after the rename: that is a failed write too, and like one it
+// leaves the old file (or none) in place, so that no caller deletes what the old one names.
+TEST(FileSystemTest, FailedFolderFlushIsAFailedWriteAndPutsTheOldFileBack)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;
+    };
+    for (const Case& c : {Case{"replacing a file", "old"}, Case{"making a new one", std::nullopt}}) {
+        SCOPED_TRACE(c.name);
+        TestSupport::TempHome home;
+        const std::string folder = home.file("store");
+        const std::string path = folder + "/installations.json";
+        fs::create_directories(folder);
+        if (c.before) {
+            TestSupport::writeTestFile(path, *c.before, 0600);
+        }
+        const FaultInjection::FailingFolderFlush failing(folder);
+        try {
+            writeFileAtomically(path, "new", 0600);
+            ADD_FAILURE() << "a write whose folder flush failed succeeded";
+        } catch (const FileError& error) {
+            EXPECT_EQ(std::string(error.what()), "Cannot flush to disk " + path + ": Input/output error");
+        }
+        EXPECT_GE(failing.failed(), 1);
+        EXPECT_EQ(readFile(path), c.before);
+        EXPECT_EQ(folderEntries(folder), c.before ? std::vector<std::string>{"installations.json"}
+                                                  : std::vector<std::string>{});
+        if (c.before) {
+            EXPECT_EQ(modeOf(path), 0600u);
+        }
+    }
 }
 
 TEST(FileSystemTest, ReadFileIsAbsentForMissingFileAndFolder)

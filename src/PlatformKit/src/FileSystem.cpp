@@ -104,13 +104,58 @@ void writeAll(int fd, std::string_view bytes, const std::string& path)
     }
 }
 
-void syncFolder(const std::string& folder)
+// Flushes the folder's entries, so that a rename in it lasts: 0, or the flush's errno. A
+// folder that cannot be opened, or a file system that offers no flush of a folder (EINVAL),
+// was never a reason to fail a write; a flush that fails is.
+int flushFolder(const std::string& folder)
 {
-    // Makes the rename itself durable; a folder that cannot be opened is no reason to fail.
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    const UniqueFd descriptor(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!descriptor.valid() || ::fsync(descriptor.get()) == 0 || errno == EINVAL) {
+        return 0;
+    }
+    return errno;
+}
+
+// What was at the path before the new file was renamed over it.
+enum class Replaced {
+    nothing,
+    keptAside,  // the old file, now under the temporary name
+    gone,       // something no exchange could keep: a link, or a file system without it
+};
+
+// Renames the written temporary file over the path. An old regular file is exchanged with
+// it rather than replaced, so that it can still go back should the folder's flush fail.
+Replaced putInPlace(const std::string& temporary, const std::string& path)
+{
+    struct stat old {};
+    const bool replacing = ::lstat(path.c_str(), &old) == 0;
+    if (replacing && S_ISREG(old.st_mode)
+        && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+        return Replaced::keptAside;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        throwFileError("Cannot replace", path, errno);
+    }
+    return replacing ? Replaced::gone : Replaced::nothing;
+}
+
+// Undoes putInPlace after the folder's flush failed: the old file goes back, or the new one
+// goes when there was none (only the file this write made, by its inode).
+void takeBack(const std::string& temporary, const std::string& path, Replaced replaced, const struct stat& written)
+{
+    struct stat there {};
+    switch (replaced) {
+    case Replaced::keptAside:
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
+        ::unlink(temporary.c_str());
+        break;
+    case Replaced::nothing:
+        if (::lstat(path.c_str(), &there) == 0 && there.st_dev == written.st_dev && there.st_ino == written.st_ino) {
+            ::unlink(path.c_str());
+        }
+        break;
+    case Replaced::gone:
+        break;
     }
 }
 
@@ -147,25 +192,33 @@ void PlatformKit::writeFileAtomically(const std::string& path, std::string_view 
     }
 
     UniqueFd descriptor(fd);
+    struct stat written {};
+    Replaced replaced = Replaced::nothing;
     try {
         writeAll(descriptor.get(), bytes, path);
         if (finalMode && ::fchmod(descriptor.get(), *finalMode) != 0) {
             throwFileError("Cannot set the permissions of", path, errno);
         }
-        if (::fsync(descriptor.get()) != 0) {
+        if (::fsync(descriptor.get()) != 0 || ::fstat(descriptor.get(), &written) != 0) {
             throwFileError("Cannot write", path, errno);
         }
         if (const int error = descriptor.close(); error != 0) {
             throwFileError("Cannot write", path, error);
         }
-        if (::rename(temporary.c_str(), path.c_str()) != 0) {
-            throwFileError("Cannot replace", path, errno);
-        }
+        replaced = putInPlace(temporary, path);
     } catch (...) {
         ::unlink(temporary.c_str());
         throw;
     }
-    syncFolder(folder);
+    // Until the folder is flushed the rename may not outlast a crash: a failed flush is a
+    // failed write, and a caller that goes on to delete what the old file named must not.
+    if (const int error = flushFolder(folder); error != 0) {
+        takeBack(temporary, path, replaced, written);
+        throwFileError("Cannot flush to disk", path, error);
+    }
+    if (replaced == Replaced::keptAside) {
+        ::unlink(temporary.c_str());
+    }
 }
 
 namespace {

@@ -239,10 +239,10 @@ void InstallDestination::writeNote(const std::string& change, const std::optiona
                                    const std::string& staged, const std::string& backup, const Change& extra,
                                    const std::string& retired)
 {
-    m_noteId = PlatformKit::newUuidString();
+    const std::string id = PlatformKit::newUuidString();
     PlatformKit::JsonValue note = PlatformKit::JsonValue::object();
     note["change"] = change;
-    note["id"] = m_noteId;
+    note["id"] = id;
     note["destination"] = m_path;
     if (m_store) {
         note["folderId"] = m_folderId;
@@ -270,6 +270,9 @@ void InstallDestination::writeNote(const std::string& change, const std::optiona
         note["keepOldAs"] = *extra.keepOldAs;
     }
     PlatformKit::writeFileAtomically(m_key + ".pending", note.dump(), 0600);
+    // Only a note that is in place is this change's: after a failed write the earlier one
+    // is still there, and still the one to clear.
+    m_noteId = id;
 }
 
 void InstallDestination::clearNote()

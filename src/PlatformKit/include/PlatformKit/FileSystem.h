@@ -35,7 +35,11 @@ private:
 /// path, so readers see the old file or the new one, never a torn one. Parent folders
 /// are created. With a mode, the file gets exactly that mode (also over an existing file);
 /// without one, an existing file keeps its mode and a new one gets 0666 less the umask.
-/// Throws FileError; on failure the old file is unchanged and no temporary file is left.
+/// The folder is flushed after the rename; a flush that fails is a failed write. Throws
+/// FileError; on failure the old file is unchanged (after a failed flush, put back: a new
+/// file goes again) and no temporary file is left. Only an old entry that is not a regular
+/// file, or one on a file system that cannot exchange two names, stays replaced by the new
+/// file after a failed flush.
 void writeFileAtomically(const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 
 /// The whole file; absent when it does not exist or cannot be read. For readers to whom
