@@ -4,6 +4,7 @@
 #include "VarnCoreKit/InstallDestination.h"
 #include "VarnCoreKit/InstallationStore.h"
 
+#include "LeftoverNames.h"
 #include "LeftoverSweep.h"
 #include "PendingNote.h"
 
@@ -54,22 +55,15 @@ bool isPartialDownload(std::string_view name)
     return true;
 }
 
-// A downloaded store bundle under the names earlier versions used.
-bool isDownloadedBundle(std::string_view name)
+// The key of "install-<key><ending>" when the key is one InstallDestination derives.
+std::string placeKeyOf(std::string_view name, std::string_view ending)
 {
-    return (name.starts_with("varn-bundle-") || name.starts_with("varn-install-")) && name.ends_with(".zip");
-}
-
-// An archive of a feed install or a host-application replacement (HeldArchive).
-bool isHeldArchive(std::string_view name)
-{
-    return (name.starts_with("fennex-") || name.starts_with("host-fennex-")) && name.ends_with(".zip");
-}
-
-// The working folders earlier versions of the host-application replacement left.
-bool isEarlierHostWork(std::string_view name)
-{
-    return name.starts_with("host-fennex-");
+    constexpr std::string_view lead = "install-";
+    if (!name.starts_with(lead) || !name.ends_with(ending)) {
+        return {};
+    }
+    const std::string_view key = name.substr(lead.size(), name.size() - lead.size() - ending.size());
+    return LeftoverNames::isPlaceKey(key) ? std::string(key) : std::string();
 }
 
 // True when nothing running holds the file: a download keeps an exclusive flock on it
@@ -175,12 +169,11 @@ void sweepDownloads(const std::string& supportFolder, LeftoverSweep::Sweep& swee
 {
     for (const Entry& entry : LeftoverSweep::entriesOf(PlatformKit::appendingPathComponent(supportFolder, "Downloads"))) {
         const bool fileOrLink = isRegular(entry) || entry.info.type == PlatformKit::FileType::symbolicLink;
-        if (entry.name.starts_with("install-") && entry.name.ends_with(".zip") && fileOrLink) {
-            const std::string key = entry.name.substr(0, entry.name.size() - 4);
-            if (isFree(PlatformKit::appendingPathComponent(supportFolder, key + ".lock"))) {
+        if (const std::string key = placeKeyOf(entry.name, ".zip"); !key.empty() && fileOrLink) {
+            if (isFree(PlatformKit::appendingPathComponent(supportFolder, "install-" + key + ".lock"))) {
                 sweep.remove(entry);
             }
-        } else if (isRegular(entry) && (isHeldArchive(entry.name) || isPartialDownload(entry.name))
+        } else if (isRegular(entry) && (LeftoverNames::isHeldArchive(entry.name) || isPartialDownload(entry.name))
                    && isUnlocked(entry.path)) {
             sweep.remove(entry);
         }
@@ -198,9 +191,10 @@ void sweepSharedTemporaryFolder(LeftoverSweep::Sweep& sweep)
             continue;
         }
         const bool stale = LeftoverSweep::isOlderThan(entry.info, staleAge);
-        if ((isRegular(entry) && isHeldArchive(entry.name) && (stale || isUnlocked(entry.path)))
-            || (isRegular(entry) && stale && (isPartialDownload(entry.name) || isDownloadedBundle(entry.name)))
-            || (entry.info.type == PlatformKit::FileType::directory && stale && isEarlierHostWork(entry.name))) {
+        if ((isRegular(entry) && LeftoverNames::isHeldArchive(entry.name) && (stale || isUnlocked(entry.path)))
+            || (isRegular(entry) && stale && (isPartialDownload(entry.name) || LeftoverNames::isDownloadedBundle(entry.name)))
+            || (entry.info.type == PlatformKit::FileType::directory && stale
+                && LeftoverNames::isEarlierHostWork(entry.name))) {
             sweep.remove(entry);
         }
     }
