@@ -28,7 +28,8 @@ bool isOurUuid(std::string_view text)
 // What lies between `prefix` and "<UUID><ending>" when `entry` is exactly that.
 std::optional<std::string_view> beforeUuid(std::string_view entry, std::string_view prefix, std::string_view ending)
 {
-    if (!entry.starts_with(prefix) || !entry.ends_with(ending) || entry.size() < prefix.size() + uuidLength + ending.size()) {
+    if (!entry.starts_with(prefix) || !entry.ends_with(ending)
+        || entry.size() < prefix.size() + uuidLength + ending.size()) {
         return std::nullopt;
     }
     entry.remove_prefix(prefix.size());
@@ -150,7 +151,8 @@ bool LeftoverNames::isTemporaryCopyOf(std::string_view entry, std::string_view f
         return false;
     }
     const std::string_view suffix = entry.substr(lead.size());
-    return std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    return std::all_of(suffix.begin(), suffix.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 bool LeftoverNames::isPlaceKey(std::string_view key)
