@@ -154,11 +154,14 @@ TEST_F(PendingNoteTest, PlantedNotesAreRefusedWholeAndTouchNothing)
     desktopHold["destination"] = desktopApp;
 
     // A staged tree whose way passes a link in our own staging folder: the user's folder
-    // would move into the place.
+    // would move into the place. Planted with its note and gone with it: without a note,
+    // a staging folder of ours goes with the next command.
+    std::vector<std::string> stagings;
     const auto throughLink = [&](const std::string& place) {
         const std::string staging = PlatformKit::deletingLastPathComponent(place) + "/.unzip-"
             + PlatformKit::lastPathComponent(place) + "-0F6C8C1E-6A1B-4C0A-9D7E-2B5E3A9F4C11";
         fs::create_directories(staging);
+        stagings.push_back(staging);
         fs::create_directory_symlink(home.path(), staging + "/inner");
         struct stat tree {};
         EXPECT_EQ(::lstat(victim.c_str(), &tree), 0);
@@ -170,12 +173,15 @@ TEST_F(PendingNoteTest, PlantedNotesAreRefusedWholeAndTouchNothing)
         note["inode"] = static_cast<std::uint64_t>(tree.st_ino);
         return note;
     };
-    PlatformKit::JsonValue productThroughLink = throughLink(installFolder() + "/2-beta");
-    productThroughLink["folderId"] = folderId();
-    productThroughLink["slug"] = "2-beta";
-    productThroughLink["installation"] = installNote()["installation"];
-    productThroughLink["installation"]["productId"] = 2;
-    productThroughLink["installation"]["slug"] = "2-beta";
+    const auto productThroughLink = [&] {
+        PlatformKit::JsonValue note = throughLink(installFolder() + "/2-beta");
+        note["folderId"] = folderId();
+        note["slug"] = "2-beta";
+        note["installation"] = installNote()["installation"];
+        note["installation"]["productId"] = 2;
+        note["installation"]["slug"] = "2-beta";
+        return note;
+    };
 
     // The installed tree named as the folder to retire, spelled another way.
     PlatformKit::JsonValue trailingSlash = installNote();
@@ -217,7 +223,7 @@ TEST_F(PendingNoteTest, PlantedNotesAreRefusedWholeAndTouchNothing)
          [&] { write(noteOf(desktopApp), desktopHold.dump()); }},
         {"an application's staging through a link", hostNote, [&] { write(hostNote, throughLink(hostApp).dump()); }},
         {"a product's staging through a link", productNote("2-beta"),
-         [&] { write(productNote("2-beta"), productThroughLink.dump()); }},
+         [&] { write(productNote("2-beta"), productThroughLink().dump()); }},
         {"the installed tree to retire with a trailing slash", productNote(),
          [&] { write(productNote(), trailingSlash.dump()); }},
         {"the installed tree to retire with a doubled slash", productNote(),
@@ -243,6 +249,9 @@ TEST_F(PendingNoteTest, PlantedNotesAreRefusedWholeAndTouchNothing)
         EXPECT_EQ(*PlatformKit::readFile(support() + "/installations.json"), records);
         EXPECT_TRUE(fs::exists(fs::symlink_status(c.note))) << "the note is left for its own place's next change";
         fs::remove_all(c.note);
+        for (const std::string& staging : stagings) {
+            fs::remove_all(staging);
+        }
         fs::remove(home.file("elsewhere.json"));
     }
 

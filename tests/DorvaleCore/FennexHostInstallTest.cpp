@@ -502,22 +502,26 @@ TEST_F(FennexHostInstallTest, ARunningAppKeepsRunningWhileItIsReplaced)
 }
 
 // The temporary folder is shared: another user's file under a name of ours is never
-// touched, and a name of ours that cannot be removed is printed with its control
-// characters made visible.
+// touched, a name that only looks like one of ours (here with control characters) is the
+// user's own, and a name of ours that cannot be removed is printed with no control
+// character raw.
 TEST_F(FennexHostInstallTest, TheSharedTemporaryFolderSweepTouchesOnlyOurOwnAndPrintsNoRawName)
 {
     const auto dayAndMoreOld = [](const std::string& path) {
         std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
     };
-    const std::string foreign = temporary + "/fennex-\x1b]0;owned\x07\x1b[2J.zip";
+    const std::string foreign = temporary + "/fennex-1-0F0E0D0C-0B0A-4908-8706-050403020101.zip";
     TestSupport::writeTestFile(foreign, "not ours");
     dayAndMoreOld(foreign);
     if (::chown(foreign.c_str(), 65534, 65534) != 0) {
         GTEST_SKIP() << "cannot give a file to another user";
     }
-    const std::string ours = temporary + "/fennex-1-\x1b[31m.zip";
+    const std::string ours = temporary + "/fennex-1-0F0E0D0C-0B0A-4908-8706-050403020102.zip";
     TestSupport::writeTestFile(ours, "abandoned");
-    const std::string stuck = temporary + "/host-fennex-\x1b[2J\x1b[H";
+    const std::string lookAlike = temporary + "/fennex-1-\x1b[31m.zip";
+    TestSupport::writeTestFile(lookAlike, "the user's");
+    dayAndMoreOld(lookAlike);
+    const std::string stuck = temporary + "/host-fennex-0F0E0D0C-0B0A-4908-8706-050403020103";
     TestSupport::writeTestFile(stuck + "/inside", "kept by the file system");
     dayAndMoreOld(stuck);
     const TestSupport::ImmutableItem immutable(stuck);
@@ -529,6 +533,7 @@ TEST_F(FennexHostInstallTest, TheSharedTemporaryFolderSweepTouchesOnlyOurOwnAndP
 
     EXPECT_EQ(PlatformKit::readFile(foreign), "not ours");
     EXPECT_FALSE(PlatformKit::fileExists(ours));
+    EXPECT_EQ(PlatformKit::readFile(lookAlike), "the user's");
     EXPECT_EQ(printed.find_first_of("\x1b\x07"), std::string::npos) << printed;
     if (immutable.isSet()) {
         EXPECT_NE(printed.find("host-fennex-"), std::string::npos) << "the stuck folder is named: " << printed;

@@ -14,7 +14,6 @@
 #include "PlatformKit/TreeWalk.h"
 #include "PlatformKit/URL.h"
 #include "PlatformKit/URLError.h"
-#include "PlatformKit/Uuid.h"
 
 #include <exception>
 #include <functional>
@@ -65,8 +64,7 @@ void FennexHostInstall::apply(const FennexHostOutdated::Finding& finding) const
     const std::optional<std::string> publicKey = installed ? installed->publicKey : finding.scannedPublicKey;
 
     const PlatformKit::DownloadResponse download = m_downloader.download(url, finding.enclosureLength);
-    std::optional<VarnCoreKit::HeldArchive> zip(std::in_place, download,
-                                                "host-fennex-" + PlatformKit::newUuidString() + ".zip",
+    std::optional<VarnCoreKit::HeldArchive> zip(std::in_place, download, VarnCoreKit::HeldArchive::hostArchiveName(),
                                                 "warning: fennex host cleanup failed: ");
     const int status = download.response ? download.response->statusCode : 0;
     if (status < 200 || status > 299) {

@@ -17,7 +17,6 @@
 #include "PlatformKit/URL.h"
 #include "PlatformKit/URLError.h"
 #include "PlatformKit/URLSession.h"
-#include "PlatformKit/Uuid.h"
 
 #include <filesystem>
 #include <optional>
@@ -104,9 +103,7 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
 
     // Only the feed's own length bounds the zip: the store's size is of another bundle.
     const PlatformKit::DownloadResponse downloaded = m_downloader.download(zipURL, product.fennexLength);
-    const VarnCoreKit::HeldArchive archive(downloaded,
-                                           "fennex-" + std::to_string(product.productId) + "-"
-                                               + PlatformKit::newUuidString() + ".zip",
+    const VarnCoreKit::HeldArchive archive(downloaded, VarnCoreKit::HeldArchive::feedArchiveName(product.productId),
                                            "warning: fennex zip cleanup failed: ");
     const int status = downloaded.response ? downloaded.response->statusCode : 0;
     if (!downloaded.response || status < 200 || status >= 300) {

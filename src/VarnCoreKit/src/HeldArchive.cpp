@@ -1,5 +1,7 @@
 #include "VarnCoreKit/HeldArchive.h"
 
+#include "LeftoverNames.h"
+
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/SystemError.h"
 
@@ -29,6 +31,16 @@ HeldArchive::HeldArchive(const PlatformKit::DownloadResponse& downloaded, const 
         }
     }
     renameTo(name);
+}
+
+std::string HeldArchive::feedArchiveName(std::int64_t productId)
+{
+    return LeftoverNames::feedArchive(productId);
+}
+
+std::string HeldArchive::hostArchiveName()
+{
+    return LeftoverNames::hostArchive();
 }
 
 void HeldArchive::renameTo(const std::string& name)

@@ -18,7 +18,6 @@
 #include "PlatformKit/Text.h"
 #include "PlatformKit/Uuid.h"
 
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -40,38 +39,6 @@ constexpr auto staleAge = std::chrono::hours(24);
 using LeftoverSweep::Entry;
 using LeftoverSweep::entriesOf;
 using LeftoverSweep::isOlderThan;
-
-bool hasSuffixOf(std::string_view name, std::string_view prefix, std::size_t length, std::string_view ending,
-                 const std::function<bool(char)>& allowed)
-{
-    if (!name.starts_with(prefix) || !name.ends_with(ending) || name.size() != prefix.size() + length + ending.size()) {
-        return false;
-    }
-    for (const char c : name.substr(prefix.size(), length)) {
-        if (!allowed(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isAlphanumeric(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) != 0;
-}
-
-// The temporary sibling PlatformKit::writeFileAtomically writes before its rename.
-bool isTemporaryCopyOf(std::string_view name, const std::string& file)
-{
-    return hasSuffixOf(name, "." + PlatformKit::lastPathComponent(file) + ".tmp-", 10, "", isAlphanumeric);
-}
-
-// The working folders earlier versions of the host-application replacement left, in the
-// temporary folder or beside the application: no lock says whether they are in use.
-bool isEarlierHostWork(std::string_view name)
-{
-    return name.starts_with("host-fennex-") || name.starts_with(".host-fennex-");
-}
 
 void renameOrThrow(const std::string& from, const std::string& to, const char* action)
 {
@@ -536,7 +503,7 @@ void InstallDestination::sweep(LeftoverSweep::Sweep& sweep)
     const bool present = exists(m_path);
     for (const Entry& entry : entriesOf(PlatformKit::deletingLastPathComponent(m_path))) {
         if (LeftoverNames::isStagingOf(entry.name, name) || (present && LeftoverNames::isBackupOf(entry.name, name))
-            || (isEarlierHostWork(entry.name) && entry.info.type == PlatformKit::FileType::directory
+            || (LeftoverNames::isEarlierHostWorkBeside(entry.name) && entry.info.type == PlatformKit::FileType::directory
                 && isOlderThan(entry.info, staleAge))) {
             sweep.remove(entry);
         }
@@ -552,19 +519,17 @@ void InstallDestination::sweep(LeftoverSweep::Sweep& sweep)
     }
 
     // A store file's temporary copy is only ever half written while its lock is held.
+    const std::string note = PlatformKit::lastPathComponent(m_key) + ".pending";
+    std::optional<PlatformKit::FileLock> storeLock;
     if (m_store) {
-        const PlatformKit::FileLock storeLock(m_store->file() + ".lock", PlatformKit::FileLock::Mode::exclusive);
-        for (const Entry& entry : entriesOf(m_support)) {
-            if (entry.info.type == PlatformKit::FileType::regular
-                && (isTemporaryCopyOf(entry.name, m_store->file()) || isTemporaryCopyOf(entry.name, m_key + ".pending"))) {
-                sweep.remove(entry);
-            }
-        }
-    } else {
-        for (const Entry& entry : entriesOf(m_support)) {
-            if (entry.info.type == PlatformKit::FileType::regular && isTemporaryCopyOf(entry.name, m_key + ".pending")) {
-                sweep.remove(entry);
-            }
+        storeLock.emplace(m_store->file() + ".lock", PlatformKit::FileLock::Mode::exclusive);
+    }
+    const std::string store = m_store ? PlatformKit::lastPathComponent(m_store->file()) : std::string();
+    for (const Entry& entry : entriesOf(m_support)) {
+        if (entry.info.type == PlatformKit::FileType::regular
+            && (LeftoverNames::isTemporaryCopyOf(entry.name, note)
+                || (m_store && LeftoverNames::isTemporaryCopyOf(entry.name, store)))) {
+            sweep.remove(entry);
         }
     }
 }

@@ -33,6 +33,12 @@ std::uint64_t sizeOf(const LeftoverSweep::Entry& entry)
 
 std::vector<LeftoverSweep::Entry> LeftoverSweep::entriesOf(const std::string& folder)
 {
+    return entriesOf(folder, [](std::string_view) { return true; });
+}
+
+std::vector<LeftoverSweep::Entry> LeftoverSweep::entriesOf(const std::string& folder,
+                                                           const std::function<bool(std::string_view)>& wanted)
+{
     std::vector<Entry> entries;
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
     if (!listing) {
@@ -40,7 +46,7 @@ std::vector<LeftoverSweep::Entry> LeftoverSweep::entriesOf(const std::string& fo
     }
     while (const dirent* entry = ::readdir(listing.get())) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..") {
+        if (name == "." || name == ".." || !wanted(name)) {
             continue;
         }
         std::string path = PlatformKit::appendingPathComponent(folder, name);

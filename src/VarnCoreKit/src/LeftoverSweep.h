@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -21,6 +23,10 @@ struct Entry {
 
 /// The folder's entries as they are, links not followed; none when it cannot be listed.
 [[nodiscard]] std::vector<Entry> entriesOf(const std::string& folder);
+/// Only those whose name `wanted` takes: the others are not even looked at, which keeps a
+/// look into a large shared folder cheap.
+[[nodiscard]] std::vector<Entry> entriesOf(const std::string& folder,
+                                          const std::function<bool(std::string_view)>& wanted);
 
 /// Last modified longer ago than `age`.
 [[nodiscard]] bool isOlderThan(const PlatformKit::FileStatus& info, std::chrono::hours age);

@@ -2,11 +2,15 @@
 
 #include "VarnCoreKit/Folder.h"
 #include "VarnCoreKit/InstallDestination.h"
+#include "VarnCoreKit/Installation.h"
 #include "VarnCoreKit/InstallationStore.h"
+#include "VarnCoreKit/JSONStores.h"
 
+#include "LeftoverNames.h"
 #include "LeftoverSweep.h"
 #include "PendingNote.h"
 
+#include "AppScanKit/AppScan.h"
 #include "StateRootKit/HostPaths.h"
 
 #include "PlatformKit/FileSystem.h"
@@ -18,11 +22,14 @@
 #include <cctype>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace VarnCoreKit;
 using LeftoverSweep::Entry;
@@ -54,22 +61,15 @@ bool isPartialDownload(std::string_view name)
     return true;
 }
 
-// A downloaded store bundle under the names earlier versions used.
-bool isDownloadedBundle(std::string_view name)
+// The key of "install-<key><ending>" when the key is one InstallDestination derives.
+std::string placeKeyOf(std::string_view name, std::string_view ending)
 {
-    return (name.starts_with("varn-bundle-") || name.starts_with("varn-install-")) && name.ends_with(".zip");
-}
-
-// An archive of a feed install or a host-application replacement (HeldArchive).
-bool isHeldArchive(std::string_view name)
-{
-    return (name.starts_with("fennex-") || name.starts_with("host-fennex-")) && name.ends_with(".zip");
-}
-
-// The working folders earlier versions of the host-application replacement left.
-bool isEarlierHostWork(std::string_view name)
-{
-    return name.starts_with("host-fennex-");
+    constexpr std::string_view lead = "install-";
+    if (!name.starts_with(lead) || !name.ends_with(ending)) {
+        return {};
+    }
+    const std::string_view key = name.substr(lead.size(), name.size() - lead.size() - ending.size());
+    return LeftoverNames::isPlaceKey(key) ? std::string(key) : std::string();
 }
 
 // True when nothing running holds the file: a download keeps an exclusive flock on it
@@ -81,15 +81,17 @@ bool isUnlocked(const std::string& path)
     return file.valid() && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
-// True when no change holds the place whose lock is `lock`.
-bool isFree(const std::string& lock)
+// Runs `action` holding `lock`, unless someone else holds it (a running change of the
+// place, or a program writing the store).
+void whileFree(const std::string& lock, const std::function<void()>& action)
 {
+    std::optional<PlatformKit::FileLock> held;
     try {
-        const PlatformKit::FileLock held(lock, PlatformKit::FileLock::Mode::exclusive, 0600, std::chrono::milliseconds(0));
-        return true;
+        held.emplace(lock, PlatformKit::FileLock::Mode::exclusive, 0600, std::chrono::milliseconds(0));
     } catch (const PlatformKit::FileError&) {
-        return false;
+        return;
     }
+    action();
 }
 
 void warnUnfinished(const std::string& notePath, const std::string& destination, const std::string& error)
@@ -130,9 +132,21 @@ InstallationStore& storeOf(const std::string& supportFolder, InstallationStore* 
     return ownStore ? *ownStore : ownStore.emplace(storeFile);
 }
 
-// Holds the noted place, which finishes or undoes the change; skipped while a running
-// change holds it (that one finishes it). A note that is not ours, or names anything a
-// change of ours would not, is named in one warning line and nothing it names is touched.
+// Holds the place unless a running change holds it (that one puts it right): what a
+// change of it left is finished or undone and swept.
+void putRightIfFree(const std::string& supportFolder, const PendingNote::Place& place, InstallationStore* store)
+{
+    if (!store) {
+        const InstallDestination held(supportFolder, place.destination, InstallDestination::Hold::ifFree);
+    } else {
+        const InstallDestination held(*store, Folder{.id = place.folderId}, place.slug, place.destination,
+                                      InstallDestination::Hold::ifFree);
+    }
+}
+
+// Holds the noted place, which finishes or undoes the change. A note that is not ours,
+// or names anything a change of ours would not, is named in one warning line and nothing
+// it names is touched.
 void finish(const std::string& supportFolder, const Entry& entry, InstallationStore* callerStore,
             std::optional<InstallationStore>& ownStore)
 {
@@ -154,12 +168,7 @@ void finish(const std::string& supportFolder, const Entry& entry, InstallationSt
             return;
         }
         destination = place->destination;
-        if (!store) {
-            const InstallDestination held(supportFolder, destination, InstallDestination::Hold::ifFree);
-        } else {
-            const InstallDestination held(*store, Folder{.id = place->folderId}, place->slug, destination,
-                                          InstallDestination::Hold::ifFree);
-        }
+        putRightIfFree(supportFolder, *place, store);
     } catch (const PlatformKit::FileError& error) {
         if (error.kind() != PlatformKit::FileError::Kind::lockTimedOut) {
             warnUnfinished(entry.path, destination, error.what());
@@ -169,18 +178,130 @@ void finish(const std::string& supportFolder, const Entry& entry, InstallationSt
     }
 }
 
+// The key of a note's temporary copy, ".install-<key>.pending.tmp-<ten letters or
+// digits>" (PlatformKit::writeFileAtomically); empty for any other name.
+std::string keyOfNoteCopy(std::string_view name)
+{
+    constexpr std::size_t copyTail = std::string_view(".tmp-0123456789").size();
+    if (!name.starts_with('.') || name.size() <= copyTail + 1) {
+        return {};
+    }
+    const std::string_view note = name.substr(1, name.size() - 1 - copyTail);
+    return LeftoverNames::isTemporaryCopyOf(name, note) ? placeKeyOf(note, ".pending") : std::string();
+}
+
+// A note's or the installation store's temporary copy is half written only while its
+// lock is held: one whose lock is free was left by a killed program, whichever place it
+// was for.
+void sweepTemporaryCopies(const std::string& supportFolder, const std::vector<Entry>& entries,
+                          LeftoverSweep::Sweep& sweep)
+{
+    for (const Entry& entry : entries) {
+        if (!isRegular(entry) || entry.owner != ::geteuid()) {
+            continue;
+        }
+        std::string lock;
+        if (LeftoverNames::isTemporaryCopyOf(entry.name, "installations.json")) {
+            lock = "installations.json.lock";
+        } else if (const std::string key = keyOfNoteCopy(entry.name); !key.empty()) {
+            lock = "install-" + key + ".lock";
+        } else {
+            continue;
+        }
+        whileFree(PlatformKit::appendingPathComponent(supportFolder, lock), [&] { sweep.remove(entry); });
+    }
+}
+
+// The destinations in `folder` that a staging or backup folder of ours stands beside (a
+// folder of this user's under exactly such a name), as `accepted` takes them. A backup
+// counts only beside its tree: without it, the backup is what a change would put back.
+std::set<std::string> destinationsWithLeftovers(const std::string& folder,
+                                                const std::function<bool(std::string_view)>& accepted)
+{
+    std::set<std::string> destinations;
+    const auto named = [&](std::string_view name) {
+        const std::string_view destination = LeftoverNames::destinationOf(name);
+        return !destination.empty() && accepted(destination);
+    };
+    for (const Entry& entry : LeftoverSweep::entriesOf(folder, named)) {
+        const std::string destination(LeftoverNames::destinationOf(entry.name));
+        if (entry.info.type == PlatformKit::FileType::directory && entry.owner == ::geteuid()
+            && (LeftoverNames::isStagingOf(entry.name, destination)
+                || PlatformKit::linkStatus(PlatformKit::appendingPathComponent(folder, destination)))) {
+            destinations.insert(destination);
+        }
+    }
+    return destinations;
+}
+
+bool isNoted(const std::string& supportFolder, const std::string& key)
+{
+    return PlatformKit::linkStatus(PlatformKit::appendingPathComponent(supportFolder, "install-" + key + ".pending"))
+        .has_value();
+}
+
+// An application bundle's name, as a place of ours names it.
+bool isApplicationName(std::string_view name)
+{
+    return name.size() > 4 && name.ends_with(".app") && Installation::isSafeSlug(name);
+}
+
+// What a change left after its note was gone (a staging folder half deleted by a command
+// killed while it swept, the working folder of a host application's replacement) is
+// found by its name beside the places of ours: the products' folders in the registered
+// install folders and the applications in the folders searched for them. Each such place
+// that no note names (a note is finished above, or left to its own place) is held if
+// free, which sweeps it. One look into each folder, nothing deeper.
+void sweepUnnotedPlaces(const std::string& supportFolder, InstallationStore* callerStore,
+                        std::optional<InstallationStore>& ownStore)
+{
+    const auto put = [&](const PendingNote::Place& place, InstallationStore* store) {
+        try {
+            putRightIfFree(supportFolder, place, store);
+        } catch (const PlatformKit::FileError& error) {
+            if (error.kind() != PlatformKit::FileError::Kind::lockTimedOut) {
+                warnUnfinished({}, place.destination, error.what());
+            }
+        } catch (const std::exception& error) {
+            warnUnfinished({}, place.destination, error.what());
+        }
+    };
+    const std::string foldersFile = PlatformKit::appendingPathComponent(supportFolder, "folders.json");
+    const std::vector<Folder> folders =
+        JSONStores::loadQuietly<std::vector<Folder>>(foldersFile).value.value_or(std::vector<Folder>{});
+    const auto isProductFolder = [](std::string_view name) { return LeftoverNames::productOfSlug(name).has_value(); };
+    for (const Folder& folder : folders) {
+        for (const std::string& slug :
+             destinationsWithLeftovers(PlatformKit::standardizedPath(folder.path), isProductFolder)) {
+            if (!isNoted(supportFolder, folder.id + "-" + slug)) {
+                put(PendingNote::Place{.destination = Installation{.slug = slug}.installDirectory(folder),
+                                       .folderId = folder.id,
+                                       .slug = slug},
+                    &storeOf(supportFolder, callerStore, ownStore));
+            }
+        }
+    }
+    for (const std::string& root : AppScanKit::AppScan::installSearchRoots()) {
+        const std::string folder = PlatformKit::standardizedPath(root);
+        for (const std::string& name : destinationsWithLeftovers(folder, isApplicationName)) {
+            const std::string destination = PlatformKit::appendingPathComponent(folder, name);
+            if (!isNoted(supportFolder, InstallDestination::pathKey(destination))) {
+                put(PendingNote::Place{.destination = destination}, nullptr);
+            }
+        }
+    }
+}
+
 // The per-user download folder holds only what our changes and downloads wrote: each
 // goes once nothing running holds it.
 void sweepDownloads(const std::string& supportFolder, LeftoverSweep::Sweep& sweep)
 {
     for (const Entry& entry : LeftoverSweep::entriesOf(PlatformKit::appendingPathComponent(supportFolder, "Downloads"))) {
         const bool fileOrLink = isRegular(entry) || entry.info.type == PlatformKit::FileType::symbolicLink;
-        if (entry.name.starts_with("install-") && entry.name.ends_with(".zip") && fileOrLink) {
-            const std::string key = entry.name.substr(0, entry.name.size() - 4);
-            if (isFree(PlatformKit::appendingPathComponent(supportFolder, key + ".lock"))) {
-                sweep.remove(entry);
-            }
-        } else if (isRegular(entry) && (isHeldArchive(entry.name) || isPartialDownload(entry.name))
+        if (const std::string key = placeKeyOf(entry.name, ".zip"); !key.empty() && fileOrLink) {
+            whileFree(PlatformKit::appendingPathComponent(supportFolder, "install-" + key + ".lock"),
+                      [&] { sweep.remove(entry); });
+        } else if (isRegular(entry) && (LeftoverNames::isHeldArchive(entry.name) || isPartialDownload(entry.name))
                    && isUnlocked(entry.path)) {
             sweep.remove(entry);
         }
@@ -198,9 +319,11 @@ void sweepSharedTemporaryFolder(LeftoverSweep::Sweep& sweep)
             continue;
         }
         const bool stale = LeftoverSweep::isOlderThan(entry.info, staleAge);
-        if ((isRegular(entry) && isHeldArchive(entry.name) && (stale || isUnlocked(entry.path)))
-            || (isRegular(entry) && stale && (isPartialDownload(entry.name) || isDownloadedBundle(entry.name)))
-            || (entry.info.type == PlatformKit::FileType::directory && stale && isEarlierHostWork(entry.name))) {
+        if ((isRegular(entry) && LeftoverNames::isHeldArchive(entry.name) && (stale || isUnlocked(entry.path)))
+            || (isRegular(entry) && stale
+                && (isPartialDownload(entry.name) || LeftoverNames::isDownloadedBundle(entry.name)))
+            || (entry.info.type == PlatformKit::FileType::directory && stale
+                && LeftoverNames::isEarlierHostWork(entry.name))) {
             sweep.remove(entry);
         }
     }
@@ -213,12 +336,15 @@ void PendingChanges::settle(const std::string& supportFolder, InstallationStore*
     LeftoverSweep::Sweep report;
     std::optional<InstallationStore> ownStore;
     if (isOwnPrivateFolder(supportFolder)) {
-        for (const Entry& entry : LeftoverSweep::entriesOf(supportFolder)) {
+        const std::vector<Entry> entries = LeftoverSweep::entriesOf(supportFolder);
+        for (const Entry& entry : entries) {
             if (entry.name.starts_with("install-") && entry.name.ends_with(".pending")) {
                 finish(supportFolder, entry, store, ownStore);
             }
         }
+        sweepTemporaryCopies(supportFolder, entries, report);
         sweepDownloads(supportFolder, report);
+        sweepUnnotedPlaces(supportFolder, store, ownStore);
     }
     sweepSharedTemporaryFolder(report);
 }

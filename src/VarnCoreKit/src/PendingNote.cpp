@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -35,18 +34,6 @@ const std::string* stringAt(const PlatformKit::JsonValue& note, const char* key)
 bool isDigits(std::string_view text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A product's folder is named "<product id>" or "<product id>-<name>" (ProgramSlug).
-std::optional<std::int64_t> productOfSlug(std::string_view slug)
-{
-    const std::string_view digits = slug.substr(0, slug.find('-'));
-    std::int64_t id = 0;
-    if (!Installation::isSafeSlug(slug) || !isDigits(digits)
-        || std::from_chars(digits.data(), digits.data() + digits.size(), id).ec != std::errc()) {
-        return std::nullopt;
-    }
-    return id;
 }
 
 // The name of an entry beside the destination that the path names, compared as a
@@ -159,7 +146,7 @@ std::optional<std::string> refusalOfRecord(const PlatformKit::JsonValue& note, c
         return "its record cannot be read";
     }
     if (record.folderId != place.folderId || record.slug != place.slug
-        || productOfSlug(record.slug) != record.productId) {
+        || LeftoverNames::productOfSlug(record.slug) != record.productId) {
         return "its record names another folder or product";
     }
     const std::string* retire = stringAt(note, "retire");
@@ -170,7 +157,7 @@ std::optional<std::string> refusalOfRecord(const PlatformKit::JsonValue& note, c
     }
     const std::optional<std::string> retireName = nameBeside(*retire, place.destination);
     if (!retireName || *retireName == PlatformKit::lastPathComponent(place.destination)
-        || productOfSlug(*retireName) != record.productId) {
+        || LeftoverNames::productOfSlug(*retireName) != record.productId) {
         return "the folder to retire is no earlier folder of the product";
     }
     // Only the folder the store records for the product may go; once the record names the
@@ -274,7 +261,7 @@ std::optional<PendingNote::Place> PendingNote::placeOf(const std::string& suppor
     }
     const std::string* folderId = stringAt(note, "folderId");
     const std::string* slug = stringAt(note, "slug");
-    if (!folderId || !slug || key != *folderId + "-" + *slug || !productOfSlug(*slug)) {
+    if (!folderId || !slug || key != *folderId + "-" + *slug || !LeftoverNames::productOfSlug(*slug)) {
         why = "it names no product's folder";
         return std::nullopt;
     }

@@ -1,17 +1,17 @@
 #include "VarnCoreKit/VarnAPI.h"
 
+#include "LeftoverNames.h"
+
 #include "StateRootKit/HostPaths.h"
 
 #include "PlatformKit/FileSystem.h"
-#include "PlatformKit/Uuid.h"
 
 using namespace VarnCoreKit;
 
 std::string VarnAPI::downloadBundle(std::int64_t id, std::stop_token stop)
 {
-    const std::string file = PlatformKit::appendingPathComponent(
-        StateRootKit::HostPaths::temporaryDirectory(),
-        "varn-bundle-" + std::to_string(id) + "-" + PlatformKit::newUuidString() + ".zip");
+    const std::string file = PlatformKit::appendingPathComponent(StateRootKit::HostPaths::temporaryDirectory(),
+                                                                 LeftoverNames::downloadedBundle(id));
     downloadBundle(id, file, std::move(stop));
     return file;
 }

@@ -3,6 +3,7 @@
 #include "PlatformKit/URLSession.h"
 #include "PlatformKit/UniqueFd.h"
 
+#include <cstdint>
 #include <string>
 
 namespace VarnCoreKit {
@@ -10,7 +11,8 @@ namespace VarnCoreKit {
 /// A downloaded archive whose name does not say which installed tree it is for
 /// ("fennex-<product id>-<UUID>.zip", "host-fennex-<UUID>.zip"). Its install holds an
 /// exclusive flock on it for as long as it runs, so a sweep tells a live archive from one
-/// that a killed install left behind (whose lock is free). Removed when the value goes.
+/// that a killed install left behind (whose lock is free); only these exact names are
+/// swept. Removed when the value goes.
 class HeldArchive final {
 public:
     /// Takes over the file a download wrote, with the flock the download still holds on
@@ -18,6 +20,10 @@ public:
     /// folder. Throws PlatformKit::FileError; the downloaded file is then removed all the
     /// same. A failed removal is one line on standard error: `warning` + the reason.
     HeldArchive(const PlatformKit::DownloadResponse& downloaded, const std::string& name, std::string warning);
+    /// A new name for a feed install's archive: "fennex-<product id>-<UUID>.zip".
+    [[nodiscard]] static std::string feedArchiveName(std::int64_t productId);
+    /// A new name for a host-application replacement's archive: "host-fennex-<UUID>.zip".
+    [[nodiscard]] static std::string hostArchiveName();
     ~HeldArchive();
     HeldArchive(const HeldArchive&) = delete;
     HeldArchive& operator=(const HeldArchive&) = delete;

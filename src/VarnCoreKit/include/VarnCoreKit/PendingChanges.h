@@ -12,13 +12,19 @@ class InstallationStore;
 namespace PendingChanges {
 
 /// Finishes or undoes every noted change whose place no running change holds, and
-/// removes what interrupted downloads left: in the support folder's "Downloads" every
-/// file whose change or download is over, and in the shared temporary folder only the
-/// entries of ours (owned by this user) that earlier versions left there. Used by every
-/// command that changes or scans installs, before it looks. `store` is the caller's
-/// installation store when it keeps one over the support folder's "installations.json"
-/// (a completed change is recorded through it, so the caller sees it). Never throws: a
-/// change that cannot be put right is one warning line and waits for the next command.
+/// removes what interrupted changes and downloads left, whatever product or application
+/// they were for: in the support folder a note's or the installation store's temporary
+/// copy whose lock is free, and in its "Downloads" every file whose change or download is
+/// over; beside each product's folder in the registered install folders and each
+/// application directly inside a folder searched for installed applications, a staging
+/// or backup folder of a place no note names and no change holds (the place is held,
+/// which sweeps it); and in the shared temporary folder only the entries of ours (owned by
+/// this user) that earlier versions left there. Only names exactly as the code writes
+/// them are taken, links never followed. Used by every command that changes or scans
+/// installs, before it looks. `store` is the caller's installation store when it keeps
+/// one over the support folder's "installations.json" (a completed change is recorded
+/// through it, so the caller sees it). Never throws: a change that cannot be put right is
+/// one warning line and waits for the next command.
 void settle(const std::string& supportFolder, InstallationStore* store = nullptr);
 
 }  // namespace PendingChanges
