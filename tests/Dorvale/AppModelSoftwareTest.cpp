@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Dorvale;
@@ -103,6 +104,17 @@ public:
     [[nodiscard]] std::string appExecutable(const std::string& name) const
     {
         return PlatformKit::readFile(m_home.file("Applications/" + name + ".app/Contents/MacOS/" + name)).value_or("");
+    }
+    // Signs in and installs Ledger (42) from its first bundle; false when a step failed.
+    [[nodiscard]] bool installLedger(AppModel& model)
+    {
+        signIn(model);
+        serveCatalogue({item(42, "Ledger", serveBundle(42, "v1"))});
+        if (!refreshAndWait(model)) {
+            return false;
+        }
+        model.installSoftware(product(42, "Ledger"));
+        return settle(model);
     }
     [[nodiscard]] std::vector<std::string> feedbackFiles() const
     {
@@ -183,16 +195,34 @@ TEST_F(AppModelSoftwareTest, InstallUpdateUninstallAndOpenLeaveTheirLines)
     EXPECT_NE(m_workspace.opened.front().find("Applications/Varn"), std::string::npos) << m_workspace.opened.front();
 }
 
+// The window's Open refuses an install folder the tool refuses, with the tool's line, and
+// starts nothing: here the folder was swapped for a link to another user's copy.
+TEST_F(AppModelSoftwareTest, OpenRefusesAnInstallFolderAnotherUserOwnsWithTheToolsLine)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
+    AppModel model(setup());
+    ASSERT_TRUE(installLedger(model));
+    ASSERT_EQ(model.lastActionLog(), "✓ install product 42");
+
+    const std::filesystem::path folder = VarnCoreKit::AppPaths::defaultInstallDir();
+    const std::string theirs = m_home.file("theirs");
+    std::filesystem::rename(folder, theirs);
+    std::filesystem::create_directory_symlink(theirs, folder);
+    ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+    model.openSoftware(product(42, "Ledger"));
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(model.lastActionLog().toStdString(), "✗ Refusing " + folder.string() + ": another user owns it");
+    EXPECT_TRUE(m_workspace.opened.empty());
+}
+
 // The window deletes the tree an update replaced on a worker, after the result: it is
 // gone once the workers are done, not left hidden beside the product.
 TEST_F(AppModelSoftwareTest, AnUpdateLeavesNoOldTreeBehind)
 {
     AppModel model(setup());
-    signIn(model);
-    serveCatalogue({item(42, "Ledger", serveBundle(42, "v1"))});
-    ASSERT_TRUE(refreshAndWait(model));
-    model.installSoftware(product(42, "Ledger"));
-    ASSERT_TRUE(settle(model));
+    ASSERT_TRUE(installLedger(model));
     serveCatalogue({item(42, "Ledger", serveBundle(42, "v2"))});
     model.updateSoftware(product(42, "Ledger"));
     ASSERT_TRUE(settle(model));

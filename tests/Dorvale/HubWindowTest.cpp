@@ -10,9 +10,11 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Dorvale;
@@ -253,6 +255,31 @@ TEST_F(HubWindowTest, TheFooterShowsTwoLinesOfTheLogAndTheWheelBringsTheRest)
         QmlHarness::screenshot(*window, "footer-scrolled-long");
         area->setProperty("contentY", 0);
     }
+}
+
+// A support folder another user owns stops the window as it stops the tool: the status
+// line names it in the tool's words, and the store is never asked for the library.
+TEST_F(HubWindowTest, ARefusedSupportFolderIsNamedInTheStatusLineAndNothingIsLoaded)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
+    signIn();
+    serveProducts({{42, "Ledger"}});
+    const std::string support = m_home.file("Library/Application Support/Varn");
+    std::filesystem::create_directories(support);
+    ASSERT_EQ(::chown(support.c_str(), 4242, 4242), 0);
+    DorvaleApp app(setup());
+    QQuickWindow* window = openWindow(app);
+    ASSERT_NE(window, nullptr);
+
+    EXPECT_EQ(QmlHarness::text(*window, "lastActionLog").toStdString(),
+              "✗ Refusing " + support + ": another user owns it");
+    for (QQuickItem* grid : items(*window, "softwareGrid")) {
+        EXPECT_EQ(grid->property("count").toInt(), 0);
+    }
+    EXPECT_TRUE(m_server.requests("/api/library").empty());
+    QmlHarness::screenshot(*window, "support-folder-refused");
 }
 
 TEST_F(HubWindowTest, TwoWindowsShareTheModelButNotTheirSectionsAndFilters)

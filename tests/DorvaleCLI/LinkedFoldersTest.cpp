@@ -1,15 +1,18 @@
 // Folders the user moved elsewhere and reached through a link of their own (another disk, a
 // synced folder): every command works through them, the folders they lead to get our modes
-// whatever the umask, and a support folder of another user's is still refused.
+// whatever the umask, and a support folder of another user's is still refused. A folder
+// refused for one use is refused for every use, with the same one line.
 
 #include "FileModes.h"
 #include "StoreFixture.h"
 
 #include "PlatformKit/FileSystem.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DorvaleCLITest;
 namespace fs = std::filesystem;
@@ -28,8 +31,29 @@ protected:
         return target;
     }
 
+    // Gives what is at the path, and everything in it, to another user.
+    static void giveAway(const std::string& path)
+    {
+        ASSERT_EQ(::lchown(path.c_str(), otherUser, otherUser), 0) << path;
+        if (!fs::is_symlink(path) && fs::is_directory(path)) {
+            for (const auto& entry : fs::recursive_directory_iterator(path)) {
+                ASSERT_EQ(::lchown(entry.path().c_str(), otherUser, otherUser), 0) << entry.path();
+            }
+        }
+    }
+
+    static constexpr uid_t otherUser = 4242;
     const std::string support = home.file("Library/Application Support/Varn");
 };
+
+constexpr const char* runPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>CFBundleExecutable</key><string>run</string></dict></plist>
+)";
+
+int lineCount(const std::string& text)
+{
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 TEST_F(LinkedFoldersTest, SupportAndInstallFoldersBehindTheUsersLinksWorkWithTheirModes)
 {
@@ -95,6 +119,136 @@ TEST_F(LinkedFoldersTest, ASupportFolderAnotherUserOwnsIsRefusedEvenWhenClosed)
         EXPECT_FALSE(PlatformKit::pathExists(installFolder() + "/1-alpha"));
         EXPECT_EQ(modeOf(folder), 0755u);
         fs::remove_all(support);
+        fs::remove_all(home.file("Other Disk"));
+    }
+}
+
+// A support folder another user owns (in place or behind a link), or one that another
+// user could swap (a folder above it open to all), stops every command with one line
+// naming it, before the stores in it are read and before the vault or the store is asked.
+TEST_F(LinkedFoldersTest, ARefusedSupportFolderStopsEveryCommandBeforeAnythingInItIsRead)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
+    serveCatalogue({serveProduct(1, "Alpha", {{"a.txt", "a"}})});
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    const std::string supportParent = home.file("Library/Application Support");
+    const struct {
+        std::string name;
+        std::string refusal;
+    } cases[] = {
+        {"another user's, in place", ": another user owns it"},
+        {"another user's, behind a link", ": another user owns it"},
+        {"a folder above open to all", ": others can write to " + supportParent + " (chmod o-w " + supportParent + ")"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string kept = home.file("kept support");
+        fs::copy(support, kept, fs::copy_options::recursive);
+        if (testCase.name.ends_with("in place")) {
+            giveAway(support);
+        } else if (testCase.name.ends_with("behind a link")) {
+            const std::string theirs = home.file("Other Disk/theirs");
+            fs::create_directories(fs::path(theirs).parent_path());
+            fs::rename(support, theirs);
+            fs::create_directory_symlink(theirs, support);
+            giveAway(theirs);
+        } else {
+            ASSERT_EQ(::chmod(supportParent.c_str(), 0777), 0);
+        }
+        fs::remove(home.file("vault.log"));
+        const std::size_t asked = catalogueKeys().size();
+
+        for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+                 {"account"}, {"software", "list", "--all"}, {"software", "install", "1"}, {"status"}}) {
+            SCOPED_TRACE(arguments.back());
+            const ToolRun result = run(arguments);
+            EXPECT_NE(result.status, 0);
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, "error: Refusing " + support + testCase.refusal + "\n");
+        }
+        EXPECT_FALSE(fs::exists(home.file("vault.log")));
+        EXPECT_EQ(catalogueKeys().size(), asked);
+        EXPECT_FALSE(fs::exists(installFolder() + "/1-alpha"));
+
+        ASSERT_EQ(::chmod(supportParent.c_str(), 0755), 0);
+        fs::remove_all(support);
+        fs::remove_all(home.file("Other Disk"));
+        fs::rename(kept, support);
+    }
+}
+
+// An install folder the tool refuses to change is refused for opening and removing what
+// is in it with the same line, and the list counts nothing in it as installed; a program
+// is started only when no other user could have put it there.
+TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
+    const std::string marker = home.file("started");
+    serveCatalogue({serveProduct(1, "Alpha",
+                                 {{"Alpha.app/Contents/Info.plist", runPlist},
+                                  {"Alpha.app/Contents/MacOS/run", "#!/bin/sh\ntouch '" + marker + "'\n", true}})});
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    ASSERT_EQ(run({"software", "install", "1"}).status, 0);
+    const std::string applications = home.file("Applications");
+    const std::string program = installFolder() + "/1-alpha/Alpha.app";
+    const struct {
+        std::string name;
+        std::string refusal;  ///< the install folder's line; empty: the folder is taken
+    } cases[] = {
+        {"a link to another user's folder", "error: Refusing " + installFolder() + ": another user owns it\n"},
+        {"another user's link in a folder open to all",
+         "error: Refusing " + installFolder() + ": others can write to " + applications + " (chmod o-w " + applications
+             + ")\n"},
+        {"another user's program in our folder", ""},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string theirs = home.file("Other Disk/theirs");
+        fs::create_directories(fs::path(theirs).parent_path());
+        fs::copy(installFolder(), theirs, fs::copy_options::recursive);
+        if (testCase.name == "another user's program in our folder") {
+            giveAway(program + "/Contents/MacOS/run");
+        } else {
+            fs::rename(installFolder(), home.file("kept apps"));
+            fs::create_directory_symlink(theirs, installFolder());
+            giveAway(theirs);
+            if (testCase.name.starts_with("another user's link")) {
+                giveAway(installFolder());
+                ASSERT_EQ(::chmod(applications.c_str(), 0777), 0);
+            }
+        }
+
+        const ToolRun opened = run({"software", "open", "1"});
+        EXPECT_EQ(opened.status, 1);
+        if (testCase.refusal.empty()) {
+            EXPECT_EQ(opened.err, "error: Refusing " + program + "/Contents/MacOS/run: another user owns " + program
+                                      + "/Contents/MacOS/run\n");
+        } else {
+            EXPECT_EQ(opened.err, testCase.refusal);
+            const ToolRun removed = run({"software", "uninstall", "1"});
+            EXPECT_EQ(removed.status, 1);
+            EXPECT_EQ(removed.err, testCase.refusal);
+            EXPECT_TRUE(fs::exists(theirs + "/1-alpha/Alpha.app"));
+            const ToolRun listed = run({"software", "list", "--all"});
+            EXPECT_EQ(listed.status, 0) << listed.err;
+            EXPECT_NE(listed.out.find("  1     notInstalled"), std::string::npos) << listed.out;
+            EXPECT_EQ(lineCount(listed.err), 1) << listed.err;
+            EXPECT_TRUE(listed.err.starts_with("warning: " + testCase.refusal.substr(7, testCase.refusal.size() - 8)))
+                << listed.err;
+        }
+        EXPECT_FALSE(fs::exists(marker));
+
+        ASSERT_EQ(::chmod(applications.c_str(), 0755), 0);
+        if (fs::is_symlink(installFolder())) {
+            fs::remove(installFolder());
+            fs::rename(home.file("kept apps"), installFolder());
+        } else {
+            ASSERT_EQ(::lchown((program + "/Contents/MacOS/run").c_str(), 0, 0), 0);
+        }
         fs::remove_all(home.file("Other Disk"));
     }
 }

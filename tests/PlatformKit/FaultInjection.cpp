@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,10 @@ std::atomic<int> failingOption{noOption};
 std::mutex writeFaultLock;
 std::string throwingFolder;  // empty: writes pass
 std::string throwingText;
+
+std::mutex swapLock;
+std::string swappedName;  // empty: folders stay
+std::string swapTarget;
 
 template <class Function>
 Function next(const char* name)
@@ -80,6 +85,57 @@ FaultInjection::ThrowingFileWrite::ThrowingFileWrite(std::string folder, std::st
     const std::lock_guard guard(writeFaultLock);
     throwingFolder = std::move(folder);
     throwingText = std::move(text);
+}
+
+FaultInjection::FolderSwappedForLink::FolderSwappedForLink(std::string name, std::string target)
+{
+    const std::lock_guard guard(swapLock);
+    swappedName = std::move(name);
+    swapTarget = std::move(target);
+}
+
+FaultInjection::FolderSwappedForLink::~FolderSwappedForLink()
+{
+    const std::lock_guard guard(swapLock);
+    swappedName.clear();
+}
+
+namespace {
+
+void swapIfArmed(int folder, const char* path)
+{
+    const std::lock_guard guard(swapLock);
+    const std::string made(path);
+    if (swappedName.empty() || made.substr(made.rfind('/') + 1) != swappedName) {
+        return;
+    }
+    if (::unlinkat(folder, path, AT_REMOVEDIR) == 0) {
+        (void)::symlinkat(swapTarget.c_str(), folder, path);
+    }
+}
+
+}  // namespace
+
+extern "C" int mkdir(const char* path, mode_t mode)
+{
+    using Mkdir = int (*)(const char*, mode_t);
+    static const auto real = next<Mkdir>("mkdir");
+    const int result = real(path, mode);
+    if (result == 0) {
+        swapIfArmed(AT_FDCWD, path);
+    }
+    return result;
+}
+
+extern "C" int mkdirat(int folder, const char* path, mode_t mode)
+{
+    using Mkdirat = int (*)(int, const char*, mode_t);
+    static const auto real = next<Mkdirat>("mkdirat");
+    const int result = real(folder, path, mode);
+    if (result == 0) {
+        swapIfArmed(folder, path);
+    }
+    return result;
 }
 
 FaultInjection::ThrowingFileWrite::~ThrowingFileWrite()

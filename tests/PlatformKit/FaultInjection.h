@@ -5,8 +5,8 @@
 #include <string>
 
 // Faults that a test arms for its own lifetime, to reach the failure paths of code that
-// calls libcurl and the OS. The test executable replaces curl_easy_setopt, write(2) and
-// fsync(2) with pass-through versions that consult them.
+// calls libcurl and the OS. The test executable replaces curl_easy_setopt, write(2),
+// fsync(2), mkdir(2) and mkdirat(2) with pass-through versions that consult them.
 namespace FaultInjection {
 
 /// While alive, curl_easy_setopt of `option` fails with CURLE_UNKNOWN_OPTION.
@@ -37,6 +37,16 @@ public:
     FailingFolderFlush(const FailingFolderFlush&) = delete;
     FailingFolderFlush& operator=(const FailingFolderFlush&) = delete;
     [[nodiscard]] int failed() const;
+};
+
+/// While alive, a folder named `name` is swapped for a link to `target` right after
+/// mkdir(2) or mkdirat(2) made it: what another user can do between the two calls.
+class FolderSwappedForLink final {
+public:
+    FolderSwappedForLink(std::string name, std::string target);
+    ~FolderSwappedForLink();
+    FolderSwappedForLink(const FolderSwappedForLink&) = delete;
+    FolderSwappedForLink& operator=(const FolderSwappedForLink&) = delete;
 };
 
 }  // namespace FaultInjection

@@ -301,6 +301,91 @@ TEST(FileSystemTest, OwnFoldersGetTheirModeAndOthersWritableOnesAreRefused)
     EXPECT_FALSE(fs::exists(home.file("nowhere")));
 }
 
+// The way to a folder of ours is judged as well as the folder: a folder above it that
+// another user owns or can write to (without the sticky bit), or a link another user
+// owns, lets that user swap what we reach, so the folder is refused with a line naming
+// the one at fault; usual homes and a sticky temporary folder keep working.
+TEST(FileSystemTest, OwnFoldersAreReachedOnlyThroughWhatNoOtherUserCanChange)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder or a link to another user";
+    }
+    constexpr uid_t other = 4242;
+    TestSupport::TempHome home;
+    const struct {
+        std::string name;
+        mode_t aboveMode;
+        bool othersOwnAbove;
+        bool othersOwnLink;     ///< the folder is reached through a link another user owns
+        bool linkLeadsAbove;    ///< the user's own link leads to a folder under `above`
+        std::optional<std::string> refusal;  ///< what the line says; absent: taken
+    } cases[] = {
+        {"home 0755", 0755, false, false, false, std::nullopt},
+        {"home 0750", 0750, false, false, false, std::nullopt},
+        {"home 0700", 0700, false, false, false, std::nullopt},
+        {"sticky, open to all", 01777, false, false, false, std::nullopt},
+        {"open to all", 0777, false, false, false, "(chmod o-w "},
+        {"another user's", 0755, true, false, false, "another user owns "},
+        {"another user's link", 0755, false, true, false, "another user owns the link "},
+        {"our link into a folder open to all", 0777, false, false, true, "(chmod o-w "},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string above = home.file(testCase.name);
+        fs::create_directories(above + "/public");
+        ASSERT_EQ(::chmod((above + "/public").c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(above.c_str(), testCase.aboveMode), 0);
+        if (testCase.othersOwnAbove) {
+            ASSERT_EQ(::chown(above.c_str(), other, other), 0);
+        }
+        std::string used = above + "/Varn";
+        if (testCase.othersOwnLink || testCase.linkLeadsAbove) {
+            used = home.file(testCase.name + " link");
+            fs::create_directory_symlink(above + "/public", used);
+            if (testCase.othersOwnLink) {
+                ASSERT_EQ(::lchown(used.c_str(), other, other), 0);
+            }
+        }
+        if (!testCase.refusal) {
+            ensureOwnFolder(used, 0700, OtherOwner::refused);
+            EXPECT_TRUE(checkOwnFolder(used, OtherOwner::refused));
+            continue;
+        }
+        for (const bool creates : {true, false}) {
+            try {
+                if (creates) {
+                    ensureOwnFolder(used, 0700, OtherOwner::refused);
+                } else {
+                    (void)checkOwnFolder(used, OtherOwner::refused);
+                }
+                ADD_FAILURE() << "taken" << (creates ? " to be made" : " as found");
+            } catch (const FileError& error) {
+                const std::string line = error.what();
+                EXPECT_EQ(line.rfind("Refusing " + used + ": ", 0), 0u) << line;
+                EXPECT_NE(line.find(*testCase.refusal), std::string::npos) << line;
+                EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+                EXPECT_EQ(error.kind(), FileError::Kind::refused);
+            }
+        }
+        EXPECT_FALSE(fs::exists(above + "/Varn"));
+        EXPECT_EQ(modeOf(above + "/public"), 0777u);
+    }
+}
+
+// A folder we make is opened from its parent without following a link: one swapped for
+// a link as it is made sends nothing to where the link leads.
+TEST(FileSystemTest, AFolderSwappedForALinkAsItIsMadeChangesNothingElsewhere)
+{
+    TestSupport::TempHome home;
+    fs::create_directories(home.file("public"));
+    ASSERT_EQ(::chmod(home.file("public").c_str(), 0777), 0);
+    {
+        const FaultInjection::FolderSwappedForLink swap("Varn", home.file("public"));
+        EXPECT_THROW(ensureOwnFolder(home.file("support/Varn"), 0700, OtherOwner::refused), FileError);
+    }
+    EXPECT_EQ(modeOf(home.file("public")), 0777u);
+}
+
 TEST(FileSystemTest, ExistenceQueries)
 {
     TestSupport::TempHome home;

@@ -92,6 +92,11 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
     connectAccountPane();
     m_longWorkers.setMaxThreadCount(threadCount(m_setup.longWorkerThreads));
     m_quickWorkers.setMaxThreadCount(threadCount(m_setup.quickWorkerThreads));
+    if (const std::optional<std::string>& refusal = m_service->supportRefusal()) {
+        // Nothing of the store's works on a refused support folder: the status line says why.
+        setLastActionLog(QStringLiteral("✗ ") + qText(*refusal));
+        return;
+    }
     // The tree an install replaced is deleted on a worker of its own, so the result is
     // shown without waiting for it; a quit that cuts it short leaves a hidden tree that
     // the product's next install sweeps away.

@@ -212,7 +212,11 @@ void Commands::runSoftwareList(const std::string& subcommand, const std::vector<
     const bool wantDev = containsArgument(arguments, "--dev");
     const bool listable = subcommand == "listable";
     const bool onlyInstallable = listable || (!options.all && !options.json);
-    std::vector<SoftwareProductRow> rows = services.software().softwareProducts();
+    std::vector<std::string> refusedFolders;
+    std::vector<SoftwareProductRow> rows = services.software().softwareProducts({}, &refusedFolders);
+    for (const std::string& refusal : refusedFolders) {
+        Output::writeErrorLine("warning: " + refusal + "; nothing in it counts as installed");
+    }
     const std::size_t allCount = rows.size();
     const auto availCount = static_cast<std::size_t>(
         std::count_if(rows.begin(), rows.end(), [](const SoftwareProductRow& row) { return row.bundleAvailable; }));

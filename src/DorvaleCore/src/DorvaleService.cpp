@@ -116,9 +116,17 @@ DorvaleService::DorvaleService(std::string home, Parts parts)
         try {
             PlatformKit::ensureOwnFolder(support, 0700, PlatformKit::OtherOwner::refused);
         } catch (const PlatformKit::FileError& error) {
-            std::cerr << PlatformKit::visibleControlCharactersOnOneLine(std::string("warning: ") + error.what())
-                      << '\n';
+            if (error.kind() != PlatformKit::FileError::Kind::refused) {
+                std::cerr << PlatformKit::visibleControlCharactersOnOneLine(std::string("warning: ") + error.what())
+                          << '\n';
+            } else {
+                // Another user could have put anything there: no store is built on it, so
+                // nothing in it is read and no vault or store is asked for what it names.
+                m_supportRefusal = PlatformKit::visibleControlCharactersOnOneLine(error.what());
+            }
         }
+    }
+    if (!m_software && !m_supportRefusal) {
         auto& credentials = m_owned->credentials.emplace(supportFile(m_home, "credentials.env"));
         auto& folders = m_owned->folders.emplace(supportFile(m_home, "folders.json"));
         auto& installations = m_owned->installations.emplace(supportFile(m_home, "installations.json"));
@@ -131,6 +139,14 @@ DorvaleService::DorvaleService(std::string home, Parts parts)
 }
 
 DorvaleService::~DorvaleService() = default;
+
+SoftwareLibraryService& DorvaleService::software() const
+{
+    if (!m_software) {
+        throw PlatformKit::FileError(*m_supportRefusal, PlatformKit::FileError::Kind::refused);
+    }
+    return *m_software;
+}
 
 const std::string& DorvaleService::defaultSignInURL()
 {
@@ -205,7 +221,7 @@ std::string DorvaleService::statusLine() const
 
 VarnAccountStatus DorvaleService::accountStatus() const
 {
-    return m_software->accountStatus();
+    return software().accountStatus();
 }
 
 std::string DorvaleService::signInURL() const

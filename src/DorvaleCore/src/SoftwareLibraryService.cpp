@@ -32,6 +32,7 @@
 #include "PlatformKit/URLError.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 using namespace DorvaleCore;
@@ -132,14 +133,27 @@ VarnAccountStatus SoftwareLibraryService::accountStatus() const
     return status;
 }
 
-VarnCoreKit::FolderFilter SoftwareLibraryService::registeredFolderIds() const
+VarnCoreKit::FolderFilter SoftwareLibraryService::registeredFolderIds(std::vector<std::string>* refusals) const
 {
-    std::set<std::string> ids;
-    for (const VarnCoreKit::Folder& folder : m_folders.all()) {
-        ids.insert(folder.id);
-    }
-    if (ids.empty()) {
+    const std::vector<VarnCoreKit::Folder> folders = m_folders.all();
+    if (folders.empty()) {
         return std::nullopt;
+    }
+    // A folder refused for changes counts for nothing else either: what another user
+    // could have put there is not ours to call installed.
+    std::set<std::string> ids;
+    for (const VarnCoreKit::Folder& folder : folders) {
+        try {
+            (void)PlatformKit::checkOwnFolder(folder.path, PlatformKit::OtherOwner::acceptedWhenClosed);
+        } catch (const PlatformKit::FileError& error) {
+            if (error.kind() == PlatformKit::FileError::Kind::refused) {
+                if (refusals) {
+                    refusals->push_back(error.what());
+                }
+                continue;
+            }
+        }
+        ids.insert(folder.id);
     }
     return ids;
 }
@@ -167,8 +181,12 @@ VarnCoreKit::DownloadEngine SoftwareLibraryService::downloadEngine() const
 
 std::unique_ptr<LibraryController> SoftwareLibraryService::makeController() const
 {
+    return makeController(registeredFolderIds());
+}
+
+std::unique_ptr<LibraryController> SoftwareLibraryService::makeController(VarnCoreKit::FolderFilter folders) const
+{
     const std::string base = parsedBaseURL();
-    VarnCoreKit::FolderFilter folders = registeredFolderIds();
     if (std::optional<std::string> token = storedDeviceToken()) {
         return controller(base, [token = *token] { return token; }, std::move(folders));
     }
@@ -281,12 +299,14 @@ const LibraryRow& SoftwareLibraryService::rowOf(const std::vector<LibraryRow>& r
     return *found;
 }
 
-std::vector<SoftwareProductRow> SoftwareLibraryService::softwareProducts(std::stop_token stop)
+std::vector<SoftwareProductRow> SoftwareLibraryService::softwareProducts(std::stop_token stop,
+                                                                         std::vector<std::string>* refusedFolders)
 {
     // The list shows what is installed once every interrupted change of ours is settled.
     VarnCoreKit::PendingChanges::settle(PlatformKit::deletingLastPathComponent(m_installations.file()),
                                         &m_installations);
-    const std::vector<LibraryRow> listed = makeController()->loadLibrary(std::move(stop));
+    VarnCoreKit::FolderFilter folders = registeredFolderIds(refusedFolders);
+    const std::vector<LibraryRow> listed = makeController(std::move(folders))->loadLibrary(std::move(stop));
     rememberListed(listed);
     std::vector<SoftwareProductRow> rows;
     for (const LibraryRow& row : listed) {
@@ -346,6 +366,7 @@ void SoftwareLibraryService::openInstalled(std::int64_t productId)
         throw SoftwareSyncError::notInstalled(productId);
     }
     const std::string target = m_installations.launchURL(*installation, folder);
+    requireOwnProgram(target, folder);
     try {
         m_workspace.open(target, openTimeout);
     } catch (const PlatformKit::WorkspaceError& error) {
@@ -366,6 +387,7 @@ SoftwareLibraryService::OpenGuidance SoftwareLibraryService::openInstalledWithGu
     OpenGuidance guidance{.productId = productId,
                           .launchPath = m_installations.launchURL(*installation, folder),
                           .installPath = PlatformKit::standardizedPath(installation->installDirectory(folder))};
+    requireOwnProgram(guidance.launchPath, folder);
     try {
         m_workspace.open(guidance.launchPath, openTimeout);
     } catch (const PlatformKit::WorkspaceError& error) {
@@ -391,6 +413,22 @@ SoftwareLibraryService::OpenGuidance SoftwareLibraryService::openInstalledWithGu
     }
     guidance.nextSteps = ProductRuntime::nextSteps(guidance.runtimeKind, guidance.installPath);
     return guidance;
+}
+
+void SoftwareLibraryService::requireOwnProgram(const std::string& target, const VarnCoreKit::Folder& folder)
+{
+    // What is started must be what we installed: no other user may have put it there or
+    // be able to change it, from the program up to the install folder.
+    PlatformKit::requireClosedToOthers(target, folder.path);
+    if (!target.ends_with(".app")) {
+        return;
+    }
+    const std::string programs = PlatformKit::appendingPathComponent(target, "Contents/MacOS");
+    std::error_code error;
+    std::filesystem::directory_iterator entries(programs, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        PlatformKit::requireClosedToOthers(entries->path().string(), target);
+    }
 }
 
 // MARK: Detail

@@ -4,6 +4,9 @@
 #include "PlatformKit/SystemError.h"
 #include "PlatformKit/UniqueFd.h"
 
+#include "OwnFolderWalk.h"
+#include "PathComponents.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -24,9 +27,7 @@
 
 using namespace PlatformKit;
 
-namespace {
-
-std::vector<std::string_view> splitComponents(std::string_view path)
+std::vector<std::string_view> PlatformKit::splitPathComponents(std::string_view path)
 {
     std::vector<std::string_view> components;
     std::size_t position = 0;
@@ -40,6 +41,8 @@ std::vector<std::string_view> splitComponents(std::string_view path)
     }
     return components;
 }
+
+namespace {
 
 std::string joinComponents(bool absolute, const std::vector<std::string>& components)
 {
@@ -324,7 +327,7 @@ void PlatformKit::createDirectories(const std::string& path, std::optional<mode_
     }
     const bool absolute = path.front() == '/';
     std::string current = absolute ? "" : ".";
-    for (const std::string_view component : splitComponents(path)) {
+    for (const std::string_view component : splitPathComponents(path)) {
         current += '/';
         current += component;
         struct stat info {};
@@ -348,63 +351,76 @@ void PlatformKit::createDirectories(const std::string& path, std::optional<mode_
 
 namespace {
 
-// The folder a path names: the path itself, or where the user's own link there leads.
-std::string folderBehind(const std::string& path, bool& throughLink)
+// The rules of ensureOwnFolder for the folder itself, once the way to it was judged.
+void judgeReached(const std::string& path, const struct stat& info, bool throughLink, OtherOwner otherOwner)
 {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-        throwFileError("Cannot inspect", path, errno);
+    if (info.st_uid == ::geteuid()) {
+        return;
     }
-    throughLink = S_ISLNK(info.st_mode);
-    if (!throughLink) {
-        return path;
+    if ((info.st_mode & 022) != 0) {
+        throw FileError("Refusing " + path + ": another user owns it and others can write to it",
+                        FileError::Kind::refused);
     }
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    if (!resolved) {
-        throwFileError("Cannot follow the link", path, errno);
+    if (throughLink || otherOwner == OtherOwner::refused) {
+        throw FileError("Refusing " + path + ": another user owns it", FileError::Kind::refused);
     }
-    return resolved.get();
 }
 
 }  // namespace
 
 void PlatformKit::ensureOwnFolder(const std::string& path, mode_t mode, OtherOwner otherOwner)
 {
-    createDirectories(deletingLastPathComponent(path), 0755);
-    const bool created = ::mkdir(path.c_str(), mode) == 0;
-    if (!created && errno != EEXIST) {
-        throwFileError("Cannot create the folder", path, errno);
-    }
-    // The mode goes through a descriptor of the folder itself, opened without following a
-    // last link: a link swapped in after the look receives nothing.
-    bool throughLink = false;
-    const std::string folder = folderBehind(path, throughLink);
-    UniqueFd descriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (descriptor.get() < 0) {
-        if (errno == ENOTDIR || errno == ELOOP) {
-            throw FileError("Not a folder: " + path, FileError::Kind::failed);
-        }
-        throwFileError("Cannot open the folder", path, errno);
-    }
-    struct stat info {};
-    if (::fstat(descriptor.get(), &info) != 0) {
-        throwFileError("Cannot inspect", path, errno);
-    }
+    // Walked from "/" by descriptor, so the mode goes to the folder that was judged: a
+    // link swapped in after the look receives nothing.
+    const std::optional<OwnFolderWalk::Reached> reached = OwnFolderWalk::open(path, mode);
+    const struct stat& info = reached->info;
+    judgeReached(path, info, reached->throughLink, otherOwner);
     if (info.st_uid != ::geteuid()) {
-        if ((info.st_mode & 022) != 0) {
-            throw FileError("Refusing " + path + ": another user owns it and others can write to it",
-                            FileError::Kind::permissionDenied);
-        }
-        if (throughLink || otherOwner == OtherOwner::refused) {
-            throw FileError("Refusing " + path + ": another user owns it", FileError::Kind::permissionDenied);
-        }
         return;
     }
     // A new folder gets exactly the mode (the umask may have taken bits off); an existing
     // one only loses what the mode lacks.
-    const mode_t wanted = created ? mode : (info.st_mode & 0777 & mode);
-    if ((info.st_mode & 07777) != wanted && ::fchmod(descriptor.get(), wanted) != 0) {
+    const mode_t wanted = reached->created ? mode : (info.st_mode & 0777 & mode);
+    if ((info.st_mode & 07777) != wanted && ::fchmod(reached->folder.get(), wanted) != 0) {
         throwFileError("Cannot set the permissions of", path, errno);
+    }
+}
+
+bool PlatformKit::checkOwnFolder(const std::string& path, OtherOwner otherOwner)
+{
+    const std::optional<OwnFolderWalk::Reached> reached = OwnFolderWalk::open(path, std::nullopt);
+    if (!reached) {
+        return false;
+    }
+    judgeReached(path, reached->info, reached->throughLink, otherOwner);
+    if (!OwnFolderWalk::isClosedToOthers(reached->info) && reached->info.st_uid == ::geteuid()) {
+        throw FileError("Refusing " + path + ": others can write to it (chmod o-w " + path + ")",
+                        FileError::Kind::refused);
+    }
+    return true;
+}
+
+void PlatformKit::requireClosedToOthers(const std::string& path, const std::string& folder)
+{
+    const std::string top = standardizedPath(folder);
+    std::string current = standardizedPath(path);
+    while (true) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0) {
+            if (errno != ENOENT) {
+                throwFileError("Cannot inspect", current, errno);
+            }
+        } else if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+            throw FileError("Refusing " + path + ": another user owns " + current, FileError::Kind::refused);
+        } else if (!S_ISLNK(info.st_mode) && (info.st_mode & S_IWOTH) != 0
+                   && !(S_ISDIR(info.st_mode) && OwnFolderWalk::isClosedToOthers(info))) {
+            throw FileError("Refusing " + path + ": others can write to " + current + " (chmod o-w " + current + ")",
+                            FileError::Kind::refused);
+        }
+        if (!isStrictlyInside(current, top)) {
+            return;
+        }
+        current = deletingLastPathComponent(current);
     }
 }
 
@@ -566,7 +582,7 @@ std::string PlatformKit::standardizedPath(std::string_view path)
     const bool absolute = expanded.front() == '/';
 
     std::vector<std::string> components;
-    for (const std::string_view component : splitComponents(expanded)) {
+    for (const std::string_view component : splitPathComponents(expanded)) {
         if (component == ".") {
             continue;
         }
@@ -577,7 +593,7 @@ std::string PlatformKit::standardizedPath(std::string_view path)
                 if (isSymbolicLink(soFar)) {
                     if (const auto target = realPath(soFar)) {
                         components.clear();
-                        for (const std::string_view part : splitComponents(*target)) {
+                        for (const std::string_view part : splitPathComponents(*target)) {
                             components.emplace_back(part);
                         }
                     }

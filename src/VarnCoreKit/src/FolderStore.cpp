@@ -59,13 +59,15 @@ Folder FolderStore::add(const std::string& name, const std::string& path)
 Folder FolderStore::ensure(const std::string& name, const std::string& path)
 {
     const std::string standardized = PlatformKit::standardizedPath(path);
+    // Judged on every use, not only when first registered: a folder refused for an
+    // install is refused for opening and removing what is in it too.
+    PlatformKit::ensureOwnFolder(standardized, 0755);
     {
         const std::lock_guard lock(m_mutex);
         if (const auto found = findPath(m_folders, standardized); found != m_folders.end()) {
             return *found;
         }
     }
-    PlatformKit::ensureOwnFolder(standardized, 0755);
     if (!PlatformKit::isWritable(standardized)) {
         throw FolderError(FolderError::Kind::notWritable, Localized::format("Folder.message-2", {standardized}));
     }

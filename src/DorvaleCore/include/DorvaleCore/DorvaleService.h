@@ -36,7 +36,8 @@ namespace DorvaleCore {
 /// stores, the preferences it reads and writes ("repoRoot", "showDeveloperTools") and the
 /// durable store, so a facade on a temporary home never touches the real one.
 /// status(), doctor() and the account status open no network connection; the doctor
-/// finds tools by looking files up, without running them. Only ensureDurableStore throws.
+/// finds tools by looking files up, without running them. Only ensureDurableStore throws,
+/// and, when the support folder is refused, whatever needs the library service.
 class DorvaleService final {
 public:
     /// Whether something is at a path (kept for callers; no operation consults it).
@@ -79,7 +80,12 @@ public:
     [[nodiscard]] static const std::string& defaultSignInURL();
 
     [[nodiscard]] const std::string& home() const { return m_home; }
-    [[nodiscard]] SoftwareLibraryService& software() const { return *m_software; }
+    /// The buyer's library service. Throws PlatformKit::FileError (refused), with the one
+    /// line naming the folder, when the support folder is refused: another user's, or one
+    /// that others could change the way to.
+    [[nodiscard]] SoftwareLibraryService& software() const;
+    /// The line software() throws, when the support folder is refused.
+    [[nodiscard]] const std::optional<std::string>& supportRefusal() const { return m_supportRefusal; }
     [[nodiscard]] AppLifecycleService& lifecycle() const { return *m_lifecycle; }
     [[nodiscard]] const LibraryCatalog& catalog() const { return m_catalog; }
     [[nodiscard]] const PathExists& pathExists() const { return m_pathExists; }
@@ -135,6 +141,7 @@ private:
     LibraryCatalog m_catalog;
     ProcessRunner m_processRunner;
     SoftwareLibraryService* m_software = nullptr;
+    std::optional<std::string> m_supportRefusal;  ///< why no library service was built
     AppLifecycleService* m_lifecycle = nullptr;
     PlatformKit::Workspace* m_workspace = nullptr;
     KeychainKit::KeychainBackend* m_keychain = nullptr;

@@ -128,7 +128,10 @@ public:
 
     /// The catalogue as rows, in the store's order, with install statuses; native
     /// products without a store bundle are marked with the zip their update feed offers.
-    [[nodiscard]] std::vector<SoftwareProductRow> softwareProducts(std::stop_token stop = {});
+    /// Nothing in a registered folder PlatformKit::checkOwnFolder refuses counts as
+    /// installed; the refusal lines go to `refusedFolders` when given.
+    [[nodiscard]] std::vector<SoftwareProductRow> softwareProducts(std::stop_token stop = {},
+                                                                   std::vector<std::string>* refusedFolders = nullptr);
     [[nodiscard]] std::vector<VarnCoreKit::LibraryRow> loadLibrary(std::stop_token stop = {});
     [[nodiscard]] std::vector<VarnCoreKit::LibraryRow> libraryRows(std::stop_token stop = {});
     /// The folder "Varn Apps" at ~/Applications/Varn, registered (and created) when missing.
@@ -141,13 +144,15 @@ public:
     /// Removes the product from the default folder; not installed there is no error.
     void uninstall(std::int64_t productId);
     /// Starts the installed product's application, or opens its folder when it holds none.
-    /// Throws SoftwareSyncError (notInstalled) or PlatformKit::WorkspaceError with the path
-    /// and the reason.
+    /// Throws SoftwareSyncError (notInstalled), PlatformKit::FileError (refused) when the
+    /// install folder or the program is one another user could have changed, or
+    /// PlatformKit::WorkspaceError with the path and the reason.
     void openInstalled(std::int64_t productId);
     /// Opens as openInstalled, then says what kind of product it is (an application
     /// bundle is always a native app; otherwise the runtime text, or for a native or
     /// unknown runtime the installed folder's content) and the next steps. A failed open
-    /// is carried in the result, not thrown. Throws SoftwareSyncError (notInstalled).
+    /// is carried in the result, not thrown. Throws SoftwareSyncError (notInstalled) and,
+    /// before anything is started, the refusals of openInstalled.
     [[nodiscard]] OpenGuidance openInstalledWithGuidance(std::int64_t productId,
                                                          const std::optional<std::string>& runtime);
 
@@ -178,7 +183,14 @@ private:
     [[nodiscard]] std::unique_ptr<VarnCoreKit::LibraryController> controller(const std::string& baseURL,
                                                                              VarnCoreKit::APIKeyProvider key,
                                                                              VarnCoreKit::FolderFilter folders) const;
-    [[nodiscard]] VarnCoreKit::FolderFilter registeredFolderIds() const;
+    /// The registered folders that pass PlatformKit::checkOwnFolder; the lines of those
+    /// refused go to `refusals` when given. Absent when none is registered.
+    [[nodiscard]] VarnCoreKit::FolderFilter registeredFolderIds(std::vector<std::string>* refusals = nullptr) const;
+    [[nodiscard]] std::unique_ptr<VarnCoreKit::LibraryController> makeController(VarnCoreKit::FolderFilter folders) const;
+    /// Throws PlatformKit::FileError (refused) unless the program to start, and every
+    /// folder from it up to the install folder, belongs to the user or root and is closed
+    /// to others; for an application bundle, also what its Contents/MacOS holds.
+    static void requireOwnProgram(const std::string& target, const VarnCoreKit::Folder& folder);
     [[nodiscard]] VarnCoreKit::APIKeyProvider vaultKeyProvider(std::string cardID) const;
     std::vector<VarnCoreKit::LibraryRow> signInWithCheckedToken(const std::string& token, std::stop_token stop);
     /// Marks releases found in the products' update feeds, by the product index in force.

@@ -20,6 +20,7 @@ public:
         permissionDenied, ///< EACCES or EPERM
         lockTimedOut,     ///< a FileLock's wait limit ran out
         lockFailed,       ///< a FileLock's file opened, but the lock request on it failed
+        refused,          ///< a folder whose owner or mode (or the way to it) others could use
     };
     explicit FileError(const std::string& message, Kind kind = Kind::failed)
         : std::runtime_error(message), m_kind(kind) {}
@@ -68,12 +69,29 @@ void createDirectories(const std::string& path, std::optional<mode_t> mode = std
 enum class OtherOwner { acceptedWhenClosed, refused };
 
 /// A folder of ours with a fixed mode whatever the umask: created with exactly `mode`
-/// (missing parents 0755); an existing one of ours loses every permission bit that `mode`
-/// lacks. A link there (the user's own, to a folder on another disk) is followed, and the
-/// rule applies to the folder it leads to, which must be ours. Throws FileError when no
-/// folder is there, when another user owns it and others can write to it, and when
-/// another user owns it at all behind a link or with OtherOwner::refused.
+/// (missing parents 0755), each made folder opened from its parent without following a
+/// link and its mode set through that descriptor; an existing one of ours loses every
+/// permission bit that `mode` lacks. The way there is judged by descriptor from "/": every
+/// folder from the home folder down (all the way up for a folder outside it, and wherever
+/// a link leads) must belong to the user or root and be closed to others (o-w, or the
+/// sticky bit), and only links of the user or root are followed (the user's own link, to a
+/// folder on another disk, works; the rule then applies to the folder it leads to, which
+/// must be ours). Throws FileError when no folder is there, when the way there breaks
+/// those rules (kind refused; the text names the folder at fault and what to
+/// change), when another user owns the folder and others can write to it, and when another
+/// user owns it at all behind a link or with OtherOwner::refused.
 void ensureOwnFolder(const std::string& path, mode_t mode, OtherOwner otherOwner = OtherOwner::acceptedWhenClosed);
+
+/// ensureOwnFolder's verdict on a folder that is already there, changing nothing: false
+/// when nothing is there; throws the same FileError where ensureOwnFolder would refuse, and
+/// also when the folder is ours but others can write to it.
+[[nodiscard]] bool checkOwnFolder(const std::string& path, OtherOwner otherOwner);
+
+/// Throws FileError (refused) unless `path` and every folder above it up to `folder`
+/// belong to the user or root and no other user can write to them (a folder with the
+/// sticky bit aside); links are judged by their owner, not followed. Nothing there is
+/// no error.
+void requireClosedToOthers(const std::string& path, const std::string& folder);
 
 [[nodiscard]] bool fileExists(const std::string& path);       // anything at the path (no link following)
 [[nodiscard]] bool pathExists(const std::string& path);       // a file or folder; a link only when its target exists

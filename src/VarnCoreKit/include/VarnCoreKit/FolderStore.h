@@ -31,7 +31,8 @@ public:
     Folder add(const std::string& name, const std::string& path);
 
     /// The folder registered at the standardized path (name not compared, nothing
-    /// written), or else creates the directory and registers it. Throws as `add`.
+    /// written), or else creates the directory and registers it; either way the folder is
+    /// first judged by PlatformKit::ensureOwnFolder, whose refusal it throws. Throws as `add`.
     Folder ensure(const std::string& name, const std::string& path);
 
     /// Throws FolderError (not found) or PlatformKit::FileError.
