@@ -1,7 +1,7 @@
 // What a screen reader hears of the hub and the Settings window, in English and Korean:
 // the interval buttons by names in words, the status bar telling each line it shows
-// once after a real click, a line shown again told again, and the card menu and the
-// sheet opened by keys heard by the title they show.
+// once after each action that writes one, a line shown again told again, and the card
+// menu and the sheet opened by keys heard by the title they show.
 
 #include "AccessibleTree.h"
 #include "HeardEvents.h"
@@ -16,6 +16,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Dorvale;
 using namespace DorvaleTest;
@@ -89,6 +91,84 @@ TEST_F(HeardNamesTest, TheStatusLineIsToldOnceForEachLineShownAndAgainWhenRepeat
             }
         }
         EXPECT_EQ(toldBy.join(", ").toStdString(), "statusLine");
+    }
+}
+
+// Every action that writes a status line, by real clicks and keys, from a sign-in to a
+// sign-out: the strip tells each new line once, the busy line and then the result, with
+// no step between them; a line written again is told once more; nothing else in the
+// window tells the same line.
+TEST_F(HeardNamesTest, EachActionTellsEachNewStatusLineOnce)
+{
+    serveInstallable(1);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = openHub(app, 1200, 800, "en");
+    ASSERT_NE(window, nullptr);
+    window->setProperty("showConsumerReadyOnly", false);
+    QQuickItem* strip = item(*window, "statusLine");
+    ASSERT_NE(strip, nullptr);
+    const auto onRow = [&](const char* button) {
+        QQuickItem* shown = part(*window, "row-1", button);
+        ASSERT_NE(shown, nullptr) << button;
+        clickOn(*window, shown);
+    };
+    const auto show = [&](const char* section) {
+        clickOn(*window, item(*window, section));
+        settleHub(model);
+    };
+
+    const auto nothing = [] {};
+    struct Step {
+        const char* name;
+        std::function<void()> reach;  ///< where the action is, before the listening starts
+        std::function<void()> act;
+        QStringList lines;
+    };
+    const Step steps[] = {
+        {"sign-in", [&] { show("sidebar-account"); }, [&] { signInByKeys(*window); },
+         {"Signing in…", "✓ store products=1"}},
+        {"refresh", nothing, [&] { clickOn(*window, item(*window, "refreshButton")); }, {"✓ store products=1"}},
+        {"refresh again", nothing, [&] { clickOn(*window, item(*window, "refreshButton")); }, {"✓ store products=1"}},
+        {"install",
+         [&] {
+             show("sidebar-apps");
+             clickOn(*window, item(*window, "viewModeList"));
+         },
+         [&] { onRow("row-install"); }, {"Installing Product 1…", "✓ install product 1"}},
+        {"open", nothing, [&] { onRow("row-open"); }, {"Opening Product 1…", "✓ open product 1"}},
+        {"open again", nothing, [&] { onRow("row-open"); }, {"Opening Product 1…", "✓ open product 1"}},
+        {"update",
+         [&] {
+             serveCatalogue({SoftwareStoreFixture::item(1, "Product 1", serveBundle(1, "v2"))});
+             clickOn(*window, item(*window, "refreshButton"));
+             settleHub(model);
+         },
+         [&] { onRow("row-update"); }, {"Updating Product 1…", "✓ update product 1"}},
+        {"delete", nothing,
+         [&] {
+             onRow("row-delete");
+             ASSERT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*window, "deleteAppConfirm"); }));
+             clickOn(*window, item(*window, "deleteAppConfirm"));
+         },
+         {"Removing Product 1…", "✓ uninstall product 1"}},
+        {"sign-out", [&] { show("sidebar-account"); }, [&] { clickOn(*window, item(*window, "accountSignOut")); },
+         {"Signing out…", "✓ signed out"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.reach();
+        settleHub(model);
+        const HeardEvents told;
+        step.act();
+        settleHub(model);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(told.namesAnnounced(strip).join(" | ").toStdString(), step.lines.join(" | ").toStdString());
+        EXPECT_EQ(model.lastActionLog(), step.lines.last());
+        for (const HeardEvents::Event& event : told.events(QAccessible::NameChanged)) {
+            EXPECT_TRUE(event.object == strip || !step.lines.contains(event.name))
+                << event.name.toStdString() << " told by " << event.object->objectName().toStdString();
+        }
     }
 }
 
