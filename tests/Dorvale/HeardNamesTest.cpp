@@ -1,12 +1,14 @@
 // What a screen reader hears of the hub and the Settings window, in English and Korean:
 // the interval buttons by names in words, the status bar telling each line it shows
-// once after each action that writes one, a line shown again told again, and the card
-// menu and the sheet opened by keys heard by the title they show.
+// once after each action that writes one, a line shown again told again, the language
+// list moved through by arrow keys, and the card menu and the sheet opened by keys heard
+// by the title they show.
 
 #include "AccessibleTree.h"
 #include "HeardEvents.h"
 #include "HubFixture.h"
 #include "KitViewSupport.h"
+#include "OpenChooser.h"
 #include "WindowInputFixture.h"
 
 #include "QmlHarness.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace Dorvale;
 using namespace DorvaleTest;
@@ -169,6 +172,50 @@ TEST_F(HeardNamesTest, EachActionTellsEachNewStatusLineOnce)
             EXPECT_TRUE(event.object == strip || !step.lines.contains(event.name))
                 << event.name.toStdString() << " told by " << event.object->objectName().toStdString();
         }
+    }
+}
+
+// The arrow keys move through the open language list while the keyboard stays with the
+// chooser: each entry reached is told as the focus and is heard selected, by its name.
+TEST_F(HeardNamesTest, MovingThroughTheOpenLanguageListIsTold)
+{
+    struct Case {
+        const char* language;
+        std::vector<Qt::Key> keys;
+    };
+    for (const Case& test : {Case{"en", {Qt::Key_Up, Qt::Key_Up}}, Case{"ko", {Qt::Key_Down, Qt::Key_Up, Qt::Key_Up}}}) {
+        SCOPED_TRACE(test.language);
+        DorvaleApp app(setup());
+        ASSERT_TRUE(app.model().setLanguage(test.language));
+        app.model().openSettings();
+        QQuickWindow* window = app.settingsWindow();
+        ASSERT_NE(window, nullptr);
+        QmlHarness::show(*window);
+        auto* picker = qobject_cast<QQuickItem*>(findObject(*window, "languagePicker"));
+        ASSERT_NE(picker, nullptr);
+        picker->forceActiveFocus(Qt::TabFocusReason);
+        HeardEvents told;
+        ASSERT_TRUE(openByKeys(*window, *picker));
+        told.clear();
+        QStringList heardNames;
+        for (const Qt::Key key : test.keys) {
+            const int before = picker->property("highlightedIndex").toInt();
+            QTest::keyClick(window, key);
+            QmlHarness::settle();
+            ASSERT_NE(picker->property("highlightedIndex").toInt(), before);
+            EXPECT_TRUE(toldAsReached(*window, *picker, told));
+            // Heard by the language it shows.
+            QQuickItem* reached = reachedEntry(*picker);
+            ASSERT_NE(reached, nullptr);
+            heardNames << reached->property("text").toString();
+            EXPECT_EQ(told.events(QAccessible::Focus).last().name, heardNames.last());
+        }
+        // Each move told once.
+        EXPECT_EQ(static_cast<std::size_t>(told.events(QAccessible::Focus).size()), test.keys.size())
+            << heardNames.join(" | ").toStdString();
+        EXPECT_TRUE(picker->hasActiveFocus()) << "the keyboard stays with the chooser";
+        QTest::keyClick(window, Qt::Key_Escape);
+        QmlHarness::settle();
     }
 }
 
