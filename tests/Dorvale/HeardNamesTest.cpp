@@ -1,12 +1,14 @@
 // What a screen reader hears of the hub and the Settings window, in English and Korean:
 // the interval buttons by names in words, the status bar telling each line it shows
-// once after a real click, a line shown again told again, and the card menu and the
-// sheet opened by keys heard by the title they show.
+// once after each action that writes one, a line shown again told again, the language
+// list moved through by arrow keys, and the card menu and the sheet opened by keys heard
+// by the title they show.
 
 #include "AccessibleTree.h"
 #include "HeardEvents.h"
 #include "HubFixture.h"
 #include "KitViewSupport.h"
+#include "OpenChooser.h"
 #include "WindowInputFixture.h"
 
 #include "QmlHarness.h"
@@ -16,6 +18,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace Dorvale;
 using namespace DorvaleTest;
@@ -89,6 +94,128 @@ TEST_F(HeardNamesTest, TheStatusLineIsToldOnceForEachLineShownAndAgainWhenRepeat
             }
         }
         EXPECT_EQ(toldBy.join(", ").toStdString(), "statusLine");
+    }
+}
+
+// Every action that writes a status line, by real clicks and keys, from a sign-in to a
+// sign-out: the strip tells each new line once, the busy line and then the result, with
+// no step between them; a line written again is told once more; nothing else in the
+// window tells the same line.
+TEST_F(HeardNamesTest, EachActionTellsEachNewStatusLineOnce)
+{
+    serveInstallable(1);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = openHub(app, 1200, 800, "en");
+    ASSERT_NE(window, nullptr);
+    window->setProperty("showConsumerReadyOnly", false);
+    QQuickItem* strip = item(*window, "statusLine");
+    ASSERT_NE(strip, nullptr);
+    const auto onRow = [&](const char* button) {
+        QQuickItem* shown = part(*window, "row-1", button);
+        ASSERT_NE(shown, nullptr) << button;
+        clickOn(*window, shown);
+    };
+    const auto show = [&](const char* section) {
+        clickOn(*window, item(*window, section));
+        settleHub(model);
+    };
+
+    const auto nothing = [] {};
+    struct Step {
+        const char* name;
+        std::function<void()> reach;  ///< where the action is, before the listening starts
+        std::function<void()> act;
+        QStringList lines;
+    };
+    const Step steps[] = {
+        {"sign-in", [&] { show("sidebar-account"); }, [&] { signInByKeys(*window); },
+         {"Signing in…", "✓ store products=1"}},
+        {"refresh", nothing, [&] { clickOn(*window, item(*window, "refreshButton")); }, {"✓ store products=1"}},
+        {"refresh again", nothing, [&] { clickOn(*window, item(*window, "refreshButton")); }, {"✓ store products=1"}},
+        {"install",
+         [&] {
+             show("sidebar-apps");
+             clickOn(*window, item(*window, "viewModeList"));
+         },
+         [&] { onRow("row-install"); }, {"Installing Product 1…", "✓ install product 1"}},
+        {"open", nothing, [&] { onRow("row-open"); }, {"Opening Product 1…", "✓ open product 1"}},
+        {"open again", nothing, [&] { onRow("row-open"); }, {"Opening Product 1…", "✓ open product 1"}},
+        {"update",
+         [&] {
+             serveCatalogue({SoftwareStoreFixture::item(1, "Product 1", serveBundle(1, "v2"))});
+             clickOn(*window, item(*window, "refreshButton"));
+             settleHub(model);
+         },
+         [&] { onRow("row-update"); }, {"Updating Product 1…", "✓ update product 1"}},
+        {"delete", nothing,
+         [&] {
+             onRow("row-delete");
+             ASSERT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*window, "deleteAppConfirm"); }));
+             clickOn(*window, item(*window, "deleteAppConfirm"));
+         },
+         {"Removing Product 1…", "✓ uninstall product 1"}},
+        {"sign-out", [&] { show("sidebar-account"); }, [&] { clickOn(*window, item(*window, "accountSignOut")); },
+         {"Signing out…", "✓ signed out"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.reach();
+        settleHub(model);
+        const HeardEvents told;
+        step.act();
+        settleHub(model);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(told.namesAnnounced(strip).join(" | ").toStdString(), step.lines.join(" | ").toStdString());
+        EXPECT_EQ(model.lastActionLog(), step.lines.last());
+        for (const HeardEvents::Event& event : told.events(QAccessible::NameChanged)) {
+            EXPECT_TRUE(event.object == strip || !step.lines.contains(event.name))
+                << event.name.toStdString() << " told by " << event.object->objectName().toStdString();
+        }
+    }
+}
+
+// The arrow keys move through the open language list while the keyboard stays with the
+// chooser: each entry reached is told as the focus and is heard selected, by its name.
+TEST_F(HeardNamesTest, MovingThroughTheOpenLanguageListIsTold)
+{
+    struct Case {
+        const char* language;
+        std::vector<Qt::Key> keys;
+    };
+    for (const Case& test : {Case{"en", {Qt::Key_Up, Qt::Key_Up}}, Case{"ko", {Qt::Key_Down, Qt::Key_Up, Qt::Key_Up}}}) {
+        SCOPED_TRACE(test.language);
+        DorvaleApp app(setup());
+        ASSERT_TRUE(app.model().setLanguage(test.language));
+        app.model().openSettings();
+        QQuickWindow* window = app.settingsWindow();
+        ASSERT_NE(window, nullptr);
+        QmlHarness::show(*window);
+        auto* picker = qobject_cast<QQuickItem*>(findObject(*window, "languagePicker"));
+        ASSERT_NE(picker, nullptr);
+        picker->forceActiveFocus(Qt::TabFocusReason);
+        HeardEvents told;
+        ASSERT_TRUE(openByKeys(*window, *picker));
+        told.clear();
+        QStringList heardNames;
+        for (const Qt::Key key : test.keys) {
+            const int before = picker->property("highlightedIndex").toInt();
+            QTest::keyClick(window, key);
+            QmlHarness::settle();
+            ASSERT_NE(picker->property("highlightedIndex").toInt(), before);
+            EXPECT_TRUE(toldAsReached(*window, *picker, told));
+            // Heard by the language it shows.
+            QQuickItem* reached = reachedEntry(*picker);
+            ASSERT_NE(reached, nullptr);
+            heardNames << reached->property("text").toString();
+            EXPECT_EQ(told.events(QAccessible::Focus).last().name, heardNames.last());
+        }
+        // Each move told once.
+        EXPECT_EQ(static_cast<std::size_t>(told.events(QAccessible::Focus).size()), test.keys.size())
+            << heardNames.join(" | ").toStdString();
+        EXPECT_TRUE(picker->hasActiveFocus()) << "the keyboard stays with the chooser";
+        QTest::keyClick(window, Qt::Key_Escape);
+        QmlHarness::settle();
     }
 }
 

@@ -4,6 +4,7 @@
 // the build tool's ship queue and an installed Ordwin.
 
 #include "AccessibleTree.h"
+#include "HeardEvents.h"
 #include "HubFixture.h"
 #include "QmlHarness.h"
 
@@ -16,6 +17,7 @@
 #include "LocalizedKeys.h"
 
 #include <QAccessible>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,40 @@ TEST_F(HubUpdatesPaneTest, OutsideDeveloperModeOnlyStoreUpdatesAndNoScan)
         EXPECT_EQ(QmlHarness::text(*window, "updatesCount"), "2개");
         EXPECT_EQ(partText(*window, "updates-store-1", "storeUpdate"), "업데이트");
         QmlHarness::screenshot(*window, "updates-ko");
+    }
+}
+
+// Tab through two pending updates, as a screen reader's user goes: each button is heard
+// with the product it acts on, in the words the catalogue's buttons use.
+TEST_F(HubUpdatesPaneTest, TabThroughTheRowsHearsEachButtonWithItsProduct)
+{
+    struct Case {
+        const char* language;
+        QStringList heard;
+    };
+    const Case cases[] = {
+        {"en", {"Details of Ledger", "Update Ledger", "Details of <b>Quill</b>", "Update <b>Quill</b>"}},
+        {"ko", {"Ledger 자세히 보기", "Ledger 업데이트", "<b>Quill</b> 자세히 보기", "<b>Quill</b> 업데이트"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.language);
+        DorvaleApp app(setup());
+        QQuickWindow* window = open(app, false);
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(app.model().setLanguage(test.language));
+        showUpdates(*window);
+        settle(app.model());
+        item(*window, "updatesUpdateAll")->forceActiveFocus(Qt::TabFocusReason);
+        const HeardEvents told;
+        for (int press = 0; press < test.heard.size(); ++press) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QmlHarness::settle();
+        }
+        QStringList heard;
+        for (const HeardEvents::Event& event : told.events(QAccessible::Focus)) {
+            heard << event.name;
+        }
+        EXPECT_EQ(heard.join(" | ").toStdString(), test.heard.join(" | ").toStdString());
     }
 }
 

@@ -1,8 +1,10 @@
 // The built application on a real X display while a screen reader listens on the desktop's
 // accessibility bus, driven by real keys as a screen reader's user drives it: a chooser
-// opened and dismissed, its window or pane then closed, and the program quit. The
-// offscreen platform has no accessibility bridge, so only this shows what a listener does
-// to the window.
+// opened and dismissed, its window or pane then closed, and the program quit; and a
+// session over a loopback store, counting what the listener hears of the status line,
+// the language list and the updates' buttons, and where a sign-in's controls are drawn.
+// The offscreen platform has no accessibility bridge, so only this shows what a listener
+// does to the window.
 
 #include "QmlHarness.h"
 
@@ -10,13 +12,18 @@
 #include "CommandKit/ProcessRun.h"
 #include "CommandKit/RunningProcess.h"
 #include "PlatformKit/FileSystem.h"
+#include "VarnCoreKit/DownloadEngine.h"
+#include "VarnCoreKit/InstallationStore.h"
 
+#include "LoopbackServer.h"
 #include "PrivateSessionBus.h"
 #include "TempHome.h"
+#include "ZipFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +32,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace DorvaleTest;
@@ -42,31 +50,19 @@ struct Heard {
     std::string type;
     std::string detail;
     std::string name;
+    std::string role;
 };
 
-class ScreenReaderListeningTest;
-
-/// What the user does between the window's start and quitting.
-struct Use {
-    const char* name;
-    std::function<void(ScreenReaderListeningTest&)> steps;
-};
-
-void PrintTo(const Use& use, std::ostream* out)
-{
-    *out << use.name;
-}
-
-class ScreenReaderListeningTest : public ::testing::TestWithParam<Use> {
+class ListeningFixture : public ::testing::Test {
 public:
-    ScreenReaderListeningTest()
+    ListeningFixture()
     {
         // The accessibility bus's socket goes under the runtime folder.
         PlatformKit::createDirectories(m_runtime);
         m_home.setEnv("XDG_RUNTIME_DIR", m_runtime);
     }
 
-    ~ScreenReaderListeningTest() override
+    ~ListeningFixture() override
     {
         stopApplication();
         for (auto* process : {&m_listener, &m_display}) {
@@ -123,7 +119,7 @@ public:
                                // session bus turns it on.
                                {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
                                {"LANG", "C.UTF-8"},
-                               {"VARN_BASE_URL", "http://127.0.0.1:9"},
+                               {"VARN_BASE_URL", m_store.baseURL()},
                                // The vault helper: two store cards for the card chooser.
                                {"VESSRA_CLI_PATH", FAKE_TOOL_PATH},
                                {"FAKE_TOOL_SCRIPT", m_scripts},
@@ -133,12 +129,39 @@ public:
                                    R"({"id":"c2","name":"Spare card","kind":"apiToken","host":"varn.example","secretStored":true}])");
         TestSupport::writeTestFile(m_scripts + "/credential_list_--tenant_all_--json.err", "");
         TestSupport::writeTestFile(m_scripts + "/credential_list_--tenant_all_--json.code", "0");
+        // The card's secret, handed to the application as the vault's own agent.
+        TestSupport::writeTestFile(m_scripts + "/agent_list_--json.out",
+                                   std::string(R"([{"id":"app:dorvale","name":"dorvale","executablePath":")")
+                                       + DORVALE_EXECUTABLE + R"(","enabled":true}])");
+        TestSupport::writeTestFile(m_scripts + "/credential_fetch.out",
+                                   R"({"credentialID":"c1","credentialName":"Store card","value":"vault-secret"})");
         request.timeout = 240;
         request.stop = m_stopApplication.get_token();
         m_application = std::thread([this, request] {
             m_outcome = CommandKit::ProcessRun::run(request);
             m_ended = true;
         });
+    }
+
+    /// The display, the listener and the application, its window given the keyboard.
+    void start()
+    {
+        ASSERT_TRUE(startDisplay());
+        ASSERT_TRUE(startListener()) << "no accessibility bus or listener";
+        startApplication();
+        focusWindow("Dorvale");
+        // The bridge talks to the listener: the window's activation was heard.
+        ASSERT_TRUE(hears(0, "window:activate", "0", "Dorvale")) << log();
+    }
+
+    /// Quits by the keys and expects a clean end.
+    void quit()
+    {
+        press("ctrl+q");
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended.load(); }, stepMilliseconds)) << log();
+        m_application.join();
+        EXPECT_EQ(m_outcome.exitCode, 0) << log();
+        EXPECT_FALSE(m_outcome.terminated);
     }
 
     void stopApplication()
@@ -163,7 +186,8 @@ public:
             std::istringstream fields(line);
             std::getline(fields, event.type, '\t');
             std::getline(fields, event.detail, '\t');
-            std::getline(fields, event.name);
+            std::getline(fields, event.name, '\t');
+            std::getline(fields, event.role);
             lines.push_back(event);
         }
         return lines;
@@ -227,7 +251,20 @@ public:
                 return;
             }
         }
-        FAIL() << "Tab never reached " << name;
+        std::string passed;
+        for (const std::string& each : namesSince(0, focus)) {
+            passed += each + " | ";
+        }
+        FAIL() << "Tab never reached " << name << "; the focus went through " << passed;
+    }
+
+    /// Tabs to the control of that name and presses it with Space.
+    void pressControl(const std::string& name)
+    {
+        tabTo(name);
+        if (!HasFatalFailure()) {
+            press("space");
+        }
     }
 
     /// Opens the focused chooser, waits until its option of that name has been made, and
@@ -240,26 +277,65 @@ public:
         press("Escape");
     }
 
-    [[nodiscard]] bool focusedSince(std::size_t from) const
+    /// A focus gained.
+    [[nodiscard]] static bool focus(const Heard& line)
     {
+        return line.type == "object:state-changed:focused" && line.detail == "1";
+    }
+    /// A name change of the status bar.
+    [[nodiscard]] static bool statusLine(const Heard& line)
+    {
+        return line.type == "object:property-change:accessible-name" && line.role == "status bar";
+    }
+
+    /// The sources' names of the events of that kind after the first `from` lines, in
+    /// order; each as the listener found it when it asked, which may be a later name.
+    [[nodiscard]] std::vector<std::string> namesSince(std::size_t from, bool (*kind)(const Heard&)) const
+    {
+        std::vector<std::string> names;
         const std::vector<Heard> lines = heard();
         for (std::size_t at = from; at < lines.size(); ++at) {
-            if (lines[at].type == "object:state-changed:focused" && lines[at].detail == "1") {
-                return true;
+            if (kind(lines[at])) {
+                names.push_back(lines[at].name);
             }
         }
-        return false;
+        return names;
     }
+
+    /// Where the application reports the showing objects of these names, as a magnifier
+    /// asks: name → width × height.
+    [[nodiscard]] std::map<std::string, std::pair<int, int>> sizesOf(const std::vector<std::string>& names) const
+    {
+        std::vector<std::string> arguments{"--extents"};
+        arguments.insert(arguments.end(), names.begin(), names.end());
+        std::map<std::string, std::pair<int, int>> sizes;
+        const auto outcome = CommandKit::ProcessRun::runTool(SCREEN_READER_STAND_IN, arguments, startSeconds);
+        if (!outcome) {
+            return sizes;
+        }
+        std::istringstream text(outcome->standardOutput);
+        for (std::string line; std::getline(text, line);) {
+            std::istringstream fields(line);
+            std::string name;
+            std::string x;
+            std::string y;
+            int width = 0;
+            int height = 0;
+            std::getline(fields, name, '\t');
+            std::getline(fields, x, '\t');
+            std::getline(fields, y, '\t');
+            fields >> width >> height;
+            sizes[name] = {width, height};
+        }
+        return sizes;
+    }
+
+    [[nodiscard]] bool focusedSince(std::size_t from) const { return !namesSince(from, focus).empty(); }
 
     [[nodiscard]] std::string lastFocused() const
     {
-        std::string name;
-        for (const Heard& line : heard()) {
-            if (line.type == "object:state-changed:focused" && line.detail == "1") {
-                name = line.name;
-            }
-        }
-        return name;
+        const std::vector<std::string> names = namesSince(0, focus);
+        return names.empty() ? std::string() : names.back();
     }
 
 protected:
@@ -276,34 +352,116 @@ protected:
     std::thread m_application;
     std::atomic<bool> m_ended = false;
     CommandKit::ProcessRun::Outcome m_outcome;
+    TestSupport::LoopbackServer m_store;
+};
+
+/// What the user does between the window's start and quitting.
+struct Use {
+    const char* name;
+    std::function<void(ListeningFixture&)> steps;
+};
+
+void PrintTo(const Use& use, std::ostream* out)
+{
+    *out << use.name;
+}
+
+class ScreenReaderListeningTest : public ListeningFixture, public ::testing::WithParamInterface<Use> {};
+
+/// The application over a loopback store with two products, both installed from an older
+/// bundle, so two updates wait; nobody signed in yet.
+class HubListenedToTest : public ListeningFixture {
+protected:
+    HubListenedToTest()
+    {
+        std::string items;
+        PlatformKit::createDirectories(m_home.file("zips"));
+        for (const auto& [id, name] : {std::pair<int, std::string>{1, "Ledger"}, {2, "Quill"}}) {
+            const std::string zip = m_home.file("zips/" + std::to_string(id) + ".zip");
+            TestSupport::makeZip(zip, {{.name = "README.txt", .contents = "v2"}});
+            m_store.reply("GET", "/api/products/" + std::to_string(id) + "/bundle",
+                          TestSupport::ScriptedReply{.body = PlatformKit::readFile(zip).value(),
+                                                     .contentType = "application/zip"});
+            items += std::string(items.empty() ? "" : ",") + R"({"product":{"id":)" + std::to_string(id)
+                     + R"(,"name":")" + name + R"(","platforms":["mac"]},"bundle":{"available":true,"sha256":")"
+                     + VarnCoreKit::DownloadEngine().sha256Hex(zip) + R"(","size":100}})";
+            VarnCoreKit::Installation installation;
+            installation.folderId = "00000000-0000-0000-0000-00000000000" + std::to_string(id);
+            installation.productId = id;
+            installation.slug = "product-" + std::to_string(id);
+            installation.name = name;
+            installation.bundleSha256 = "old";
+            VarnCoreKit::InstallationStore(m_home.file("Library/Application Support/Varn/installations.json"))
+                .record(installation);
+        }
+        m_store.reply("GET", "/api/library", TestSupport::ScriptedReply{.body = R"({"items":[)" + items + "]}"});
+    }
+
+    /// Does what `act` does and waits until the status bar has told a line that begins
+    /// with `line`, expecting `newLines` name changes of it for the step; they are counted
+    /// once the next step begins or the application has ended (the bridge sends in order,
+    /// so all of this step's have arrived by then).
+    void step(const char* name, const std::function<void()>& act, const std::string& line, std::size_t newLines)
+    {
+        if (!m_steps.empty()) {
+            closeStep();
+        }
+        m_steps.push_back({name, heard().size(), line, newLines});
+        act();
+        const std::size_t from = m_steps.back().from;
+        ASSERT_TRUE(QmlHarness::waitFor(
+            [&] {
+                const std::vector<std::string> told = namesSince(from, statusLine);
+                return m_ended || std::any_of(told.begin(), told.end(), [&](const std::string& each) {
+                           return each.starts_with(line);
+                       });
+            },
+            stepMilliseconds))
+            << name << ": never heard " << line << "\n" << log();
+    }
+
+    /// Counts the last step's name changes.
+    void closeStep()
+    {
+        const Step& last = m_steps.back();
+        const std::vector<std::string> told = namesSince(last.from, statusLine);
+        std::ostringstream names;
+        for (const std::string& each : told) {
+            names << each << " | ";
+        }
+        EXPECT_EQ(told.size(), last.newLines) << last.name << ": " << names.str();
+        EXPECT_TRUE(!told.empty() && told.back().starts_with(last.line)) << last.name << ": " << names.str();
+    }
+
+    struct Step {
+        const char* name;
+        std::size_t from;
+        std::string line;
+        std::size_t newLines;
+    };
+    std::vector<Step> m_steps;
 };
 
 }  // namespace
 
 TEST_P(ScreenReaderListeningTest, TheApplicationQuitsCleanlyAfterwards)
 {
-    ASSERT_TRUE(startDisplay());
-    ASSERT_TRUE(startListener()) << "no accessibility bus or listener";
-    startApplication();
-    focusWindow("Dorvale");
-    // The bridge talks to the listener: the window's activation was heard.
-    ASSERT_TRUE(hears(0, "window:activate", "0", "Dorvale")) << log();
+    start();
+    if (HasFatalFailure()) {
+        return;
+    }
     GetParam().steps(*this);
     if (HasFatalFailure()) {
         return;
     }
-    press("ctrl+q");
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended.load(); }, stepMilliseconds)) << log();
-    m_application.join();
-    EXPECT_EQ(m_outcome.exitCode, 0) << log();
-    EXPECT_FALSE(m_outcome.terminated);
+    quit();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Uses, ScreenReaderListeningTest,
-    ::testing::Values(Use{"NothingElse", [](ScreenReaderListeningTest&) {}},
+    ::testing::Values(Use{"NothingElse", [](ListeningFixture&) {}},
                       Use{"LanguageChooserThenSettingsClosed",
-                          [](ScreenReaderListeningTest& test) {
+                          [](ListeningFixture& test) {
                               test.press("ctrl+comma");
                               test.focusWindow("Settings");
                               test.tabTo("Language");
@@ -314,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
                               test.tabTo("Account");
                           }},
                       Use{"CardChooserThenAppsPane",
-                          [](ScreenReaderListeningTest& test) {
+                          [](ListeningFixture& test) {
                               test.tabTo("Account");
                               test.press("space");
                               test.tabTo("Advanced: vault card or account token");
@@ -327,3 +485,89 @@ INSTANTIATE_TEST_SUITE_P(
                               test.tabTo("Account");
                           }}),
     [](const ::testing::TestParamInfo<Use>& info) { return std::string(info.param.name); });
+
+// A session by keys as a screen reader's user goes: the language list moved through, a
+// sign-in with a vault card, two reloads, the updates pane tabbed through and one update,
+// a product opened twice, another installed, and a sign-out. Each new status line is
+// heard once, a line shown again once more; each entry reached in the language list is
+// heard as the focus; each update's buttons are heard with their product; the controls a
+// sign-in shows are where they are drawn at once.
+TEST_F(HubListenedToTest, EachLineIsHeardOnceAndEachControlWhereAndWhatItIs)
+{
+    start();
+    if (HasFatalFailure()) {
+        return;
+    }
+    press("ctrl+comma");
+    focusWindow("Settings");
+    tabTo("Language");
+    std::size_t from = heard().size();
+    press("space");
+    ASSERT_TRUE(hears(from, "object:property-change:accessible-name", "0", "English")) << log();
+    from = heard().size();
+    press("Down");
+    EXPECT_TRUE(hears(from, "object:state-changed:focused", "1", "한국어")) << "the entry reached is not heard";
+    press("Down");
+    EXPECT_TRUE(hears(from, "object:state-changed:focused", "1", "English")) << "the entry reached is not heard";
+    press("Escape");
+    press("ctrl+w");
+    waitWindowGone("Settings");
+    focusWindow("Dorvale");
+
+    pressControl("Account");
+    pressControl("Advanced: vault card or account token");
+    tabTo("Card");
+    from = heard().size();
+    press("space");
+    ASSERT_TRUE(hears(from, "object:property-change:accessible-name", "0", "Store card")) << log();
+    press("Down");
+    press("Return");
+    tabTo("Sign in with this card");
+    step("sign-in", [&] { press("space"); }, "✓ store products=2", 2);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::map<std::string, std::pair<int, int>> sizes = sizesOf({"Sign out", "Open the store site", "Host"});
+    for (const char* name : {"Sign out", "Open the store site", "Host"}) {
+        SCOPED_TRACE(name);
+        const auto found = sizes.find(name);
+        ASSERT_NE(found, sizes.end()) << "not found showing";
+        EXPECT_GT(found->second.first, 0);
+        EXPECT_GT(found->second.second, 0);
+    }
+
+    tabTo("Reload account, products and fleet status");
+    step("refresh", [&] { press("space"); }, "✓ store products=2", 1);
+    step("refresh again", [&] { press("space"); }, "✓ store products=2", 1);
+
+    pressControl("Updates");
+    from = heard().size();
+    tabTo("Update Quill");
+    std::vector<std::string> rowButtons;
+    for (const std::string& name : namesSince(from, focus)) {
+        if (name.find("Ledger") != std::string::npos || name.find("Quill") != std::string::npos) {
+            rowButtons.push_back(name);
+        }
+    }
+    EXPECT_EQ(rowButtons, (std::vector<std::string>{"Details of Ledger", "Update Ledger", "Details of Quill",
+                                                    "Update Quill"}));
+    step("update", [&] { press("space"); }, "✓ update product 2", 2);
+
+    pressControl("Apps");
+    pressControl("List");
+    tabTo("Open Quill");
+    // The bare display has no program to open it with: the line tells that, once.
+    step("open", [&] { press("space"); }, "✗ Could not open", 2);
+    step("open again", [&] { press("space"); }, "✗ Could not open", 2);
+    tabTo("Install Ledger");
+    step("install", [&] { press("space"); }, "✓ install product 1", 2);
+
+    pressControl("Account");
+    tabTo("Sign out");
+    step("sign-out", [&] { press("space"); }, "✓ signed out", 2);
+    if (HasFatalFailure()) {
+        return;
+    }
+    quit();
+    closeStep();
+}

@@ -1,11 +1,16 @@
 // What a screen reader does on the desktop's accessibility bus, and no more: it registers
 // for every object, window and focus event, then writes one line per event it hears, its
-// type, first detail and the name of its source, apart by tabs. The name is asked of the
-// application, as a screen reader asks it to speak it, for what takes the focus, becomes a
-// window or is named anew; other events' sources go unnamed, as asking for each would leave
-// the listener far behind a window being torn down. The first line, "ready", comes once
-// the registry holds the registration, so an application started after it sends its
-// events here from its first window on.
+// type, first detail, the name of its source and its role, apart by tabs. The name and
+// role are asked of the application, as a screen reader asks them to speak them, for what
+// takes the focus, becomes a window or is named anew; other events' sources go unnamed,
+// as asking for each would leave the listener far behind a window being torn down. The
+// first line, "ready", comes once the registry holds the registration, so an application
+// started after it sends its events here from its first window on.
+//
+// Asked with --extents and names instead, it does what a magnifier does once: it looks
+// through the applications' trees for showing objects of those names and writes, per
+// name found, the name and the place the application reports for it (x, y, width,
+// height on the screen), apart by tabs.
 
 #include <atspi/atspi.h>
 
@@ -13,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -26,23 +33,81 @@ bool startsWith(const char* text, const char* prefix)
 void heard(AtspiEvent* event, void* /*unused*/)
 {
     gchar* name = nullptr;
+    gchar* role = nullptr;
     if (event->source != nullptr
         && (startsWith(event->type, "object:state-changed:focused") || startsWith(event->type, "window:")
             || startsWith(event->type, "object:property-change:accessible-name"))) {
         name = atspi_accessible_get_name(event->source, nullptr);
+        role = atspi_accessible_get_role_name(event->source, nullptr);
     }
-    std::fprintf(heardLog, "%s\t%d\t%s\n", event->type, event->detail1, name != nullptr ? name : "");
+    std::fprintf(heardLog, "%s\t%d\t%s\t%s\n", event->type, event->detail1, name != nullptr ? name : "",
+                 role != nullptr ? role : "");
     std::fflush(heardLog);
     g_free(name);
+    g_free(role);
     g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+bool showing(AtspiAccessible* object)
+{
+    AtspiStateSet* states = atspi_accessible_get_state_set(object);
+    const bool shown = states != nullptr && atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    if (states != nullptr) {
+        g_object_unref(states);
+    }
+    return shown;
+}
+
+/// Writes the place of each showing object below `object` whose name is still wanted.
+void place(AtspiAccessible* object, std::set<std::string>& wanted, int depth)
+{
+    gchar* name = atspi_accessible_get_name(object, nullptr);
+    AtspiComponent* component = nullptr;
+    if (name != nullptr && wanted.contains(name) && showing(object)
+        && (component = atspi_accessible_get_component_iface(object)) != nullptr) {
+        AtspiRect* extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+        if (extents != nullptr) {
+            std::printf("%s\t%d\t%d\t%d\t%d\n", name, extents->x, extents->y, extents->width, extents->height);
+            g_free(extents);
+            wanted.erase(name);
+        }
+        g_object_unref(component);
+    }
+    g_free(name);
+    const gint children = atspi_accessible_get_child_count(object, nullptr);
+    for (gint index = 0; index < children && !wanted.empty() && depth < 60; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(object, index, nullptr);
+        if (child != nullptr) {
+            place(child, wanted, depth + 1);
+            g_object_unref(child);
+        }
+    }
+}
+
+int placesOf(int count, char* names[])
+{
+    if (atspi_init() != 0) {
+        std::fprintf(stderr, "no accessibility bus\n");
+        return 1;
+    }
+    std::set<std::string> wanted(names, names + count);
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    place(desktop, wanted, 0);
+    g_object_unref(desktop);
+    std::fflush(stdout);
+    return EXIT_SUCCESS;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc >= 3 && std::strcmp(argv[1], "--extents") == 0) {
+        return placesOf(argc - 2, argv + 2);
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <file the heard events are written to>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <file the heard events are written to>\n"
+                             "       %s --extents <name>...\n", argv[0], argv[0]);
         return 2;
     }
     heardLog = std::fopen(argv[1], "w");

@@ -77,6 +77,26 @@ void WindowInputFixture::press(QQuickWindow& window, Qt::Key key, Qt::KeyboardMo
     QmlHarness::settle();
 }
 
+void WindowInputFixture::type(QQuickWindow& window, const char* letters)
+{
+    for (const char* letter = letters; *letter != '\0'; ++letter) {
+        QTest::keyClick(&window, *letter);
+    }
+    QmlHarness::settle();
+}
+
+void WindowInputFixture::signInByKeys(QQuickWindow& window)
+{
+    m_server.reply("POST", "/api/cli/login", TestSupport::ScriptedReply{.body = R"({"account_token":"mailed"})"});
+    QQuickItem* email = HubFixture::item(window, "accountEmail");
+    ASSERT_NE(email, nullptr);
+    email->forceActiveFocus(Qt::TabFocusReason);
+    type(window, "a@b.c");
+    press(window, Qt::Key_Tab);
+    type(window, "pw");
+    press(window, Qt::Key_Return);
+}
+
 QQuickItem* WindowInputFixture::part(QQuickWindow& window, const QString& entry, const QString& name)
 {
     QQuickItem* holder = HubFixture::item(window, entry);

@@ -35,6 +35,11 @@ protected:
     /// A left click at the centre of the item (or at `at`, in the item's coordinates).
     static void clickOn(QQuickWindow& window, QQuickItem* item, QPointF at = QPointF(-1, -1));
     static void press(QQuickWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    /// Types the letters, one key each, where the keyboard is.
+    static void type(QQuickWindow& window, const char* letters);
+    /// On the shown account pane: an email and a password typed into the form and sent
+    /// with Return, which the store answers with an account token.
+    void signInByKeys(QQuickWindow& window);
     /// The named control inside the product's card or row ("card-2", "row-2").
     [[nodiscard]] static QQuickItem* part(QQuickWindow& window, const QString& entry, const QString& name);
     /// Whether the item and everything holding it are shown.

@@ -221,6 +221,7 @@ ColumnLayout {
                         id: hostUpdate
                         objectName: "hostUpdate"
                         text: pane.model.text("action.update", pane.model.language)
+                        Accessible.name: pane.model.productActionLabel("update", hostRow.modelData.name, pane.model.language)
                         enabled: !pane.model.isBusy
                         onClicked: pane.update(hostRepeater, hostRow.index, hostRow.key,
                                                () => pane.model.updateFennexHost(hostRow.modelData.finding))
@@ -256,6 +257,8 @@ ColumnLayout {
                     Button {
                         objectName: "storeDetails"
                         text: pane.model.text("action.details", pane.model.language)
+                        // Heard by the product it acts on, as the catalogue's buttons are.
+                        Accessible.name: pane.model.productActionLabel("details", storeRow.modelData.name, pane.model.language)
                         onClicked: pane.hub.detailProductId = storeRow.modelData.productId
 
                         FocusMark {}
@@ -264,6 +267,7 @@ ColumnLayout {
                         id: storeUpdate
                         objectName: "storeUpdate"
                         text: pane.model.text("action.update", pane.model.language)
+                        Accessible.name: pane.model.productActionLabel("update", storeRow.modelData.name, pane.model.language)
                         enabled: !pane.model.isBusy
                         onClicked: pane.update(storeRepeater, storeRow.index, storeRow.key,
                                                () => pane.model.updateSoftware(storeRow.modelData))

@@ -335,15 +335,15 @@ ApplicationWindow {
                     // Heard as the window's status line, named by the line it shows. Here
                     // rather than on the pane, which takes back its own role.
                     Accessible.role: Accessible.StatusBar
-                    Accessible.name: window.model.isBusy ? window.model.busyMessage : window.model.lastActionLog
+                    // The model's one status line: it changes once for each line shown.
+                    Accessible.name: window.model.statusLine
 
                     // A line logged again reads as before, so its name does not change:
                     // it is told again all the same, as it is shown again.
                     Connections {
                         target: window.model
-                        function onLastActionLogRepeated() {
-                            if (!window.model.isBusy)
-                                AccessibleEvents.nameShown(statusLine)
+                        function onStatusLineRepeated() {
+                            AccessibleEvents.nameShown(statusLine)
                         }
                     }
 
@@ -355,11 +355,16 @@ ApplicationWindow {
                         Layout.preferredHeight: 20
                     }
                     Label {
+                        id: busyText
                         objectName: "busyMessage"
                         visible: window.model.isBusy
                         text: window.model.busyMessage
                         textFormat: Text.PlainText
                         font.pixelSize: 12
+                        // Named by its line without a name change of its own, as the
+                        // log text below: the status bar around it tells the line.
+                        onTextChanged: AccessibleEvents.nameQuietly(busyText, busyText.text)
+                        Component.onCompleted: AccessibleEvents.nameQuietly(busyText, busyText.text)
                     }
                     // Two lines at most; a longer line scrolls in place, so none of it is
                     // lost, and it can still be selected and copied.

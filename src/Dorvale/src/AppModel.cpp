@@ -133,8 +133,18 @@ void AppModel::setLastActionLog(const QString& line)
     if (shown != m_lastActionLog) {
         m_lastActionLog = shown;
         Q_EMIT lastActionLogChanged();
-    } else if (!shown.isEmpty()) {
-        Q_EMIT lastActionLogRepeated();
+        showStatusLine();
+    } else if (!shown.isEmpty() && !m_isBusy) {
+        Q_EMIT statusLineRepeated();
+    }
+}
+
+void AppModel::showStatusLine()
+{
+    const QString shown = m_isBusy ? m_busyMessage : m_lastActionLog;
+    if (shown != m_statusLine) {
+        m_statusLine = shown;
+        Q_EMIT statusLineChanged();
     }
 }
 
@@ -518,15 +528,17 @@ void AppModel::runBusyThen(const QString& message, SteppedOperation operation)
 
 void AppModel::setBusy(bool busy, const QString& message)
 {
-    if (busy != m_isBusy) {
-        m_isBusy = busy;
+    // Both set before either is told: whoever reads one on its change reads the other new.
+    const bool busyChanged = std::exchange(m_isBusy, busy) != busy;
+    const QString shown = oneLineText(message);  // often names a product
+    const bool messageChanged = std::exchange(m_busyMessage, shown) != shown;
+    if (busyChanged) {
         Q_EMIT isBusyChanged();
     }
-    const QString shown = oneLineText(message);  // often names a product
-    if (shown != m_busyMessage) {
-        m_busyMessage = shown;
+    if (messageChanged) {
         Q_EMIT busyMessageChanged();
     }
+    showStatusLine();
 }
 
 void AppModel::post(std::function<void()> step)

@@ -3,6 +3,7 @@
 #include "AccessibleTree.h"
 #include "GuiFixture.h"
 #include "HeardEvents.h"
+#include "OpenChooser.h"
 
 #include <gtest/gtest.h>
 
@@ -303,32 +304,13 @@ TEST_F(CredentialPickerViewTest, MovingThroughTheOpenOptionsIsTold)
         ASSERT_NE(picker, nullptr);
         picker->forceActiveFocus(Qt::TabFocusReason);
         const HeardEvents told;
-        QTest::keyClick(window, Qt::Key_Space);
-        QObject* popup = picker->property("popup").value<QObject*>();
-        ASSERT_NE(popup, nullptr);
-        ASSERT_TRUE(QmlHarness::waitFor([&] { return popup->property("opened").toBool(); }));
-        QmlHarness::settle();
-        auto* rows = popup->property("contentItem").value<QQuickItem*>()->property("contentItem").value<QQuickItem*>();
-        ASSERT_NE(rows, nullptr);
+        ASSERT_TRUE(openByKeys(*window, *picker));
         for (int step = 1; step <= 2; ++step) {
             SCOPED_TRACE(step);
             QTest::keyClick(window, Qt::Key_Down);
             QmlHarness::settle();
             ASSERT_EQ(picker->property("highlightedIndex").toInt(), step);
-            QQuickItem* reached = nullptr;
-            for (QQuickItem* option : rows->childItems()) {
-                if (option->inherits("QQuickItemDelegate") && option->property("highlighted").toBool()) {
-                    reached = option;
-                }
-            }
-            ASSERT_NE(reached, nullptr);
-            const QList<HeardEvents::Event> focus = told.events(QAccessible::Focus);
-            ASSERT_FALSE(focus.isEmpty());
-            EXPECT_EQ(focus.last().object, reached);
-            QAccessibleInterface* heard = heardInTree(*window, reached);
-            ASSERT_NE(heard, nullptr);
-            EXPECT_EQ(focus.last().name, heard->text(QAccessible::Name));
-            EXPECT_TRUE(heard->state().selected);
+            EXPECT_TRUE(toldAsReached(*window, *picker, told));
         }
         EXPECT_TRUE(picker->hasActiveFocus()) << "the keyboard stays with the chooser";
         QTest::keyClick(window, Qt::Key_Escape);

@@ -190,17 +190,9 @@ ColumnLayout {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
             }
-            delegate: ItemDelegate {
-                id: cardEntry
+            delegate: ChooserEntry {
                 required property var modelData
-                required property int index
-                width: cards.width
-                highlighted: cards.highlightedIndex === index
-                // The arrow keys move the highlight while the keyboard stays with the
-                // chooser: assistive technology is told of each entry reached, selected.
-                Accessible.selectable: true
-                Accessible.selected: highlighted
-                onHighlightedChanged: if (highlighted && cards.popup.visible) AccessibleEvents.entryReached(cardEntry)
+                chooser: cards
                 // Its labels are its own drawing: named for assistive technology here.
                 Accessible.name: modelData.value === "" ? picker.tr("선택 안 함") : modelData.name
                 Accessible.description: modelData.subtitle

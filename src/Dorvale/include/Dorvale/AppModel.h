@@ -76,6 +76,9 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
     Q_PROPERTY(QString busyMessage READ busyMessage NOTIFY busyMessageChanged)
     Q_PROPERTY(QString lastActionLog READ lastActionLog WRITE setLastActionLog NOTIFY lastActionLogChanged)
+    /// The one line the status strip shows and is heard by: the busy text while the gate
+    /// is closed, else the last logged line. Changes once for each new line shown.
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY statusLineChanged)
     Q_PROPERTY(QString language READ language NOTIFY languageChanged)
     /// The build tool's ship queue: pending, running, failed.
     Q_PROPERTY(QVariantMap shipQueuePile READ shipQueuePile NOTIFY shipQueuePileChanged)
@@ -150,6 +153,7 @@ public:
     [[nodiscard]] bool isBusy() const { return m_isBusy; }
     [[nodiscard]] QString busyMessage() const { return m_busyMessage; }
     [[nodiscard]] QString lastActionLog() const { return m_lastActionLog; }
+    [[nodiscard]] QString statusLine() const { return m_statusLine; }
     void setLastActionLog(const QString& line);
     [[nodiscard]] QString language() const { return m_loc->language(); }
     [[nodiscard]] QVariantMap shipQueuePile() const;
@@ -407,8 +411,9 @@ Q_SIGNALS:
     void isBusyChanged();
     void busyMessageChanged();
     void lastActionLogChanged();
-    /// The same line logged again: shown anew though lastActionLog keeps its value.
-    void lastActionLogRepeated();
+    void statusLineChanged();
+    /// The line shown logged again: shown anew though statusLine keeps its value.
+    void statusLineRepeated();
     void languageChanged();
     void shipQueuePileChanged();
     void accountChanged();
@@ -470,6 +475,9 @@ private:
     void setMonorepoRootPath(const QString& path);
     void setShipQueuePile(DorvaleCore::ShipQueuePeek pile);
     void setBusy(bool busy, const QString& message);
+    /// Shows the busy text or the last line once both are set: the strip passes through
+    /// no state between them, so each line it shows is told once.
+    void showStatusLine();
     /// Queues `step` on the GUI thread.
     void post(std::function<void()> step);
     /// Runs `job` on the lane's workers; a throw lands in the log line.
@@ -525,6 +533,7 @@ private:
     bool m_isBusy = false;
     QString m_busyMessage;
     QString m_lastActionLog;
+    QString m_statusLine;
 
     // Account actions.
     LoginFormState m_loginForm;

@@ -47,6 +47,12 @@ ColumnLayout {
             currentIndex: info.options.findIndex(option => option.language === section.selection)
             Accessible.name: section.title
             onActivated: index => section.picked(info.options[index].language)
+            delegate: ChooserEntry {
+                required property var modelData
+                chooser: picker
+                text: modelData.label
+                font.weight: picker.currentIndex === index ? Font.DemiBold : Font.Normal
+            }
 
             // Our own symbol: the style's image indicator is not released by the
             // software renderer at exit.
