@@ -203,6 +203,7 @@ TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
         {"another user's link in a folder open to all",
          "error: Refusing " + installFolder() + ": others can write to " + applications + " (chmod o-w " + applications
              + ")\n"},
+        {"another user's folder in place", "error: Refusing " + installFolder() + ": another user owns it\n"},
         {"another user's program in our folder", ""},
     };
     for (const auto& testCase : cases) {
@@ -212,6 +213,8 @@ TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
         fs::copy(installFolder(), theirs, fs::copy_options::recursive);
         if (testCase.name == "another user's program in our folder") {
             giveAway(program + "/Contents/MacOS/run");
+        } else if (testCase.name == "another user's folder in place") {
+            giveAway(installFolder());
         } else {
             fs::rename(installFolder(), home.file("kept apps"));
             fs::create_directory_symlink(theirs, installFolder());
@@ -229,6 +232,9 @@ TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
                                       + "/Contents/MacOS/run\n");
         } else {
             EXPECT_EQ(opened.err, testCase.refusal);
+            const ToolRun installed = run({"software", "install", "1"});
+            EXPECT_EQ(installed.status, 1);
+            EXPECT_NE(installed.err.find(testCase.refusal), std::string::npos) << installed.err;
             const ToolRun removed = run({"software", "uninstall", "1"});
             EXPECT_EQ(removed.status, 1);
             EXPECT_EQ(removed.err, testCase.refusal);
@@ -247,7 +253,10 @@ TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
             fs::remove(installFolder());
             fs::rename(home.file("kept apps"), installFolder());
         } else {
-            ASSERT_EQ(::lchown((program + "/Contents/MacOS/run").c_str(), 0, 0), 0);
+            ASSERT_EQ(::lchown(installFolder().c_str(), 0, 0), 0);
+            for (const auto& entry : fs::recursive_directory_iterator(installFolder())) {
+                ASSERT_EQ(::lchown(entry.path().c_str(), 0, 0), 0) << entry.path();
+            }
         }
         fs::remove_all(home.file("Other Disk"));
     }

@@ -235,7 +235,7 @@ TEST(FileSystemTest, CreateDirectoriesMakesParentsWithExactMode)
 
 // Our own folders keep a fixed mode whatever the umask, also behind the user's own link
 // (a folder on another disk); one that others can write to is taken only when it is ours,
-// and a private folder of ours is refused whenever another user owns it.
+// and a folder another user than root owns is refused for every use.
 TEST(FileSystemTest, OwnFoldersGetTheirModeAndOthersWritableOnesAreRefused)
 {
     TestSupport::TempHome home;
@@ -263,7 +263,7 @@ TEST(FileSystemTest, OwnFoldersGetTheirModeAndOthersWritableOnesAreRefused)
         {"ours behind our link", 0777, false, true, privateOnly, 0700, 0700},
         {"ours behind our link, already right", 0755, false, true, shared, 0755, 0755},
         {"another's, others may write", 0777, true, false, shared, 0755, std::nullopt},
-        {"another's, only its owner writes", 0755, true, false, shared, 0700, 0755},
+        {"another's, only its owner writes", 0755, true, false, shared, 0700, std::nullopt},
         {"another's, for a private folder", 0755, true, false, privateOnly, 0700, std::nullopt},
         {"another's behind a link", 0755, true, true, shared, 0755, std::nullopt},
     };

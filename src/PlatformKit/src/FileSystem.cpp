@@ -361,7 +361,9 @@ void judgeReached(const std::string& path, const struct stat& info, bool through
         throw FileError("Refusing " + path + ": another user owns it and others can write to it",
                         FileError::Kind::refused);
     }
-    if (throughLink || otherOwner == OtherOwner::refused) {
+    // Only root's folder may be shared: a program in another user's folder is never
+    // started, so nothing is put there either.
+    if (throughLink || otherOwner == OtherOwner::refused || info.st_uid != 0) {
         throw FileError("Refusing " + path + ": another user owns it", FileError::Kind::refused);
     }
 }

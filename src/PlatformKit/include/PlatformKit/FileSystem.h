@@ -64,8 +64,9 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, std::o
 /// Creates the folder and its parents; throws FileError.
 void createDirectories(const std::string& path, std::optional<mode_t> mode = std::nullopt);
 
-/// Whether ensureOwnFolder takes a folder another user owns when only that user can
-/// write to it (a shared install folder), or refuses it (a private folder of ours).
+/// Whether ensureOwnFolder takes a folder of root's that only root can write to (a shared
+/// install folder an administrator made), or refuses it (a private folder of ours). A
+/// folder of any other user is refused either way.
 enum class OtherOwner { acceptedWhenClosed, refused };
 
 /// A folder of ours with a fixed mode whatever the umask: created with exactly `mode`
@@ -79,7 +80,7 @@ enum class OtherOwner { acceptedWhenClosed, refused };
 /// must be ours). Throws FileError when no folder is there, when the way there breaks
 /// those rules (kind refused; the text names the folder at fault and what to
 /// change), when another user owns the folder and others can write to it, and when another
-/// user owns it at all behind a link or with OtherOwner::refused.
+/// user than root owns it, or root behind a link or with OtherOwner::refused.
 void ensureOwnFolder(const std::string& path, mode_t mode, OtherOwner otherOwner = OtherOwner::acceptedWhenClosed);
 
 /// ensureOwnFolder's verdict on a folder that is already there, changing nothing: false
