@@ -273,8 +273,12 @@ TEST_F(HubWindowTest, ARefusedSupportFolderIsNamedInTheStatusLineAndNothingIsLoa
     QQuickWindow* window = openWindow(app);
     ASSERT_NE(window, nullptr);
 
-    EXPECT_EQ(QmlHarness::text(*window, "lastActionLog").toStdString(),
-              "✗ Refusing " + support + ": another user owns it");
+    // Said at once; a library load that ends on the same refusal, without asking the
+    // store, may say it again as the store's line.
+    const std::string line = QmlHarness::text(*window, "lastActionLog").toStdString();
+    EXPECT_TRUE(line == "✗ Refusing " + support + ": another user owns it"
+                || line == "✗ store Refusing " + support + ": another user owns it")
+        << line;
     for (QQuickItem* grid : items(*window, "softwareGrid")) {
         EXPECT_EQ(grid->property("count").toInt(), 0);
     }
