@@ -12,6 +12,7 @@
 #include "CommandKit/ProcessRun.h"
 #include "CommandKit/RunningProcess.h"
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/UserDefaults.h"
 #include "VarnCoreKit/DownloadEngine.h"
 #include "VarnCoreKit/InstallationStore.h"
 
@@ -23,10 +24,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stop_token>
@@ -51,6 +54,9 @@ struct Heard {
     std::string detail;
     std::string name;
     std::string role;
+    /// Where the source is on the screen ("x y width height"), for a focus gained or an
+    /// object shown or moved.
+    std::string place;
 };
 
 class ListeningFixture : public ::testing::Test {
@@ -65,7 +71,7 @@ public:
     ~ListeningFixture() override
     {
         stopApplication();
-        for (auto* process : {&m_listener, &m_display}) {
+        for (auto* process : {&m_keyring, &m_listener, &m_display}) {
             if (*process) {
                 (*process)->terminate();
                 (void)(*process)->waitUntilExit();
@@ -104,7 +110,32 @@ public:
                                    stepMilliseconds);
     }
 
-    void startApplication()
+    /// An unlocked keyring (Secret Service) on the test's own session bus, its files in the
+    /// test's folder, for a sign-in that keeps the account token; as scripts/with-keyring.sh
+    /// starts one for the offscreen tests.
+    [[nodiscard]] bool startKeyring()
+    {
+        const std::string password = m_home.file("keyring-password");
+        TestSupport::writeTestFile(password, "keyring");
+        PlatformKit::createDirectories(m_home.file("keyring-data"));
+        m_home.setEnv("XDG_DATA_HOME", m_home.file("keyring-data"));
+        m_keyring = std::make_unique<CommandKit::RunningProcess>(CommandKit::CommandKitSync::spawn(
+            "/bin/sh", {"-c", R"(exec gnome-keyring-daemon --foreground --unlock --components=secrets <"$0" >/dev/null)",
+                        password}));
+        return QmlHarness::waitFor(
+            [&] {
+                const auto owner = CommandKit::ProcessRun::runTool(
+                    "/usr/bin/dbus-send",
+                    {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                     "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"},
+                    startSeconds);
+                return owner && owner->standardOutput.find("boolean true") != std::string::npos;
+            },
+            stepMilliseconds);
+    }
+
+    /// Starts the application; `more` is added to its environment.
+    void startApplication(const std::map<std::string, std::string>& more = {})
     {
         CommandKit::ProcessRun::Request request;
         request.executable = "/bin/sh";
@@ -124,6 +155,7 @@ public:
                                {"VESSRA_CLI_PATH", FAKE_TOOL_PATH},
                                {"FAKE_TOOL_SCRIPT", m_scripts},
                                {"ASAN_OPTIONS", "detect_leaks=0"}};
+        request.environment.insert(more.begin(), more.end());
         TestSupport::writeTestFile(m_scripts + "/credential_list_--tenant_all_--json.out",
                                    R"([{"id":"c1","name":"Store card","kind":"apiToken","host":"varn.example","secretStored":true},)"
                                    R"({"id":"c2","name":"Spare card","kind":"apiToken","host":"varn.example","secretStored":true}])");
@@ -187,7 +219,9 @@ public:
             std::getline(fields, event.type, '\t');
             std::getline(fields, event.detail, '\t');
             std::getline(fields, event.name, '\t');
-            std::getline(fields, event.role);
+            std::getline(fields, event.role, '\t');
+            std::getline(fields, event.place);
+            std::replace(event.place.begin(), event.place.end(), '\t', ' ');
             lines.push_back(event);
         }
         return lines;
@@ -225,10 +259,20 @@ public:
     /// Gives the keyboard to the shown window of that title once it is there.
     void focusWindow(const std::string& title)
     {
-        std::string window;
-        ASSERT_TRUE(xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}, &window)) << log();
-        window = window.substr(0, window.find('\n'));
-        ASSERT_TRUE(xdotool({"windowfocus", "--sync", window})) << title;
+        // A search also fails on a window that goes away while it looks (a tooltip, say).
+        ASSERT_TRUE(QmlHarness::waitFor(
+            [&] {
+                std::string window;
+                if (!xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}, &window)) {
+                    return m_ended.load();
+                }
+                window = window.substr(0, window.find('\n'));
+                return m_ended || xdotool({"windowfocus", "--sync", window});
+            },
+            stepMilliseconds))
+            << title << "\n"
+            << log();
+        ASSERT_FALSE(m_ended) << "the application ended before its window " << title << ":\n" << log();
     }
 
     void waitWindowGone(const std::string& title)
@@ -303,28 +347,36 @@ public:
     }
 
     /// Where the application reports the showing objects of these names, as a magnifier
-    /// asks: name → width × height.
-    [[nodiscard]] std::map<std::string, std::pair<int, int>> sizesOf(const std::vector<std::string>& names) const
+    /// asks: name → "x y width height" on the screen.
+    [[nodiscard]] std::map<std::string, std::string> placesOf(const std::vector<std::string>& names) const
     {
         std::vector<std::string> arguments{"--extents"};
         arguments.insert(arguments.end(), names.begin(), names.end());
-        std::map<std::string, std::pair<int, int>> sizes;
+        std::map<std::string, std::string> places;
         const auto outcome = CommandKit::ProcessRun::runTool(SCREEN_READER_STAND_IN, arguments, startSeconds);
         if (!outcome) {
-            return sizes;
+            return places;
         }
         std::istringstream text(outcome->standardOutput);
         for (std::string line; std::getline(text, line);) {
-            std::istringstream fields(line);
-            std::string name;
-            std::string x;
-            std::string y;
+            const std::size_t nameEnd = line.find('\t');
+            std::string place = line.substr(nameEnd + 1);
+            std::replace(place.begin(), place.end(), '\t', ' ');
+            places[line.substr(0, nameEnd)] = place;
+        }
+        return places;
+    }
+
+    /// The same as width × height.
+    [[nodiscard]] std::map<std::string, std::pair<int, int>> sizesOf(const std::vector<std::string>& names) const
+    {
+        std::map<std::string, std::pair<int, int>> sizes;
+        for (const auto& [name, place] : placesOf(names)) {
+            int x = 0;
+            int y = 0;
             int width = 0;
             int height = 0;
-            std::getline(fields, name, '\t');
-            std::getline(fields, x, '\t');
-            std::getline(fields, y, '\t');
-            fields >> width >> height;
+            std::istringstream(place) >> x >> y >> width >> height;
             sizes[name] = {width, height};
         }
         return sizes;
@@ -348,6 +400,7 @@ protected:
     std::unique_ptr<CommandKit::RunningProcess> m_display;
     std::unique_ptr<TestSupport::PrivateSessionBus> m_bus;
     std::unique_ptr<CommandKit::RunningProcess> m_listener;
+    std::unique_ptr<CommandKit::RunningProcess> m_keyring;
     std::stop_source m_stopApplication;
     std::thread m_application;
     std::atomic<bool> m_ended = false;
@@ -571,3 +624,162 @@ TEST_F(HubListenedToTest, EachLineIsHeardOnceAndEachControlWhereAndWhatItIs)
     quit();
     closeStep();
 }
+
+namespace {
+
+/// The window's language and size, and what its controls are called in that language.
+struct SignInLayout {
+    const char* language;
+    int width;
+    int height;
+    const char* account;
+    const char* email;
+    const char* password;
+    const char* signOut;
+    const char* openSite;
+    const char* host;
+};
+
+void PrintTo(const SignInLayout& layout, std::ostream* out)
+{
+    *out << layout.language << "_" << layout.width << "x" << layout.height;
+}
+
+constexpr std::chrono::milliseconds frameInterval{300};
+constexpr std::chrono::milliseconds agreementSpan = 5 * frameInterval;
+
+class PasswordSignInListenedToTest : public HubListenedToTest, public ::testing::WithParamInterface<SignInLayout> {
+protected:
+    /// Sizes the window as the user did, by its window manager's request.
+    void sizeWindow(int width, int height)
+    {
+        ASSERT_TRUE(QmlHarness::waitFor(
+            [&] {
+                std::string window;
+                if (!xdotool({"search", "--onlyvisible", "--name", "^Dorvale$"}, &window)) {
+                    return false;
+                }
+                window = window.substr(0, window.find('\n'));
+                return xdotool({"windowsize", "--sync", window, std::to_string(width), std::to_string(height)});
+            },
+            stepMilliseconds));
+    }
+
+    [[nodiscard]] std::vector<std::string> controls() const
+    {
+        return {GetParam().signOut, GetParam().openSite, GetParam().host};
+    }
+
+    /// Waits until the place last heard of each control and the place the application
+    /// reports for it agree, and go on agreeing over several of the window's frames: a
+    /// place told before the layout placed the control agrees only until the next frame.
+    /// Returns the places found, empty when they never settled.
+    [[nodiscard]] std::map<std::string, std::string> placesHeardAndDrawn(std::size_t from) const
+    {
+        std::map<std::string, std::string> agreed;
+        std::optional<std::chrono::steady_clock::time_point> agreeingSince;
+        const bool settled = QmlHarness::waitFor(
+            [&] {
+                const std::map<std::string, std::string> heardPlaces = placesHeard(from);
+                const std::map<std::string, std::string> drawn = placesOf(controls());
+                if (drawn.size() != controls().size() || heardPlaces != drawn) {
+                    agreeingSince.reset();
+                    agreed.clear();
+                    return m_ended.load();
+                }
+                if (drawn != agreed) {
+                    agreed = drawn;
+                    agreeingSince = std::chrono::steady_clock::now();
+                }
+                return m_ended || std::chrono::steady_clock::now() - *agreeingSince >= agreementSpan;
+            },
+            stepMilliseconds);
+        return settled && !m_ended ? agreed : std::map<std::string, std::string>{};
+    }
+
+    /// The last place heard with a focus, showing or move event of each control after the
+    /// first `from` lines: where a reader or magnifier that follows the events has them.
+    [[nodiscard]] std::map<std::string, std::string> placesHeard(std::size_t from) const
+    {
+        std::map<std::string, std::string> places;
+        const std::vector<std::string> names = controls();
+        const std::vector<Heard> lines = heard();
+        for (std::size_t at = from; at < lines.size(); ++at) {
+            if (!lines[at].place.empty() && std::find(names.begin(), names.end(), lines[at].name) != names.end()) {
+                places[lines[at].name] = lines[at].place;
+            }
+        }
+        return places;
+    }
+
+    /// Every place heard, one event a line, for a failure's message.
+    [[nodiscard]] std::string placesHeardText() const
+    {
+        std::string text;
+        for (const Heard& line : heard()) {
+            if (!line.place.empty()) {
+                text += line.type + " " + line.name + " @ " + line.place + "\n";
+            }
+        }
+        return text;
+    }
+};
+
+}  // namespace
+
+// A sign-in by e-mail and password, by keys, with a listener following the events: the
+// controls the signed-in pane shows (Sign out, Open the store site, the Host row) are
+// heard where they are drawn, without leaving and entering the pane again, and the
+// keyboard goes to one of them.
+TEST_P(PasswordSignInListenedToTest, ShownControlsAreHeardWhereTheyAreDrawn)
+{
+    const SignInLayout& layout = GetParam();
+    ASSERT_TRUE(startDisplay());
+    ASSERT_TRUE(startListener()) << "no accessibility bus or listener";
+    ASSERT_TRUE(startKeyring()) << "no keyring for the password sign-in";
+    m_store.reply("POST", "/api/cli/login", TestSupport::ScriptedReply{.body = R"({"account_token":"mailed"})"});
+    // The language as the person chose it in Settings before.
+    PlatformKit::UserDefaults(PlatformKit::UserDefaults::standardDomain, m_home.file("Library/Preferences"))
+        .set("app.language", std::string(layout.language));
+    // One thread draws, a frame at most every frameInterval: the layout places what the
+    // sign-in shows only well after the sign-in's own events, as on a busy machine.
+    startApplication({{"QSG_RENDER_LOOP", "basic"},
+                      {"QT_QPA_UPDATE_IDLE_TIME", std::to_string(frameInterval.count())}});
+    focusWindow("Dorvale");
+    ASSERT_TRUE(hears(0, "window:activate", "0", "Dorvale")) << log();
+    sizeWindow(layout.width, layout.height);
+    pressControl(layout.account);
+    tabTo(layout.email);
+    ASSERT_TRUE(xdotool({"type", "a@b.c"}));
+    tabTo(layout.password);
+    ASSERT_TRUE(xdotool({"type", "pw"}));
+    const std::size_t signIn = heard().size();
+    press("Return");
+
+    const std::map<std::string, std::string> places = placesHeardAndDrawn(signIn);
+    ASSERT_EQ(places.size(), 3U) << "heard: " << ::testing::PrintToString(placesHeard(signIn))
+                                 << "\nreported: " << ::testing::PrintToString(placesOf(controls())) << "\n"
+                                 << placesHeardText() << log();
+    for (const auto& [name, place] : places) {
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        std::istringstream(place) >> x >> y >> width >> height;
+        EXPECT_TRUE(width > 0 && height > 0) << name << " @ " << place;
+    }
+    const std::vector<std::string> focused = namesSince(signIn, focus);
+    EXPECT_TRUE(!focused.empty() && focused.back() == layout.openSite) << ::testing::PrintToString(focused);
+    quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PasswordSignInListenedToTest,
+    ::testing::Values(SignInLayout{"en", 720, 480, "Account", "Email", "Password", "Sign out", "Open the store site", "Host"},
+                      SignInLayout{"en", 1280, 800, "Account", "Email", "Password", "Sign out", "Open the store site", "Host"},
+                      SignInLayout{"ko", 720, 480, "계정", "이메일", "비밀번호", "로그아웃", "스토어 사이트 열기", "호스트"},
+                      SignInLayout{"ko", 1280, 800, "계정", "이메일", "비밀번호", "로그아웃", "스토어 사이트 열기", "호스트"}),
+    [](const ::testing::TestParamInfo<SignInLayout>& info) {
+        return std::string(info.param.language) + "_" + std::to_string(info.param.width) + "x"
+               + std::to_string(info.param.height);
+    });

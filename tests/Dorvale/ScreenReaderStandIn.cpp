@@ -2,8 +2,11 @@
 // for every object, window and focus event, then writes one line per event it hears, its
 // type, first detail, the name of its source and its role, apart by tabs. The name and
 // role are asked of the application, as a screen reader asks them to speak them, for what
-// takes the focus, becomes a window or is named anew; other events' sources go unnamed,
-// as asking for each would leave the listener far behind a window being torn down. The
+// takes the focus, becomes a window or is named anew; what takes the focus, is shown or
+// moves is also asked, first and at once as a magnifier that follows it asks, where it is
+// (x, y, width, height on the screen, four more fields), and its name. Other events'
+// sources (what is hidden, most of all) go unnamed, as asking for each would leave the
+// listener far behind a window being torn down. The
 // first line, "ready", comes once the registry holds the registration, so an application
 // started after it sends its events here from its first window on.
 //
@@ -30,18 +33,46 @@ bool startsWith(const char* text, const char* prefix)
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+/// The place on the screen the application reports for `object`, apart by tabs.
+std::string placeOf(AtspiAccessible* object)
+{
+    std::string place;
+    AtspiComponent* component = atspi_accessible_get_component_iface(object);
+    if (component == nullptr) {
+        return place;
+    }
+    AtspiRect* extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+    if (extents != nullptr) {
+        place = std::to_string(extents->x) + "\t" + std::to_string(extents->y) + "\t" + std::to_string(extents->width)
+                + "\t" + std::to_string(extents->height);
+        g_free(extents);
+    }
+    g_object_unref(component);
+    return place;
+}
+
 void heard(AtspiEvent* event, void* /*unused*/)
 {
     gchar* name = nullptr;
     gchar* role = nullptr;
+    std::string place;
+    // What a magnifier follows: a focus gained, an object shown, an object moved.
+    const bool followed = (startsWith(event->type, "object:state-changed:focused")
+                           || startsWith(event->type, "object:state-changed:showing"))
+                              ? event->detail1 == 1
+                              : startsWith(event->type, "object:bounds-changed");
+    // Asked first, at once, as a magnifier moves before anything is spoken.
+    if (event->source != nullptr && followed) {
+        place = placeOf(event->source);
+    }
     if (event->source != nullptr
-        && (startsWith(event->type, "object:state-changed:focused") || startsWith(event->type, "window:")
+        && (followed || startsWith(event->type, "object:state-changed:focused") || startsWith(event->type, "window:")
             || startsWith(event->type, "object:property-change:accessible-name"))) {
         name = atspi_accessible_get_name(event->source, nullptr);
         role = atspi_accessible_get_role_name(event->source, nullptr);
     }
-    std::fprintf(heardLog, "%s\t%d\t%s\t%s\n", event->type, event->detail1, name != nullptr ? name : "",
-                 role != nullptr ? role : "");
+    std::fprintf(heardLog, "%s\t%d\t%s\t%s%s%s\n", event->type, event->detail1, name != nullptr ? name : "",
+                 role != nullptr ? role : "", place.empty() ? "" : "\t", place.c_str());
     std::fflush(heardLog);
     g_free(name);
     g_free(role);
@@ -62,16 +93,12 @@ bool showing(AtspiAccessible* object)
 void place(AtspiAccessible* object, std::set<std::string>& wanted, int depth)
 {
     gchar* name = atspi_accessible_get_name(object, nullptr);
-    AtspiComponent* component = nullptr;
-    if (name != nullptr && wanted.contains(name) && showing(object)
-        && (component = atspi_accessible_get_component_iface(object)) != nullptr) {
-        AtspiRect* extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
-        if (extents != nullptr) {
-            std::printf("%s\t%d\t%d\t%d\t%d\n", name, extents->x, extents->y, extents->width, extents->height);
-            g_free(extents);
+    if (name != nullptr && wanted.contains(name) && showing(object)) {
+        const std::string where = placeOf(object);
+        if (!where.empty()) {
+            std::printf("%s\t%s\n", name, where.c_str());
             wanted.erase(name);
         }
-        g_object_unref(component);
     }
     g_free(name);
     const gint children = atspi_accessible_get_child_count(object, nullptr);

@@ -160,6 +160,8 @@ ScrollView {
             visible: pane.present(pane.paneState.status)
             title: pane.tr("DorvaleHubAccountPane.groupbox")
             Layout.fillWidth: true
+            // Shown, and its Host row shown, by a sign-in before the layout places them.
+            Component.onCompleted: AccessibleEvents.followPlaces(this)
             ColumnLayout {
                 anchors.fill: parent
                 anchors.margins: 4
@@ -241,6 +243,8 @@ ScrollView {
         RowLayout {
             objectName: "accountSignedInActions"
             visible: pane.paneState.lowerBlock === "signedInActions"
+            // Shown by a sign-in before the layout places it.
+            Component.onCompleted: AccessibleEvents.followPlaces(this)
             Button {
                 objectName: "accountSignOut"
                 text: pane.tr("action.sign_out")

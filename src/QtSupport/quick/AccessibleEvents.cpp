@@ -1,5 +1,7 @@
 #include "AccessibleEvents.h"
 
+#include "PlaceFollower.h"
+
 #include <QAccessible>
 #include <QQuickItem>
 #include <QtQuick/private/qquickaccessibleattached_p.h>
@@ -25,6 +27,13 @@ void AccessibleEvents::nameShown(QQuickItem* item) const
 void AccessibleEvents::entryReached(QQuickItem* item) const
 {
     send(item, QAccessible::Focus);
+}
+
+void AccessibleEvents::followPlaces(QQuickItem* block) const
+{
+    if (block != nullptr && block->findChild<PlaceFollower*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
+        new PlaceFollower(block);
+    }
 }
 
 void AccessibleEvents::nameQuietly(QQuickItem* item, const QString& name) const

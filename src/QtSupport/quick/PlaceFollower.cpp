@@ -1,0 +1,55 @@
+#include "PlaceFollower.h"
+
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+using namespace Dorvale;
+
+PlaceFollower::PlaceFollower(QQuickItem* block) : QObject(block), m_block(block)
+{
+    connect(block, &QQuickItem::windowChanged, this, &PlaceFollower::followFramesOf);
+    followFramesOf(block->window());
+}
+
+void PlaceFollower::followFramesOf(QQuickWindow* window)
+{
+    disconnect(m_frames);
+    m_told.clear();
+    if (window != nullptr) {
+        // Swapped on the render thread; the items are read on their own.
+        m_frames = connect(window, &QQuickWindow::frameSwapped, this, &PlaceFollower::tellMoved, Qt::QueuedConnection);
+    }
+}
+
+void PlaceFollower::tellMoved()
+{
+    if (!QAccessible::isActive()) {
+        m_told.clear();
+        return;
+    }
+    QHash<const QQuickItem*, QRectF> places;
+    collectShown(m_block, places);
+    for (auto place = places.cbegin(); place != places.cend(); ++place) {
+        const auto told = m_told.constFind(place.key());
+        if (told == m_told.cend() || *told != place.value()) {
+            // Shown is what makes a listener ask the place again; the bridge sends
+            // nothing for a move.
+            QAccessibleEvent event(const_cast<QQuickItem*>(place.key()), QAccessible::ObjectShow);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+    // Items hidden or gone are forgotten, so no address outlives its item here.
+    m_told = std::move(places);
+}
+
+void PlaceFollower::collectShown(QQuickItem* item, QHash<const QQuickItem*, QRectF>& places) const
+{
+    if (!item->isVisible()) {
+        return;
+    }
+    places.insert(item, item->mapRectToScene(item->boundingRect()));
+    for (QQuickItem* child : item->childItems()) {
+        collectShown(child, places);
+    }
+}
