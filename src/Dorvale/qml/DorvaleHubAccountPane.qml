@@ -189,6 +189,8 @@ ScrollView {
             objectName: "accountSyncIssue"
             visible: pane.present(pane.paneState.syncIssue)
             Layout.fillWidth: true
+            // Shown by a failed sync before the layout places it.
+            Component.onCompleted: AccessibleEvents.followPlaces(this)
             ColumnLayout {
                 anchors.fill: parent
                 anchors.margins: 4
@@ -266,6 +268,8 @@ ScrollView {
         ColumnLayout {
             objectName: "accountSignedOutForms"
             visible: pane.paneState.lowerBlock === "signedOutForms"
+            // Shown by a sign-out before the layout places it.
+            Component.onCompleted: AccessibleEvents.followPlaces(this)
             spacing: 16
             Layout.fillWidth: true
 

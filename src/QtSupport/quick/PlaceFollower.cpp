@@ -28,14 +28,14 @@ void PlaceFollower::tellMoved()
         m_told.clear();
         return;
     }
-    QHash<const QQuickItem*, QRectF> places;
+    QHash<QQuickItem*, QRectF> places;
     collectShown(m_block, places);
     for (auto place = places.cbegin(); place != places.cend(); ++place) {
         const auto told = m_told.constFind(place.key());
         if (told == m_told.cend() || *told != place.value()) {
             // Shown is what makes a listener ask the place again; the bridge sends
             // nothing for a move.
-            QAccessibleEvent event(const_cast<QQuickItem*>(place.key()), QAccessible::ObjectShow);
+            QAccessibleEvent event(place.key(), QAccessible::ObjectShow);
             QAccessible::updateAccessibility(&event);
         }
     }
@@ -43,7 +43,7 @@ void PlaceFollower::tellMoved()
     m_told = std::move(places);
 }
 
-void PlaceFollower::collectShown(QQuickItem* item, QHash<const QQuickItem*, QRectF>& places) const
+void PlaceFollower::collectShown(QQuickItem* item, QHash<QQuickItem*, QRectF>& places) const
 {
     if (!item->isVisible()) {
         return;

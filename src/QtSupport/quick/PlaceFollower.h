@@ -25,12 +25,12 @@ private:
     void followFramesOf(QQuickWindow* window);
     /// After a frame: tells each shown item of the block that is new or drawn elsewhere.
     void tellMoved();
-    void collectShown(QQuickItem* item, QHash<const QQuickItem*, QRectF>& places) const;
+    void collectShown(QQuickItem* item, QHash<QQuickItem*, QRectF>& places) const;
 
     QQuickItem* m_block;
     QMetaObject::Connection m_frames;
     /// Where each item was last told, by the frame that drew it; only shown items.
-    QHash<const QQuickItem*, QRectF> m_told;
+    QHash<QQuickItem*, QRectF> m_told;
 };
 
 }  // namespace Dorvale
