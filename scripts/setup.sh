@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev
   libcurl4-openssl-dev nlohmann-json3-dev libssl-dev libexpat1-dev libplist-dev
   libicu-dev libsqlite3-dev libzip-dev libsecret-1-dev libglib2.0-dev uuid-dev libcpp-httplib-dev
+  # Who besides the owner may write to a folder: its access list.
+  libacl1-dev
   qt6-base-dev qt6-declarative-dev qt6-qpa-plugins qt6-image-formats-plugins
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtqml-workerscript qml6-module-qtquick-templates

@@ -1,5 +1,6 @@
 #include "PlatformKit/FileSystem.h"
 
+#include "AccessList.h"
 #include "FaultInjection.h"
 #include "TempHome.h"
 
@@ -8,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <grp.h>
 #include <optional>
 #include <pwd.h>
 #include <string>
@@ -369,6 +372,104 @@ TEST(FileSystemTest, OwnFoldersAreReachedOnlyThroughWhatNoOtherUserCanChange)
         }
         EXPECT_FALSE(fs::exists(above + "/Varn"));
         EXPECT_EQ(modeOf(above + "/public"), 0777u);
+    }
+}
+
+// A group or an access list that lets another user write is as open as others' write:
+// a folder above ours, ours itself or one on the way to a program is refused with what
+// to change. The user's private group, a sticky folder, an entry for the user and one
+// the mask leaves without write are taken.
+TEST(FileSystemTest, AGroupOrAnAccessListLettingAnotherUserWriteCountsAsOthers)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user's group or access";
+    }
+    constexpr uid_t otherUser = 4242;
+    constexpr gid_t sharedGroup = 4243;  // no database names it: no one can prove it private
+    const gid_t ownGroup = ::getegid();
+    const struct group* own = ::getgrgid(ownGroup);
+    if (::getgrgid(sharedGroup) != nullptr || own == nullptr || own->gr_mem[0] != nullptr) {
+        GTEST_SKIP() << "needs root's own group to list no one and group 4243 to be unknown";
+    }
+    using TestSupport::AccessEntry;
+    const AccessEntry theirs{AccessEntry::Kind::user, otherUser};
+    TestSupport::TempHome home;
+    const struct {
+        std::string name;
+        mode_t mode;
+        gid_t group;
+        std::vector<AccessEntry> entries;
+        bool maskWrites;
+        std::optional<std::string> remedy;  ///< with X for the folder; absent: taken
+    } cases[] = {
+        {"our private group may write", 0775, ownGroup, {}, true, std::nullopt},
+        {"a shared group may read", 0755, sharedGroup, {}, true, std::nullopt},
+        {"a shared group may write", 0775, sharedGroup, {}, true, "chmod g-w X"},
+        {"a shared group and others may write", 0777, sharedGroup, {}, true, "chmod go-w X"},
+        {"sticky, a shared group may write", 01775, sharedGroup, {}, true, std::nullopt},
+        {"an entry lets another user write", 0755, ownGroup, {theirs}, true, "setfacl -x u:4242 X"},
+        {"entries let a shared group and another user write",
+         0755,
+         ownGroup,
+         {{AccessEntry::Kind::group, sharedGroup}, theirs},
+         true,
+         "setfacl -x u:4242,g:4243 X"},
+        {"a shared group and an entry", 0775, sharedGroup, {theirs}, true, "chmod g-w X; setfacl -x u:4242 X"},
+        {"the mask takes another user's write", 0755, ownGroup, {theirs}, false, std::nullopt},
+        {"an entry that only reads", 0755, ownGroup, {{AccessEntry::Kind::user, otherUser, false}}, true, std::nullopt},
+        {"entries for the user and the private group",
+         0755,
+         ownGroup,
+         {{AccessEntry::Kind::user, ::geteuid()}, {AccessEntry::Kind::group, ownGroup}},
+         true,
+         std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string folder = home.file(testCase.name);
+        const std::string program = folder + "/run";
+        fs::create_directories(folder + "/Varn");
+        TestSupport::writeTestFile(program, "", 0755);
+        ASSERT_EQ(::chown(folder.c_str(), 0, testCase.group), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), testCase.mode), 0);
+        if (!testCase.entries.empty() && !TestSupport::setAccessList(folder, testCase.entries, testCase.maskWrites)) {
+            GTEST_SKIP() << "this file system keeps no access lists";
+        }
+        // `named` as the line names what others can write to, `subject` its path.
+        const auto expectRefused = [](const std::function<void()>& use, const std::optional<std::string>& expected,
+                                      const std::string& path, const std::string& named, const std::string& subject) {
+            if (!expected) {
+                EXPECT_NO_THROW(use()) << path;
+                return;
+            }
+            std::string remedy = *expected;
+            for (std::size_t at = 0; (at = remedy.find('X', at)) != std::string::npos; at += subject.size()) {
+                remedy.replace(at, 1, subject);
+            }
+            try {
+                use();
+                ADD_FAILURE() << "taken: " << path;
+            } catch (const FileError& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          "Refusing " + path + ": others can write to " + named + " (" + remedy + ")");
+                EXPECT_EQ(error.kind(), FileError::Kind::refused);
+            }
+        };
+        // The folder above ours, ours itself and a folder on the way to a program.
+        const std::optional<std::string>& remedy = testCase.remedy;
+        expectRefused([&] { ensureOwnFolder(folder + "/Varn", 0700, OtherOwner::refused); }, remedy, folder + "/Varn",
+                      folder, folder);
+        expectRefused([&] { (void)checkOwnFolder(folder, OtherOwner::refused); }, remedy, folder, "it", folder);
+        expectRefused([&] { requireClosedToOthers(program, folder); }, remedy, program, folder, folder);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(program.c_str(), 0, testCase.group), 0);
+        ASSERT_EQ(::chmod(program.c_str(), testCase.mode & 0777), 0);
+        if (!testCase.entries.empty()) {
+            ASSERT_TRUE(TestSupport::setAccessList(program, testCase.entries, testCase.maskWrites));
+        }
+        // The program itself, on which the sticky bit means nothing.
+        const std::optional<std::string> fileRemedy = (testCase.mode & S_ISVTX) != 0 ? "chmod g-w X" : remedy;
+        expectRefused([&] { requireClosedToOthers(program, folder); }, fileRemedy, program, program, program);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "OwnFolderWalk.h"
 #include "PathComponents.h"
+#include "WriteAccess.h"
 
 #include <algorithm>
 #include <array>
@@ -352,18 +353,19 @@ void PlatformKit::createDirectories(const std::string& path, std::optional<mode_
 namespace {
 
 // The rules of ensureOwnFolder for the folder itself, once the way to it was judged.
-void judgeReached(const std::string& path, const struct stat& info, bool throughLink, OtherOwner otherOwner)
+void judgeReached(const std::string& path, const OwnFolderWalk::Reached& reached, OtherOwner otherOwner)
 {
+    const struct stat& info = reached.info;
     if (info.st_uid == ::geteuid()) {
         return;
     }
-    if ((info.st_mode & 022) != 0) {
+    if (WriteAccess::remedyForOthersWrite(reached.folder.get(), info, path)) {
         throw FileError("Refusing " + path + ": another user owns it and others can write to it",
                         FileError::Kind::refused);
     }
     // Only root's folder may be shared: a program in another user's folder is never
     // started, so nothing is put there either.
-    if (throughLink || otherOwner == OtherOwner::refused || info.st_uid != 0) {
+    if (reached.throughLink || otherOwner == OtherOwner::refused || info.st_uid != 0) {
         throw FileError("Refusing " + path + ": another user owns it", FileError::Kind::refused);
     }
 }
@@ -376,7 +378,7 @@ void PlatformKit::ensureOwnFolder(const std::string& path, mode_t mode, OtherOwn
     // link swapped in after the look receives nothing.
     const std::optional<OwnFolderWalk::Reached> reached = OwnFolderWalk::open(path, mode);
     const struct stat& info = reached->info;
-    judgeReached(path, info, reached->throughLink, otherOwner);
+    judgeReached(path, *reached, otherOwner);
     if (info.st_uid != ::geteuid()) {
         return;
     }
@@ -394,10 +396,13 @@ bool PlatformKit::checkOwnFolder(const std::string& path, OtherOwner otherOwner)
     if (!reached) {
         return false;
     }
-    judgeReached(path, reached->info, reached->throughLink, otherOwner);
-    if (!OwnFolderWalk::isClosedToOthers(reached->info) && reached->info.st_uid == ::geteuid()) {
-        throw FileError("Refusing " + path + ": others can write to it (chmod o-w " + path + ")",
-                        FileError::Kind::refused);
+    judgeReached(path, *reached, otherOwner);
+    if (reached->info.st_uid != ::geteuid()) {
+        return true;
+    }
+    if (const std::optional<std::string> remedy
+        = WriteAccess::remedyForOthersWrite(reached->folder.get(), reached->info, path)) {
+        throw FileError("Refusing " + path + ": others can write to it (" + *remedy + ")", FileError::Kind::refused);
     }
     return true;
 }
@@ -407,17 +412,20 @@ void PlatformKit::requireClosedToOthers(const std::string& path, const std::stri
     const std::string top = standardizedPath(folder);
     std::string current = standardizedPath(path);
     while (true) {
+        // Judged by a descriptor of what is there, the link itself for a link.
+        const UniqueFd item(::open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
         struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0) {
+        if (!item.valid() || ::fstat(item.get(), &info) != 0) {
             if (errno != ENOENT) {
                 throwFileError("Cannot inspect", current, errno);
             }
         } else if (info.st_uid != ::geteuid() && info.st_uid != 0) {
             throw FileError("Refusing " + path + ": another user owns " + current, FileError::Kind::refused);
-        } else if (!S_ISLNK(info.st_mode) && (info.st_mode & S_IWOTH) != 0
-                   && !(S_ISDIR(info.st_mode) && OwnFolderWalk::isClosedToOthers(info))) {
-            throw FileError("Refusing " + path + ": others can write to " + current + " (chmod o-w " + current + ")",
-                            FileError::Kind::refused);
+        } else if (!S_ISLNK(info.st_mode)) {  // a link's own mode means nothing
+            if (const std::optional<std::string> remedy = WriteAccess::remedyForOthersWrite(item.get(), info, current)) {
+                throw FileError("Refusing " + path + ": others can write to " + current + " (" + *remedy + ")",
+                                FileError::Kind::refused);
+            }
         }
         if (!isStrictlyInside(current, top)) {
             return;

@@ -1,6 +1,7 @@
 #include "OwnFolderWalk.h"
 
 #include "PathComponents.h"
+#include "WriteAccess.h"
 
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
@@ -165,8 +166,9 @@ private:
         if (!isOursOrRoots(m_info.st_uid)) {
             throw refusal(m_path, "another user owns " + m_resolved);
         }
-        if (!OwnFolderWalk::isClosedToOthers(m_info)) {
-            throw refusal(m_path, "others can write to " + m_resolved + " (chmod o-w " + m_resolved + ")");
+        if (const std::optional<std::string> remedy
+            = WriteAccess::remedyForOthersWrite(m_folder.get(), m_info, m_resolved)) {
+            throw refusal(m_path, "others can write to " + m_resolved + " (" + *remedy + ")");
         }
     }
 
@@ -240,11 +242,6 @@ private:
 };
 
 }  // namespace
-
-bool OwnFolderWalk::isClosedToOthers(const struct stat& info)
-{
-    return isOursOrRoots(info.st_uid) && ((info.st_mode & S_IWOTH) == 0 || (info.st_mode & S_ISVTX) != 0);
-}
 
 std::optional<OwnFolderWalk::Reached> OwnFolderWalk::open(const std::string& path, std::optional<mode_t> createMode)
 {

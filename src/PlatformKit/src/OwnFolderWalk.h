@@ -20,15 +20,12 @@ struct Reached {
 /// Opens the folder a path names one name at a time from "/", each from the descriptor of
 /// the one before, so what is judged is what is opened. On the way, every folder from the
 /// home folder down (from "/" for a path outside it, and wherever a link leads) must belong
-/// to the user or root with no other user able to write to it (unless it has the sticky
-/// bit), and a link is followed only when the user or root owns it. With `createMode`,
-/// missing folders are made (the last with that mode, the rest 0755, exactly, through the
-/// descriptor opened right after); without it, a missing one ends the walk with nothing.
-/// Throws FileError (refused) whose text names the path, the folder at fault
-/// and what to change.
+/// to the user or root with no other user able to write to it (see WriteAccess: a shared
+/// group, an access list and the sticky bit count), and a link is followed only when the
+/// user or root owns it. With `createMode`, missing folders are made (the last with that
+/// mode, the rest 0755, exactly, through the descriptor opened right after); without it, a
+/// missing one ends the walk with nothing. Throws FileError (refused) whose text names the
+/// path, the folder at fault and what to change.
 [[nodiscard]] std::optional<Reached> open(const std::string& path, std::optional<mode_t> createMode);
-
-/// Whether a folder with this owner and mode lets no user but ours and root change it.
-[[nodiscard]] bool isClosedToOthers(const struct stat& info);
 
 }  // namespace PlatformKit::OwnFolderWalk

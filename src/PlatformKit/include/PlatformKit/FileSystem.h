@@ -74,9 +74,10 @@ enum class OtherOwner { acceptedWhenClosed, refused };
 /// link and its mode set through that descriptor; an existing one of ours loses every
 /// permission bit that `mode` lacks. The way there is judged by descriptor from "/": every
 /// folder from the home folder down (all the way up for a folder outside it, and wherever
-/// a link leads) must belong to the user or root and be closed to others (o-w, or the
-/// sticky bit), and only links of the user or root are followed (the user's own link, to a
-/// folder on another disk, works; the rule then applies to the folder it leads to, which
+/// a link leads) must belong to the user or root and be closed to others (no write for
+/// others, for a group but the user's private one, or for another user or group in its
+/// access list; or the sticky bit), and only links of the user or root are followed (the
+/// user's own link, to a folder on another disk, works; the rule then applies to the folder it leads to, which
 /// must be ours). Throws FileError when no folder is there, when the way there breaks
 /// those rules (kind refused; the text names the folder at fault and what to
 /// change), when another user owns the folder and others can write to it, and when another
@@ -89,9 +90,9 @@ void ensureOwnFolder(const std::string& path, mode_t mode, OtherOwner otherOwner
 [[nodiscard]] bool checkOwnFolder(const std::string& path, OtherOwner otherOwner);
 
 /// Throws FileError (refused) unless `path` and every folder above it up to `folder`
-/// belong to the user or root and no other user can write to them (a folder with the
-/// sticky bit aside); links are judged by their owner, not followed. Nothing there is
-/// no error.
+/// belong to the user or root and no other user can write to them, through others, a
+/// shared group or an access list (a folder with the sticky bit aside); links are judged
+/// by their owner, not followed. Nothing there is no error.
 void requireClosedToOthers(const std::string& path, const std::string& folder);
 
 [[nodiscard]] bool fileExists(const std::string& path);       // anything at the path (no link following)
