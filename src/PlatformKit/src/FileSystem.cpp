@@ -355,6 +355,12 @@ namespace {
 void judgeReached(const std::string& path, const struct stat& info, bool throughLink, OtherOwner otherOwner)
 {
     if (info.st_uid == ::geteuid()) {
+        // Whoever else can write to it could have put anything there: it is refused for
+        // every use, and left as the user set it for them to change.
+        if (!OwnFolderWalk::isClosedToOthers(info)) {
+            throw FileError("Refusing " + path + ": others can write to it (chmod o-w " + path + ")",
+                            FileError::Kind::refused);
+        }
         return;
     }
     if ((info.st_mode & 022) != 0) {
@@ -372,20 +378,11 @@ void judgeReached(const std::string& path, const struct stat& info, bool through
 
 void PlatformKit::ensureOwnFolder(const std::string& path, mode_t mode, OtherOwner otherOwner)
 {
-    // Walked from "/" by descriptor, so the mode goes to the folder that was judged: a
-    // link swapped in after the look receives nothing.
+    // Walked from "/" by descriptor, so the mode goes to the folder that was made: a link
+    // swapped in after the look receives nothing. A folder that was there keeps the mode
+    // its owner chose.
     const std::optional<OwnFolderWalk::Reached> reached = OwnFolderWalk::open(path, mode);
-    const struct stat& info = reached->info;
-    judgeReached(path, info, reached->throughLink, otherOwner);
-    if (info.st_uid != ::geteuid()) {
-        return;
-    }
-    // A new folder gets exactly the mode (the umask may have taken bits off); an existing
-    // one only loses what the mode lacks.
-    const mode_t wanted = reached->created ? mode : (info.st_mode & 0777 & mode);
-    if ((info.st_mode & 07777) != wanted && ::fchmod(reached->folder.get(), wanted) != 0) {
-        throwFileError("Cannot set the permissions of", path, errno);
-    }
+    judgeReached(path, reached->info, reached->throughLink, otherOwner);
 }
 
 bool PlatformKit::checkOwnFolder(const std::string& path, OtherOwner otherOwner)
@@ -395,10 +392,6 @@ bool PlatformKit::checkOwnFolder(const std::string& path, OtherOwner otherOwner)
         return false;
     }
     judgeReached(path, reached->info, reached->throughLink, otherOwner);
-    if (!OwnFolderWalk::isClosedToOthers(reached->info) && reached->info.st_uid == ::geteuid()) {
-        throw FileError("Refusing " + path + ": others can write to it (chmod o-w " + path + ")",
-                        FileError::Kind::refused);
-    }
     return true;
 }
 
