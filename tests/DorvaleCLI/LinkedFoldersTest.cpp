@@ -128,8 +128,9 @@ TEST_F(LinkedFoldersTest, ASupportFolderAnotherUserOwnsIsRefusedEvenWhenClosed)
 
 // A support folder another user owns (in place or behind a link), one that another user
 // could swap (a folder above it open to all) and one of ours that others can write to
-// stop every command with one line naming it, before the stores in it are read and
-// before the vault or the store is asked; its mode is left as it was.
+// stop every command that would read it with one line naming it, exit 1, before the
+// stores in it are read and before the vault or the store is asked; its mode is left as
+// it was.
 TEST_F(LinkedFoldersTest, ARefusedSupportFolderStopsEveryCommandBeforeAnythingInItIsRead)
 {
     if (::geteuid() != 0) {
@@ -168,10 +169,15 @@ TEST_F(LinkedFoldersTest, ARefusedSupportFolderStopsEveryCommandBeforeAnythingIn
         const std::size_t asked = catalogueKeys().size();
 
         for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-                 {"account"}, {"software", "list", "--all"}, {"software", "install", "1"}, {"status"}}) {
-            SCOPED_TRACE(arguments.back());
+                 {"account"},
+                 {"software", "list", "--all"},
+                 {"software", "install", "1"},
+                 {"status"},
+                 {"software", "outdated"},
+                 {"software", "update", "--all"}}) {
+            SCOPED_TRACE(joined(arguments));
             const ToolRun result = run(arguments);
-            EXPECT_NE(result.status, 0);
+            EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.out, "");
             EXPECT_EQ(result.err, "error: Refusing " + support + testCase.refusal + "\n");
         }
