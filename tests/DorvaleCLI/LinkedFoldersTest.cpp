@@ -289,4 +289,34 @@ TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
     }
 }
 
+// A product folder in our install folder that another user owns is not ours, whatever
+// the record says: it is not counted as installed, and installing or removing over it
+// fails with one line and leaves it as it is.
+TEST_F(LinkedFoldersTest, AProductFolderAnotherUserOwnsIsNeitherCountedNorChanged)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
+    serveCatalogue({serveProduct(1, "Alpha", {{"a.txt", "a"}})});
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    ASSERT_EQ(run({"software", "install", "1"}).status, 0);
+    const std::string product = installFolder() + "/1-alpha";
+    giveAway(product);
+
+    const ToolRun listed = run({"software", "list", "--all"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("  1     notInstalled"), std::string::npos) << listed.out;
+    for (const char* change : {"install", "uninstall"}) {
+        SCOPED_TRACE(change);
+        const ToolRun result = run({"software", change, "1"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "error: Refusing " + product + ": another user owns " + product + "\n");
+        struct stat info {};
+        ASSERT_EQ(::lstat(product.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, otherUser);
+        EXPECT_EQ(PlatformKit::readFile(product + "/a.txt"), "a");
+    }
+}
+
 }  // namespace
