@@ -26,8 +26,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -215,6 +217,35 @@ TEST_F(AppModelSoftwareTest, OpenRefusesAnInstallFolderAnotherUserOwnsWithTheToo
     ASSERT_TRUE(settle(model));
     EXPECT_EQ(model.lastActionLog().toStdString(), "✗ Refusing " + folder.string() + ": another user owns it");
     EXPECT_TRUE(m_workspace.opened.empty());
+}
+
+// An install folder of ours that others can write to is refused by every action of the
+// window with the tool's line, and its mode is left for the user to change.
+TEST_F(AppModelSoftwareTest, EveryActionRefusesAnInstallFolderOthersCanWriteTo)
+{
+    AppModel model(setup());
+    ASSERT_TRUE(installLedger(model));
+    ASSERT_EQ(model.lastActionLog(), "✓ install product 42");
+    const std::string folder = VarnCoreKit::AppPaths::defaultInstallDir();
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+
+    const std::function<void()> actions[] = {
+        [&] { model.installSoftware(product(42, "Ledger")); },
+        [&] { model.updateSoftware(product(42, "Ledger")); },
+        [&] { model.openSoftware(product(42, "Ledger")); },
+        [&] { model.uninstallSoftware(product(42, "Ledger")); },
+    };
+    for (const auto& act : actions) {
+        act();
+        ASSERT_TRUE(settle(model));
+        EXPECT_EQ(model.lastActionLog().toStdString(),
+                  "✗ Refusing " + folder + ": others can write to it (chmod o-w " + folder + ")");
+    }
+    EXPECT_TRUE(m_workspace.opened.empty());
+    EXPECT_TRUE(std::filesystem::exists(folder + "/42-ledger"));
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0777u);
 }
 
 // The window deletes the tree an update replaced on a worker, after the result: it is

@@ -1,6 +1,6 @@
 // Folders the user moved elsewhere and reached through a link of their own (another disk, a
-// synced folder): every command works through them, the folders they lead to get our modes
-// whatever the umask, and a support folder of another user's is still refused. A folder
+// synced folder): every command works through them and leaves the modes the user gave the
+// folders they lead to, and a support folder of another user's is still refused. A folder
 // refused for one use is refused for every use, with the same one line.
 
 #include "FileModes.h"
@@ -60,8 +60,9 @@ TEST_F(LinkedFoldersTest, SupportAndInstallFoldersBehindTheUsersLinksWorkWithThe
     serveCatalogue({serveProduct(1, "Alpha", {{"a.txt", "a"}})});
     const std::string supportTarget = moveBehindLink(support, "Varn support");
     const std::string installTarget = moveBehindLink(installFolder(), "Varn apps");
-    ASSERT_EQ(::chmod(supportTarget.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(installTarget.c_str(), 0777), 0);
+    // Shared with the user's own private group: the modes are the user's, never changed.
+    ASSERT_EQ(::chmod(supportTarget.c_str(), 0770), 0);
+    ASSERT_EQ(::chmod(installTarget.c_str(), 0775), 0);
     const UmaskGuard openUmask(0);
 
     ToolRun result = run({"account", "sign-in", "--card", "c1"});
@@ -76,8 +77,8 @@ TEST_F(LinkedFoldersTest, SupportAndInstallFoldersBehindTheUsersLinksWorkWithThe
 
     EXPECT_TRUE(fs::is_symlink(support));
     EXPECT_TRUE(fs::is_symlink(installFolder()));
-    EXPECT_EQ(modeOf(supportTarget), 0700u);
-    EXPECT_EQ(modeOf(installTarget), 0755u);
+    EXPECT_EQ(modeOf(supportTarget), 0770u);
+    EXPECT_EQ(modeOf(installTarget), 0775u);
     int stores = 0;
     for (const auto& entry : fs::directory_iterator(supportTarget)) {
         if (entry.is_regular_file() && entry.path().extension() == ".json") {
@@ -92,6 +93,8 @@ TEST_F(LinkedFoldersTest, SupportAndInstallFoldersBehindTheUsersLinksWorkWithThe
     EXPECT_EQ(result.out, "ok uninstall 1\n");
     EXPECT_FALSE(PlatformKit::pathExists(installTarget + "/1-alpha"));
     EXPECT_TRUE(fs::is_symlink(installFolder()));
+    EXPECT_EQ(modeOf(supportTarget), 0770u);
+    EXPECT_EQ(modeOf(installTarget), 0775u);
 }
 
 TEST_F(LinkedFoldersTest, ASupportFolderAnotherUserOwnsIsRefusedEvenWhenClosed)
@@ -123,9 +126,11 @@ TEST_F(LinkedFoldersTest, ASupportFolderAnotherUserOwnsIsRefusedEvenWhenClosed)
     }
 }
 
-// A support folder another user owns (in place or behind a link), or one that another
-// user could swap (a folder above it open to all), stops every command with one line
-// naming it, before the stores in it are read and before the vault or the store is asked.
+// A support folder another user owns (in place or behind a link), one that another user
+// could swap (a folder above it open to all) and one of ours that others can write to
+// stop every command that would read it with one line naming it, exit 1, before the
+// stores in it are read and before the vault or the store is asked; its mode is left as
+// it was.
 TEST_F(LinkedFoldersTest, ARefusedSupportFolderStopsEveryCommandBeforeAnythingInItIsRead)
 {
     if (::geteuid() != 0) {
@@ -141,6 +146,7 @@ TEST_F(LinkedFoldersTest, ARefusedSupportFolderStopsEveryCommandBeforeAnythingIn
         {"another user's, in place", ": another user owns it"},
         {"another user's, behind a link", ": another user owns it"},
         {"a folder above open to all", ": others can write to " + supportParent + " (chmod o-w " + supportParent + ")"},
+        {"ours, open to all", ": others can write to it (chmod o-w " + support + ")"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -154,6 +160,8 @@ TEST_F(LinkedFoldersTest, ARefusedSupportFolderStopsEveryCommandBeforeAnythingIn
             fs::rename(support, theirs);
             fs::create_directory_symlink(theirs, support);
             giveAway(theirs);
+        } else if (testCase.name.starts_with("ours")) {
+            ASSERT_EQ(::chmod(support.c_str(), 0777), 0);
         } else {
             ASSERT_EQ(::chmod(supportParent.c_str(), 0777), 0);
         }
@@ -161,16 +169,24 @@ TEST_F(LinkedFoldersTest, ARefusedSupportFolderStopsEveryCommandBeforeAnythingIn
         const std::size_t asked = catalogueKeys().size();
 
         for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-                 {"account"}, {"software", "list", "--all"}, {"software", "install", "1"}, {"status"}}) {
-            SCOPED_TRACE(arguments.back());
+                 {"account"},
+                 {"software", "list", "--all"},
+                 {"software", "install", "1"},
+                 {"status"},
+                 {"software", "outdated"},
+                 {"software", "update", "--all"}}) {
+            SCOPED_TRACE(joined(arguments));
             const ToolRun result = run(arguments);
-            EXPECT_NE(result.status, 0);
+            EXPECT_EQ(result.status, 1);
             EXPECT_EQ(result.out, "");
             EXPECT_EQ(result.err, "error: Refusing " + support + testCase.refusal + "\n");
         }
         EXPECT_FALSE(fs::exists(home.file("vault.log")));
         EXPECT_EQ(catalogueKeys().size(), asked);
         EXPECT_FALSE(fs::exists(installFolder() + "/1-alpha"));
+        if (testCase.name.starts_with("ours")) {
+            EXPECT_EQ(modeOf(support), 0777u);
+        }
 
         ASSERT_EQ(::chmod(supportParent.c_str(), 0755), 0);
         fs::remove_all(support);
@@ -204,6 +220,8 @@ TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
          "error: Refusing " + installFolder() + ": others can write to " + applications + " (chmod o-w " + applications
              + ")\n"},
         {"another user's folder in place", "error: Refusing " + installFolder() + ": another user owns it\n"},
+        {"our folder open to all",
+         "error: Refusing " + installFolder() + ": others can write to it (chmod o-w " + installFolder() + ")\n"},
         {"another user's program in our folder", ""},
     };
     for (const auto& testCase : cases) {
@@ -215,6 +233,11 @@ TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
             giveAway(program + "/Contents/MacOS/run");
         } else if (testCase.name == "another user's folder in place") {
             giveAway(installFolder());
+        } else if (testCase.name == "our folder open to all") {
+            ASSERT_EQ(::chmod(installFolder().c_str(), 0777), 0);
+            // `theirs` names our own folder here, for the checks below.
+            fs::remove_all(theirs);
+            fs::create_directory_symlink(installFolder(), theirs);
         } else {
             fs::rename(installFolder(), home.file("kept apps"));
             fs::create_directory_symlink(theirs, installFolder());
@@ -247,6 +270,10 @@ TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
                 << listed.err;
         }
         EXPECT_FALSE(fs::exists(marker));
+        if (testCase.name == "our folder open to all") {
+            EXPECT_EQ(modeOf(installFolder()), 0777u);
+            ASSERT_EQ(::chmod(installFolder().c_str(), 0755), 0);
+        }
 
         ASSERT_EQ(::chmod(applications.c_str(), 0755), 0);
         if (fs::is_symlink(installFolder())) {
@@ -259,6 +286,36 @@ TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
             }
         }
         fs::remove_all(home.file("Other Disk"));
+    }
+}
+
+// A product folder in our install folder that another user owns is not ours, whatever
+// the record says: it is not counted as installed, and installing or removing over it
+// fails with one line and leaves it as it is.
+TEST_F(LinkedFoldersTest, AProductFolderAnotherUserOwnsIsNeitherCountedNorChanged)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
+    serveCatalogue({serveProduct(1, "Alpha", {{"a.txt", "a"}})});
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    ASSERT_EQ(run({"software", "install", "1"}).status, 0);
+    const std::string product = installFolder() + "/1-alpha";
+    giveAway(product);
+
+    const ToolRun listed = run({"software", "list", "--all"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("  1     notInstalled"), std::string::npos) << listed.out;
+    for (const char* change : {"install", "uninstall"}) {
+        SCOPED_TRACE(change);
+        const ToolRun result = run({"software", change, "1"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "error: Refusing " + product + ": another user owns " + product + "\n");
+        struct stat info {};
+        ASSERT_EQ(::lstat(product.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, otherUser);
+        EXPECT_EQ(PlatformKit::readFile(product + "/a.txt"), "a");
     }
 }
 

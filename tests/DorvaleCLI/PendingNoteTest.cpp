@@ -323,15 +323,18 @@ TEST_F(PendingNoteTest, ARefusedNoteIsNamedOnceAndReplacedByTheNextChange)
     EXPECT_EQ(linesOf(run({"software", "list"}).err), 0U);
 }
 
-// A support folder of ours that others can write to is made private; one of another user's
-// that others can write to is refused with a clear line, and no note in it is acted on.
-TEST_F(PendingNoteTest, ASupportFolderOthersCanWriteToIsMadePrivateOrRefused)
+// A support folder that others can write to is refused with a clear line, ours with what
+// to change and its mode left as the user set it; no note in it is acted on.
+TEST_F(PendingNoteTest, ASupportFolderOthersCanWriteToIsRefused)
 {
     ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
     ASSERT_EQ(run({"software", "install", "1"}).status, 0);
     ASSERT_EQ(::chmod(support().c_str(), 0777), 0);
-    EXPECT_EQ(run({"software", "list"}).status, 0);
-    EXPECT_EQ(modeOf(support()), 0700U);
+    const ToolRun ours = run({"software", "list"});
+    EXPECT_EQ(ours.status, 1);
+    EXPECT_EQ(ours.err, "error: Refusing " + support() + ": others can write to it (chmod o-w " + support() + ")\n");
+    EXPECT_EQ(modeOf(support()), 0777U);
+    ASSERT_EQ(::chmod(support().c_str(), 0700), 0);
 
     TestSupport::writeTestFile(victim + "/letter.txt", "mine");
     PlatformKit::JsonValue note = installNote();

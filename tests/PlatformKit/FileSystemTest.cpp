@@ -236,9 +236,10 @@ TEST(FileSystemTest, CreateDirectoriesMakesParentsWithExactMode)
     EXPECT_THROW(createDirectories(home.file("file/sub")), FileError);
 }
 
-// Our own folders keep a fixed mode whatever the umask, also behind the user's own link
-// (a folder on another disk); one that others can write to is taken only when it is ours,
-// and a folder another user than root owns is refused for every use.
+// Our own folders are made with a fixed mode whatever the umask; one that is there keeps
+// the mode its owner gave it, also behind the user's own link (a folder on another disk).
+// One that others can write to is refused, ours too, with the line that says what to
+// change, and a folder another user than root owns is refused for every use.
 TEST(FileSystemTest, OwnFoldersGetTheirModeAndOthersWritableOnesAreRefused)
 {
     TestSupport::TempHome home;
@@ -260,10 +261,12 @@ TEST(FileSystemTest, OwnFoldersGetTheirModeAndOthersWritableOnesAreRefused)
         mode_t wanted;
         std::optional<mode_t> after;  ///< absent: refused
     } cases[] = {
-        {"ours, open to all", 0777, false, false, shared, 0700, 0700},
-        {"ours, group may write", 0775, false, false, shared, 0755, 0755},
+        {"ours, open to all", 0777, false, false, shared, 0700, std::nullopt},
+        {"ours, our own group may write", 0775, false, false, shared, 0755, 0775},
+        {"ours, wider than asked", 0750, false, false, privateOnly, 0700, 0750},
+        {"ours, set-group-id", 02755, false, false, shared, 0755, 02755},
         {"ours, tighter than asked", 0700, false, false, shared, 0755, 0700},
-        {"ours behind our link", 0777, false, true, privateOnly, 0700, 0700},
+        {"ours behind our link, open to all", 0777, false, true, privateOnly, 0700, std::nullopt},
         {"ours behind our link, already right", 0755, false, true, shared, 0755, 0755},
         {"another's, others may write", 0777, true, false, shared, 0755, std::nullopt},
         {"another's, only its owner writes", 0755, true, false, shared, 0700, std::nullopt},
@@ -289,7 +292,22 @@ TEST(FileSystemTest, OwnFoldersGetTheirModeAndOthersWritableOnesAreRefused)
             ensureOwnFolder(used, testCase.wanted, testCase.otherOwner);
             EXPECT_EQ(modeOf(folder), *testCase.after);
         } else {
-            EXPECT_THROW(ensureOwnFolder(used, testCase.wanted, testCase.otherOwner), FileError);
+            for (const bool creates : {true, false}) {
+                try {
+                    if (creates) {
+                        ensureOwnFolder(used, testCase.wanted, testCase.otherOwner);
+                    } else {
+                        (void)checkOwnFolder(used, testCase.otherOwner);
+                    }
+                    ADD_FAILURE() << "taken";
+                } catch (const FileError& error) {
+                    EXPECT_EQ(error.kind(), FileError::Kind::refused);
+                    if (!testCase.othersOwnIt) {
+                        EXPECT_EQ(std::string(error.what()),
+                                  "Refusing " + used + ": others can write to it (chmod o-w " + used + ")");
+                    }
+                }
+            }
             EXPECT_EQ(modeOf(folder), testCase.before);
         }
         EXPECT_EQ(fs::is_symlink(used), testCase.throughLink);

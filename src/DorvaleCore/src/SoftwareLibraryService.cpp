@@ -83,6 +83,37 @@ std::string parsedBaseURL()
     return base;
 }
 
+// A tree another user owns or can change is not ours to call installed, whatever the
+// record says: a product counts only through a tree of ours (or none there to judge).
+void uncountTreesNotOurs(std::vector<LibraryRow>& rows, const VarnCoreKit::InstallationStore& installations,
+                         const std::vector<VarnCoreKit::Folder>& folders, const VarnCoreKit::FolderFilter& accepted)
+{
+    const auto isOurs = [&folders](const VarnCoreKit::Installation& record) {
+        const auto folder = std::find_if(folders.begin(), folders.end(), [&record](const VarnCoreKit::Folder& each) {
+            return each.id == record.folderId;
+        });
+        if (folder == folders.end()) {
+            return true;
+        }
+        try {
+            PlatformKit::requireClosedToOthers(record.installDirectory(*folder),
+                                               PlatformKit::standardizedPath(folder->path));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    for (LibraryRow& row : rows) {
+        if (row.status == VarnCoreKit::LibraryStatus::notInstalled) {
+            continue;
+        }
+        const std::vector<VarnCoreKit::Installation> records = installations.installations(row.id(), accepted);
+        if (!records.empty() && std::none_of(records.begin(), records.end(), isOurs)) {
+            row.status = VarnCoreKit::LibraryStatus::notInstalled;
+        }
+    }
+}
+
 }  // namespace
 
 SoftwareLibraryService::SoftwareLibraryService(VarnCoreKit::CredentialStore& credentials,
@@ -306,7 +337,8 @@ std::vector<SoftwareProductRow> SoftwareLibraryService::softwareProducts(std::st
     VarnCoreKit::PendingChanges::settle(PlatformKit::deletingLastPathComponent(m_installations.file()),
                                         &m_installations);
     VarnCoreKit::FolderFilter folders = registeredFolderIds(refusedFolders);
-    const std::vector<LibraryRow> listed = makeController(std::move(folders))->loadLibrary(std::move(stop));
+    std::vector<LibraryRow> listed = makeController(folders)->loadLibrary(std::move(stop));
+    uncountTreesNotOurs(listed, m_installations, m_folders.all(), folders);
     rememberListed(listed);
     std::vector<SoftwareProductRow> rows;
     for (const LibraryRow& row : listed) {
@@ -506,8 +538,10 @@ SoftwareLibraryService::DetailTexts SoftwareLibraryService::loadDetailTexts(
 
 SoftwareProductDetail SoftwareLibraryService::loadProductDetail(std::int64_t productId, std::stop_token stop)
 {
-    const std::unique_ptr<LibraryController> store = makeController();
-    const std::vector<LibraryRow> rows = store->loadLibrary(stop);
+    const VarnCoreKit::FolderFilter folders = registeredFolderIds();
+    const std::unique_ptr<LibraryController> store = makeController(folders);
+    std::vector<LibraryRow> rows = store->loadLibrary(stop);
+    uncountTreesNotOurs(rows, m_installations, m_folders.all(), folders);
     const LibraryRow& row = rowOf(rows, productId);
     const VarnCoreKit::LibraryItem& item = row.item;
 

@@ -357,6 +357,13 @@ void judgeReached(const std::string& path, const OwnFolderWalk::Reached& reached
 {
     const struct stat& info = reached.info;
     if (info.st_uid == ::geteuid()) {
+        // Whoever else can write to it could have put anything there: it is refused for
+        // every use, and left as the user set it for them to change.
+        if (const std::optional<std::string> remedy
+            = WriteAccess::remedyForOthersWrite(reached.folder.get(), info, path)) {
+            throw FileError("Refusing " + path + ": others can write to it (" + *remedy + ")",
+                            FileError::Kind::refused);
+        }
         return;
     }
     if (WriteAccess::remedyForOthersWrite(reached.folder.get(), info, path)) {
@@ -374,20 +381,11 @@ void judgeReached(const std::string& path, const OwnFolderWalk::Reached& reached
 
 void PlatformKit::ensureOwnFolder(const std::string& path, mode_t mode, OtherOwner otherOwner)
 {
-    // Walked from "/" by descriptor, so the mode goes to the folder that was judged: a
-    // link swapped in after the look receives nothing.
+    // Walked from "/" by descriptor, so the mode goes to the folder that was made: a link
+    // swapped in after the look receives nothing. A folder that was there keeps the mode
+    // its owner chose.
     const std::optional<OwnFolderWalk::Reached> reached = OwnFolderWalk::open(path, mode);
-    const struct stat& info = reached->info;
     judgeReached(path, *reached, otherOwner);
-    if (info.st_uid != ::geteuid()) {
-        return;
-    }
-    // A new folder gets exactly the mode (the umask may have taken bits off); an existing
-    // one only loses what the mode lacks.
-    const mode_t wanted = reached->created ? mode : (info.st_mode & 0777 & mode);
-    if ((info.st_mode & 07777) != wanted && ::fchmod(reached->folder.get(), wanted) != 0) {
-        throwFileError("Cannot set the permissions of", path, errno);
-    }
 }
 
 bool PlatformKit::checkOwnFolder(const std::string& path, OtherOwner otherOwner)
@@ -397,13 +395,6 @@ bool PlatformKit::checkOwnFolder(const std::string& path, OtherOwner otherOwner)
         return false;
     }
     judgeReached(path, *reached, otherOwner);
-    if (reached->info.st_uid != ::geteuid()) {
-        return true;
-    }
-    if (const std::optional<std::string> remedy
-        = WriteAccess::remedyForOthersWrite(reached->folder.get(), reached->info, path)) {
-        throw FileError("Refusing " + path + ": others can write to it (" + *remedy + ")", FileError::Kind::refused);
-    }
     return true;
 }
 

@@ -105,21 +105,19 @@ void warnUnfinished(const std::string& notePath, const std::string& destination,
               << '\n';
 }
 
-// Notes are read only from a support folder of ours that no one else can write to; one
-// of ours that others can write to is made private first.
+// Notes are read only from a support folder of ours that no one else can write to. A
+// refused one ends the command that wanted to read it: its refusal is thrown.
 bool isOwnPrivateFolder(const std::string& supportFolder)
 {
-    const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(supportFolder);
-    if (!info) {
-        return false;
-    }
     try {
-        PlatformKit::ensureOwnFolder(supportFolder, 0700, PlatformKit::OtherOwner::refused);
+        return PlatformKit::checkOwnFolder(supportFolder, PlatformKit::OtherOwner::refused);
     } catch (const PlatformKit::FileError& error) {
+        if (error.kind() == PlatformKit::FileError::Kind::refused) {
+            throw;
+        }
         std::cerr << PlatformKit::visibleControlCharactersOnOneLine(std::string("warning: ") + error.what()) << '\n';
         return false;
     }
-    return true;
 }
 
 InstallationStore& storeOf(const std::string& supportFolder, InstallationStore* callerStore,

@@ -20,6 +20,9 @@ ProductDestinations::ProductDestinations(InstallationStore& store, const Folder&
         // Throws for a name that is not one plain component of the folder.
         const std::string path = Installation{.slug = slug}.installDirectory(folder);
         m_held.emplace_back(store, folder, slug, path);
+        // Held first, so what an interrupted change left is put right before it is judged.
+        // A tree another user owns or can change is not ours to replace or remove.
+        PlatformKit::requireClosedToOthers(path, PlatformKit::standardizedPath(folder.path));
     }
 }
 

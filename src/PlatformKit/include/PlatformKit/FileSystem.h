@@ -71,22 +71,21 @@ enum class OtherOwner { acceptedWhenClosed, refused };
 
 /// A folder of ours with a fixed mode whatever the umask: created with exactly `mode`
 /// (missing parents 0755), each made folder opened from its parent without following a
-/// link and its mode set through that descriptor; an existing one of ours loses every
-/// permission bit that `mode` lacks. The way there is judged by descriptor from "/": every
-/// folder from the home folder down (all the way up for a folder outside it, and wherever
-/// a link leads) must belong to the user or root and be closed to others (no write for
-/// others, for a group but the user's private one, or for another user or group in its
-/// access list; or the sticky bit), and only links of the user or root are followed (the
-/// user's own link, to a folder on another disk, works; the rule then applies to the folder it leads to, which
-/// must be ours). Throws FileError when no folder is there, when the way there breaks
-/// those rules (kind refused; the text names the folder at fault and what to
-/// change), when another user owns the folder and others can write to it, and when another
+/// link and its mode set through that descriptor; an existing one keeps its mode. The
+/// way there is judged by descriptor from "/": every folder from the home folder down
+/// (all the way up for a folder outside it, and wherever a link leads) must belong to the
+/// user or root and be closed to others (no write for others, for a group but the user's
+/// private one, or for another user or group in its access list; or the sticky bit), and
+/// only links of the user or root are followed (the user's own link, to a folder on
+/// another disk, works; the rule then applies to the folder it leads to, which must be
+/// ours). Throws FileError when no folder is there, when the way there breaks those rules
+/// (kind refused; the text names the folder at fault and what to change), when others can
+/// write to the folder (ours too: its mode is the user's to change), and when another
 /// user than root owns it, or root behind a link or with OtherOwner::refused.
 void ensureOwnFolder(const std::string& path, mode_t mode, OtherOwner otherOwner = OtherOwner::acceptedWhenClosed);
 
 /// ensureOwnFolder's verdict on a folder that is already there, changing nothing: false
-/// when nothing is there; throws the same FileError where ensureOwnFolder would refuse, and
-/// also when the folder is ours but others can write to it.
+/// when nothing is there; throws the same FileError where ensureOwnFolder would refuse.
 [[nodiscard]] bool checkOwnFolder(const std::string& path, OtherOwner otherOwner);
 
 /// Throws FileError (refused) unless `path` and every folder above it up to `folder`

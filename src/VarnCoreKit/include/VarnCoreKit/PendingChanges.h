@@ -23,8 +23,9 @@ namespace PendingChanges {
 /// them are taken, links never followed. Used by every command that changes or scans
 /// installs, before it looks. `store` is the caller's installation store when it keeps
 /// one over the support folder's "installations.json" (a completed change is recorded
-/// through it, so the caller sees it). Never throws: a change that cannot be put right is
-/// one warning line and waits for the next command.
+/// through it, so the caller sees it). A change that cannot be put right is one warning
+/// line and waits for the next command; the only throw is the FileError (refused) of a
+/// support folder that PlatformKit::checkOwnFolder refuses, before anything is read.
 void settle(const std::string& supportFolder, InstallationStore* store = nullptr);
 
 }  // namespace PendingChanges

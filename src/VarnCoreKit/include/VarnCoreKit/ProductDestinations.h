@@ -20,8 +20,9 @@ namespace VarnCoreKit {
 /// them finishes or drops what the interrupted changes left, so the record may change.
 class ProductDestinations final {
 public:
-    /// Throws DownloadError for a name that would leave the folder, and what
-    /// InstallDestination throws.
+    /// Throws DownloadError for a name that would leave the folder, FileError (refused)
+    /// for a folder there that another user owns or can write to (PlatformKit::
+    /// requireClosedToOthers), and what InstallDestination throws.
     ProductDestinations(InstallationStore& store, const Folder& folder, std::int64_t productId,
                         const std::vector<std::string>& slugs);
     ProductDestinations(const ProductDestinations&) = delete;
