@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,7 @@ protected:
         setEnv("FOLDER_FLUSH_FAULT_NAME", name);
         setEnv("FOLDER_FLUSH_FAULT_AT", std::to_string(at));
         setEnv("FOLDER_FLUSH_FAULT_LOG", faultLog);
+        env.erase("FOLDER_FLUSH_FAULT_PUT_BACK");
         fs::remove(faultLog);
     }
 
@@ -111,4 +113,51 @@ TEST_F(FolderFlushTest, AFailedFlushStopsTheChangeAndKeepsTheOldTreeAndItsRecord
     EXPECT_EQ(updated.out, "ok update 7\n");
     EXPECT_EQ(PlatformKit::readFile(product() + "/Tool.app/a.txt"), "new");
     EXPECT_NE(records(), installed);
+}
+
+// The flush after the record's exchange fails, and putting the old record back fails
+// too: the record names what the change made, so the tree that goes with it stays. The
+// command fails; the next one finishes the change, and record and tree agree throughout.
+TEST_F(FolderFlushTest, WhenTheOldRecordCannotGoBackTheTreeFollowsTheRecord)
+{
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    ASSERT_EQ(run({"software", "install", "7"}).status, 0);
+    const PlatformKit::JsonValue installed = records();
+    serveCatalogue({serveProduct(7, "Tool", {{"Tool.app/a.txt", "new"}})});
+
+    struct Case {
+        std::string command;
+        std::optional<std::string> tree;  ///< a.txt as the record says it is; absent: no record, no tree
+    };
+    for (const Case& c : std::vector<Case>{{"update", "new"}, {"uninstall", std::nullopt}}) {
+        SCOPED_TRACE(c.command);
+        failFlushAfter("installations.json", 1);
+        setEnv("FOLDER_FLUSH_FAULT_PUT_BACK", "1");
+        const ToolRun result = run({"software", c.command, "7"});
+        ASSERT_EQ(PlatformKit::readFile(faultLog),
+                  "failed the flush after installations.json\nfailed the put-back of installations.json\n")
+            << result.err;
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.err.starts_with("error: ")) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+
+        const auto agree = [&] {
+            EXPECT_EQ(records().size(), c.tree ? 1U : 0U);
+            EXPECT_EQ(PlatformKit::readFile(product() + "/Tool.app/a.txt"), c.tree);
+        };
+        agree();
+        if (c.tree) {
+            EXPECT_NE(records(), installed);
+        }
+
+        env.erase("LD_PRELOAD");
+        const ToolRun next = run({"software", "list"});
+        EXPECT_EQ(next.status, 0) << next.err;
+        agree();
+        // Nothing of the change is left: no note, no copy, no other tree.
+        EXPECT_EQ(names(installFolder()), c.tree ? std::vector<std::string>{"7-tool"} : std::vector<std::string>{});
+        for (const std::string& name : names(support())) {
+            EXPECT_FALSE(name.ends_with(".pending") || name.find(".tmp-") != std::string::npos) << name;
+        }
+    }
 }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace DorvaleCLITest;
 namespace fs = std::filesystem;
@@ -28,6 +29,11 @@ protected:
     [[nodiscard]] std::string folderId() const
     {
         return PlatformKit::parseJson(*PlatformKit::readFile(support() + "/folders.json")).at(0).at("id");
+    }
+
+    [[nodiscard]] PlatformKit::JsonValue records() const
+    {
+        return PlatformKit::parseJson(PlatformKit::readFile(support() + "/installations.json").value_or("[]"));
     }
 };
 
@@ -116,6 +122,55 @@ TEST_F(LeftoversTest, TheNextCommandOfAnyKindRemovesWhatAKillLeftAndNothingOfThe
         EXPECT_FALSE(fs::exists(installFolder() + "/1-alpha"));
         for (const std::string& link : links) {
             fs::remove(link);
+        }
+    }
+}
+
+// An update of product 2 killed right after its exchange, as it leaves things: the new
+// tree in place, the old one beside it under its staging name, the note naming the new
+// tree and the record to write, the download, and the record still the old one. Each
+// command that reads the support folder finishes it before it reads anything there.
+TEST_F(LeftoversTest, EveryCommandThatReadsTheSupportFolderFinishesAKilledChangeFirst)
+{
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    ASSERT_EQ(run({"software", "install", "2"}).status, 0);
+    const std::string product = installFolder() + "/2-beta";
+    const std::string staging = installFolder() + "/.unzip-2-beta-0F0E0D0C-0B0A-4908-8706-050403020100";
+    const std::string place = folderId() + "-2-beta";
+    const std::string note = support() + "/install-" + place + ".pending";
+    const std::string download = support() + "/Downloads/install-" + place + ".zip";
+
+    int updates = 0;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"account"}, std::vector<std::string>{"software", "show", "2"},
+          std::vector<std::string>{"status"}}) {
+        SCOPED_TRACE(joined(command));
+        PlatformKit::JsonValue record = records().at(0);
+        record["sizeBytes"] = ++updates;
+        fs::rename(product, staging);
+        TestSupport::writeTestFile(product + "/b.txt", "new " + std::to_string(updates));
+        TestSupport::writeTestFile(download, "zip");
+        struct stat tree {};
+        ASSERT_EQ(::lstat(product.c_str(), &tree), 0);
+        PlatformKit::JsonValue written = PlatformKit::JsonValue::object();
+        written["change"] = "install";
+        written["id"] = "B7E1C7A4-3C2E-4A59-9B0B-1F8C9B3C8E1" + std::to_string(updates);
+        written["destination"] = product;
+        written["folderId"] = folderId();
+        written["slug"] = "2-beta";
+        written["device"] = static_cast<std::uint64_t>(tree.st_dev);
+        written["inode"] = static_cast<std::uint64_t>(tree.st_ino);
+        written["staging"] = staging;
+        written["installation"] = record;
+        PlatformKit::writeFileAtomically(note, written.dump(), 0600);
+
+        const ToolRun ran = run(command);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+
+        EXPECT_EQ(records(), PlatformKit::JsonValue::array({record}));
+        EXPECT_EQ(PlatformKit::readFile(product + "/b.txt"), "new " + std::to_string(updates));
+        for (const std::string& left : {note, staging, download}) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(left))) << "left over: " << left;
         }
     }
 }

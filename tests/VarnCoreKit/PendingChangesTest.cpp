@@ -5,13 +5,17 @@
 #include "FixtureFolders.h"
 #include "TempHome.h"
 
+#include "PlatformKit/FileSystem.h"
 #include "PlatformKit/UniqueFd.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <vector>
@@ -137,6 +141,44 @@ TEST_F(PendingChangesTest, OnlyTheExactNamesTheToolWritesAreSwept)
         EXPECT_EQ(fs::exists(fs::symlink_status(row.folder + "/" + row.name)), !row.goes);
     }
     EXPECT_TRUE(fs::is_directory(application + "/Contents"));
+}
+
+// A store write makes its temporary copy and is done with it while it holds the store's
+// lock, over and over, beside commands that settle: a sweep that saw the copy and got
+// the lock after the write finished finds nothing to remove, and says nothing. Nothing
+// is a leftover here, so no sweep may say it removed one.
+TEST_F(PendingChangesTest, ASweepBesideRunningWritesCountsOnlyWhatItRemoved)
+{
+    constexpr int rounds = 600;
+    std::atomic<int> written = 0;
+    std::atomic<bool> done = false;
+    std::atomic<int> copiesLost = 0;
+    std::thread writer([&] {
+        for (int n = 0; !done; ++n) {
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, "w%09d", n % 1000000000);
+            const std::string copy = support + "/.installations.json.tmp-" + suffix;
+            const PlatformKit::FileLock held(support + "/installations.json.lock", PlatformKit::FileLock::Mode::exclusive);
+            TestSupport::writeTestFile(copy, "[]");
+            std::this_thread::yield();
+            if (std::remove(copy.c_str()) != 0) {
+                ++copiesLost;
+            }
+            ++written;
+        }
+    });
+    testing::internal::CaptureStderr();
+    int settled = 0;
+    for (; settled < rounds || written < rounds; ++settled) {
+        PendingChanges::settle(support);
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    done = true;
+    writer.join();
+
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(copiesLost, 0);
+    EXPECT_GE(settled, rounds);
 }
 
 }  // namespace

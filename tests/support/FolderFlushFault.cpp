@@ -7,6 +7,9 @@
 //                            is the first); the folder's next flush then fails, once
 //   FOLDER_FLUSH_FAULT_LOG   a file that gets one line for each flush failed, naming the
 //                            file renamed: the test's proof that the fault was reached
+//   FOLDER_FLUSH_FAULT_PUT_BACK  when set, the next rename onto that name in that folder
+//                            after the failed flush (the old file put back) fails with
+//                            EIO too, once, and gets its own line in the log
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +30,7 @@ bool armed = false;
 dev_t armedDevice = 0;
 ino_t armedInode = 0;
 std::string armedName;
+bool putBackFails = false;
 
 template <class Function>
 Function next(const char* name)
@@ -58,6 +62,17 @@ void renamed(int folder, const char* path)
     }
 }
 
+// One line in the log, if there is one; the caller holds the guard.
+void logLine(const char* what)
+{
+    if (const char* log = std::getenv("FOLDER_FLUSH_FAULT_LOG")) {
+        if (FILE* file = std::fopen(log, "a")) {
+            std::fprintf(file, "%s %s\n", what, armedName.c_str());
+            std::fclose(file);
+        }
+    }
+}
+
 // Whether this flush is the armed one; disarms it.
 bool failsNow(int fd)
 {
@@ -68,12 +83,24 @@ bool failsNow(int fd)
         return false;
     }
     armed = false;
-    if (const char* log = std::getenv("FOLDER_FLUSH_FAULT_LOG")) {
-        if (FILE* file = std::fopen(log, "a")) {
-            std::fprintf(file, "failed the flush after %s\n", armedName.c_str());
-            std::fclose(file);
-        }
+    putBackFails = std::getenv("FOLDER_FLUSH_FAULT_PUT_BACK") != nullptr;
+    logLine("failed the flush after");
+    return true;
+}
+
+// Whether this rename onto `path` in `folder` is the put-back that fails; disarms it.
+bool putBackFailsNow(int folder, const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    const std::string parent = slash ? (slash == path ? std::string("/") : std::string(path, slash)) : ".";
+    const std::lock_guard lock(guard);
+    struct stat info {};
+    if (!putBackFails || armedName != (slash ? slash + 1 : path) || ::fstatat(folder, parent.c_str(), &info, 0) != 0
+        || info.st_dev != armedDevice || info.st_ino != armedInode) {
+        return false;
     }
+    putBackFails = false;
+    logLine("failed the put-back of");
     return true;
 }
 
@@ -82,6 +109,10 @@ bool failsNow(int fd)
 extern "C" int rename(const char* from, const char* to)
 {
     static const auto real = next<int (*)(const char*, const char*)>("rename");
+    if (putBackFailsNow(AT_FDCWD, to)) {
+        errno = EIO;
+        return -1;
+    }
     const int result = real(from, to);
     if (result == 0) {
         const int saved = errno;
@@ -94,6 +125,10 @@ extern "C" int rename(const char* from, const char* to)
 extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
 {
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+    if (putBackFailsNow(toFolder, to)) {
+        errno = EIO;
+        return -1;
+    }
     const int result = real(fromFolder, from, toFolder, to);
     if (result == 0) {
         const int saved = errno;
@@ -106,6 +141,10 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
 {
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    if (putBackFailsNow(toFolder, to)) {
+        errno = EIO;
+        return -1;
+    }
     const int result = real(fromFolder, from, toFolder, to, flags);
     if (result == 0) {
         const int saved = errno;

@@ -8,6 +8,7 @@
 #include "VarnCoreKit/CredentialStore.h"
 #include "VarnCoreKit/FolderStore.h"
 #include "VarnCoreKit/InstallationStore.h"
+#include "VarnCoreKit/PendingChanges.h"
 
 #include "AppPathsKit/DurableAppLayout.h"
 
@@ -115,6 +116,9 @@ DorvaleService::DorvaleService(std::string home, Parts parts)
         const std::string support = PlatformKit::deletingLastPathComponent(supportFile(m_home, "folders.json"));
         try {
             PlatformKit::ensureOwnFolder(support, 0700, PlatformKit::OtherOwner::refused);
+            // What a killed change left is put right before any store here is read, so
+            // every command that reads them sees the record and the tree agree.
+            VarnCoreKit::PendingChanges::settle(support);
         } catch (const PlatformKit::FileError& error) {
             if (error.kind() != PlatformKit::FileError::Kind::refused) {
                 std::cerr << PlatformKit::visibleControlCharactersOnOneLine(std::string("warning: ") + error.what())

@@ -94,16 +94,16 @@ void PlatformKit::removeItem(const std::string& path)
     }
 }
 
-void PlatformKit::removeTree(const std::string& path, std::error_code& error)
+std::uintmax_t PlatformKit::removeTree(const std::string& path, std::error_code& error)
 {
     error.clear();
-    fs::remove_all(path, error);
+    const std::uintmax_t removed = fs::remove_all(path, error);
     if (!error) {
-        return;
+        return removed;
     }
     std::error_code ignored;
     if (fs::is_symlink(fs::symlink_status(path, ignored))) {
-        return;  // the walk below would open up the folders of the link's target
+        return 0;  // the walk below would open up the folders of the link's target
     }
     for (fs::recursive_directory_iterator it(path, ignored), end; !ignored && it != end; it.increment(ignored)) {
         if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
@@ -111,7 +111,8 @@ void PlatformKit::removeTree(const std::string& path, std::error_code& error)
         }
     }
     error.clear();
-    fs::remove_all(path, error);
+    const std::uintmax_t rest = fs::remove_all(path, error);
+    return error ? 0 : rest;
 }
 
 void PlatformKit::trashItem(const std::string& path)

@@ -150,8 +150,11 @@ void takeBack(const std::string& temporary, const std::string& path, Replaced re
     struct stat there {};
     switch (replaced) {
     case Replaced::keptAside:
-        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE);
-        ::unlink(temporary.c_str());
+        // Should the old file not go back, the new one stays and the old one's copy is
+        // kept: it may be the only one left.
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(temporary.c_str());
+        }
         break;
     case Replaced::nothing:
         if (::lstat(path.c_str(), &there) == 0 && there.st_dev == written.st_dev && there.st_ino == written.st_ino) {

@@ -21,7 +21,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -200,6 +202,41 @@ std::string temporaryFolder()
 {
     const auto folder = environmentValue("TMPDIR");
     return folder && !folder->empty() ? *folder : std::string("/tmp");
+}
+
+// A new file "CFNetworkDownload_<6 letters>.tmp" in `folder`, under the download's
+// exclusive flock from before it has that name: made nameless (O_TMPFILE), locked, then
+// linked in, so a sweep of the folder never finds a running download's file unlocked.
+// Where the file system makes no nameless file, it is made under its name and locked at
+// once. Answers the descriptor (-1 with errno) and sets `path`.
+int createLockedDownloadFile(const std::string& folder, std::string& path)
+{
+    if (UniqueFd nameless(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)); nameless.valid()) {
+        ::flock(nameless.get(), LOCK_EX | LOCK_NB);  // no one else can open it yet
+        static thread_local std::mt19937 generator{std::random_device{}()};
+        static constexpr std::string_view alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+        const std::string self = "/proc/self/fd/" + std::to_string(nameless.get());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string letters;
+            for (int i = 0; i < 6; ++i) {
+                letters += alphabet[pick(generator)];
+            }
+            path = folder + "/CFNetworkDownload_" + letters + ".tmp";
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                return nameless.release();
+            }
+            if (errno != EEXIST) {
+                break;
+            }
+        }
+    }
+    path = folder + "/CFNetworkDownload_XXXXXX.tmp";
+    const int fd = ::mkostemps(path.data(), 4, O_CLOEXEC);
+    if (fd >= 0) {
+        ::flock(fd, LOCK_EX | LOCK_NB);
+    }
+    return fd;
 }
 
 [[noreturn]] void failToStart(const std::string& reason)
@@ -682,13 +719,13 @@ DownloadResponse URLSession::download(const URLRequest& request, std::stop_token
 DownloadResponse URLSession::downloadInFolder(const URLRequest& request, const std::string& folder,
                                               std::stop_token stop) const
 {
-    std::string pathTemplate = folder + "/CFNetworkDownload_XXXXXX.tmp";
-    const int fd = ::mkostemps(pathTemplate.data(), 4, O_CLOEXEC);
+    std::string path;
+    const int fd = createLockedDownloadFile(folder, path);
     if (fd < 0) {
         throw URLError(URLError::cannotCreateFile,
                        std::string("The download file could not be created: ") + PlatformKit::errnoText(errno));
     }
-    return downloadInto(request, fd, pathTemplate, std::move(stop));
+    return downloadInto(request, fd, path, std::move(stop));
 }
 
 DownloadResponse URLSession::download(const URLRequest& request, const std::string& file, std::stop_token stop) const
@@ -710,7 +747,7 @@ DownloadResponse URLSession::download(const URLRequest& request, const std::stri
 DownloadResponse URLSession::downloadInto(const URLRequest& request, int fd, const std::string& file,
                                           std::stop_token stop) const
 {
-    // Taken on a new file nobody else has opened yet, so it never waits.
+    // Taken on a new file nobody else has opened yet (or held already), so it never waits.
     ::flock(fd, LOCK_EX | LOCK_NB);
     const double timeout = std::min(request.timeout, m_configuration.timeoutLimit.value_or(request.timeout));
     Sink sink;

@@ -268,6 +268,12 @@ void InstallDestination::putBack(const std::string& staged, const std::string& b
     }
 }
 
+bool InstallDestination::namesRecord(const Installation& record) const
+{
+    const std::optional<Installation> stored = m_store->installation(record.folderId, record.productId);
+    return stored && stored->toJson() == record.toJson();
+}
+
 void InstallDestination::replace(const std::string& staged, const Change& change, const StepHook& hook)
 {
     const bool retiring = change.retire && *change.retire != m_path && exists(*change.retire);
@@ -315,6 +321,11 @@ void InstallDestination::replace(const std::string& staged, const Change& change
             }
         }
     } catch (...) {
+        // A record that failed and could not be put back either names the new tree: that
+        // stays, with the note, so the next command finishes the change.
+        if (change.record && namesRecord(*change.record)) {
+            throw;
+        }
         // The record is still the old one: the old trees go back so that it names them.
         // Should that fail, the note stays and the next change completes this one.
         try {
@@ -375,6 +386,11 @@ void InstallDestination::remove(const Installation& current, const StepHook& hoo
         reached(hook, InstallStep::recording);
         m_store->remove(current.folderId, current.productId);
     } catch (...) {
+        // A removal of the record that could not be undone keeps the tree out too, with
+        // the note, so the next command finishes the change.
+        if (!m_store->installation(current.folderId, current.productId)) {
+            throw;
+        }
         // The record still names the tree: it goes back where the record says it is.
         if (std::rename(removed.c_str(), m_path.c_str()) == 0) {
             clearNote();

@@ -69,10 +69,14 @@ void LeftoverSweep::Sweep::remove(const Entry& entry)
 {
     const std::uint64_t bytes = sizeOf(entry);
     std::error_code error;
-    PlatformKit::removeTree(entry.path, error);
+    const std::uintmax_t removed = PlatformKit::removeTree(entry.path, error);
     if (error) {
         std::cerr << "warning: cannot remove the leftover " << PlatformKit::visibleControlCharactersOnOneLine(entry.path) << ": "
                   << error.message() << '\n';
+        return;
+    }
+    // Gone already: the change it was part of finished between the look and the lock.
+    if (removed == 0) {
         return;
     }
     ++m_count;

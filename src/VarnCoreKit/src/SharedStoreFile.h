@@ -24,8 +24,9 @@ void preserveUnreadable(const std::string& file);
 /// own lock. `change(list, write)` edits the list it is given and answers the operation's
 /// result; it may clear `write` when it changed nothing. When it throws (a validation
 /// error), nothing changes. `memory` takes the changed list only once the file holds it:
-/// after a failed write it holds the list as read under the lock (its old value when
-/// there was no file to read), so no change seems kept that the file does not hold.
+/// after a failed write it holds what the file holds then (the list as read under the
+/// lock, or its old value when there was no file to read, unless the old file could not
+/// be put back), so no change seems kept that the file does not hold, nor lost that it does.
 /// Throws PlatformKit::FileError for lock or write failures, and when the file is there
 /// but can be neither read nor copied aside (it is then left untouched).
 template <class Record, class Change>
@@ -67,7 +68,10 @@ auto apply(const std::string& file, std::vector<Record>& memory, Change&& change
         try {
             JSONStores::persist(file, PlatformKit::encodeJsonArray(list));
         } catch (...) {
-            memory = std::move(current);
+            // Read again: a write whose flush failed, and whose old file could not go
+            // back either, leaves the new list in the file.
+            auto after = JSONStores::loadQuietly<std::vector<Record>>(file);
+            memory = after.outcome == JSONStores::LoadOutcome::loaded ? std::move(*after.value) : std::move(current);
             throw;
         }
     }

@@ -68,7 +68,8 @@ public:
         PlatformKit::Workspace* workspace = nullptr;       ///< default: the desktop's
     };
 
-    /// A facade with every default on the home folder.
+    /// A facade with every default on the home folder. Building its own library service
+    /// settles the support folder first (VarnCoreKit::PendingChanges::settle).
     explicit DorvaleService(std::string home);
     DorvaleService(std::string home, Parts parts);
     ~DorvaleService();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <system_error>
 
@@ -24,8 +25,9 @@ void removeItem(const std::string& path);
 /// removeItem() for clean-ups that must not throw: the failure in `error`, and nothing at
 /// the path is no failure. Folders unpacked without write permission would keep their
 /// contents, so on a first failure their owner permissions are added and it tries once
-/// more (removeItem does the same).
-void removeTree(const std::string& path, std::error_code& error);
+/// more (removeItem does the same). Answers how many entries it removed: none when
+/// nothing was there (someone else removed it first).
+std::uintmax_t removeTree(const std::string& path, std::error_code& error);
 
 /// Moves the item to the user's Trash (the freedesktop Trash, through GIO). GIO reads
 /// HOME and XDG_DATA_HOME once per process, at its first use.

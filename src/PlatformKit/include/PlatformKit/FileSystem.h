@@ -40,7 +40,8 @@ private:
 /// FileError; on failure the old file is unchanged (after a failed flush, put back: a new
 /// file goes again) and no temporary file is left. Only an old entry that is not a regular
 /// file, or one on a file system that cannot exchange two names, stays replaced by the new
-/// file after a failed flush.
+/// file after a failed flush; so does one whose exchange back fails, its copy then kept
+/// under the temporary name (".<name>.tmp-" and ten letters or digits).
 void writeFileAtomically(const std::string& path, std::string_view bytes, std::optional<mode_t> mode = std::nullopt);
 
 /// The whole file; absent when it does not exist or cannot be read. For readers to whom

@@ -133,8 +133,9 @@ public:
     [[nodiscard]] DownloadResponse download(const URLRequest& request, std::stop_token stop = {}) const;
 
     /// The body written to a new file "CFNetworkDownload_<6 letters>.tmp" in `folder`.
-    /// Every download holds an exclusive flock on its file while it writes, so a sweep
-    /// tells a running download from one a killed program left. Throws URLError (nothing
+    /// Every download holds an exclusive flock on its file while it writes, taken before
+    /// the file has that name where the file system allows, so a sweep tells a running
+    /// download from one a killed program left at every moment. Throws URLError (nothing
     /// left on disk).
     [[nodiscard]] DownloadResponse downloadInFolder(const URLRequest& request, const std::string& folder,
                                                     std::stop_token stop = {}) const;

@@ -97,14 +97,17 @@ public:
     /// system cannot exchange), a flush of the parent, the record, then the old tree
     /// deleted last (or handed to `removeOldTreeLater`) and the note dropped. A failure
     /// after the exchange (the flush, the record) puts the old trees back, so the record
-    /// and the tree agree; where even that fails, the note stays and the next change of
-    /// ours completes the change. `staged` is gone afterwards, whichever way it ends. The
-    /// hook sees swapped, recording (it may throw there) and removingOldTree.
+    /// and the tree agree, unless the failed record names the new tree all the same (the
+    /// old one could not go back): the new tree then stays. Where even that fails, or the
+    /// new tree stays, the note stays and the next command of ours completes the change;
+    /// otherwise `staged` is gone afterwards. The hook sees swapped, recording (it may
+    /// throw there) and removingOldTree.
     void replace(const std::string& staged, const Change& change, const StepHook& hook = {});
 
     /// Removes the tree and the record `current`: renamed aside, the record dropped, then
     /// deleted. When the record cannot be dropped the tree is put back and the error
-    /// passed on. The hook sees swapped (moved aside) and recording (it may throw there).
+    /// passed on (unless the old record could not be put back either: the tree then stays
+    /// out and the note says so, for the next command to finish). The hook sees swapped (moved aside) and recording (it may throw there).
     void remove(const Installation& current, const StepHook& hook = {});
 
 private:
@@ -116,6 +119,8 @@ private:
     void clearNote();
     void putBack(const std::string& staged, const std::string& backup, const Change& change,
                  const std::string& retired);
+    /// The store holds exactly this record (after a failed write too: it holds what the file holds).
+    [[nodiscard]] bool namesRecord(const Installation& record) const;
 
     InstallationStore* m_store = nullptr;
     std::string m_folderId;
