@@ -7,6 +7,10 @@
 
 #include "PlatformKit/PropertyList.h"
 
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace DorvaleCLITest;
 
 namespace {
@@ -92,3 +96,39 @@ TEST_F(EntryTest, NoteFollowsTheLanguageSettingThenTheEnvironment)
         EXPECT_EQ(result.status, 0);
     }
 }
+
+// A ~/Library that another user could swap or write to is not read from: its language
+// setting is not taken, and the note follows the environment. The same folder of the
+// user's is read.
+TEST_F(EntryTest, TheLanguageSettingIsNotReadFromARefusedLibraryFolder)
+{
+    const std::string library = home.file("Library");
+    PlatformKit::writePropertyList(library + "/Preferences/net.kelvane.dorvale.plist", {{"app.language", "ko"}},
+                                   PlatformKit::PropertyListFormat::binary);
+    env["LANG"] = "C";
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        std::string note;
+    };
+    const std::vector<Case> cases = {
+        {"the user's", 0755, ::geteuid(), koreanNote()},
+        {"open to all", 0777, ::geteuid(), englishNote()},
+        {"another user's", 0755, 4242, englishNote()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != ::geteuid() && ::geteuid() != 0) {
+            continue;  // only root can give a folder to another user
+        }
+        ASSERT_EQ(::chmod(library.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(library.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        const ToolRun result = run({"--help"});
+        EXPECT_EQ(result.out, usageText() + c.note);
+        EXPECT_EQ(result.status, 0);
+        ASSERT_EQ(::chown(library.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(library.c_str(), 0755), 0);
+    }
+}
+

@@ -4,7 +4,6 @@
 
 #include "StoreFixture.h"
 
-#include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
 
@@ -47,10 +46,7 @@ protected:
     // into, after the `at`th such rename.
     void failFlushAfter(const std::string& name, int at)
     {
-        setEnv("LD_PRELOAD", FOLDER_FLUSH_FAULT_PATH);
-        // The sanitizer's runtime then no longer comes first, which it would refuse.
-        const auto sanitizer = PlatformKit::environmentValue("ASAN_OPTIONS");
-        setEnv("ASAN_OPTIONS", (sanitizer ? *sanitizer + ":" : std::string()) + "verify_asan_link_order=0");
+        preload(FOLDER_FLUSH_FAULT_PATH);
         setEnv("FOLDER_FLUSH_FAULT_NAME", name);
         setEnv("FOLDER_FLUSH_FAULT_AT", std::to_string(at));
         setEnv("FOLDER_FLUSH_FAULT_LOG", faultLog);

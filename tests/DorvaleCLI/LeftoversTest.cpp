@@ -10,7 +10,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace DorvaleCLITest;
 namespace fs = std::filesystem;
@@ -172,5 +176,51 @@ TEST_F(LeftoversTest, EveryCommandThatReadsTheSupportFolderFinishesAKilledChange
         for (const std::string& left : {note, staging, download}) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(left))) << "left over: " << left;
         }
+    }
+}
+
+// The shared temporary folder holds anyone's files: the sweep picks our names out of the
+// listing and looks up only those, never the others, however many there are (each look
+// is logged by a preloaded library). The stale download of ours among them still goes.
+TEST_F(LeftoversTest, TheSweepOfTheSharedTemporaryFolderLooksUpOnlyNamesOfOurs)
+{
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    const std::string temporary = home.file("tmp");
+    const std::string ours = "varn-bundle-7-0F0E0D0C-0B0A-4908-8706-050403020100.zip";
+    for (int i = 0; i < 300; ++i) {
+        TestSupport::writeTestFile(temporary + "/unrelated-" + std::to_string(i), "theirs");
+    }
+    fs::create_directory(temporary + "/unrelated-folder");
+    fs::create_symlink("/dev/null", temporary + "/unrelated-link");
+    ASSERT_EQ(::mkfifo((temporary + "/unrelated-fifo").c_str(), 0600), 0);
+    TestSupport::writeTestFile(temporary + "/varn-bundle-mine.zip", "mine");
+
+    const std::string log = home.file("lookups.log");
+    preload(ENTRY_LOOKUP_LOG_PATH);
+    setEnv("ENTRY_LOOKUP_NAMES", "unrelated-*:varn-bundle-*");
+    setEnv("ENTRY_LOOKUP_LOG", log);
+
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"status"},
+                                                     std::vector<std::string>{"software", "list"}}) {
+        SCOPED_TRACE(joined(command));
+        TestSupport::writeTestFile(temporary + "/" + ours, "left");
+        fs::last_write_time(temporary + "/" + ours, fs::file_time_type::clock::now() - std::chrono::hours(48));
+        fs::remove(log);
+
+        const ToolRun ran = run(command);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+
+        std::set<std::string> looked;
+        std::istringstream lines(PlatformKit::readFile(log).value_or(""));
+        for (std::string name; std::getline(lines, name);) {
+            looked.insert(name);
+        }
+        EXPECT_TRUE(looked.contains(ours)) << "the sweep's looks were not seen";
+        for (const std::string& name : looked) {
+            EXPECT_EQ(name, ours) << "looked up an entry not of ours";
+        }
+        EXPECT_FALSE(fs::exists(temporary + "/" + ours));
+        EXPECT_EQ(PlatformKit::readFile(temporary + "/varn-bundle-mine.zip"), "mine");
+        EXPECT_EQ(PlatformKit::readFile(temporary + "/unrelated-299"), "theirs");
     }
 }

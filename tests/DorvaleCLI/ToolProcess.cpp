@@ -150,6 +150,13 @@ void ToolTest::setEnv(const std::string& name, const std::string& value)
     env[name] = value;
 }
 
+void ToolTest::preload(const std::string& library)
+{
+    setEnv("LD_PRELOAD", library);
+    const auto sanitizer = PlatformKit::environmentValue("ASAN_OPTIONS");
+    setEnv("ASAN_OPTIONS", (sanitizer ? *sanitizer + ":" : std::string()) + "verify_asan_link_order=0");
+}
+
 void ToolTest::expectCases(const std::vector<ToolCase>& cases) const
 {
     for (const ToolCase& expected : cases) {

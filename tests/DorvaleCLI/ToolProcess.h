@@ -52,6 +52,9 @@ protected:
     /// Sets one variable of `env`. Out of line: g++ 12 at -O2 takes a literal assigned to
     /// a new map entry for an overlapping copy (-Wrestrict) where a constructor inlines it.
     void setEnv(const std::string& name, const std::string& value);
+    /// Has the tool's next runs load `library` first (LD_PRELOAD), ahead of the sanitizer's
+    /// runtime, which is then told not to refuse that.
+    void preload(const std::string& library);
     void expectCases(const std::vector<ToolCase>& cases) const;
     [[nodiscard]] static std::string joined(const std::vector<std::string>& arguments);
 

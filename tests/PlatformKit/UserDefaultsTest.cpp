@@ -15,7 +15,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace PlatformKit;
@@ -243,4 +245,46 @@ TEST(UserDefaultsTest, FileThatCannotBeReadOrParsedIsNeverOverwritten)
     std::filesystem::create_symlink("/proc/self/mem", unreadable.filePath());
     EXPECT_THROW(unreadable.set("k", "v"), FileError);
     EXPECT_EQ(std::filesystem::read_symlink(unreadable.filePath()), "/proc/self/mem");
+}
+
+// The preferences folder gets the support folder's verdict: from a ~/Library another user
+// could swap or write to (or a Preferences folder of that kind) nothing is read, and a
+// change throws the refusal and leaves the file as it is.
+TEST(UserDefaultsTest, ARefusedFolderIsNeitherReadNorChanged)
+{
+    TestSupport::TempHome home;
+    UserDefaults defaults(UserDefaults::standardDomain);
+    defaults.set("app.language", "ko");
+    const std::optional<std::string> stored = readFile(defaults.filePath());
+    ASSERT_TRUE(stored);
+    struct Case {
+        std::string name;
+        std::string folder;
+        mode_t mode;
+        uid_t owner;
+    };
+    const std::vector<Case> cases = {
+        {"~/Library open to all", home.file("Library"), 0777, ::geteuid()},
+        {"~/Library/Preferences open to all", home.file("Library/Preferences"), 0777, ::geteuid()},
+        {"~/Library of another user's", home.file("Library"), 0755, 4242},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != ::geteuid() && ::geteuid() != 0) {
+            continue;  // only root can give a folder to another user
+        }
+        ASSERT_EQ(::chmod(c.folder.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(c.folder.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        EXPECT_EQ(defaults.string("app.language"), std::nullopt);
+        try {
+            defaults.set("app.language", "en");
+            ADD_FAILURE() << "changed a domain in a refused folder";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.kind(), FileError::Kind::refused) << error.what();
+        }
+        EXPECT_EQ(readFile(defaults.filePath()), stored);
+        ASSERT_EQ(::chown(c.folder.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(c.folder.c_str(), 0755), 0);
+        EXPECT_EQ(defaults.string("app.language"), "ko");
+    }
 }

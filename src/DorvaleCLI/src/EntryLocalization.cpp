@@ -2,9 +2,10 @@
 
 #include "LocalizationKit/PreferredLanguages.h"
 
-#include "PlatformKit/Environment.h"
 #include "PlatformKit/PropertyList.h"
 #include "PlatformKit/UserDefaults.h"
+
+#include <optional>
 
 using namespace DorvaleCLI;
 
@@ -30,10 +31,14 @@ std::vector<std::string> EntryLocalization::availableLanguages()
 
 std::string EntryLocalization::languageCode()
 {
-    // The file UserDefaults(standardDomain) keeps, read for one text key only.
-    const std::string preferences = PlatformKit::homeDirectory() + "/Library/Preferences/" +
-                                    PlatformKit::UserDefaults::standardDomain + ".plist";
-    const auto stored = PlatformKit::readPropertyListText(preferences, "app.language");
+    // The file UserDefaults(standardDomain) keeps, read for one text key only, and as it
+    // reads it: never from a folder it does not trust.
+    const std::string folder = PlatformKit::UserDefaults::standardFolder();
+    std::optional<std::string> stored;
+    if (PlatformKit::UserDefaults::isTrustedFolder(folder)) {
+        stored = PlatformKit::readPropertyListText(
+            folder + "/" + PlatformKit::UserDefaults::standardDomain + ".plist", "app.language");
+    }
     if (stored == "ko" || stored == "en") {
         return *stored;
     }

@@ -5,6 +5,7 @@
 #include "PlatformKit/JsonDecoder.h"
 #include "PlatformKit/Text.h"
 #include "VarnCoreKit/AppPaths.h"
+#include "VarnCoreKit/JSONStores.h"
 
 #include <nlohmann/json.hpp>
 
@@ -44,12 +45,12 @@ CatalogShelfPolicy decode(const nlohmann::json& value)
 
 CatalogShelfPolicy CatalogShelfPolicyReader::load()
 {
-    const auto bytes = PlatformKit::readFile(CatalogShelfPolicyReader::policyURL());
-    if (!bytes) {
-        return {};
-    }
+    // Read as the stores beside it are: a regular file of the user's, bounded; a FIFO, a
+    // device or another user's file there counts as no policy.
     try {
-        return decode(PlatformKit::parseJson(*bytes));
+        const auto bytes = PlatformKit::readOwnRegularFileIfExists(CatalogShelfPolicyReader::policyURL(),
+                                                                   VarnCoreKit::JSONStores::maximumFileBytes);
+        return bytes ? decode(PlatformKit::parseJson(*bytes)) : CatalogShelfPolicy{};
     } catch (const std::exception&) {
         return {};
     }

@@ -1,6 +1,5 @@
 #include "PlatformKit/UserDefaults.h"
 
-#include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/PropertyList.h"
 
@@ -10,6 +9,9 @@ namespace {
 
 nlohmann::json readDomain(const std::string& path)
 {
+    if (!UserDefaults::isTrustedFolder(deletingLastPathComponent(path))) {
+        return nlohmann::json::object();
+    }
     auto contents = readPropertyList(path);
     if (!contents || !contents->is_object()) {
         return nlohmann::json::object();
@@ -21,6 +23,8 @@ nlohmann::json readDomain(const std::string& path)
 // do not drop the other's key.
 void updateDomain(const std::string& path, const std::string& key, const std::optional<nlohmann::json>& value)
 {
+    // A refused folder throws its refusal here; a missing one is made by the write.
+    (void)checkOwnFolder(deletingLastPathComponent(path), OtherOwner::acceptedWhenClosed);
     const FileLock lock(path + ".lock", FileLock::Mode::exclusive);
     (void)updatePropertyListKey(path, key, value, PropertyListFormat::binary);
 }
@@ -28,8 +32,7 @@ void updateDomain(const std::string& path, const std::string& key, const std::op
 }  // namespace
 
 UserDefaults::UserDefaults(std::string domain, std::optional<std::string> folder)
-    : m_path(appendingPathComponent(folder ? *folder : appendingPathComponent(homeDirectory(), "Library/Preferences"),
-                                    domain + ".plist"))
+    : m_path(appendingPathComponent(folder ? *folder : standardFolder(), domain + ".plist"))
 {
 }
 

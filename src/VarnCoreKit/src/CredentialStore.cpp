@@ -1,15 +1,10 @@
 #include "VarnCoreKit/CredentialStore.h"
 
 #include "PlatformKit/FileSystem.h"
-#include "PlatformKit/SystemError.h"
 #include "PlatformKit/Text.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 
 using namespace VarnCoreKit;
 
@@ -25,19 +20,17 @@ bool holdsLineBreak(std::string_view value)
 
 std::optional<std::string> readText(const std::string& file, std::string& error)
 {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        error = std::string("The file couldn't be opened: ") + PlatformKit::errnoText(errno) + ".";
+    // The card it names is the one the vault is asked for: only a file of the user's, as
+    // save writes it, counts; nothing else there (a FIFO, a device, a link, another user's
+    // file linked in) is waited on or read.
+    std::optional<std::string> text;
+    try {
+        text = PlatformKit::readOwnRegularFileIfExists(file, CredentialStore::maximumFileBytes);
+    } catch (const PlatformKit::FileError& failure) {
+        error = std::string("The file couldn't be read: ") + failure.what() + ".";
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    if (stream.bad()) {
-        error = "The file couldn't be read.";
-        return std::nullopt;
-    }
-    std::string text = bytes.str();
-    if (PlatformKit::decodeUtf8Lossy(text) != text) {
+    if (text && PlatformKit::decodeUtf8Lossy(*text) != *text) {
         error = "The file isn't valid UTF-8.";
         return std::nullopt;
     }
@@ -48,13 +41,12 @@ std::optional<std::string> readText(const std::string& file, std::string& error)
 
 Credentials CredentialStore::load() const
 {
-    if (!PlatformKit::fileExists(m_file)) {
-        return {};
-    }
     std::string error;
     const auto text = readText(m_file, error);
     if (!text) {
-        std::cerr << "warning: failed to read credentials: " << error << '\n';
+        if (!error.empty()) {
+            std::cerr << "warning: failed to read credentials: " << error << '\n';
+        }
         return {};
     }
 

@@ -45,7 +45,9 @@ std::vector<LeftoverSweep::Entry> LeftoverSweep::entriesOf(const std::string& fo
         return entries;
     }
     while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string name = entry->d_name;
+        // Matched before anything is copied or looked up: in a shared folder most names
+        // are not ours.
+        const std::string_view name = entry->d_name;
         if (name == "." || name == ".." || !wanted(name)) {
             continue;
         }
@@ -53,7 +55,8 @@ std::vector<LeftoverSweep::Entry> LeftoverSweep::entriesOf(const std::string& fo
         struct stat owner {};
         const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(path);
         if (info && ::lstat(path.c_str(), &owner) == 0) {
-            entries.push_back(Entry{.name = name, .path = std::move(path), .info = *info, .owner = owner.st_uid});
+            entries.push_back(
+                Entry{.name = std::string(name), .path = std::move(path), .info = *info, .owner = owner.st_uid});
         }
     }
     return entries;

@@ -308,11 +308,16 @@ void sweepDownloads(const std::string& supportFolder, LeftoverSweep::Sweep& swee
 
 // A shared folder: only what this user owns is looked at, and only under names of ours.
 // A finished download there is unlocked until its caller takes it over, so only a day-old
-// one is taken for abandoned.
+// one is taken for abandoned. Names are matched before anything is looked up, so the
+// other files there, however many, cost no more than reading their names.
 void sweepSharedTemporaryFolder(LeftoverSweep::Sweep& sweep)
 {
     const uid_t user = ::geteuid();
-    for (const Entry& entry : LeftoverSweep::entriesOf(StateRootKit::HostPaths::temporaryDirectory())) {
+    const auto ours = [](std::string_view name) {
+        return LeftoverNames::isHeldArchive(name) || isPartialDownload(name) || LeftoverNames::isDownloadedBundle(name)
+            || LeftoverNames::isEarlierHostWork(name);
+    };
+    for (const Entry& entry : LeftoverSweep::entriesOf(StateRootKit::HostPaths::temporaryDirectory(), ours)) {
         if (entry.owner != user) {
             continue;
         }

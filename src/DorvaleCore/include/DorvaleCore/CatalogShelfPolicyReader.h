@@ -15,7 +15,8 @@ namespace DorvaleCore::CatalogShelfPolicyReader {
 [[nodiscard]] std::string policyURL();
 
 /// Reads the file once. Never fails: a missing, unreadable or malformed file (a wrongly
-/// typed key included) gives the default policy.
+/// typed key included) gives the default policy, and so does anything but a regular file
+/// of the user's with one name and at most JSONStores::maximumFileBytes.
 [[nodiscard]] CatalogShelfPolicy load();
 
 /// `load().isSellable(runtime, productId)`. Never fails: a missing, unreadable or malformed file (a wrongly typed key included)

@@ -10,6 +10,8 @@ namespace PlatformKit {
 /// One preference domain kept as a property-list file,
 /// <folder>/<domain>.plist (folder: ~/Library/Preferences by default).
 /// Every read re-reads the file, so another process's writes are seen; writes are atomic.
+/// A domain is read and changed only in a folder isTrustedFolder takes: in any other,
+/// reads find nothing and changes throw the refusal.
 class UserDefaults final {
 public:
     explicit UserDefaults(std::string domain, std::optional<std::string> folder = std::nullopt);
@@ -28,6 +30,14 @@ public:
     /// parsed: it is then left byte for byte.
     void set(const std::string& key, const nlohmann::json& value);
     void remove(const std::string& key);
+
+    /// ~/Library/Preferences, where the domains lie unless a folder is given.
+    [[nodiscard]] static std::string standardFolder();
+
+    /// Whether the domains in `folder` may be read: the folder is there and passes
+    /// checkOwnFolder (OtherOwner::acceptedWhenClosed), the verdict the support folder
+    /// gets, so nothing is read from a ~/Library another user could swap or write to.
+    [[nodiscard]] static bool isTrustedFolder(const std::string& folder);
 
     /// The domain of the running program: its bundle identifier.
     static constexpr const char* standardDomain = "net.kelvane.dorvale";

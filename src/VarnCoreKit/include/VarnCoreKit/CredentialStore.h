@@ -2,6 +2,7 @@
 
 #include "VarnCoreKit/Credentials.h"
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -17,12 +18,16 @@ public:
 /// load reads the file anew, every save rewrites it whole with mode 0600.
 class CredentialStore final {
 public:
+    /// Far more than the two lines save writes; a larger file is not read.
+    static constexpr std::size_t maximumFileBytes = 64 * 1024;
+
     explicit CredentialStore(std::string file) : m_file(std::move(file)) {}
 
     [[nodiscard]] const std::string& file() const { return m_file; }
 
     /// Never throws: a missing file gives empty credentials; an unreadable one the same,
-    /// after one warning line.
+    /// after one warning line. Only a regular file of the user's with one name, not over
+    /// maximumFileBytes, is read (PlatformKit::readOwnRegularFileIfExists).
     [[nodiscard]] Credentials load() const;
 
     /// Writes both lines atomically, owner-only from the start. Throws CredentialError for

@@ -1,0 +1,23 @@
+#include "PlatformKit/UserDefaults.h"
+
+#include "PlatformKit/Environment.h"
+#include "PlatformKit/FileSystem.h"
+
+using namespace PlatformKit;
+
+// Apart from the reader, so the command-line entry takes the verdict without the
+// property-list library's date conversion.
+
+std::string UserDefaults::standardFolder()
+{
+    return appendingPathComponent(homeDirectory(), "Library/Preferences");
+}
+
+bool UserDefaults::isTrustedFolder(const std::string& folder)
+{
+    try {
+        return checkOwnFolder(folder, OtherOwner::acceptedWhenClosed);
+    } catch (const FileError&) {
+        return false;
+    }
+}
