@@ -117,8 +117,9 @@ DorvaleService::DorvaleService(std::string home, Parts parts)
         try {
             PlatformKit::ensureOwnFolder(support, 0700, PlatformKit::OtherOwner::refused);
             // What a killed change left is put right before any store here is read, so
-            // every command that reads them sees the record and the tree agree.
-            VarnCoreKit::PendingChanges::settle(support);
+            // every command that reads them sees the record and the tree agree. The
+            // commands that scan installs sweep the rest when they look.
+            VarnCoreKit::PendingChanges::settle(support, nullptr, VarnCoreKit::PendingChanges::Reach::supportFolder);
         } catch (const PlatformKit::FileError& error) {
             if (error.kind() != PlatformKit::FileError::Kind::refused) {
                 std::cerr << PlatformKit::visibleControlCharactersOnOneLine(std::string("warning: ") + error.what())

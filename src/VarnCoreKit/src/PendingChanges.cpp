@@ -334,7 +334,7 @@ void sweepSharedTemporaryFolder(LeftoverSweep::Sweep& sweep)
 
 }  // namespace
 
-void PendingChanges::settle(const std::string& supportFolder, InstallationStore* store)
+void PendingChanges::settle(const std::string& supportFolder, InstallationStore* store, Reach reach)
 {
     LeftoverSweep::Sweep report;
     std::optional<InstallationStore> ownStore;
@@ -347,7 +347,11 @@ void PendingChanges::settle(const std::string& supportFolder, InstallationStore*
         }
         sweepTemporaryCopies(supportFolder, entries, report);
         sweepDownloads(supportFolder, report);
-        sweepUnnotedPlaces(supportFolder, store, ownStore);
+        if (reach == Reach::everywhere) {
+            sweepUnnotedPlaces(supportFolder, store, ownStore);
+        }
     }
-    sweepSharedTemporaryFolder(report);
+    if (reach == Reach::everywhere) {
+        sweepSharedTemporaryFolder(report);
+    }
 }

@@ -26,7 +26,11 @@ namespace PendingChanges {
 /// through it, so the caller sees it). A change that cannot be put right is one warning
 /// line and waits for the next command; the only throw is the FileError (refused) of a
 /// support folder that PlatformKit::checkOwnFolder refuses, before anything is read.
-void settle(const std::string& supportFolder, InstallationStore* store = nullptr);
+/// With Reach::supportFolder only what lies in the support folder is looked at: the
+/// notes, their temporary copies and "Downloads" (enough for a command that only reads
+/// the stores, and cheap however full the shared temporary folder is).
+enum class Reach { supportFolder, everywhere };
+void settle(const std::string& supportFolder, InstallationStore* store = nullptr, Reach reach = Reach::everywhere);
 
 }  // namespace PendingChanges
 
