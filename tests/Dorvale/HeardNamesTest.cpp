@@ -98,9 +98,9 @@ TEST_F(HeardNamesTest, TheStatusLineIsToldOnceForEachLineShownAndAgainWhenRepeat
 }
 
 // Every action that writes a status line, by real clicks and keys, from a sign-in to a
-// sign-out: the strip tells each new line once, the busy line and then the result, with
-// no step between them; a line written again is told once more; nothing else in the
-// window tells the same line.
+// sign-out: the strip tells each new line once, the result last, with no step between
+// them; a line written again is told once more; nothing else in the window tells the
+// same line.
 TEST_F(HeardNamesTest, EachActionTellsEachNewStatusLineOnce)
 {
     serveInstallable(1);
@@ -166,7 +166,12 @@ TEST_F(HeardNamesTest, EachActionTellsEachNewStatusLineOnce)
         step.act();
         settleHub(model);
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_EQ(told.namesAnnounced(strip).join(" | ").toStdString(), step.lines.join(" | ").toStdString());
+        // The result is told at once, or once the reader has asked for the line before.
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return told.namesAnnounced(strip).contains(step.lines.last()); }));
+        // The busy line only if it was still shown after a settle: one over sooner
+        // would be read as the result.
+        const QStringList heard = told.namesAnnounced(strip);
+        EXPECT_TRUE(heard == step.lines || heard == QStringList{step.lines.last()}) << heard.join(" | ").toStdString();
         EXPECT_EQ(model.lastActionLog(), step.lines.last());
         for (const HeardEvents::Event& event : told.events(QAccessible::NameChanged)) {
             EXPECT_TRUE(event.object == strip || !step.lines.contains(event.name))

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <atomic>
 #include <chrono>
 #include <algorithm>
@@ -70,6 +72,7 @@ public:
 
     ~ListeningFixture() override
     {
+        resumeListener();
         stopApplication();
         for (auto* process : {&m_keyring, &m_listener, &m_display}) {
             if (*process) {
@@ -108,6 +111,16 @@ public:
             CommandKit::CommandKitSync::spawn(SCREEN_READER_STAND_IN, {m_heardFile}));
         return QmlHarness::waitFor([&] { return PlatformKit::readFile(m_heardFile).value_or("").starts_with("ready\n"); },
                                    stepMilliseconds);
+    }
+
+    /// Holds the listener back from the events, as a reader still busy with what came
+    /// before: it asks each event's source later, when it comes to that event.
+    void pauseListener() { (void)::kill(m_listener->processIdentifier(), SIGSTOP); }
+    void resumeListener()
+    {
+        if (m_listener) {
+            (void)::kill(m_listener->processIdentifier(), SIGCONT);
+        }
     }
 
     /// An unlocked keyring (Secret Service) on the test's own session bus, its files in the
@@ -408,6 +421,14 @@ protected:
     TestSupport::LoopbackServer m_store;
 };
 
+/// The window's language and what its sign-in form's controls are called in it.
+struct SignInNames {
+    const char* language;
+    const char* account;
+    const char* email;
+    const char* password;
+};
+
 /// What the user does between the window's start and quitting.
 struct Use {
     const char* name;
@@ -450,16 +471,43 @@ protected:
         m_store.reply("GET", "/api/library", TestSupport::ScriptedReply{.body = R"({"items":[)" + items + "]}"});
     }
 
+    /// The display, the listener, a keyring and the application in that language, its
+    /// store taking any e-mail and password; `more` is added to its environment.
+    void startForPasswordSignIn(const std::string& language, const std::map<std::string, std::string>& more = {})
+    {
+        ASSERT_TRUE(startDisplay());
+        ASSERT_TRUE(startListener()) << "no accessibility bus or listener";
+        ASSERT_TRUE(startKeyring()) << "no keyring for the password sign-in";
+        m_store.reply("POST", "/api/cli/login", TestSupport::ScriptedReply{.body = R"({"account_token":"mailed"})"});
+        // The language as the person chose it in Settings before.
+        PlatformKit::UserDefaults(PlatformKit::UserDefaults::standardDomain, m_home.file("Library/Preferences"))
+            .set("app.language", language);
+        startApplication(more);
+        focusWindow("Dorvale");
+        ASSERT_TRUE(hears(0, "window:activate", "0", "Dorvale")) << log();
+    }
+
+    /// Opens the account pane and types an e-mail and a password into its form, by keys;
+    /// Return signs in.
+    void typeSignIn(const SignInNames& names)
+    {
+        pressControl(names.account);
+        tabTo(names.email);
+        ASSERT_TRUE(xdotool({"type", "a@b.c"}));
+        tabTo(names.password);
+        ASSERT_TRUE(xdotool({"type", "pw"}));
+    }
+
     /// Does what `act` does and waits until the status bar has told a line that begins
-    /// with `line`, expecting `newLines` name changes of it for the step; they are counted
-    /// once the next step begins or the application has ended (the bridge sends in order,
-    /// so all of this step's have arrived by then).
-    void step(const char* name, const std::function<void()>& act, const std::string& line, std::size_t newLines)
+    /// with `line`. What the step told is checked once the next step begins or the
+    /// application has ended (the bridge sends in order, so all of this step's have
+    /// arrived by then).
+    void step(const char* name, const std::function<void()>& act, const std::string& line)
     {
         if (!m_steps.empty()) {
             closeStep();
         }
-        m_steps.push_back({name, heard().size(), line, newLines});
+        m_steps.push_back({name, heard().size(), line});
         act();
         const std::size_t from = m_steps.back().from;
         ASSERT_TRUE(QmlHarness::waitFor(
@@ -473,7 +521,9 @@ protected:
             << name << ": never heard " << line << "\n" << log();
     }
 
-    /// Counts the last step's name changes.
+    /// Checks the last step's name changes, each as the listener read it when the event
+    /// arrived: the result once and last; before it at most the busy line, and only as
+    /// itself (a busy line over before it was asked would read as the result).
     void closeStep()
     {
         const Step& last = m_steps.back();
@@ -482,15 +532,16 @@ protected:
         for (const std::string& each : told) {
             names << each << " | ";
         }
-        EXPECT_EQ(told.size(), last.newLines) << last.name << ": " << names.str();
-        EXPECT_TRUE(!told.empty() && told.back().starts_with(last.line)) << last.name << ": " << names.str();
+        const auto result = [&](const std::string& each) { return each.starts_with(last.line); };
+        EXPECT_TRUE(!told.empty() && result(told.back())) << last.name << ": " << names.str();
+        EXPECT_EQ(std::count_if(told.begin(), told.end(), result), 1) << last.name << ": " << names.str();
+        EXPECT_LE(told.size(), 2U) << last.name << ": " << names.str();
     }
 
     struct Step {
         const char* name;
         std::size_t from;
         std::string line;
-        std::size_t newLines;
     };
     std::vector<Step> m_steps;
 };
@@ -576,7 +627,7 @@ TEST_F(HubListenedToTest, EachLineIsHeardOnceAndEachControlWhereAndWhatItIs)
     press("Down");
     press("Return");
     tabTo("Sign in with this card");
-    step("sign-in", [&] { press("space"); }, "✓ store products=2", 2);
+    step("sign-in", [&] { press("space"); }, "✓ store products=2");
     if (HasFatalFailure()) {
         return;
     }
@@ -590,8 +641,8 @@ TEST_F(HubListenedToTest, EachLineIsHeardOnceAndEachControlWhereAndWhatItIs)
     }
 
     tabTo("Reload account, products and fleet status");
-    step("refresh", [&] { press("space"); }, "✓ store products=2", 1);
-    step("refresh again", [&] { press("space"); }, "✓ store products=2", 1);
+    step("refresh", [&] { press("space"); }, "✓ store products=2");
+    step("refresh again", [&] { press("space"); }, "✓ store products=2");
 
     pressControl("Updates");
     from = heard().size();
@@ -604,20 +655,20 @@ TEST_F(HubListenedToTest, EachLineIsHeardOnceAndEachControlWhereAndWhatItIs)
     }
     EXPECT_EQ(rowButtons, (std::vector<std::string>{"Details of Ledger", "Update Ledger", "Details of Quill",
                                                     "Update Quill"}));
-    step("update", [&] { press("space"); }, "✓ update product 2", 2);
+    step("update", [&] { press("space"); }, "✓ update product 2");
 
     pressControl("Apps");
     pressControl("List");
     tabTo("Open Quill");
     // The bare display has no program to open it with: the line tells that, once.
-    step("open", [&] { press("space"); }, "✗ Could not open", 2);
-    step("open again", [&] { press("space"); }, "✗ Could not open", 2);
+    step("open", [&] { press("space"); }, "✗ Could not open");
+    step("open again", [&] { press("space"); }, "✗ Could not open");
     tabTo("Install Ledger");
-    step("install", [&] { press("space"); }, "✓ install product 1", 2);
+    step("install", [&] { press("space"); }, "✓ install product 1");
 
     pressControl("Account");
     tabTo("Sign out");
-    step("sign-out", [&] { press("space"); }, "✓ signed out", 2);
+    step("sign-out", [&] { press("space"); }, "✓ signed out");
     if (HasFatalFailure()) {
         return;
     }
@@ -627,14 +678,73 @@ TEST_F(HubListenedToTest, EachLineIsHeardOnceAndEachControlWhereAndWhatItIs)
 
 namespace {
 
+/// The window's language and what its controls are called in it.
+struct ActionNames {
+    SignInNames signIn;
+    const char* apps;
+    const char* list;
+    const char* update;
+    const char* open;
+};
+
+void PrintTo(const ActionNames& names, std::ostream* out)
+{
+    *out << names.signIn.language;
+}
+
+class ActionLinesListenedToTest : public HubListenedToTest, public ::testing::WithParamInterface<ActionNames> {};
+
+}  // namespace
+
+// A product updated and then opened twice, by keys, in the window's language, while the
+// listener asks the status bar's name as each event arrives, for the update only once the
+// result is drawn: each action's result is read once, after at most its busy line read
+// as itself, and opening twice is read twice.
+TEST_P(ActionLinesListenedToTest, EachActionsLineIsReadOnceAsItWasShown)
+{
+    const ActionNames& names = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn(names.signIn.language));
+    ASSERT_NO_FATAL_FAILURE(typeSignIn(names.signIn));
+
+    step("sign-in", [&] { press("Return"); }, "✓ store products=2");
+    pressControl(names.apps);
+    pressControl(names.list);
+    tabTo(names.update);
+    // The listener comes to the update's events only once its result is drawn: what it
+    // reads then must still be what each event told.
+    step("update",
+         [&] {
+             pauseListener();
+             press("space");
+             EXPECT_TRUE(QmlHarness::waitFor([&] { return !placesOf({"✓ update product 1"}).empty(); },
+                                             stepMilliseconds));
+             resumeListener();
+         },
+         "✓ update product 1");
+    tabTo(names.open);
+    // The bare display has no program to open it with: a failure line each time.
+    step("open", [&] { press("space"); }, "✗ ");
+    step("open again", [&] { press("space"); }, "✗ ");
+    if (HasFatalFailure()) {
+        return;
+    }
+    quit();
+    closeStep();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, ActionLinesListenedToTest,
+    ::testing::Values(ActionNames{{"en", "Account", "Email", "Password"}, "Apps", "List", "Update Ledger", "Open Ledger"},
+                      ActionNames{{"ko", "계정", "이메일", "비밀번호"}, "앱", "목록", "Ledger 업데이트", "Ledger 열기"}),
+    [](const ::testing::TestParamInfo<ActionNames>& info) { return std::string(info.param.signIn.language); });
+
+namespace {
+
 /// The window's language and size, and what its controls are called in that language.
 struct SignInLayout {
-    const char* language;
+    SignInNames signIn;
     int width;
     int height;
-    const char* account;
-    const char* email;
-    const char* password;
     const char* signOut;
     const char* openSite;
     const char* host;
@@ -642,7 +752,7 @@ struct SignInLayout {
 
 void PrintTo(const SignInLayout& layout, std::ostream* out)
 {
-    *out << layout.language << "_" << layout.width << "x" << layout.height;
+    *out << layout.signIn.language << "_" << layout.width << "x" << layout.height;
 }
 
 constexpr std::chrono::milliseconds frameInterval{300};
@@ -734,25 +844,13 @@ protected:
 TEST_P(PasswordSignInListenedToTest, ShownControlsAreHeardWhereTheyAreDrawn)
 {
     const SignInLayout& layout = GetParam();
-    ASSERT_TRUE(startDisplay());
-    ASSERT_TRUE(startListener()) << "no accessibility bus or listener";
-    ASSERT_TRUE(startKeyring()) << "no keyring for the password sign-in";
-    m_store.reply("POST", "/api/cli/login", TestSupport::ScriptedReply{.body = R"({"account_token":"mailed"})"});
-    // The language as the person chose it in Settings before.
-    PlatformKit::UserDefaults(PlatformKit::UserDefaults::standardDomain, m_home.file("Library/Preferences"))
-        .set("app.language", std::string(layout.language));
     // One thread draws, a frame at most every frameInterval: the layout places what the
     // sign-in shows only well after the sign-in's own events, as on a busy machine.
-    startApplication({{"QSG_RENDER_LOOP", "basic"},
-                      {"QT_QPA_UPDATE_IDLE_TIME", std::to_string(frameInterval.count())}});
-    focusWindow("Dorvale");
-    ASSERT_TRUE(hears(0, "window:activate", "0", "Dorvale")) << log();
+    ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn(
+        layout.signIn.language,
+        {{"QSG_RENDER_LOOP", "basic"}, {"QT_QPA_UPDATE_IDLE_TIME", std::to_string(frameInterval.count())}}));
     sizeWindow(layout.width, layout.height);
-    pressControl(layout.account);
-    tabTo(layout.email);
-    ASSERT_TRUE(xdotool({"type", "a@b.c"}));
-    tabTo(layout.password);
-    ASSERT_TRUE(xdotool({"type", "pw"}));
+    ASSERT_NO_FATAL_FAILURE(typeSignIn(layout.signIn));
     const std::size_t signIn = heard().size();
     press("Return");
 
@@ -775,11 +873,12 @@ TEST_P(PasswordSignInListenedToTest, ShownControlsAreHeardWhereTheyAreDrawn)
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PasswordSignInListenedToTest,
-    ::testing::Values(SignInLayout{"en", 720, 480, "Account", "Email", "Password", "Sign out", "Open the store site", "Host"},
-                      SignInLayout{"en", 1280, 800, "Account", "Email", "Password", "Sign out", "Open the store site", "Host"},
-                      SignInLayout{"ko", 720, 480, "계정", "이메일", "비밀번호", "로그아웃", "스토어 사이트 열기", "호스트"},
-                      SignInLayout{"ko", 1280, 800, "계정", "이메일", "비밀번호", "로그아웃", "스토어 사이트 열기", "호스트"}),
+    ::testing::Values(
+        SignInLayout{{"en", "Account", "Email", "Password"}, 720, 480, "Sign out", "Open the store site", "Host"},
+        SignInLayout{{"en", "Account", "Email", "Password"}, 1280, 800, "Sign out", "Open the store site", "Host"},
+        SignInLayout{{"ko", "계정", "이메일", "비밀번호"}, 720, 480, "로그아웃", "스토어 사이트 열기", "호스트"},
+        SignInLayout{{"ko", "계정", "이메일", "비밀번호"}, 1280, 800, "로그아웃", "스토어 사이트 열기", "호스트"}),
     [](const ::testing::TestParamInfo<SignInLayout>& info) {
-        return std::string(info.param.language) + "_" + std::to_string(info.param.width) + "x"
+        return std::string(info.param.signIn.language) + "_" + std::to_string(info.param.width) + "x"
                + std::to_string(info.param.height);
     });

@@ -13,7 +13,7 @@
 // Asked with --extents and names instead, it does what a magnifier does once: it looks
 // through the applications' trees for showing objects of those names and writes, per
 // name found, the name and the place the application reports for it (x, y, width,
-// height on the screen), apart by tabs.
+// height on the screen), apart by tabs. It leaves status bars unasked.
 
 #include <atspi/atspi.h>
 
@@ -92,7 +92,11 @@ bool showing(AtspiAccessible* object)
 /// Writes the place of each showing object below `object` whose name is still wanted.
 void place(AtspiAccessible* object, std::set<std::string>& wanted, int depth)
 {
-    gchar* name = atspi_accessible_get_name(object, nullptr);
+    // A status bar is left to the reader it tells its lines to: asking its name here
+    // would answer for that reader.
+    gchar* name = atspi_accessible_get_role(object, nullptr) != ATSPI_ROLE_STATUS_BAR
+                      ? atspi_accessible_get_name(object, nullptr)
+                      : nullptr;
     if (name != nullptr && wanted.contains(name) && showing(object)) {
         const std::string where = placeOf(object);
         if (!where.empty()) {

@@ -328,85 +328,94 @@ ApplicationWindow {
                 visible: window.model.isBusy || window.model.lastActionLog !== ""
                 padding: 8
 
-                RowLayout {
+                LineAnnouncer {
                     id: statusLine
                     objectName: "statusLine"
                     anchors.fill: parent
-                    // Heard as the window's status line, named by the line it shows. Here
+                    implicitWidth: statusRow.implicitWidth
+                    implicitHeight: statusRow.implicitHeight
+                    // Heard as the window's status line, named by the line it tells. Here
                     // rather than on the pane, which takes back its own role.
                     Accessible.role: Accessible.StatusBar
-                    // The model's one status line: it changes once for each line shown.
-                    Accessible.name: window.model.statusLine
+                    Component.onCompleted: AccessibleEvents.nameQuietly(statusLine, window.model.statusLine)
 
-                    // A line logged again reads as before, so its name does not change:
-                    // it is told again all the same, as it is shown again.
+                    // Each line shown, a busy line as passing; a line logged again reads
+                    // as before and is told again all the same, as it is shown again.
                     Connections {
                         target: window.model
+                        function onStatusLineChanged() {
+                            statusLine.lineShown(window.model.statusLine, window.model.isBusy)
+                        }
                         function onStatusLineRepeated() {
-                            AccessibleEvents.nameShown(statusLine)
+                            statusLine.lineShown(window.model.statusLine, false)
                         }
                     }
 
-                    BusyIndicator {
-                        objectName: "busyIndicator"
-                        visible: window.model.isBusy
-                        running: window.model.isBusy
-                        Layout.preferredWidth: 20
-                        Layout.preferredHeight: 20
-                    }
-                    Label {
-                        id: busyText
-                        objectName: "busyMessage"
-                        visible: window.model.isBusy
-                        text: window.model.busyMessage
-                        textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        // Named by its line without a name change of its own, as the
-                        // log text below: the status bar around it tells the line.
-                        onTextChanged: AccessibleEvents.nameQuietly(busyText, busyText.text)
-                        Component.onCompleted: AccessibleEvents.nameQuietly(busyText, busyText.text)
-                    }
-                    // Two lines at most; a longer line scrolls in place, so none of it is
-                    // lost, and it can still be selected and copied.
-                    Flickable {
-                        id: logArea
-                        objectName: "lastActionLogArea"
-                        visible: !window.model.isBusy
-                        Layout.fillWidth: true
-                        Layout.minimumWidth: 0
-                        Layout.preferredHeight: logText.lineCount > 2
-                                                ? Math.ceil(logText.implicitHeight / logText.lineCount * 2)
-                                                : logText.implicitHeight
-                        contentWidth: width
-                        contentHeight: logText.implicitHeight
-                        boundsBehavior: Flickable.StopAtBounds
-                        clip: true
-                        ScrollBar.vertical: ScrollBar {
-                            id: logScrollBar
-                            objectName: "lastActionLogScrollBar"
-                            policy: logArea.contentHeight > logArea.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
-                        }
+                    RowLayout {
+                        id: statusRow
+                        anchors.fill: parent
 
-                        TextEdit {
-                            id: logText
-                            objectName: "lastActionLog"
-                            // The bar's room is kept whether it shows or not: the text's
-                            // wrapping decides whether it shows.
-                            width: logArea.width - logScrollBar.width
-                            text: window.model.lastActionLog
-                            textFormat: TextEdit.PlainText
-                            readOnly: true
-                            selectByMouse: true
-                            wrapMode: TextEdit.Wrap
-                            font.family: "monospace"
+                        BusyIndicator {
+                            objectName: "busyIndicator"
+                            visible: window.model.isBusy
+                            running: window.model.isBusy
+                            Layout.preferredWidth: 20
+                            Layout.preferredHeight: 20
+                        }
+                        Label {
+                            id: busyText
+                            objectName: "busyMessage"
+                            visible: window.model.isBusy
+                            text: window.model.busyMessage
+                            textFormat: Text.PlainText
                             font.pixelSize: 12
-                            color: window.palette.windowText
-                            Accessible.role: Accessible.StaticText
-                            Accessible.readOnly: true
-                            // Named by its line without a name change of its own: the
-                            // status bar around it tells each line shown once.
-                            onTextChanged: AccessibleEvents.nameQuietly(logText, text)
-                            Component.onCompleted: AccessibleEvents.nameQuietly(logText, text)
+                            // Named by its line without a name change of its own, as the
+                            // log text below: the status bar around it tells the line.
+                            onTextChanged: AccessibleEvents.nameQuietly(busyText, busyText.text)
+                            Component.onCompleted: AccessibleEvents.nameQuietly(busyText, busyText.text)
+                        }
+                        // Two lines at most; a longer line scrolls in place, so none of it is
+                        // lost, and it can still be selected and copied.
+                        Flickable {
+                            id: logArea
+                            objectName: "lastActionLogArea"
+                            visible: !window.model.isBusy
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 0
+                            Layout.preferredHeight: logText.lineCount > 2
+                                                    ? Math.ceil(logText.implicitHeight / logText.lineCount * 2)
+                                                    : logText.implicitHeight
+                            contentWidth: width
+                            contentHeight: logText.implicitHeight
+                            boundsBehavior: Flickable.StopAtBounds
+                            clip: true
+                            ScrollBar.vertical: ScrollBar {
+                                id: logScrollBar
+                                objectName: "lastActionLogScrollBar"
+                                policy: logArea.contentHeight > logArea.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                            }
+
+                            TextEdit {
+                                id: logText
+                                objectName: "lastActionLog"
+                                // The bar's room is kept whether it shows or not: the text's
+                                // wrapping decides whether it shows.
+                                width: logArea.width - logScrollBar.width
+                                text: window.model.lastActionLog
+                                textFormat: TextEdit.PlainText
+                                readOnly: true
+                                selectByMouse: true
+                                wrapMode: TextEdit.Wrap
+                                font.family: "monospace"
+                                font.pixelSize: 12
+                                color: window.palette.windowText
+                                Accessible.role: Accessible.StaticText
+                                Accessible.readOnly: true
+                                // Named by its line without a name change of its own: the
+                                // status bar around it tells each line shown once.
+                                onTextChanged: AccessibleEvents.nameQuietly(logText, text)
+                                Component.onCompleted: AccessibleEvents.nameQuietly(logText, text)
+                            }
                         }
                     }
                 }

@@ -8,6 +8,7 @@
 #include "FleetDeskKit/FleetDeskMode.h"
 #include "PlatformKit/Environment.h"
 #include "quick/HiddenTextAccessible.h"
+#include "quick/LineAnnouncer.h"
 #include "StateMirrorKit/TerminationRegistry.h"
 #include "StateRootKit/HealthPulse.h"
 
@@ -44,6 +45,8 @@ DorvaleApp::DorvaleApp(AppModelSetup setup, QObject* parent)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // Password and token fields are heard by their labels, never by what is typed.
     HiddenTextAccessible::install();
+    // The status line is heard line by line as a reader asks it.
+    LineAnnouncer::install();
     // Return presses the focused button in every window, the sheets' own included.
     QCoreApplication::instance()->installEventFilter(new ReturnKeyActivation(this));
     // Room for the catalogue's icons at their shown size.

@@ -19,11 +19,6 @@ static void send(QQuickItem* item, QAccessible::Event type)
     QAccessible::updateAccessibility(&event);
 }
 
-void AccessibleEvents::nameShown(QQuickItem* item) const
-{
-    send(item, QAccessible::NameChanged);
-}
-
 void AccessibleEvents::entryReached(QQuickItem* item) const
 {
     send(item, QAccessible::Focus);

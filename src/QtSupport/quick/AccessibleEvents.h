@@ -19,9 +19,6 @@ class AccessibleEvents : public QObject {
 public:
     using QObject::QObject;
 
-    /// Tells that the item's name is new though it reads as before: a status line that
-    /// shows the same line again is heard again.
-    Q_INVOKABLE void nameShown(QQuickItem* item) const;
     /// Tells that the keyboard works on the item now, while the focus stays with its
     /// owner: the entry an open list moved to by the arrow keys.
     Q_INVOKABLE void entryReached(QQuickItem* item) const;

@@ -1,0 +1,123 @@
+#include "LineAnnouncer.h"
+
+#include <QAccessible>
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickaccessibleattached_p.h>
+
+#include <algorithm>
+
+using namespace Dorvale;
+
+namespace {
+
+// A busy line over sooner than this is drawn but not told: by the time a reader asks,
+// the next line would answer for it.
+constexpr qint64 settleMilliseconds = 500;
+// A reader that never asks (one that only follows the focus) holds no line up longer.
+constexpr qint64 readWaitMilliseconds = 5000;
+
+/// The announcer as Qt Quick tells it, noting each time its name is asked.
+class AnnouncerItem final : public QAccessibleQuickItem {
+public:
+    explicit AnnouncerItem(LineAnnouncer* announcer)
+        : QAccessibleQuickItem(announcer)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name) {
+            static_cast<LineAnnouncer*>(item())->nameRead();
+        }
+        return QAccessibleQuickItem::text(kind);
+    }
+};
+
+QAccessibleInterface* announcerFactory(const QString& /*className*/, QObject* object)
+{
+    if (auto* announcer = qobject_cast<LineAnnouncer*>(object)) {
+        return new AnnouncerItem(announcer);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+LineAnnouncer::LineAnnouncer(QQuickItem* parent)
+    : QQuickItem(parent)
+{
+    m_next.setSingleShot(true);
+    connect(&m_next, &QTimer::timeout, this, &LineAnnouncer::tellDue);
+    m_clock.start();
+}
+
+void LineAnnouncer::install()
+{
+    // Ahead of Qt Quick's own, which the first window installs.
+    static const bool installed = [] {
+        QAccessible::installFactory(&announcerFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+void LineAnnouncer::lineShown(const QString& line, bool passing)
+{
+    // A passing line still waiting is over now; a waiting result is still told.
+    std::erase_if(m_waiting, [](const Line& waiting) { return waiting.passing; });
+    if (!line.isEmpty()) {
+        m_waiting.push_back({line, passing, m_clock.elapsed()});
+    }
+    tellDue();
+}
+
+void LineAnnouncer::nameRead()
+{
+    m_readerAsks = true;
+    if (m_awaitingRead) {
+        m_awaitingRead = false;
+        // Not while the reader's question is being answered.
+        QMetaObject::invokeMethod(this, &LineAnnouncer::tellDue, Qt::QueuedConnection);
+    }
+}
+
+void LineAnnouncer::tellDue()
+{
+    m_next.stop();
+    const qint64 now = m_clock.elapsed();
+    if (m_waiting.empty()) {
+        return;
+    }
+    // Where nothing has ever asked the name, no line waits for it.
+    if (m_readerAsks && m_awaitingRead && now - m_toldAt < readWaitMilliseconds) {
+        m_next.start(static_cast<int>(m_toldAt + readWaitMilliseconds - now));
+        return;
+    }
+    const Line& first = m_waiting.front();
+    if (first.passing && now - first.shownAt < settleMilliseconds) {
+        m_next.start(static_cast<int>(first.shownAt + settleMilliseconds - now));
+        return;
+    }
+    const QString line = first.text;
+    m_waiting.pop_front();
+    tell(line);
+    if (!m_waiting.empty()) {
+        tellDue();
+    }
+}
+
+void LineAnnouncer::tell(const QString& line)
+{
+    auto* attached = qobject_cast<QQuickAccessibleAttached*>(
+        qmlAttachedPropertiesObject<QQuickAccessibleAttached>(this, true));
+    // Set first: a reader in this process asks while the event is sent.
+    m_awaitingRead = QAccessible::isActive();
+    m_toldAt = m_clock.elapsed();
+    if (attached->name() != line) {
+        // Sends the name change itself.
+        attached->setName(line);
+    } else if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <QString>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include <deque>
+
+namespace Dorvale {
+
+/// An item heard by the lines it tells, each as a screen reader hears it. The reader is
+/// sent the item, not the text, and asks its name when the event arrives: so the name
+/// changes only when a line is told, and the next line waits until the reader has asked
+/// (or was given long enough), once one has asked at all. A passing line (a busy line)
+/// is told only if it is still shown after a short settle; any other line is told once
+/// each time it is shown, also when it reads as the line told before.
+// Not final: QML instantiates a subclass of each registered type.
+class LineAnnouncer : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit LineAnnouncer(QQuickItem* parent = nullptr);
+
+    /// Call once, after the QGuiApplication exists and before any window is built; later
+    /// calls do nothing.
+    static void install();
+
+    /// A line is shown now; `passing` when it is over as soon as the next line is shown.
+    Q_INVOKABLE void lineShown(const QString& line, bool passing);
+    /// Assistive technology asked the name told.
+    void nameRead();
+
+private:
+    struct Line {
+        QString text;
+        bool passing = false;
+        qint64 shownAt = 0;
+    };
+
+    void tellDue();
+    void tell(const QString& line);
+
+    std::deque<Line> m_waiting;
+    QTimer m_next;
+    QElapsedTimer m_clock;
+    bool m_readerAsks = false;
+    bool m_awaitingRead = false;
+    qint64 m_toldAt = 0;
+};
+
+}  // namespace Dorvale
