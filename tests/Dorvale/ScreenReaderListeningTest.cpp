@@ -27,8 +27,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -745,9 +747,13 @@ struct SignInLayout {
     SignInNames signIn;
     int width;
     int height;
+    const char* apps;
     const char* signOut;
     const char* openSite;
     const char* host;
+    const char* reload;
+    const char* syncIssue;
+    const char* tryAgain;
 };
 
 void PrintTo(const SignInLayout& layout, std::ostream* out)
@@ -760,6 +766,26 @@ constexpr std::chrono::milliseconds agreementSpan = 5 * frameInterval;
 
 class PasswordSignInListenedToTest : public HubListenedToTest, public ::testing::WithParamInterface<SignInLayout> {
 protected:
+    /// The display, the listener, a keyring and the application in the layout's language
+    /// and size, its frames drawn slowly: one thread draws, a frame at most every
+    /// frameInterval, so the layout places what a change of state shows only well after
+    /// the change's own events, as on a busy machine.
+    void startSlowlyDrawn()
+    {
+        const SignInLayout& layout = GetParam();
+        ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn(
+            layout.signIn.language,
+            {{"QSG_RENDER_LOOP", "basic"}, {"QT_QPA_UPDATE_IDLE_TIME", std::to_string(frameInterval.count())}}));
+        sizeWindow(layout.width, layout.height);
+    }
+
+    /// Signs in by e-mail and password, by keys, from the account pane.
+    void signInByPassword()
+    {
+        ASSERT_NO_FATAL_FAILURE(typeSignIn(GetParam().signIn));
+        press("Return");
+    }
+
     /// Sizes the window as the user did, by its window manager's request.
     void sizeWindow(int width, int height)
     {
@@ -775,24 +801,38 @@ protected:
             stepMilliseconds));
     }
 
-    [[nodiscard]] std::vector<std::string> controls() const
+    /// Expects each of these controls heard, after the first `from` lines, where it is
+    /// drawn, with a size: as a reader or magnifier that follows the events has them.
+    void expectHeardWhereDrawn(std::size_t from, const std::vector<std::string>& names) const
     {
-        return {GetParam().signOut, GetParam().openSite, GetParam().host};
+        const std::map<std::string, std::string> places = placesHeardAndDrawn(from, names);
+        EXPECT_EQ(places.size(), names.size()) << "heard: " << ::testing::PrintToString(placesHeard(from, names))
+                                               << "\nreported: " << ::testing::PrintToString(placesOf(names)) << "\n"
+                                               << placesHeardText() << log();
+        for (const auto& [name, place] : places) {
+            int x = 0;
+            int y = 0;
+            int width = 0;
+            int height = 0;
+            std::istringstream(place) >> x >> y >> width >> height;
+            EXPECT_TRUE(width > 0 && height > 0) << name << " @ " << place;
+        }
     }
 
     /// Waits until the place last heard of each control and the place the application
     /// reports for it agree, and go on agreeing over several of the window's frames: a
     /// place told before the layout placed the control agrees only until the next frame.
     /// Returns the places found, empty when they never settled.
-    [[nodiscard]] std::map<std::string, std::string> placesHeardAndDrawn(std::size_t from) const
+    [[nodiscard]] std::map<std::string, std::string> placesHeardAndDrawn(std::size_t from,
+                                                                         const std::vector<std::string>& names) const
     {
         std::map<std::string, std::string> agreed;
         std::optional<std::chrono::steady_clock::time_point> agreeingSince;
         const bool settled = QmlHarness::waitFor(
             [&] {
-                const std::map<std::string, std::string> heardPlaces = placesHeard(from);
-                const std::map<std::string, std::string> drawn = placesOf(controls());
-                if (drawn.size() != controls().size() || heardPlaces != drawn) {
+                const std::map<std::string, std::string> heardPlaces = placesHeard(from, names);
+                const std::map<std::string, std::string> drawn = placesOf(names);
+                if (drawn.size() != names.size() || heardPlaces != drawn) {
                     agreeingSince.reset();
                     agreed.clear();
                     return m_ended.load();
@@ -809,10 +849,10 @@ protected:
 
     /// The last place heard with a focus, showing or move event of each control after the
     /// first `from` lines: where a reader or magnifier that follows the events has them.
-    [[nodiscard]] std::map<std::string, std::string> placesHeard(std::size_t from) const
+    [[nodiscard]] std::map<std::string, std::string> placesHeard(std::size_t from,
+                                                                 const std::vector<std::string>& names) const
     {
         std::map<std::string, std::string> places;
-        const std::vector<std::string> names = controls();
         const std::vector<Heard> lines = heard();
         for (std::size_t at = from; at < lines.size(); ++at) {
             if (!lines[at].place.empty() && std::find(names.begin(), names.end(), lines[at].name) != names.end()) {
@@ -840,44 +880,81 @@ protected:
 // A sign-in by e-mail and password, by keys, with a listener following the events: the
 // controls the signed-in pane shows (Sign out, Open the store site, the Host row) are
 // heard where they are drawn, without leaving and entering the pane again, and the
-// keyboard goes to one of them.
+// keyboard goes to one of them, heard there too.
 TEST_P(PasswordSignInListenedToTest, ShownControlsAreHeardWhereTheyAreDrawn)
 {
     const SignInLayout& layout = GetParam();
-    // One thread draws, a frame at most every frameInterval: the layout places what the
-    // sign-in shows only well after the sign-in's own events, as on a busy machine.
-    ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn(
-        layout.signIn.language,
-        {{"QSG_RENDER_LOOP", "basic"}, {"QT_QPA_UPDATE_IDLE_TIME", std::to_string(frameInterval.count())}}));
-    sizeWindow(layout.width, layout.height);
-    ASSERT_NO_FATAL_FAILURE(typeSignIn(layout.signIn));
-    const std::size_t signIn = heard().size();
-    press("Return");
-
-    const std::map<std::string, std::string> places = placesHeardAndDrawn(signIn);
-    ASSERT_EQ(places.size(), 3U) << "heard: " << ::testing::PrintToString(placesHeard(signIn))
-                                 << "\nreported: " << ::testing::PrintToString(placesOf(controls())) << "\n"
-                                 << placesHeardText() << log();
-    for (const auto& [name, place] : places) {
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-        std::istringstream(place) >> x >> y >> width >> height;
-        EXPECT_TRUE(width > 0 && height > 0) << name << " @ " << place;
+    startSlowlyDrawn();
+    if (HasFatalFailure()) {
+        return;
     }
-    const std::vector<std::string> focused = namesSince(signIn, focus);
-    EXPECT_TRUE(!focused.empty() && focused.back() == layout.openSite) << ::testing::PrintToString(focused);
+    const std::size_t signIn = heard().size();
+    signInByPassword();
+    if (HasFatalFailure()) {
+        return;
+    }
+    expectHeardWhereDrawn(signIn, {layout.signOut, layout.openSite, layout.host});
+    std::vector<Heard> focused;
+    const std::vector<Heard> lines = heard();
+    std::copy_if(lines.begin() + static_cast<std::ptrdiff_t>(signIn), lines.end(), std::back_inserter(focused), focus);
+    ASSERT_FALSE(focused.empty());
+    EXPECT_EQ(focused.back().name, layout.openSite);
+    EXPECT_NE(focused.back().place, "") << "the focus is heard with no place";
+    quit();
+}
+
+// The account pane entered while signed in, so the sync issue and the signed-out forms
+// are made hidden and stay hidden a while; a listener that asks what an object is at the
+// first event it hears of it finds them where they are drawn once a failed sync and a
+// sign-out show them.
+TEST_P(PasswordSignInListenedToTest, ControlsMadeHiddenAreHeardWhereTheyAreDrawnOnceShown)
+{
+    const SignInLayout& layout = GetParam();
+    startSlowlyDrawn();
+    if (HasFatalFailure()) {
+        return;
+    }
+    signInByPassword();
+    if (HasFatalFailure()) {
+        return;
+    }
+    ASSERT_TRUE(hears(0, "object:state-changed:focused", "1", layout.openSite)) << log();
+    // The account pane is made anew on the way back.
+    pressControl(layout.apps);
+    pressControl(layout.signIn.account);
+    tabTo(layout.reload);
+    if (HasFatalFailure()) {
+        return;
+    }
+    m_store.reply("GET", "/api/library", TestSupport::ScriptedReply{.status = 500, .body = "{}"});
+    std::size_t from = heard().size();
+    press("space");
+    expectHeardWhereDrawn(from, {layout.syncIssue, layout.tryAgain});
+
+    tabTo(layout.signOut);
+    if (HasFatalFailure()) {
+        return;
+    }
+    from = heard().size();
+    press("space");
+    expectHeardWhereDrawn(from, {layout.signIn.email, layout.signIn.password});
     quit();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PasswordSignInListenedToTest,
-    ::testing::Values(
-        SignInLayout{{"en", "Account", "Email", "Password"}, 720, 480, "Sign out", "Open the store site", "Host"},
-        SignInLayout{{"en", "Account", "Email", "Password"}, 1280, 800, "Sign out", "Open the store site", "Host"},
-        SignInLayout{{"ko", "계정", "이메일", "비밀번호"}, 720, 480, "로그아웃", "스토어 사이트 열기", "호스트"},
-        SignInLayout{{"ko", "계정", "이메일", "비밀번호"}, 1280, 800, "로그아웃", "스토어 사이트 열기", "호스트"}),
+    ::testing::Values(SignInLayout{{"en", "Account", "Email", "Password"}, 720, 480, "Apps", "Sign out",
+                                   "Open the store site", "Host", "Reload account, products and fleet status",
+                                   "Could not load your products", "Try again"},
+                      SignInLayout{{"en", "Account", "Email", "Password"}, 1280, 800, "Apps", "Sign out",
+                                   "Open the store site", "Host", "Reload account, products and fleet status",
+                                   "Could not load your products", "Try again"},
+                      SignInLayout{{"ko", "계정", "이메일", "비밀번호"}, 720, 480, "앱", "로그아웃", "스토어 사이트 열기",
+                                   "호스트", "계정, 제품, 플릿 상태 다시 불러오기", "제품 목록을 불러오지 못했습니다",
+                                   "다시 시도"},
+                      SignInLayout{{"ko", "계정", "이메일", "비밀번호"}, 1280, 800, "앱", "로그아웃", "스토어 사이트 열기",
+                                   "호스트", "계정, 제품, 플릿 상태 다시 불러오기", "제품 목록을 불러오지 못했습니다",
+                                   "다시 시도"}),
     [](const ::testing::TestParamInfo<SignInLayout>& info) {
         return std::string(info.param.signIn.language) + "_" + std::to_string(info.param.width) + "x"
                + std::to_string(info.param.height);

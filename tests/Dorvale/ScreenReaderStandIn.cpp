@@ -6,7 +6,10 @@
 // moves is also asked, first and at once as a magnifier that follows it asks, where it is
 // (x, y, width, height on the screen, four more fields), and its name. Other events'
 // sources (what is hidden, most of all) go unnamed, as asking for each would leave the
-// listener far behind a window being torn down. The
+// listener far behind a window being torn down. What interfaces an object has is asked
+// once, at the first event that names it, whatever the event, and kept for the object's
+// life, as clients built on the usual AT-SPI library do: an object first met without a
+// place (no Component interface) is never placed. The
 // first line, "ready", comes once the registry holds the registration, so an application
 // started after it sends its events here from its first window on.
 //
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 
@@ -31,6 +35,27 @@ std::FILE* heardLog = nullptr;
 bool startsWith(const char* text, const char* prefix)
 {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+/// Whether `object` has a place on the screen, as the application answered when an event
+/// first named it: the answer is kept, never asked again.
+bool placedWhenMet(AtspiAccessible* object)
+{
+    static std::map<std::string, bool> placed;
+    const AtspiObject* reference = ATSPI_OBJECT(object);
+    const std::string key = std::string(reference->app != nullptr ? reference->app->bus_name : "") + reference->path;
+    const auto known = placed.find(key);
+    if (known != placed.end()) {
+        return known->second;
+    }
+    // Answered from the object's interfaces, which are asked of the application.
+    AtspiComponent* asked = atspi_accessible_get_component_iface(object);
+    const bool component = asked != nullptr;
+    if (asked != nullptr) {
+        g_object_unref(asked);
+    }
+    placed.emplace(key, component);
+    return component;
 }
 
 /// The place on the screen the application reports for `object`, apart by tabs.
@@ -61,8 +86,9 @@ void heard(AtspiEvent* event, void* /*unused*/)
                            || startsWith(event->type, "object:state-changed:showing"))
                               ? event->detail1 == 1
                               : startsWith(event->type, "object:bounds-changed");
+    const bool placed = event->source != nullptr && placedWhenMet(event->source);
     // Asked first, at once, as a magnifier moves before anything is spoken.
-    if (event->source != nullptr && followed) {
+    if (placed && followed) {
         place = placeOf(event->source);
     }
     if (event->source != nullptr

@@ -1,6 +1,7 @@
 #include "Dorvale/DorvaleApp.h"
 #include "Dorvale/LaunchCheck.h"
 #include "Dorvale/QmlPlugins.h"
+#include "HiddenItemEvents.h"
 #include "TaskbarPresence.h"
 #include "TeardownAccessibilityGuard.h"
 
@@ -47,6 +48,8 @@ int main(int argc, char* argv[])
     QGuiApplication application(argc, argv);
     // A screen reader listening must not bring the window down as its pieces are destroyed.
     Dorvale::TeardownAccessibilityGuard::install();
+    // Nor meet a control while it is hidden, and so take it for one with no place.
+    Dorvale::HiddenItemEvents::install();
     QSocketNotifier terminationNotifier(terminationRequests, QSocketNotifier::Read);
     QObject::connect(&terminationNotifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
     Dorvale::DorvaleApp app(Dorvale::AppModelSetup{.home = PlatformKit::homeDirectory()});
