@@ -149,7 +149,9 @@ Item {
         target: catalogue.model
         function onIsBusyChanged() { Qt.callLater(catalogue.placeKeyboard) }
     }
-    // Delete acts when its question is answered: the answer says how.
+    // Delete acts when its question is answered: the answer says how. A no changes no
+    // product, and the question gives the keyboard back to the Delete that asked it: it
+    // is placed anew once the question has closed.
     Connections {
         target: catalogue.hub
         function onConfirmUninstallSoftwareChanged() {
@@ -157,6 +159,7 @@ Item {
             if (catalogue.hub.confirmUninstallSoftware === null && wanted !== null && wanted.action === "delete")
                 catalogue.keyboardReturn = Object.assign({}, wanted, {reason: catalogue.actingReason()})
         }
+        function onSoftwareDeleteDeclined() { Qt.callLater(catalogue.placeKeyboard) }
     }
 
     // The grid and the list each bring their own header, and with it their own layout
