@@ -288,12 +288,17 @@ Item {
                 FilterCheckBox {
                     objectName: "filterInstalledOnly"
                     text: catalogue.model.text("status.installed", catalogue.model.language)
+                    // Read apart from the product state and the sidebar's section of that word.
+                    Accessible.description: catalogue.model.text("software.filter_installed_a11y",
+                                                                 catalogue.model.language)
                     checked: catalogue.hub.showInstalledOnly
                     onToggled: catalogue.hub.showInstalledOnly = checked
                 }
                 FilterCheckBox {
                     objectName: "filterUpdateOnly"
                     text: catalogue.model.text("action.update", catalogue.model.language)
+                    // Read apart from the Update action and the sidebar's Updates section.
+                    Accessible.description: catalogue.model.text("software.filter_update_a11y", catalogue.model.language)
                     checked: catalogue.hub.showUpdateOnly
                     onToggled: catalogue.hub.showUpdateOnly = checked
                 }
