@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace Dorvale;
 using namespace DorvaleTest;
@@ -162,6 +163,93 @@ TEST_F(SheetHeardTest, EachTabsTextsAreInTheTreeAndTheChosenTabIsSelected)
             ASSERT_NE(heard, nullptr) << "left out of the tree";
             EXPECT_EQ(heard->text(QAccessible::Name), plain);
             EXPECT_FALSE(heard->text(QAccessible::Name).contains(u'<')) << "heard without markup";
+        }
+    }
+}
+
+// Controls whose visible word names something else too (the Apps pane's "Installed" and
+// "Update" filters, the sidebar's section and the Update action; Settings' "Enable All"
+// and "Disable All") are heard with what they act on, in English and Korean; the word
+// shown stays their name.
+TEST_F(HubHeardTest, FiltersAndSwitchesAreHeardWithWhatTheyActOn)
+{
+    serveInstallable(1);
+    struct Heard {
+        const char* control;
+        const char* name;
+        const char* description;
+    };
+    struct Case {
+        const char* language;
+        std::vector<Heard> hub;
+        std::vector<Heard> settings;
+    };
+    const Case cases[] = {
+        {"en",
+         {{"filterInstalledOnly", "Installed", "Show only the products that are installed"},
+          {"filterUpdateOnly", "Update", "Show only the products that have an update"}},
+         {{"policyEnableAll", "Enable All", "Turn automatic updates on for every fleet app listed"},
+          {"policyDisableAll", "Disable All", "Turn automatic updates off for every fleet app listed"}}},
+        {"ko",
+         {{"filterInstalledOnly", "설치됨", "설치된 제품만 보기"},
+          {"filterUpdateOnly", "업데이트", "업데이트가 있는 제품만 보기"}},
+         {{"policyEnableAll", "모두 켜기", "목록의 모든 함대 앱에 자동 업데이트 켜기"},
+          {"policyDisableAll", "모두 끄기", "목록의 모든 함대 앱에 자동 업데이트 끄기"}}},
+    };
+    const auto expectHeard = [](QQuickWindow& window, QQuickItem* control, const Heard& heard) {
+        SCOPED_TRACE(heard.control);
+        ASSERT_NE(control, nullptr);
+        QAccessibleInterface* face = heardInTree(window, control);
+        ASSERT_NE(face, nullptr) << "left out of the tree";
+        EXPECT_EQ(face->text(QAccessible::Name).toStdString(), heard.name);
+        EXPECT_EQ(face->text(QAccessible::Description).toStdString(), heard.description);
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.language);
+        DorvaleApp app(setup());
+        QQuickWindow* window = openSignedInHub(app, 1280, 800, test.language);
+        ASSERT_NE(window, nullptr);
+        for (const Heard& heard : test.hub) {
+            expectHeard(*window, item(*window, heard.control), heard);
+        }
+        press(*window, Qt::Key_Comma, Qt::ControlModifier);
+        QQuickWindow* settings = app.settingsWindow();
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return settings->isVisible(); }));
+        QmlHarness::settle();
+        for (const Heard& heard : test.settings) {
+            expectHeard(*settings, qobject_cast<QQuickItem*>(QmlHarness::find(*settings, heard.control)), heard);
+        }
+    }
+}
+
+// A gallery picture is heard by its caption, else by its path as the store names it,
+// and in either case with what it is and what it does: which picture of how many, and
+// that it opens large. In the strip and in the gallery tab's grid, in English and Korean.
+TEST_F(SheetHeardTest, EachGalleryPictureIsHeardWithWhatItIsAndDoes)
+{
+    struct Case {
+        const char* language;
+        QString description;  ///< of the third picture, which has no caption
+    };
+    ASSERT_NE(openSheet(42), nullptr);
+    for (const Case& test : {Case{"en", "Gallery picture 3 of 3: opens it large"},
+                             Case{"ko", "갤러리 사진 3장 중 3번째: 크게 엽니다"}}) {
+        SCOPED_TRACE(test.language);
+        ASSERT_TRUE(m_model.setLanguage(test.language));
+        QmlHarness::settle();
+        for (const char* place : {"detailStripItem-", "detailGridItem-"}) {
+            SCOPED_TRACE(place);
+            clickOn(QString::fromLatin1(place) == "detailGridItem-" ? QStringLiteral("detailTab-gallery")
+                                                                    : QStringLiteral("detailTab-overview"));
+            QAccessibleInterface* heard = heardInTree(*m_window, shown(QString::fromLatin1(place) + "2"));
+            ASSERT_NE(heard, nullptr) << "left out of the tree";
+            EXPECT_EQ(heard->text(QAccessible::Name), "shots/missing.png");
+            EXPECT_EQ(heard->text(QAccessible::Description), test.description);
+            QAccessibleInterface* first = heardInTree(*m_window, shown(QString::fromLatin1(place) + "0"));
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(first->text(QAccessible::Name), "The ledger");
+            EXPECT_TRUE(first->text(QAccessible::Description).contains(u'1')) << first->text(QAccessible::Description).toStdString();
         }
     }
 }

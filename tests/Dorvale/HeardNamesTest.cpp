@@ -15,11 +15,15 @@
 
 #include <QQuickItem>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace Dorvale;
@@ -177,6 +181,68 @@ TEST_F(HeardNamesTest, EachActionTellsEachNewStatusLineOnce)
             EXPECT_TRUE(event.object == strip || !step.lines.contains(event.name))
                 << event.name.toStdString() << " told by " << event.object->objectName().toStdString();
         }
+    }
+}
+
+// A support folder another user owns: the strip says why in one line, in the window's
+// language, told once, however many panes are shown by clicks and keys afterwards; no
+// other wording of the refusal is told anywhere in the window.
+TEST_F(HeardNamesTest, ARefusedSupportFolderIsToldOnceInOneLineInTheWindowsLanguage)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
+    const std::string support = m_home.file("Library/Application Support/Varn");
+    std::filesystem::create_directories(support);
+    ASSERT_EQ(::chown(support.c_str(), 4242, 4242), 0);
+    struct Case {
+        const char* language;
+        QString line;
+    };
+    const Case cases[] = {
+        {"en", QString::fromStdString("✗ Refusing " + support + ": another user owns it")},
+        {"ko", QString::fromStdString("✗ " + support + " 폴더를 거부합니다: 다른 사용자가 소유하고 있습니다")},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.language);
+        {
+            // The language chosen beforehand, as a person's earlier session left it.
+            DorvaleApp before(setup());
+            ASSERT_TRUE(before.model().setLanguage(test.language));
+        }
+        DorvaleApp app(setup());
+        AppModel& model = app.model();
+        EXPECT_EQ(model.lastActionLog(), test.line) << "said as the model starts";
+        QSignalSpy changed(&model, &AppModel::statusLineChanged);
+        QSignalSpy repeated(&model, &AppModel::statusLineRepeated);
+        const HeardEvents told;
+        QQuickWindow* window = openHub(app, 720, 480, test.language);
+        ASSERT_NE(window, nullptr);
+        QQuickItem* strip = item(*window, "statusLine");
+        ASSERT_NE(strip, nullptr);
+        for (const char* section : {"sidebar-account", "sidebar-updates", "sidebar-apps"}) {
+            SCOPED_TRACE(section);
+            clickOn(*window, item(*window, section));
+            settleHub(model);
+            EXPECT_EQ(model.lastActionLog(), test.line);
+        }
+        // And by keys: down the sidebar from the selected section, then back up.
+        item(*window, "sidebar-apps")->forceActiveFocus(Qt::TabFocusReason);
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+            press(*window, key);
+            settleHub(model);
+        }
+        EXPECT_EQ(model.lastActionLog(), test.line);
+        EXPECT_EQ(model.statusLine(), test.line);
+        EXPECT_EQ(changed.count() + repeated.count(), 0) << "told again";
+        for (const HeardEvents::Event& event : told.events(QAccessible::NameChanged)) {
+            const bool line = event.name.startsWith(QStringLiteral("✗")) && event.name.contains(QString::fromStdString(support));
+            EXPECT_TRUE(!line || (event.object == strip && event.name == test.line))
+                << event.name.toStdString() << " told by " << event.object->objectName().toStdString();
+            EXPECT_TRUE(test.language == std::string("en") || !event.name.contains(QStringLiteral("Refusing")))
+                << event.name.toStdString() << " told by " << event.object->objectName().toStdString();
+        }
+        EXPECT_LE(told.namesAnnounced(strip).count(test.line), 1);
     }
 }
 

@@ -539,14 +539,6 @@ TEST_F(HubWindowInputTest, TheSheetsOwnWindowHandsTheKeyboardBackToTheHub)
 TEST_F(HubWindowInputTest, CtrlQQuitsFromEveryWindow)
 {
     serveInstallable(1);
-    const auto ownWindow = [](const char* name) -> QQuickWindow* {
-        for (QWindow* shown : QGuiApplication::topLevelWindows()) {
-            if (shown->objectName() == QLatin1String(name) && shown->isVisible()) {
-                return qobject_cast<QQuickWindow*>(shown);
-            }
-        }
-        return nullptr;
-    };
     const struct {
         const char* window;
         QSize hubSize;
@@ -574,7 +566,7 @@ TEST_F(HubWindowInputTest, CtrlQQuitsFromEveryWindow)
             QmlHarness::show(*settings);
             settings->requestActivate();
         }
-        QQuickWindow* window = ownWindow(c.window);
+        QQuickWindow* window = shownWindow(c.window);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QmlHarness::waitFor([&] { return QGuiApplication::focusWindow() == window; }));
 

@@ -273,12 +273,10 @@ TEST_F(HubWindowTest, ARefusedSupportFolderIsNamedInTheStatusLineAndNothingIsLoa
     QQuickWindow* window = openWindow(app);
     ASSERT_NE(window, nullptr);
 
-    // Said at once; a library load that ends on the same refusal, without asking the
-    // store, may say it again as the store's line.
-    const std::string line = QmlHarness::text(*window, "lastActionLog").toStdString();
-    EXPECT_TRUE(line == "✗ Refusing " + support + ": another user owns it"
-                || line == "✗ store Refusing " + support + ": another user owns it")
-        << line;
+    // Said at once, in the tool's words; a library load that ends on the same refusal,
+    // without asking the store, leaves that one line.
+    EXPECT_EQ(QmlHarness::text(*window, "lastActionLog").toStdString(),
+              "✗ Refusing " + support + ": another user owns it");
     for (QQuickItem* grid : items(*window, "softwareGrid")) {
         EXPECT_EQ(grid->property("count").toInt(), 0);
     }

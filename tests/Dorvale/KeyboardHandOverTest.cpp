@@ -6,13 +6,17 @@
 #include "WindowInputFixture.h"
 #include "WindowLayout.h"
 
+#include "HeardEvents.h"
 #include "HubFixture.h"
 #include "QmlHarness.h"
 
+#include <QGuiApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -367,6 +371,110 @@ TEST_P(KeyboardHandOverTest, UpAndDownMoveBetweenTheListsRows)
         press(*window, step.key);
         EXPECT_EQ(entryWithKeyboard(*window, "row-"), step.row);
         EXPECT_TRUE(drawn(window->activeFocusItem()));
+    }
+}
+
+// A Delete from a list row that deletes nothing, answered by keys (Cancel, Escape): the
+// keyboard goes to a harmless control of that row, ringed, never back to its Delete, so
+// the next Return does not ask again.
+TEST_P(KeyboardHandOverTest, ADeleteThatDeletesNothingLeavesTheKeyboardOnAHarmlessControl)
+{
+    serveInstallable(2);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = openWithBothInstalled(app);
+    ASSERT_NE(window, nullptr);
+    clickOn(*window, item(*window, "viewModeList"));
+    settleHub(model);
+    for (const Qt::Key answer : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(answer == Qt::Key_Return ? "Cancel" : "Escape");
+        part(*window, "row-1", "row-delete")->forceActiveFocus(Qt::TabFocusReason);
+        press(*window, Qt::Key_Return);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return focusName(*window) == "deleteAppCancel"; }));
+        press(*window, answer);
+        settleHub(model);
+        ASSERT_FALSE(HubFixture::shows(*window, "deleteAppConfirm"));
+        const auto harmless = [&] {
+            const QQuickItem* focused = window->activeFocusItem();
+            return focused != nullptr && focused != part(*window, "row-1", "row-delete") && drawn(focused)
+                   && focused->property("visualFocus").toBool()
+                   && entryWithKeyboard(*window, "row-") == QStringLiteral("row-1");
+        };
+        EXPECT_TRUE(QmlHarness::waitFor(harmless)) << "the keyboard is on " << focusName(*window).toStdString();
+        EXPECT_EQ(HubFixture::keeperMisjudgements(*window, model).join("\n").toStdString(), "");
+        // The next Return acts on that harmless control: no question comes back.
+        SCOPED_TRACE(focusName(*window).toStdString());
+        press(*window, Qt::Key_Return);
+        settleHub(model);
+        EXPECT_FALSE(HubFixture::shows(*window, "deleteAppConfirm"));
+        window->requestActivate();
+        QmlHarness::settle();
+    }
+    EXPECT_NE(part(*window, "row-1", "row-delete"), nullptr) << "nothing was deleted";
+}
+
+// The sheet's own window (in the smallest hub) and Settings each open with the keyboard on
+// their first control, ringed, and a listening reader is told which control it is.
+TEST_P(KeyboardHandOverTest, EachNewWindowOpensWithTheKeyboardOnItsFirstControl)
+{
+    serveInstallable(1);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* hub = openInLayout(app);
+    ASSERT_NE(hub, nullptr);
+    hub->requestActivate();
+    QmlHarness::settle();
+    const struct {
+        const char* window;
+        std::function<void()> open;
+        QStringList first;  ///< the window's first control as it opens
+        bool listened;
+    } cases[] = {
+        // The sheet's first control is its Close button while it loads, Install once loaded.
+        {"productDetailWindow",
+         [&] {
+             item(*hub, "card-1")->forceActiveFocus(Qt::TabFocusReason);
+             press(*hub, Qt::Key_Return);
+         },
+         {"detailCloseButton", "detailAction-install"},
+         true},
+        {"settingsWindow", [&] { press(*hub, Qt::Key_Comma, Qt::ControlModifier); }, {"languagePicker"}, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.window);
+        // Heard in the sheet's window; Settings is not listened to, as Qt 6.4 loses memory
+        // for checkable controls that Settings makes while a reader listens.
+        std::optional<HeardEvents> told;
+        if (test.listened) {
+            told.emplace();
+        }
+        test.open();
+        QQuickWindow* opened = nullptr;
+        ASSERT_TRUE(QmlHarness::waitFor([&] {
+            opened = shownWindow(test.window);
+            return opened != nullptr && QGuiApplication::focusWindow() == opened;
+        }));
+        settleHub(model);
+        const auto onAControl = [&] {
+            const QQuickItem* focused = opened->activeFocusItem();
+            return focused != nullptr && focused != opened->contentItem() && drawn(focused)
+                   && focused->property("visualFocus").toBool()
+                   && focused->property("activeFocusOnTab").toBool();
+        };
+        ASSERT_TRUE(QmlHarness::waitFor(onAControl)) << "the keyboard is on " << focusName(*opened).toStdString();
+        QQuickItem* first = opened->activeFocusItem();
+        EXPECT_TRUE(test.first.contains(focusName(*opened))) << focusName(*opened).toStdString();
+        if (told) {
+            bool heard = false;
+            for (const HeardEvents::Event& event : told->events(QAccessible::Focus)) {
+                heard = heard || event.object == first;
+            }
+            EXPECT_TRUE(heard) << "no focus event for " << focusName(*opened).toStdString();
+        }
+        if (opened->objectName() == "productDetailWindow") {
+            press(*opened, Qt::Key_Escape);
+            ASSERT_TRUE(QmlHarness::waitFor([&] { return shownWindow(test.window) == nullptr; }));
+        }
     }
 }
 

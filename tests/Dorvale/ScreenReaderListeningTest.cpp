@@ -570,7 +570,9 @@ INSTANTIATE_TEST_SUITE_P(
                           [](ListeningFixture& test) {
                               test.press("ctrl+comma");
                               test.focusWindow("Settings");
-                              test.tabTo("Language");
+                              // Settings opens with the keyboard on its first control.
+                              ASSERT_TRUE(QmlHarness::waitFor([&] { return test.lastFocused() == "Language"; }))
+                                  << test.lastFocused();
                               test.openAndDismiss("English");
                               test.press("ctrl+w");
                               test.waitWindowGone("Settings");
@@ -606,7 +608,8 @@ TEST_F(HubListenedToTest, EachLineIsHeardOnceAndEachControlWhereAndWhatItIs)
     }
     press("ctrl+comma");
     focusWindow("Settings");
-    tabTo("Language");
+    // Settings opens with the keyboard on its first control.
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return lastFocused() == "Language"; })) << lastFocused();
     std::size_t from = heard().size();
     press("space");
     ASSERT_TRUE(hears(from, "object:property-change:accessible-name", "0", "English")) << log();

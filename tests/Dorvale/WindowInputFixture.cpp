@@ -5,6 +5,7 @@
 
 #include "DeviceSignInKit/DeviceAccountManager.h"
 
+#include <QGuiApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,16 @@ QQuickWindow* WindowInputFixture::openSignedInHub(Dorvale::DorvaleApp& app, int 
         QmlHarness::settle();
     }
     return window;
+}
+
+QQuickWindow* WindowInputFixture::shownWindow(const char* objectName)
+{
+    for (QWindow* shown : QGuiApplication::topLevelWindows()) {
+        if (shown->objectName() == QLatin1String(objectName) && shown->isVisible()) {
+            return qobject_cast<QQuickWindow*>(shown);
+        }
+    }
+    return nullptr;
 }
 
 void WindowInputFixture::clickOn(QQuickWindow& window, QQuickItem* item, QPointF at)

@@ -44,6 +44,8 @@ protected:
     [[nodiscard]] static QQuickItem* part(QQuickWindow& window, const QString& entry, const QString& name);
     /// Whether the item and everything holding it are shown.
     [[nodiscard]] static bool drawn(const QQuickItem* item);
+    /// The shown top-level window of that object name (the sheet's own window, Settings), or null.
+    [[nodiscard]] static QQuickWindow* shownWindow(const char* objectName);
     /// The focused item's name, or the nearest named item holding it.
     [[nodiscard]] static QString focusName(QQuickWindow& window);
     /// Presses Tab (Shift+Tab backwards) until the focus comes back to where it began or

@@ -386,6 +386,10 @@ TEST(FileSystemTest, OwnFoldersAreReachedOnlyThroughWhatNoOtherUserCanChange)
                 EXPECT_NE(line.find(*testCase.refusal), std::string::npos) << line;
                 EXPECT_EQ(line.find('\n'), std::string::npos) << line;
                 EXPECT_EQ(error.kind(), FileError::Kind::refused);
+                // The same facts apart, for saying them in another language.
+                ASSERT_NE(error.refusal(), nullptr);
+                EXPECT_EQ(error.refusal()->path, used);
+                EXPECT_EQ(FileError(*error.refusal()).what(), line);
             }
         }
         EXPECT_FALSE(fs::exists(above + "/Varn"));

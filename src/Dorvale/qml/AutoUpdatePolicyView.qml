@@ -47,6 +47,9 @@ ColumnLayout {
         Button {
             objectName: "policyEnableAll"
             text: view.model.text("policy.enable_all", view.model.language)
+            // The title alone does not say what it switches.
+            Accessible.name: text
+            Accessible.description: view.model.text("policy.enable_all_a11y", view.model.language)
             onClicked: policy.setAll(true)
 
             FocusMark {}
@@ -54,6 +57,8 @@ ColumnLayout {
         Button {
             objectName: "policyDisableAll"
             text: view.model.text("policy.disable_all", view.model.language)
+            Accessible.name: text
+            Accessible.description: view.model.text("policy.disable_all_a11y", view.model.language)
             onClicked: policy.setAll(false)
 
             FocusMark {}

@@ -20,6 +20,8 @@ ApplicationWindow {
     property string storeFilter: ""
     property string fleetFilter: ""
     property var confirmUninstallSoftware: null
+    /// The question of confirmUninstallSoftware was answered no.
+    signal softwareDeleteDeclined()
     property var confirmUninstallFleet: null
     property var detailProductId: null
     property bool showInstallableOnly: true
@@ -453,6 +455,8 @@ ApplicationWindow {
         focus: true
         title: window.model.text("hub.delete_app", window.model.language)
         onClosed: window.confirmUninstallSoftware = null
+        // Cancel or Escape.
+        onRejected: window.softwareDeleteDeclined()
         // The keyboard starts on the safe answer each time, ringed, whichever was used last.
         onOpened: deleteAppCancel.forceActiveFocus(Qt.TabFocusReason)
 
@@ -599,8 +603,12 @@ ApplicationWindow {
             requestActivate()
         }
         onVisibleChanged: {
-            if (visible)
+            if (visible) {
+                // The keyboard starts on the sheet's first control, so a reader hears
+                // where it is and the first key acts there.
+                Qt.callLater(detailFirstControl.handOver, Qt.TabFocusReason)
                 return
+            }
             // The keyboard goes back to the hub, as a window manager that does not
             // return focus to a transient's parent would otherwise leave it nowhere.
             window.requestActivate()
@@ -617,6 +625,10 @@ ApplicationWindow {
         Shortcut {
             sequence: quitAction.shortcut
             onActivated: quitAction.trigger()
+        }
+        KeyboardKeeper {
+            id: detailFirstControl
+            area: detailWindow.contentItem
         }
         Loader {
             id: detailWindowLoader

@@ -35,6 +35,8 @@ ScrollView {
                 objectName: "detailStripItem-" + index
                 hoverEnabled: true
                 Accessible.name: modelData.title
+                // The name may be only the picture's file path: this says what it is and does.
+                Accessible.description: modelData.description
                 onClicked: strip.chosen(modelData)
                 FocusMark {}
 

@@ -68,6 +68,8 @@ ColumnLayout {
                 objectName: "detailGridItem-" + index
                 width: tab.tileWidth
                 Accessible.name: modelData.title
+                // The name may be only the picture's file path: this says what it is and does.
+                Accessible.description: modelData.description
                 onClicked: tab.sheet.selectedGallery = modelData
 
                 contentItem: Column {

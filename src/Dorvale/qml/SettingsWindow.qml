@@ -55,7 +55,18 @@ ApplicationWindow {
     minimumWidth: 400
     minimumHeight: 280
     title: window.tr("settings.window_title")
-    onVisibleChanged: if (visible) window.rootDraft = window.model.monorepoRootPath
+    onVisibleChanged: {
+        if (!visible)
+            return
+        window.rootDraft = window.model.monorepoRootPath
+        // The keyboard starts on the first control, so a reader hears where it is and the
+        // first key acts there; once the window is laid out.
+        Qt.callLater(firstControl.handOver, Qt.TabFocusReason)
+    }
+    KeyboardKeeper {
+        id: firstControl
+        area: window.contentItem
+    }
 
     SettingsEnvironment {
         id: environment

@@ -149,7 +149,9 @@ Item {
         target: catalogue.model
         function onIsBusyChanged() { Qt.callLater(catalogue.placeKeyboard) }
     }
-    // Delete acts when its question is answered: the answer says how.
+    // Delete acts when its question is answered: the answer says how. A no changes no
+    // product, and the question gives the keyboard back to the Delete that asked it: it
+    // is placed anew once the question has closed.
     Connections {
         target: catalogue.hub
         function onConfirmUninstallSoftwareChanged() {
@@ -157,6 +159,7 @@ Item {
             if (catalogue.hub.confirmUninstallSoftware === null && wanted !== null && wanted.action === "delete")
                 catalogue.keyboardReturn = Object.assign({}, wanted, {reason: catalogue.actingReason()})
         }
+        function onSoftwareDeleteDeclined() { Qt.callLater(catalogue.placeKeyboard) }
     }
 
     // The grid and the list each bring their own header, and with it their own layout
@@ -285,12 +288,17 @@ Item {
                 FilterCheckBox {
                     objectName: "filterInstalledOnly"
                     text: catalogue.model.text("status.installed", catalogue.model.language)
+                    // Read apart from the product state and the sidebar's section of that word.
+                    Accessible.description: catalogue.model.text("software.filter_installed_a11y",
+                                                                 catalogue.model.language)
                     checked: catalogue.hub.showInstalledOnly
                     onToggled: catalogue.hub.showInstalledOnly = checked
                 }
                 FilterCheckBox {
                     objectName: "filterUpdateOnly"
                     text: catalogue.model.text("action.update", catalogue.model.language)
+                    // Read apart from the Update action and the sidebar's Updates section.
+                    Accessible.description: catalogue.model.text("software.filter_update_a11y", catalogue.model.language)
                     checked: catalogue.hub.showUpdateOnly
                     onToggled: catalogue.hub.showUpdateOnly = checked
                 }

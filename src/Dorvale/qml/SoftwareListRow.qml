@@ -19,12 +19,22 @@ Item {
 
     // The keyboard to the button for `action`, else to the first of the product's own
     // buttons, what took its place, else to its details; no action: to its details.
+    // Never to Delete: after a Delete that deleted nothing (Cancel, a refusal) a key
+    // pressed next must not ask again, so the first harmless button takes it.
     function takeKeyboard(action, reason) {
-        let target = action !== "" && rowButtonRepeater.count > 0 ? rowButtonRepeater.itemAt(0) : detailsButton
+        let target = null
+        let first = null
         for (let index = 0; index < rowButtonRepeater.count; ++index) {
-            if (rowButtonRepeater.itemAt(index).modelData === action)
-                target = rowButtonRepeater.itemAt(index)
+            const button = rowButtonRepeater.itemAt(index)
+            if (button.DialogButtonBox.buttonRole === DialogButtonBox.DestructiveRole)
+                continue
+            if (first === null)
+                first = button
+            if (button.modelData === action)
+                target = button
         }
+        if (target === null)
+            target = action !== "" && first !== null ? first : detailsButton
         target.forceActiveFocus(reason)
     }
 

@@ -4,10 +4,12 @@
 #include "CommandKit/CommandKitSync.h"
 #include "DorvaleCore/DorvaleDeveloperGate.h"
 #include "DorvaleCore/StateMirrorAdoption.h"
+#include "DorvaleViewRules/Refusal.h"
 #include "LocalizationKit/CLILocalization.h"
 #include "LocalizationKit/ResourceBundle.h"
 
 #include "PlatformKit/Environment.h"
+#include "PlatformKit/FileSystem.h"
 
 #include <QDeadlineTimer>
 #include <QMetaObject>
@@ -92,7 +94,7 @@ AppModel::AppModel(AppModelSetup setup, QObject* parent)
     connectAccountPane();
     m_longWorkers.setMaxThreadCount(threadCount(m_setup.longWorkerThreads));
     m_quickWorkers.setMaxThreadCount(threadCount(m_setup.quickWorkerThreads));
-    if (const std::optional<std::string>& refusal = m_service->supportRefusal()) {
+    if (const std::optional<std::string> refusal = supportRefusalText()) {
         // Nothing of the store's works on a refused support folder: the status line says why.
         setLastActionLog(QStringLiteral("✗ ") + qText(*refusal));
         return;
@@ -125,11 +127,36 @@ int AppModel::workerThreads(Lane lane) const
     return (lane == Lane::long_ ? m_longWorkers : m_quickWorkers).maxThreadCount();
 }
 
+std::optional<std::string> AppModel::supportRefusalText() const
+{
+    const std::optional<PlatformKit::FileError::Refusal>& refusal = m_service->supportRefusalReason();
+    if (!refusal) {
+        return m_service->supportRefusal();
+    }
+    const DorvaleViewRules::TextLookup lookup = [this](const std::string& key) {
+        return text(QString::fromStdString(key)).toStdString();
+    };
+    return DorvaleViewRules::Refusal::text(*refusal, lookup);
+}
+
 void AppModel::setLastActionLog(const QString& line)
 {
     // The line often carries a store's or the disk's text (an error body, an entry
     // name, a link target): the strip shows it by the one-line rule.
-    const QString shown = oneLineText(line);
+    QString shown = oneLineText(line);
+    // A refused support folder stops the start-up load, each pane's load and any action
+    // alike, each with the core's English text (and the list load with its "store "
+    // prefix): all of them end on the one refusal line in the window's language, which
+    // is not said again while it stands.
+    if (const std::optional<std::string>& refusal = m_service->supportRefusal()) {
+        const QString core = oneLineText(*refusal);
+        if (shown == QStringLiteral("✗ ") + core || shown == QStringLiteral("✗ store ") + core) {
+            shown = oneLineText(QStringLiteral("✗ ") + qText(supportRefusalText().value_or(*refusal)));
+            if (shown == m_lastActionLog) {
+                return;
+            }
+        }
+    }
     if (shown != m_lastActionLog) {
         m_lastActionLog = shown;
         Q_EMIT lastActionLogChanged();
@@ -378,7 +405,9 @@ void AppModel::applyProducts(std::uint64_t ticket, ProductOutcome&& outcome)
             loadHeroesForVisible();
         } else {
             const std::string& message = std::get<std::string>(outcome);
-            setSoftwareError(message);
+            // The panes show a refused support folder in the window's language, as the strip does.
+            const std::optional<std::string>& refusal = m_service->supportRefusal();
+            setSoftwareError(refusal && message == *refusal ? supportRefusalText() : message);
             setLastActionLog(QStringLiteral("✗ store ") + qText(message));
         }
     }

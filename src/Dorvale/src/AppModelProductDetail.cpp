@@ -302,6 +302,8 @@ QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::Softwar
             {QStringLiteral("stripCaption"), Detail::stripShowsCaption(item)},
             {QStringLiteral("gridCaption"), Detail::gridShowsCaption(item)},
             {QStringLiteral("source"), source},
+            {QStringLiteral("description"), formatText(QStringLiteral("detail.gallery_item_a11y"),
+                                                       {std::to_string(index + 1), std::to_string(galleryCount)})},
         });
     }
     QString galleryHero;

@@ -128,6 +128,9 @@ DorvaleService::DorvaleService(std::string home, Parts parts)
                 // Another user could have put anything there: no store is built on it, so
                 // nothing in it is read and no vault or store is asked for what it names.
                 m_supportRefusal = PlatformKit::visibleControlCharactersOnOneLine(error.what());
+                if (const PlatformKit::FileError::Refusal* why = error.refusal()) {
+                    m_supportRefusalReason = *why;
+                }
             }
         }
     }

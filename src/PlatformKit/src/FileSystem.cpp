@@ -364,19 +364,17 @@ void judgeReached(const std::string& path, const OwnFolderWalk::Reached& reached
         // every use, and left as the user set it for them to change.
         if (const std::optional<std::string> remedy
             = WriteAccess::remedyForOthersWrite(reached.folder.get(), info, path)) {
-            throw FileError("Refusing " + path + ": others can write to it (" + *remedy + ")",
-                            FileError::Kind::refused);
+            throw FileError({FileError::Refusal::Reason::othersWrite, path, {}, *remedy});
         }
         return;
     }
     if (WriteAccess::remedyForOthersWrite(reached.folder.get(), info, path)) {
-        throw FileError("Refusing " + path + ": another user owns it and others can write to it",
-                        FileError::Kind::refused);
+        throw FileError({FileError::Refusal::Reason::otherOwnerOthersWrite, path, {}, {}});
     }
     // Only root's folder may be shared: a program in another user's folder is never
     // started, so nothing is put there either.
     if (reached.throughLink || otherOwner == OtherOwner::refused || info.st_uid != 0) {
-        throw FileError("Refusing " + path + ": another user owns it", FileError::Kind::refused);
+        throw FileError({FileError::Refusal::Reason::otherOwner, path, {}, {}});
     }
 }
 
@@ -414,11 +412,10 @@ void PlatformKit::requireClosedToOthers(const std::string& path, const std::stri
                 throwFileError("Cannot inspect", current, errno);
             }
         } else if (info.st_uid != ::geteuid() && info.st_uid != 0) {
-            throw FileError("Refusing " + path + ": another user owns " + current, FileError::Kind::refused);
+            throw FileError({FileError::Refusal::Reason::otherOwnerOnTheWay, path, current, {}});
         } else if (!S_ISLNK(info.st_mode)) {  // a link's own mode means nothing
             if (const std::optional<std::string> remedy = WriteAccess::remedyForOthersWrite(item.get(), info, current)) {
-                throw FileError("Refusing " + path + ": others can write to " + current + " (" + *remedy + ")",
-                                FileError::Kind::refused);
+                throw FileError({FileError::Refusal::Reason::othersWriteOnTheWay, path, current, *remedy});
             }
         }
         if (!isStrictlyInside(current, top)) {
@@ -476,6 +473,47 @@ bool PlatformKit::isExecutableFile(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+namespace {
+
+std::string refusalText(const FileError::Refusal& refusal)
+{
+    const std::string& culprit = refusal.culprit;
+    std::string reason;
+    switch (refusal.reason) {
+    case FileError::Refusal::Reason::otherOwner:
+        reason = "another user owns it";
+        break;
+    case FileError::Refusal::Reason::otherOwnerOthersWrite:
+        reason = "another user owns it and others can write to it";
+        break;
+    case FileError::Refusal::Reason::othersWrite:
+        reason = "others can write to it (" + refusal.remedy + ")";
+        break;
+    case FileError::Refusal::Reason::otherOwnerOnTheWay:
+        reason = "another user owns " + culprit;
+        break;
+    case FileError::Refusal::Reason::otherOwnersLink:
+        reason = "another user owns the link " + culprit;
+        break;
+    case FileError::Refusal::Reason::othersWriteOnTheWay:
+        reason = "others can write to " + culprit + " (" + refusal.remedy + ")";
+        break;
+    case FileError::Refusal::Reason::replacedAsMade:
+        reason = "another user replaced " + culprit + " as it was made";
+        break;
+    }
+    return "Refusing " + refusal.path + ": " + reason;
+}
+
+}  // namespace
+
+FileError::FileError(Refusal refusal)
+    : std::runtime_error(refusalText(refusal))
+    , m_kind(Kind::refused)
+    , m_refusal(std::make_shared<const Refusal>(std::move(refusal)))
+{
 }
 
 FileError::Kind FileError::kindForErrno(int error) noexcept

@@ -56,11 +56,6 @@ bool isProperAncestor(const std::string& folder, const std::string& of)
     return of.size() > prefix.size() && of.starts_with(prefix);
 }
 
-FileError refusal(const std::string& path, const std::string& reason)
-{
-    return FileError("Refusing " + path + ": " + reason, FileError::Kind::refused);
-}
-
 bool isOursOrRoots(uid_t owner)
 {
     return owner == ::geteuid() || owner == 0;
@@ -119,7 +114,8 @@ public:
             }
             if (S_ISLNK(entry.st_mode)) {
                 if (!isOursOrRoots(entry.st_uid)) {
-                    throw refusal(m_path, "another user owns the link " + appendingPathComponent(m_resolved, name));
+                    throw FileError({FileError::Refusal::Reason::otherOwnersLink, m_path,
+                                     appendingPathComponent(m_resolved, name), {}});
                 }
                 if (++links > maximumLinks) {
                     throwFileError("Cannot follow the link", m_path, ELOOP);
@@ -164,11 +160,11 @@ private:
             return;
         }
         if (!isOursOrRoots(m_info.st_uid)) {
-            throw refusal(m_path, "another user owns " + m_resolved);
+            throw FileError({FileError::Refusal::Reason::otherOwnerOnTheWay, m_path, m_resolved, {}});
         }
         if (const std::optional<std::string> remedy
             = WriteAccess::remedyForOthersWrite(m_folder.get(), m_info, m_resolved)) {
-            throw refusal(m_path, "others can write to " + m_resolved + " (" + *remedy + ")");
+            throw FileError({FileError::Refusal::Reason::othersWriteOnTheWay, m_path, m_resolved, *remedy});
         }
     }
 
@@ -205,7 +201,7 @@ private:
         }
         descend(name, O_RDONLY);
         if (m_info.st_uid != ::geteuid()) {
-            throw refusal(m_path, "another user replaced " + m_resolved + " as it was made");
+            throw FileError({FileError::Refusal::Reason::replacedAsMade, m_path, m_resolved, {}});
         }
         // Exactly the mode, whatever the umask took off.
         if ((m_info.st_mode & 07777) != mode && ::fchmod(m_folder.get(), mode) != 0) {

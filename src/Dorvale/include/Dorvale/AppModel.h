@@ -478,6 +478,9 @@ private:
     /// Shows the busy text or the last line once both are set: the strip passes through
     /// no state between them, so each line it shows is told once.
     void showStatusLine();
+    /// Why the support folder is refused ("Refusing …"), in the window's language, when it
+    /// is; every step that meets the refusal ends on this one text.
+    [[nodiscard]] std::optional<std::string> supportRefusalText() const;
     /// Queues `step` on the GUI thread.
     void post(std::function<void()> step);
     /// Runs `job` on the lane's workers; a throw lands in the log line.

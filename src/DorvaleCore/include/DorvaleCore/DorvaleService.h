@@ -14,6 +14,7 @@
 
 #include "KeychainKit/KeychainBackend.h"
 
+#include "PlatformKit/FileSystem.h"
 #include "PlatformKit/UserDefaults.h"
 #include "PlatformKit/Workspace.h"
 
@@ -87,6 +88,11 @@ public:
     [[nodiscard]] SoftwareLibraryService& software() const;
     /// The line software() throws, when the support folder is refused.
     [[nodiscard]] const std::optional<std::string>& supportRefusal() const { return m_supportRefusal; }
+    /// Why the support folder was refused, for saying it in the user's language.
+    [[nodiscard]] const std::optional<PlatformKit::FileError::Refusal>& supportRefusalReason() const
+    {
+        return m_supportRefusalReason;
+    }
     [[nodiscard]] AppLifecycleService& lifecycle() const { return *m_lifecycle; }
     [[nodiscard]] const LibraryCatalog& catalog() const { return m_catalog; }
     [[nodiscard]] const PathExists& pathExists() const { return m_pathExists; }
@@ -143,6 +149,7 @@ private:
     ProcessRunner m_processRunner;
     SoftwareLibraryService* m_software = nullptr;
     std::optional<std::string> m_supportRefusal;  ///< why no library service was built
+    std::optional<PlatformKit::FileError::Refusal> m_supportRefusalReason;
     AppLifecycleService* m_lifecycle = nullptr;
     PlatformKit::Workspace* m_workspace = nullptr;
     KeychainKit::KeychainBackend* m_keychain = nullptr;

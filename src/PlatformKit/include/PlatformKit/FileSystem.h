@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,14 +23,38 @@ public:
         lockFailed,       ///< a FileLock's file opened, but the lock request on it failed
         refused,          ///< a folder whose owner or mode (or the way to it) others could use
     };
+    /// Why a folder was refused, so that a caller can say it in the user's language.
+    struct Refusal {
+        enum class Reason {
+            otherOwner,              ///< "another user owns it"
+            otherOwnerOthersWrite,   ///< "another user owns it and others can write to it"
+            othersWrite,             ///< "others can write to it (<remedy>)"
+            otherOwnerOnTheWay,      ///< "another user owns <culprit>"
+            otherOwnersLink,         ///< "another user owns the link <culprit>"
+            othersWriteOnTheWay,     ///< "others can write to <culprit> (<remedy>)"
+            replacedAsMade,          ///< "another user replaced <culprit> as it was made"
+        };
+        Reason reason = Reason::otherOwner;
+        std::string path;     ///< the folder refused
+        std::string culprit;  ///< the folder or link at fault on the way, when not the folder itself
+        std::string remedy;   ///< for others' write: the command that takes it away ("chmod o-w <folder>")
+        bool operator==(const Refusal&) const = default;
+    };
+
     explicit FileError(const std::string& message, Kind kind = Kind::failed)
         : std::runtime_error(message), m_kind(kind) {}
+    /// A refusal (kind refused); what() is "Refusing <path>: <reason>".
+    explicit FileError(Refusal refusal);
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+    /// Why, when this is a refusal of a folder.
+    [[nodiscard]] const Refusal* refusal() const noexcept { return m_refusal.get(); }
     /// The kind an errno value stands for.
     [[nodiscard]] static Kind kindForErrno(int error) noexcept;
 
 private:
     Kind m_kind;
+    // Shared: copying an exception must not throw.
+    std::shared_ptr<const Refusal> m_refusal;
 };
 
 /// Writes the bytes to a temporary file in the same folder, then renames it over the
