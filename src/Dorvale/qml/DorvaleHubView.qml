@@ -606,7 +606,7 @@ ApplicationWindow {
             if (visible) {
                 // The keyboard starts on the sheet's first control, so a reader hears
                 // where it is and the first key acts there.
-                Qt.callLater(detailFirstControl.handOver, Qt.TabFocusReason)
+                detailFirstControl.handOverWhenActive()
                 return
             }
             // The keyboard goes back to the hub, as a window manager that does not
@@ -629,6 +629,7 @@ ApplicationWindow {
         KeyboardKeeper {
             id: detailFirstControl
             area: detailWindow.contentItem
+            window: detailWindow
         }
         Loader {
             id: detailWindowLoader

@@ -60,12 +60,13 @@ ApplicationWindow {
             return
         window.rootDraft = window.model.monorepoRootPath
         // The keyboard starts on the first control, so a reader hears where it is and the
-        // first key acts there; once the window is laid out.
-        Qt.callLater(firstControl.handOver, Qt.TabFocusReason)
+        // first key acts there.
+        firstControl.handOverWhenActive()
     }
     KeyboardKeeper {
         id: firstControl
         area: window.contentItem
+        window: window
     }
 
     SettingsEnvironment {

@@ -64,6 +64,37 @@ QtObject {
         keeper.handOver(held.focusReason === Qt.MouseFocusReason ? Qt.MouseFocusReason : Qt.TabFocusReason)
     }
 
+    /// The window that shows `area`, for handOverWhenActive.
+    property Window window: null
+    property bool handOverDue: false
+
+    /// Gives the keyboard to the area's first harmless control once the window is active:
+    /// a window manager activates a new window after it is shown, and focus given before
+    /// that comes back with the activation as its reason, without a ring. A control the
+    /// person clicked on the way in keeps the keyboard.
+    function handOverWhenActive() {
+        keeper.handOverDue = true
+        keeper.handOverIfDue()
+    }
+
+    function handOverIfDue() {
+        if (!keeper.handOverDue || !keeper.window || !keeper.window.active)
+            return
+        keeper.handOverDue = false
+        // Once the window is laid out, and after the click that may have activated it.
+        Qt.callLater(() => {
+            const held = keeper.window.activeFocusItem
+            if (held && held !== keeper.area && keeper.inArea(held) && held.focusReason === Qt.MouseFocusReason)
+                return
+            keeper.handOver(Qt.TabFocusReason)
+        })
+    }
+
+    property Connections activation: Connections {
+        target: keeper.window
+        function onActiveChanged() { keeper.handOverIfDue() }
+    }
+
     property Connections watch: Connections {
         target: keeper.holder
         ignoreUnknownSignals: true
