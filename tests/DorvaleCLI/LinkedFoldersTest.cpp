@@ -262,12 +262,19 @@ TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
             EXPECT_EQ(removed.status, 1);
             EXPECT_EQ(removed.err, testCase.refusal);
             EXPECT_TRUE(fs::exists(theirs + "/1-alpha/Alpha.app"));
-            const ToolRun listed = run({"software", "list", "--all"});
-            EXPECT_EQ(listed.status, 0) << listed.err;
-            EXPECT_NE(listed.out.find("  1     notInstalled"), std::string::npos) << listed.out;
-            EXPECT_EQ(lineCount(listed.err), 1) << listed.err;
-            EXPECT_TRUE(listed.err.starts_with("warning: " + testCase.refusal.substr(7, testCase.refusal.size() - 8)))
-                << listed.err;
+            // Read alike: nothing in the folder counts, and each says why in the one line.
+            for (const std::vector<std::string>& reading :
+                 {std::vector<std::string>{"software", "list", "--all"}, std::vector<std::string>{"software", "show", "1"}}) {
+                SCOPED_TRACE(reading[1]);
+                const ToolRun read = run(reading);
+                EXPECT_EQ(read.status, 0) << read.err;
+                EXPECT_EQ(lineCount(read.err), 1) << read.err;
+                EXPECT_TRUE(read.err.starts_with("warning: " + testCase.refusal.substr(7, testCase.refusal.size() - 8)))
+                    << read.err;
+                if (reading[1] == "list") {
+                    EXPECT_NE(read.out.find("  1     notInstalled"), std::string::npos) << read.out;
+                }
+            }
         }
         EXPECT_FALSE(fs::exists(marker));
         if (testCase.name == "our folder open to all") {

@@ -152,6 +152,14 @@ PlatformKit::JsonValue showJSON(const DorvaleCore::SoftwareProductDetail& detail
     return json;
 }
 
+// The one line of each refused install folder, as the list and the detail tell it.
+void warnOfRefusedFolders(const std::vector<std::string>& refusedFolders)
+{
+    for (const std::string& refusal : refusedFolders) {
+        Output::writeErrorLine("warning: " + refusal + "; nothing in it counts as installed");
+    }
+}
+
 void runSoftwareOpen(std::int64_t id, CLIServices& services)
 {
     DorvaleCore::SoftwareLibraryService& software = services.software();
@@ -214,9 +222,7 @@ void Commands::runSoftwareList(const std::string& subcommand, const std::vector<
     const bool onlyInstallable = listable || (!options.all && !options.json);
     std::vector<std::string> refusedFolders;
     std::vector<SoftwareProductRow> rows = services.software().softwareProducts({}, &refusedFolders);
-    for (const std::string& refusal : refusedFolders) {
-        Output::writeErrorLine("warning: " + refusal + "; nothing in it counts as installed");
-    }
+    warnOfRefusedFolders(refusedFolders);
     const std::size_t allCount = rows.size();
     const auto availCount = static_cast<std::size_t>(
         std::count_if(rows.begin(), rows.end(), [](const SoftwareProductRow& row) { return row.bundleAvailable; }));
@@ -248,7 +254,9 @@ void Commands::runSoftwareShow(const std::vector<std::string>& arguments, CLISer
 {
     const CLIOptions options = takeOptions(arguments, {"--json"});
     const std::int64_t id = productIdArgument(options, "show");
-    const DorvaleCore::SoftwareProductDetail detail = services.software().loadProductDetail(id);
+    std::vector<std::string> refusedFolders;
+    const DorvaleCore::SoftwareProductDetail detail = services.software().loadProductDetail(id, {}, &refusedFolders);
+    warnOfRefusedFolders(refusedFolders);
     if (options.json) {
         JSONOutput::printJSON(showJSON(detail));
     } else {

@@ -536,9 +536,10 @@ SoftwareLibraryService::DetailTexts SoftwareLibraryService::loadDetailTexts(
     return texts;
 }
 
-SoftwareProductDetail SoftwareLibraryService::loadProductDetail(std::int64_t productId, std::stop_token stop)
+SoftwareProductDetail SoftwareLibraryService::loadProductDetail(std::int64_t productId, std::stop_token stop,
+                                                                std::vector<std::string>* refusedFolders)
 {
-    const VarnCoreKit::FolderFilter folders = registeredFolderIds();
+    const VarnCoreKit::FolderFilter folders = registeredFolderIds(refusedFolders);
     const std::unique_ptr<LibraryController> store = makeController(folders);
     std::vector<LibraryRow> rows = store->loadLibrary(stop);
     uncountTreesNotOurs(rows, m_installations, m_folders.all(), folders);

@@ -168,7 +168,10 @@ public:
     /// The detail sheet's content; only the catalogue request and the product's presence
     /// in it can fail it, and a stop request, which ends it with
     /// PlatformKit::URLError::cancelled rather than a partial detail.
-    [[nodiscard]] SoftwareProductDetail loadProductDetail(std::int64_t productId, std::stop_token stop = {});
+    /// Nothing in a registered folder that PlatformKit::checkOwnFolder refuses counts as
+    /// installed; the refusal lines go to `refusedFolders` when given, as for the list.
+    [[nodiscard]] SoftwareProductDetail loadProductDetail(std::int64_t productId, std::stop_token stop = {},
+                                                          std::vector<std::string>* refusedFolders = nullptr);
 
 private:
     struct DetailTexts {
