@@ -224,3 +224,81 @@ TEST_F(LeftoversTest, TheSweepOfTheSharedTemporaryFolderLooksUpOnlyNamesOfOurs)
         EXPECT_EQ(PlatformKit::readFile(temporary + "/unrelated-299"), "theirs");
     }
 }
+
+// Listing a shared temporary folder full of others' files costs as much as a command, so
+// once a look there found nothing of ours it is not listed again while no entry there
+// comes or goes. What is of ours but still kept (a fresh download, an archive a running
+// install holds) is no such look: it is listed at every command until it goes, even when
+// it becomes removable without the folder changing (it ages, its lock is let go).
+TEST_F(LeftoversTest, AnUnchangedSharedTemporaryFolderIsListedAgainOnlyWhileSomethingOfOursIsThere)
+{
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    const std::string temporary = home.file("tmp");
+    for (int i = 0; i < 300; ++i) {
+        TestSupport::writeTestFile(temporary + "/unrelated-" + std::to_string(i), "theirs");
+    }
+    const std::string log = home.file("listings.log");
+    preload(ENTRY_LOOKUP_LOG_PATH);
+    setEnv("ENTRY_LOOKUP_NAMES", "tmp");
+    setEnv("ENTRY_LOOKUP_LOG", log);
+    const auto lists = [&](const std::vector<std::string>& command) {
+        fs::remove(log);
+        const ToolRun ran = run(command);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        return PlatformKit::readFile(log).value_or("").find("tmp/\n") != std::string::npos;
+    };
+    // A look is remembered only once the folder's last change lies behind it by more than
+    // a tick of the file system's clock: the commands right after a change list it.
+    const auto listsUntilUnchanged = [&](const std::vector<std::string>& command) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (lists(command)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+        }
+        return !lists(command);
+    };
+    ASSERT_TRUE(listsUntilUnchanged({"status"})) << "listed at every command";
+
+    const auto aged = [](const std::string& path) {
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(48));
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::string> command;
+        bool held;  // by a running install, else a download not a day old
+    };
+    const std::vector<Case> cases = {
+        {"varn-bundle-7-0F0E0D0C-0B0A-4908-8706-050403020100.zip", {"status"}, false},
+        {"fennex-7-0F0E0D0C-0B0A-4908-8706-050403020100.zip", {"software", "list"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temporary + "/" + c.name;
+        TestSupport::writeTestFile(path, "ours");
+        std::optional<PlatformKit::FileLock> running;
+        if (c.held) {
+            running.emplace(path, PlatformKit::FileLock::Mode::exclusive, 0600, std::chrono::milliseconds(0));
+        }
+        for (int kept = 0; kept < 3; ++kept) {
+            EXPECT_TRUE(lists(c.command)) << "the folder went unlisted while a file of ours was kept there";
+            EXPECT_TRUE(fs::exists(path));
+        }
+        if (c.held) {
+            running.reset();
+        } else {
+            aged(path);
+        }
+        EXPECT_TRUE(lists(c.command));
+        EXPECT_FALSE(fs::exists(path)) << "the removable file of ours was left";
+        EXPECT_TRUE(listsUntilUnchanged(c.command));
+    }
+
+    // Any other coming or going is seen too: an aged download of ours planted by hand.
+    const std::string planted = temporary + "/varn-bundle-8-0F0E0D0C-0B0A-4908-8706-050403020100.zip";
+    TestSupport::writeTestFile(planted, "ours");
+    aged(planted);
+    EXPECT_TRUE(lists({"status"}));
+    EXPECT_FALSE(fs::exists(planted));
+    EXPECT_EQ(PlatformKit::readFile(temporary + "/unrelated-299"), "theirs");
+}

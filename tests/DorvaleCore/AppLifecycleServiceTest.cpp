@@ -14,6 +14,7 @@
 #include "FleetFixture.h"
 #include "ServiceFixture.h"
 #include "TempHome.h"
+#include "TemporaryFolderLookName.h"
 
 #include <gtest/gtest.h>
 
@@ -465,7 +466,8 @@ struct RollbackWorld {
                 << "left over: " << name;
         }
         for (const auto& entry : fs::directory_iterator(fleet.home.file("Library/Application Support/Varn"))) {
-            EXPECT_TRUE(entry.path().filename().string().ends_with(".lock")) << entry.path();
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.ends_with(".lock") || TestSupport::isTemporaryFolderLook(name)) << entry.path();
         }
     }
 };

@@ -10,6 +10,7 @@
 #include "LoopbackServer.h"
 #include "SigningKey.h"
 #include "TempHome.h"
+#include "TemporaryFolderLookName.h"
 #include "UnlistableFolders.h"
 #include "ZipFixture.h"
 
@@ -189,7 +190,8 @@ protected:
     {
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
         for (const auto& entry : std::filesystem::directory_iterator(support)) {
-            EXPECT_TRUE(entry.path().filename().string().ends_with(".lock") || entry.path() == downloads)
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.ends_with(".lock") || entry.path() == downloads || TestSupport::isTemporaryFolderLook(name))
                 << entry.path();
         }
     }

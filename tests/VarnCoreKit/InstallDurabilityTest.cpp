@@ -6,6 +6,7 @@
 #include "FixtureFolders.h"
 #include "KillSoak.h"
 #include "TempHome.h"
+#include "TemporaryFolderLookName.h"
 #include "ZipFixture.h"
 
 #include "PlatformKit/Environment.h"
@@ -190,7 +191,8 @@ protected:
                 EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all, fs::perms::owner_all);
                 continue;
             }
-            EXPECT_TRUE(name == "installations.json" || name == "folders.json" || name.ends_with(".lock"))
+            EXPECT_TRUE(name == "installations.json" || name == "folders.json" || name.ends_with(".lock")
+                        || TestSupport::isTemporaryFolderLook(name))
                 << "left over: " << name;
         }
         for (const auto& entry : fs::directory_iterator(home.file("tmp"))) {

@@ -1,13 +1,14 @@
 // Preloaded into a program under test (LD_PRELOAD): every look at a file by name (the stat
 // family) whose last name matches a pattern is written to a log, one name a line, so a
-// test can tell which entries of a folder a program looked at. Standalone: it links
-// nothing of ours.
+// test can tell which entries of a folder a program looked at; a folder listed
+// (opendir) is written as its name and a "/". Standalone: it links nothing of ours.
 //
 //   ENTRY_LOOKUP_NAMES  fnmatch patterns of the names to log, separated by ":"
 //   ENTRY_LOOKUP_LOG    the file the names are appended to
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -41,7 +42,7 @@ bool matches(const std::string& name)
 }
 
 // Writes with the plain system calls: nothing here may look a file up itself.
-void looked(const char* path)
+void looked(const char* path, const char* what = "")
 {
     const int saved = errno;
     const char* slash = std::strrchr(path, '/');
@@ -50,7 +51,7 @@ void looked(const char* path)
     if (log != nullptr && matches(name)) {
         const int fd = ::open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            const std::string line = name + "\n";
+            const std::string line = name + what + "\n";
             (void)!::write(fd, line.data(), line.size());
             ::close(fd);
         }
@@ -87,4 +88,11 @@ extern "C" int statx(int folder, const char* path, int flags, unsigned int mask,
     static const auto real = next<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx");
     looked(path);
     return real(folder, path, flags, mask, info);
+}
+
+extern "C" DIR* opendir(const char* path)
+{
+    static const auto real = next<DIR* (*)(const char*)>("opendir");
+    looked(path, "/");
+    return real(path);
 }

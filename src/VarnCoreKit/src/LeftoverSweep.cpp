@@ -4,6 +4,7 @@
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Text.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <iostream>
 #include <memory>
@@ -29,6 +30,37 @@ std::uint64_t sizeOf(const LeftoverSweep::Entry& entry)
     return bytes;
 }
 
+// Adds the folder's entries that `wanted` takes; false when the listing could not be
+// made or broke off.
+bool listInto(std::vector<LeftoverSweep::Entry>& entries, const std::string& folder,
+              const std::function<bool(std::string_view)>& wanted)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+    if (!listing) {
+        return false;
+    }
+    while (true) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing.get());
+        if (entry == nullptr) {
+            return errno == 0;
+        }
+        // Matched before anything is copied or looked up: in a shared folder most names
+        // are not ours.
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == ".." || !wanted(name)) {
+            continue;
+        }
+        std::string path = PlatformKit::appendingPathComponent(folder, name);
+        struct stat owner {};
+        const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(path);
+        if (info && ::lstat(path.c_str(), &owner) == 0) {
+            entries.push_back(LeftoverSweep::Entry{
+                .name = std::string(name), .path = std::move(path), .info = *info, .owner = owner.st_uid});
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<LeftoverSweep::Entry> LeftoverSweep::entriesOf(const std::string& folder)
@@ -40,24 +72,16 @@ std::vector<LeftoverSweep::Entry> LeftoverSweep::entriesOf(const std::string& fo
                                                            const std::function<bool(std::string_view)>& wanted)
 {
     std::vector<Entry> entries;
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
-    if (!listing) {
-        return entries;
-    }
-    while (const dirent* entry = ::readdir(listing.get())) {
-        // Matched before anything is copied or looked up: in a shared folder most names
-        // are not ours.
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || !wanted(name)) {
-            continue;
-        }
-        std::string path = PlatformKit::appendingPathComponent(folder, name);
-        struct stat owner {};
-        const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(path);
-        if (info && ::lstat(path.c_str(), &owner) == 0) {
-            entries.push_back(
-                Entry{.name = std::string(name), .path = std::move(path), .info = *info, .owner = owner.st_uid});
-        }
+    (void)listInto(entries, folder, wanted);
+    return entries;
+}
+
+std::optional<std::vector<LeftoverSweep::Entry>>
+LeftoverSweep::completeEntriesOf(const std::string& folder, const std::function<bool(std::string_view)>& wanted)
+{
+    std::vector<Entry> entries;
+    if (!listInto(entries, folder, wanted)) {
+        return std::nullopt;
     }
     return entries;
 }

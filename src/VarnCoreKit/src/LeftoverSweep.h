@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -27,6 +28,9 @@ struct Entry {
 /// look into a large shared folder cheap.
 [[nodiscard]] std::vector<Entry> entriesOf(const std::string& folder,
                                           const std::function<bool(std::string_view)>& wanted);
+/// As entriesOf, or none when the folder could not be listed to its end.
+[[nodiscard]] std::optional<std::vector<Entry>> completeEntriesOf(const std::string& folder,
+                                                                  const std::function<bool(std::string_view)>& wanted);
 
 /// Last modified longer ago than `age`.
 [[nodiscard]] bool isOlderThan(const PlatformKit::FileStatus& info, std::chrono::hours age);

@@ -9,6 +9,7 @@
 #include "LeftoverNames.h"
 #include "LeftoverSweep.h"
 #include "PendingNote.h"
+#include "TemporaryFolderLook.h"
 
 #include "AppScanKit/AppScan.h"
 #include "StateRootKit/HostPaths.h"
@@ -309,18 +310,31 @@ void sweepDownloads(const std::string& supportFolder, LeftoverSweep::Sweep& swee
 // A shared folder: only what this user owns is looked at, and only under names of ours.
 // A finished download there is unlocked until its caller takes it over, so only a day-old
 // one is taken for abandoned. Names are matched before anything is looked up, so the
-// other files there, however many, cost no more than reading their names.
-void sweepSharedTemporaryFolder(LeftoverSweep::Sweep& sweep)
+// other files there, however many, cost no more than reading their names; and once a
+// look found nothing of ours, the folder is not listed again until an entry there comes
+// or goes (TemporaryFolderLook). `supportEntries` is null when the support folder cannot
+// hold that memory.
+void sweepSharedTemporaryFolder(const std::string& supportFolder, const std::vector<Entry>* supportEntries,
+                                LeftoverSweep::Sweep& sweep)
 {
+    const std::string folder = StateRootKit::HostPaths::temporaryDirectory();
+    const auto started = std::chrono::system_clock::now();
+    const std::optional<TemporaryFolderLook::State> before = TemporaryFolderLook::stateOf(folder);
+    if (before && supportEntries && TemporaryFolderLook::isRememberedClean(*supportEntries, *before)) {
+        return;
+    }
     const uid_t user = ::geteuid();
     const auto ours = [](std::string_view name) {
         return LeftoverNames::isHeldArchive(name) || isPartialDownload(name) || LeftoverNames::isDownloadedBundle(name)
             || LeftoverNames::isEarlierHostWork(name);
     };
-    for (const Entry& entry : LeftoverSweep::entriesOf(StateRootKit::HostPaths::temporaryDirectory(), ours)) {
+    std::optional<std::vector<Entry>> listed = LeftoverSweep::completeEntriesOf(folder, ours);
+    bool clean = listed.has_value();
+    for (const Entry& entry : std::move(listed).value_or(std::vector<Entry>{})) {
         if (entry.owner != user) {
             continue;
         }
+        clean = false;
         const bool stale = LeftoverSweep::isOlderThan(entry.info, staleAge);
         if ((isRegular(entry) && LeftoverNames::isHeldArchive(entry.name) && (stale || isUnlocked(entry.path)))
             || (isRegular(entry) && stale
@@ -330,6 +344,9 @@ void sweepSharedTemporaryFolder(LeftoverSweep::Sweep& sweep)
             sweep.remove(entry);
         }
     }
+    if (before && supportEntries) {
+        TemporaryFolderLook::remember(supportFolder, *supportEntries, folder, *before, started, clean);
+    }
 }
 
 }  // namespace
@@ -338,20 +355,21 @@ void PendingChanges::settle(const std::string& supportFolder, InstallationStore*
 {
     LeftoverSweep::Sweep report;
     std::optional<InstallationStore> ownStore;
+    std::optional<std::vector<Entry>> supportEntries;
     if (isOwnPrivateFolder(supportFolder)) {
-        const std::vector<Entry> entries = LeftoverSweep::entriesOf(supportFolder);
-        for (const Entry& entry : entries) {
+        supportEntries = LeftoverSweep::entriesOf(supportFolder);
+        for (const Entry& entry : *supportEntries) {
             if (entry.name.starts_with("install-") && entry.name.ends_with(".pending")) {
                 finish(supportFolder, entry, store, ownStore);
             }
         }
-        sweepTemporaryCopies(supportFolder, entries, report);
+        sweepTemporaryCopies(supportFolder, *supportEntries, report);
         sweepDownloads(supportFolder, report);
         if (reach == Reach::everywhere) {
             sweepUnnotedPlaces(supportFolder, store, ownStore);
         }
     }
     if (reach == Reach::everywhere) {
-        sweepSharedTemporaryFolder(report);
+        sweepSharedTemporaryFolder(supportFolder, supportEntries ? &*supportEntries : nullptr, report);
     }
 }

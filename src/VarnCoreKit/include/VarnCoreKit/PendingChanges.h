@@ -19,7 +19,8 @@ namespace PendingChanges {
 /// application directly inside a folder searched for installed applications, a staging
 /// or backup folder of a place no note names and no change holds (the place is held,
 /// which sweeps it); and in the shared temporary folder only the entries of ours (owned by
-/// this user) that earlier versions left there. Only names exactly as the code writes
+/// this user) that earlier versions left there, listed again only once an entry there has
+/// come or gone since a look found nothing of ours. Only names exactly as the code writes
 /// them are taken, links never followed. Used by every command that changes or scans
 /// installs, before it looks. `store` is the caller's installation store when it keeps
 /// one over the support folder's "installations.json" (a completed change is recorded
