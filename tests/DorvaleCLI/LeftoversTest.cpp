@@ -43,7 +43,7 @@ protected:
 
 }  // namespace
 
-// A note's temporary copy, the installation store's, a staging folder half deleted by a
+// A note's temporary copy, each store's, a staging folder half deleted by a
 // command killed while it recovered (beside an uninstalled product and beside an
 // installed one), and the empty working folder of a host application's replacement
 // beside the current application: each goes with the next command, whichever it is.
@@ -67,6 +67,8 @@ TEST_F(LeftoversTest, TheNextCommandOfAnyKindRemovesWhatAKillLeftAndNothingOfThe
         support() + "/.install-" + folderId() + "-1-alpha.pending.tmp-a1b2c3d4e5",
         support() + "/.install-" + VarnCoreKit::InstallDestination::pathKey(application) + ".pending.tmp-F6g7H8i9J0",
         support() + "/.installations.json.tmp-kLmNoPqRsT",
+        support() + "/.folders.json.tmp-UvWxYz0123",
+        support() + "/.credentials.env.tmp-AbCdEf4567",
         installFolder() + "/.unzip-1-alpha-" + uuid + "/half/file",
         installFolder() + "/.unzip-2-beta-" + uuid + "/half/file",
         applications + "/.unzip-Foo.app-" + uuid,

@@ -222,9 +222,22 @@ std::string keyOfNoteCopy(std::string_view name)
     return LeftoverNames::isTemporaryCopyOf(name, note) ? placeKeyOf(note, ".pending") : std::string();
 }
 
-// A note's or the installation store's temporary copy is half written only while its
-// lock is held: one whose lock is free was left by a killed program, whichever place it
-// was for.
+// The store files of the support folder: each is written while "<name>.lock" is held.
+constexpr std::string_view storeFiles[] = {"installations.json", "folders.json", "credentials.env"};
+
+// The lock of the store file whose temporary copy `name` is; empty for any other name.
+std::string storeLockOfCopy(std::string_view name)
+{
+    for (const std::string_view store : storeFiles) {
+        if (LeftoverNames::isTemporaryCopyOf(name, store)) {
+            return std::string(store) + ".lock";
+        }
+    }
+    return {};
+}
+
+// A note's or a store's temporary copy is half written only while its lock is held: one
+// whose lock is free was left by a killed program, whichever place or store it was for.
 void sweepTemporaryCopies(const std::string& supportFolder, const std::vector<Entry>& entries,
                           LeftoverSweep::Sweep& sweep)
 {
@@ -232,12 +245,11 @@ void sweepTemporaryCopies(const std::string& supportFolder, const std::vector<En
         if (!isRegular(entry) || entry.owner != ::geteuid()) {
             continue;
         }
-        std::string lock;
-        if (LeftoverNames::isTemporaryCopyOf(entry.name, "installations.json")) {
-            lock = "installations.json.lock";
-        } else if (const std::string key = keyOfNoteCopy(entry.name); !key.empty()) {
+        std::string lock = storeLockOfCopy(entry.name);
+        if (const std::string key = keyOfNoteCopy(entry.name); lock.empty() && !key.empty()) {
             lock = "install-" + key + ".lock";
-        } else {
+        }
+        if (lock.empty()) {
             continue;
         }
         whileFree(PlatformKit::appendingPathComponent(supportFolder, lock), [&] { sweep.remove(entry); });

@@ -15,9 +15,9 @@ namespace PendingChanges {
 
 /// Finishes or undoes every noted change whose place no running change holds, and
 /// removes what interrupted changes and downloads left, whatever product or application
-/// they were for: in the support folder a note's or the installation store's temporary
-/// copy whose lock is free, and in its "Downloads" every file whose change or download is
-/// over; beside each product's folder
+/// they were for: in the support folder a note's or a store's ("installations.json",
+/// "folders.json", "credentials.env") temporary copy whose lock is free, and in its
+/// "Downloads" every file whose change or download is over; beside each product's folder
 /// in the registered install folders and each application directly inside a folder
 /// searched for installed applications, a staging or backup folder of the user's of a
 /// place no note names and no change holds (the place is held, which sweeps it); and in
