@@ -39,6 +39,30 @@ protected:
     {
         return PlatformKit::parseJson(PlatformKit::readFile(support() + "/installations.json").value_or("[]"));
     }
+
+    // An update of product 2 killed right after its exchange, as it leaves things: the old
+    // tree moved to `staging`, the new one in place with b.txt holding `content`, and the
+    // note (`noteId`) naming the new tree and the record to write.
+    void leaveKilledUpdate(const std::string& staging, const std::string& content, const PlatformKit::JsonValue& record,
+                           const std::string& noteId) const
+    {
+        const std::string product = installFolder() + "/2-beta";
+        fs::rename(product, staging);
+        TestSupport::writeTestFile(product + "/b.txt", content);
+        struct stat tree {};
+        ASSERT_EQ(::lstat(product.c_str(), &tree), 0);
+        PlatformKit::JsonValue written = PlatformKit::JsonValue::object();
+        written["change"] = "install";
+        written["id"] = noteId;
+        written["destination"] = product;
+        written["folderId"] = folderId();
+        written["slug"] = "2-beta";
+        written["device"] = static_cast<std::uint64_t>(tree.st_dev);
+        written["inode"] = static_cast<std::uint64_t>(tree.st_ino);
+        written["staging"] = staging;
+        written["installation"] = record;
+        PlatformKit::writeFileAtomically(support() + "/install-" + folderId() + "-2-beta.pending", written.dump(), 0600);
+    }
 };
 
 }  // namespace
@@ -153,22 +177,9 @@ TEST_F(LeftoversTest, EveryCommandThatReadsTheSupportFolderFinishesAKilledChange
         SCOPED_TRACE(joined(command));
         PlatformKit::JsonValue record = records().at(0);
         record["sizeBytes"] = ++updates;
-        fs::rename(product, staging);
-        TestSupport::writeTestFile(product + "/b.txt", "new " + std::to_string(updates));
+        leaveKilledUpdate(staging, "new " + std::to_string(updates), record,
+                          "B7E1C7A4-3C2E-4A59-9B0B-1F8C9B3C8E1" + std::to_string(updates));
         TestSupport::writeTestFile(download, "zip");
-        struct stat tree {};
-        ASSERT_EQ(::lstat(product.c_str(), &tree), 0);
-        PlatformKit::JsonValue written = PlatformKit::JsonValue::object();
-        written["change"] = "install";
-        written["id"] = "B7E1C7A4-3C2E-4A59-9B0B-1F8C9B3C8E1" + std::to_string(updates);
-        written["destination"] = product;
-        written["folderId"] = folderId();
-        written["slug"] = "2-beta";
-        written["device"] = static_cast<std::uint64_t>(tree.st_dev);
-        written["inode"] = static_cast<std::uint64_t>(tree.st_ino);
-        written["staging"] = staging;
-        written["installation"] = record;
-        PlatformKit::writeFileAtomically(note, written.dump(), 0600);
 
         const ToolRun ran = run(command);
         EXPECT_EQ(ran.status, 0) << ran.err;
@@ -304,3 +315,38 @@ TEST_F(LeftoversTest, AnUnchangedSharedTemporaryFolderIsListedAgainOnlyWhileSome
     EXPECT_FALSE(fs::exists(planted));
     EXPECT_EQ(PlatformKit::readFile(temporary + "/unrelated-299"), "theirs");
 }
+
+// An update killed right after its exchange leaves the old tree under its staging name and
+// the note; the next command, killed again while it deletes that tree, leaves it half
+// deleted. Whichever command settles next (one that reads only the stores too) deletes
+// the rest, and the new tree stays.
+TEST_F(LeftoversTest, ATreeHalfDeletedByASecondKillGoesWithTheNextCommandThatSettles)
+{
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    ASSERT_EQ(run({"software", "install", "2"}).status, 0);
+    const std::string product = installFolder() + "/2-beta";
+    const std::string staging = installFolder() + "/.unzip-2-beta-0F0E0D0C-0B0A-4908-8706-050403020100";
+    const std::string note = support() + "/install-" + folderId() + "-2-beta.pending";
+    PlatformKit::JsonValue record = records().at(0);
+    record["sizeBytes"] = 7;
+    leaveKilledUpdate(staging, "new", record, "B7E1C7A4-3C2E-4A59-9B0B-1F8C9B3C8E10");
+    for (int i = 0; i < 20; ++i) {
+        TestSupport::writeTestFile(staging + "/old-" + std::to_string(i) + ".txt", "old");
+    }
+    TestSupport::writeTestFile(staging + "/kill-here", "old");
+
+    const PlatformKit::EnvironmentMap plain = env;
+    preload(KILL_AT_UNLINK_PATH);
+    setEnv("KILL_AT_UNLINK_NAME", "kill-here");
+    EXPECT_NE(run({"account"}).status, 0);
+    ASSERT_TRUE(fs::exists(staging + "/kill-here")) << "the second kill did not come while the tree was deleted";
+    env = plain;
+
+    const ToolRun ran = run({"account"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(staging))) << "left over: " << staging;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(note)));
+    EXPECT_EQ(PlatformKit::readFile(product + "/b.txt"), "new");
+    EXPECT_EQ(records(), PlatformKit::JsonValue::array({record}));
+}
+

@@ -519,7 +519,8 @@ void InstallDestination::recover(const PlaceFolder& beside)
     } else if (change == "remove" && !beside.exists(name) && record) {
         m_store->remove(record->folderId, record->productId);
     }
-    clearNote();
+    // The note stays until the trees it names are swept (putRight then writes its own), so
+    // a kill while they are deleted leaves them to the next command that settles.
 }
 
 void InstallDestination::sweep(const PlaceFolder& beside, LeftoverSweep::Sweep& sweep)
