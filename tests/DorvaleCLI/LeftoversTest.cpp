@@ -2,6 +2,7 @@
 // a kill leaves it (no note says whose it is any more), against the real tool.
 
 #include "StoreFixture.h"
+#include "TemporaryFolderLookName.h"
 
 #include "VarnCoreKit/InstallDestination.h"
 
@@ -348,5 +349,44 @@ TEST_F(LeftoversTest, ATreeHalfDeletedByASecondKillGoesWithTheNextCommandThatSet
     EXPECT_FALSE(fs::exists(fs::symlink_status(note)));
     EXPECT_EQ(PlatformKit::readFile(product + "/b.txt"), "new");
     EXPECT_EQ(records(), PlatformKit::JsonValue::array({record}));
+}
+
+// A job that gives every run a temporary folder of its own: the tool keeps what it learnt
+// of at most one of them, not one file for each folder it ever looked into.
+TEST_F(LeftoversTest, WhatIsKeptOfTheTemporaryFoldersLooksIsOneFileWhateverTheFolders)
+{
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    const auto looksKept = [&] {
+        std::size_t kept = 0;
+        for (const auto& entry : fs::directory_iterator(support())) {
+            kept += TestSupport::isTemporaryFolderLook(entry.path().filename().string()) ? 1 : 0;
+        }
+        return kept;
+    };
+    for (int job = 0; job < 3; ++job) {
+        const std::string temporary = home.file("tmp-of-job-" + std::to_string(job));
+        fs::create_directories(temporary);
+        setEnv("TMPDIR", temporary);
+        // A look is kept once the folder's last change lies a clock tick behind it.
+        struct stat folder {};
+        ASSERT_EQ(::stat(temporary.c_str(), &folder), 0);
+        const std::string kept = "temporary-folder-looked-" + std::to_string(folder.st_dev) + "-"
+            + std::to_string(folder.st_ino) + "-";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto keptNow = [&] {
+            for (const auto& entry : fs::directory_iterator(support())) {
+                if (entry.path().filename().string().starts_with(kept)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        while (!keptNow() && std::chrono::steady_clock::now() < deadline) {
+            const ToolRun ran = run({"status"});
+            ASSERT_EQ(ran.status, 0) << ran.err;
+        }
+        ASSERT_TRUE(keptNow()) << "no look at " << temporary << " was kept";
+        EXPECT_EQ(looksKept(), 1u);
+    }
 }
 
