@@ -390,3 +390,29 @@ TEST_F(LeftoversTest, WhatIsKeptOfTheTemporaryFoldersLooksIsOneFileWhateverTheFo
     }
 }
 
+// Where the file system keeps whole seconds, an entry that comes within the second of the
+// folder's last change leaves its change time as it was. So a look begun within that
+// second is not remembered as clean, and a leftover that came after it still goes with
+// the next command.
+TEST_F(LeftoversTest, ALookBegunInTheSecondOfTheFoldersLastChangeIsNotRemembered)
+{
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    const std::string temporary = home.file("tmp");
+    const std::string leftover = temporary + "/varn-bundle-9-0F0E0D0C-0B0A-4908-8706-050403020100.zip";
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    preload(FROZEN_SECOND_PATH);
+    setEnv("FROZEN_SECOND", std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count()));
+    setEnv("FROZEN_SECOND_NAME", "tmp");
+
+    for (int command = 0; command < 2; ++command) {
+        SCOPED_TRACE(command);
+        const ToolRun looked = run({"status"});
+        EXPECT_EQ(looked.status, 0) << looked.err;
+        TestSupport::writeTestFile(leftover, "left");
+        fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
+
+        const ToolRun ran = run({"status"});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_FALSE(fs::exists(leftover)) << "a leftover outlived the sweep";
+    }
+}
