@@ -2,6 +2,7 @@
 // a kill leaves it (no note says whose it is any more), against the real tool.
 
 #include "StoreFixture.h"
+#include "TemporaryFolderLookName.h"
 
 #include "VarnCoreKit/InstallDestination.h"
 
@@ -39,11 +40,35 @@ protected:
     {
         return PlatformKit::parseJson(PlatformKit::readFile(support() + "/installations.json").value_or("[]"));
     }
+
+    // An update of product 2 killed right after its exchange, as it leaves things: the old
+    // tree moved to `staging`, the new one in place with b.txt holding `content`, and the
+    // note (`noteId`) naming the new tree and the record to write.
+    void leaveKilledUpdate(const std::string& staging, const std::string& content, const PlatformKit::JsonValue& record,
+                           const std::string& noteId) const
+    {
+        const std::string product = installFolder() + "/2-beta";
+        fs::rename(product, staging);
+        TestSupport::writeTestFile(product + "/b.txt", content);
+        struct stat tree {};
+        ASSERT_EQ(::lstat(product.c_str(), &tree), 0);
+        PlatformKit::JsonValue written = PlatformKit::JsonValue::object();
+        written["change"] = "install";
+        written["id"] = noteId;
+        written["destination"] = product;
+        written["folderId"] = folderId();
+        written["slug"] = "2-beta";
+        written["device"] = static_cast<std::uint64_t>(tree.st_dev);
+        written["inode"] = static_cast<std::uint64_t>(tree.st_ino);
+        written["staging"] = staging;
+        written["installation"] = record;
+        PlatformKit::writeFileAtomically(support() + "/install-" + folderId() + "-2-beta.pending", written.dump(), 0600);
+    }
 };
 
 }  // namespace
 
-// A note's temporary copy, the installation store's, a staging folder half deleted by a
+// A note's temporary copy, each store's, a staging folder half deleted by a
 // command killed while it recovered (beside an uninstalled product and beside an
 // installed one), and the empty working folder of a host application's replacement
 // beside the current application: each goes with the next command, whichever it is.
@@ -67,6 +92,8 @@ TEST_F(LeftoversTest, TheNextCommandOfAnyKindRemovesWhatAKillLeftAndNothingOfThe
         support() + "/.install-" + folderId() + "-1-alpha.pending.tmp-a1b2c3d4e5",
         support() + "/.install-" + VarnCoreKit::InstallDestination::pathKey(application) + ".pending.tmp-F6g7H8i9J0",
         support() + "/.installations.json.tmp-kLmNoPqRsT",
+        support() + "/.folders.json.tmp-UvWxYz0123",
+        support() + "/.credentials.env.tmp-AbCdEf4567",
         installFolder() + "/.unzip-1-alpha-" + uuid + "/half/file",
         installFolder() + "/.unzip-2-beta-" + uuid + "/half/file",
         applications + "/.unzip-Foo.app-" + uuid,
@@ -151,22 +178,9 @@ TEST_F(LeftoversTest, EveryCommandThatReadsTheSupportFolderFinishesAKilledChange
         SCOPED_TRACE(joined(command));
         PlatformKit::JsonValue record = records().at(0);
         record["sizeBytes"] = ++updates;
-        fs::rename(product, staging);
-        TestSupport::writeTestFile(product + "/b.txt", "new " + std::to_string(updates));
+        leaveKilledUpdate(staging, "new " + std::to_string(updates), record,
+                          "B7E1C7A4-3C2E-4A59-9B0B-1F8C9B3C8E1" + std::to_string(updates));
         TestSupport::writeTestFile(download, "zip");
-        struct stat tree {};
-        ASSERT_EQ(::lstat(product.c_str(), &tree), 0);
-        PlatformKit::JsonValue written = PlatformKit::JsonValue::object();
-        written["change"] = "install";
-        written["id"] = "B7E1C7A4-3C2E-4A59-9B0B-1F8C9B3C8E1" + std::to_string(updates);
-        written["destination"] = product;
-        written["folderId"] = folderId();
-        written["slug"] = "2-beta";
-        written["device"] = static_cast<std::uint64_t>(tree.st_dev);
-        written["inode"] = static_cast<std::uint64_t>(tree.st_ino);
-        written["staging"] = staging;
-        written["installation"] = record;
-        PlatformKit::writeFileAtomically(note, written.dump(), 0600);
 
         const ToolRun ran = run(command);
         EXPECT_EQ(ran.status, 0) << ran.err;
@@ -301,4 +315,104 @@ TEST_F(LeftoversTest, AnUnchangedSharedTemporaryFolderIsListedAgainOnlyWhileSome
     EXPECT_TRUE(lists({"status"}));
     EXPECT_FALSE(fs::exists(planted));
     EXPECT_EQ(PlatformKit::readFile(temporary + "/unrelated-299"), "theirs");
+}
+
+// An update killed right after its exchange leaves the old tree under its staging name and
+// the note; the next command, killed again while it deletes that tree, leaves it half
+// deleted. Whichever command settles next (one that reads only the stores too) deletes
+// the rest, and the new tree stays.
+TEST_F(LeftoversTest, ATreeHalfDeletedByASecondKillGoesWithTheNextCommandThatSettles)
+{
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    ASSERT_EQ(run({"software", "install", "2"}).status, 0);
+    const std::string product = installFolder() + "/2-beta";
+    const std::string staging = installFolder() + "/.unzip-2-beta-0F0E0D0C-0B0A-4908-8706-050403020100";
+    const std::string note = support() + "/install-" + folderId() + "-2-beta.pending";
+    PlatformKit::JsonValue record = records().at(0);
+    record["sizeBytes"] = 7;
+    leaveKilledUpdate(staging, "new", record, "B7E1C7A4-3C2E-4A59-9B0B-1F8C9B3C8E10");
+    for (int i = 0; i < 20; ++i) {
+        TestSupport::writeTestFile(staging + "/old-" + std::to_string(i) + ".txt", "old");
+    }
+    TestSupport::writeTestFile(staging + "/kill-here", "old");
+
+    const PlatformKit::EnvironmentMap plain = env;
+    preload(KILL_AT_UNLINK_PATH);
+    setEnv("KILL_AT_UNLINK_NAME", "kill-here");
+    EXPECT_NE(run({"account"}).status, 0);
+    ASSERT_TRUE(fs::exists(staging + "/kill-here")) << "the second kill did not come while the tree was deleted";
+    env = plain;
+
+    const ToolRun ran = run({"account"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(staging))) << "left over: " << staging;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(note)));
+    EXPECT_EQ(PlatformKit::readFile(product + "/b.txt"), "new");
+    EXPECT_EQ(records(), PlatformKit::JsonValue::array({record}));
+}
+
+// A job that gives every run a temporary folder of its own: the tool keeps what it learnt
+// of at most one of them, not one file for each folder it ever looked into.
+TEST_F(LeftoversTest, WhatIsKeptOfTheTemporaryFoldersLooksIsOneFileWhateverTheFolders)
+{
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    const auto looksKept = [&] {
+        std::size_t kept = 0;
+        for (const auto& entry : fs::directory_iterator(support())) {
+            kept += TestSupport::isTemporaryFolderLook(entry.path().filename().string()) ? 1 : 0;
+        }
+        return kept;
+    };
+    for (int job = 0; job < 3; ++job) {
+        const std::string temporary = home.file("tmp-of-job-" + std::to_string(job));
+        fs::create_directories(temporary);
+        setEnv("TMPDIR", temporary);
+        // A look is kept once the folder's last change lies a clock tick behind it.
+        struct stat folder {};
+        ASSERT_EQ(::stat(temporary.c_str(), &folder), 0);
+        const std::string kept = "temporary-folder-looked-" + std::to_string(folder.st_dev) + "-"
+            + std::to_string(folder.st_ino) + "-";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto keptNow = [&] {
+            for (const auto& entry : fs::directory_iterator(support())) {
+                if (entry.path().filename().string().starts_with(kept)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        while (!keptNow() && std::chrono::steady_clock::now() < deadline) {
+            const ToolRun ran = run({"status"});
+            ASSERT_EQ(ran.status, 0) << ran.err;
+        }
+        ASSERT_TRUE(keptNow()) << "no look at " << temporary << " was kept";
+        EXPECT_EQ(looksKept(), 1u);
+    }
+}
+
+// Where the file system keeps whole seconds, an entry that comes within the second of the
+// folder's last change leaves its change time as it was. So a look begun within that
+// second is not remembered as clean, and a leftover that came after it still goes with
+// the next command.
+TEST_F(LeftoversTest, ALookBegunInTheSecondOfTheFoldersLastChangeIsNotRemembered)
+{
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    const std::string temporary = home.file("tmp");
+    const std::string leftover = temporary + "/varn-bundle-9-0F0E0D0C-0B0A-4908-8706-050403020100.zip";
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    preload(FROZEN_SECOND_PATH);
+    setEnv("FROZEN_SECOND", std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count()));
+    setEnv("FROZEN_SECOND_NAME", "tmp");
+
+    for (int command = 0; command < 2; ++command) {
+        SCOPED_TRACE(command);
+        const ToolRun looked = run({"status"});
+        EXPECT_EQ(looked.status, 0) << looked.err;
+        TestSupport::writeTestFile(leftover, "left");
+        fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
+
+        const ToolRun ran = run({"status"});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_FALSE(fs::exists(leftover)) << "a leftover outlived the sweep";
+    }
 }

@@ -6,12 +6,16 @@
 #include "StoreFixture.h"
 
 #include "AccessList.h"
+#include "ChildProcess.h"
 #include "FolderSwapper.h"
+
+#include "PlatformKit/FileSystem.h"
 
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
+#include <utility>
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -115,4 +119,169 @@ TEST_F(SharedFoldersTest, AFolderAnotherUserSwapsThroughAGroupOrAnAccessListIsRe
     EXPECT_FALSE(fs::exists(ours));
 }
 
+// Everything under a folder, with what each file holds and who owns it: what must not change.
+std::string snapshot(const std::string& folder)
+{
+    std::string text;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        struct stat info {};
+        (void)::lstat(entry.path().c_str(), &info);
+        text += entry.path().string() + " " + std::to_string(info.st_uid) + "\n";
+        if (entry.is_regular_file()) {
+            text += PlatformKit::readFile(entry.path().string()).value_or("?") + "\n";
+        }
+    }
+    return text;
+}
+
+// What another user does in a folder they may write to, as that user: renames our entries
+// (first to second) and plants folders of their own holding "theirs.txt". Empty when done.
+std::string actAsOtherUser(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& renames,
+                           const std::vector<std::string>& planted, uid_t user, std::vector<gid_t> groups)
+{
+    return TestSupport::inChildProcess([&]() -> std::string {
+        const int place = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (place < 0 || ::setgroups(groups.size(), groups.data()) != 0 || ::setgid(user) != 0
+            || ::setuid(user) != 0) {
+            return "cannot become the other user";
+        }
+        for (const auto& [from, to] : renames) {
+            if (::renameat(place, from.c_str(), place, to.c_str()) != 0) {
+                return "cannot rename " + from;
+            }
+        }
+        for (const std::string& name : planted) {
+            const std::string file = name + "/theirs.txt";
+            const int made = ::mkdirat(place, name.c_str(), 0755) == 0
+                ? ::openat(place, file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)
+                : -1;
+            if (made < 0 || ::write(made, "theirs", 6) != 6 || ::close(made) != 0) {
+                return "cannot plant " + name;
+            }
+        }
+        return "";
+    });
+}
+
 }  // namespace
+
+// In a folder another user can write to (an install folder open to all, an applications
+// folder shared through a group), they rename trees and plain folders of ours to staging
+// names and plant a backup of their own beside them: every command that sweeps says the
+// folder's one refusal line and touches nothing there. Nothing of ours is deleted and
+// nothing of theirs is put in our place.
+TEST_F(SharedFoldersTest, ACommandThatSweepsTouchesNothingInAFolderAnotherUserCanWriteTo)
+{
+    constexpr uid_t otherUser = 4242;
+    constexpr gid_t sharedGroup = 4243;
+    if (::geteuid() != 0 || ::getgrgid(sharedGroup) != nullptr) {
+        GTEST_SKIP() << "only root can let another user in, through group 4243 that no one else is in";
+    }
+    serveCatalogue({serveProduct(1, "Alpha", {{"a.txt", "a"}}), serveProduct(2, "Beta", {{"b.txt", "b"}})});
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    ASSERT_EQ(run({"software", "install", "1"}).status, 0);
+    const std::string applications = home.file("Applications");
+    const std::string varn = installFolder();
+    TestSupport::writeTestFile(varn + "/my-notes/note.txt", "mine");
+    TestSupport::writeTestFile(applications + "/Foo.app/Contents/Info.plist", "current");
+    TestSupport::writeTestFile(applications + "/Projects/plan.txt", "mine");
+    const std::string uuid = "-0F0E0D0C-0B0A-4908-8706-05040302010";
+    const struct {
+        std::string name;
+        std::string folder;  ///< where the other user acts
+        bool throughGroup;   ///< else open to all
+        std::vector<std::pair<std::string, std::string>> renames;
+        std::vector<std::string> planted;
+        std::string refusal;
+    } cases[] = {
+        {"install folder open to all", varn, false,
+         {{"1-alpha", ".unzip-1-alpha" + uuid + "1"}, {"my-notes", ".unzip-2-beta" + uuid + "2"}},
+         {".backup-1-alpha" + uuid + "3", ".backup-2-beta" + uuid + "4"},
+         "Refusing " + varn + ": others can write to it (chmod o-w " + varn + ")"},
+        {"applications folder shared through a group", applications, true,
+         {{"Foo.app", ".unzip-Foo.app" + uuid + "1"}, {"Projects", ".unzip-Bar.app" + uuid + "2"}},
+         {".backup-Foo.app" + uuid + "3", ".backup-Bar.app" + uuid + "4"},
+         "Refusing " + varn + ": others can write to " + applications + " (chmod g-w " + applications + ")"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::vector<gid_t> groups;
+        if (testCase.throughGroup) {
+            groups.push_back(sharedGroup);
+            ASSERT_EQ(::chown(testCase.folder.c_str(), 0, sharedGroup), 0);
+            ASSERT_EQ(::chmod(testCase.folder.c_str(), 0775), 0);
+        } else {
+            ASSERT_EQ(::chmod(testCase.folder.c_str(), 0777), 0);
+        }
+        ASSERT_EQ(actAsOtherUser(testCase.folder, testCase.renames, testCase.planted, otherUser, groups), "");
+        const std::string before = snapshot(applications);
+
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"status"}, std::vector<std::string>{"doctor"},
+              std::vector<std::string>{"software", "list"}, std::vector<std::string>{"software", "outdated"}}) {
+            SCOPED_TRACE(joined(command));
+            const ToolRun ran = run(command);
+            const std::string line = "warning: " + testCase.refusal + "; nothing in it counts as installed\n";
+            const std::size_t said = ran.err.find(line);
+            EXPECT_NE(said, std::string::npos) << ran.err;
+            EXPECT_EQ(ran.err.find(line, said + 1), std::string::npos) << "said more than once: " << ran.err;
+            EXPECT_EQ(ran.err.find("Refusing " + applications + ":"), std::string::npos) << ran.err;
+            EXPECT_EQ(ran.err.find("note: removed"), std::string::npos) << ran.err;
+            EXPECT_EQ(snapshot(applications), before);
+        }
+
+        for (const auto& [from, to] : testCase.renames) {
+            fs::rename(testCase.folder + "/" + to, testCase.folder + "/" + from);
+        }
+        for (const std::string& name : testCase.planted) {
+            fs::remove_all(testCase.folder + "/" + name);
+        }
+        ASSERT_EQ(::chown(testCase.folder.c_str(), 0, 0), 0);
+        ASSERT_EQ(::chmod(testCase.folder.c_str(), 0755), 0);
+    }
+    EXPECT_EQ(PlatformKit::readFile(varn + "/1-alpha/a.txt"), "a");
+    EXPECT_EQ(PlatformKit::readFile(varn + "/my-notes/note.txt"), "mine");
+    EXPECT_EQ(PlatformKit::readFile(applications + "/Projects/plan.txt"), "mine");
+}
+
+// In a closed folder of ours, a staging or backup folder that another user owns (one they
+// made while they could, or one handed to them) is no leftover of ours: neither a change
+// of the place nor the sweeps put it in place or remove it.
+TEST_F(SharedFoldersTest, AStagingOrBackupFolderAnotherUserOwnsIsNeitherPutInPlaceNorRemoved)
+{
+    constexpr uid_t otherUser = 4242;
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
+    serveCatalogue({serveProduct(1, "Alpha", {{"a.txt", "a"}})});
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    ASSERT_EQ(run({"software", "install", "1"}).status, 0);
+    const std::string varn = installFolder();
+    const std::string uuid = "-0F0E0D0C-0B0A-4908-8706-05040302010";
+    const std::vector<std::string> theirs = {varn + "/.unzip-1-alpha" + uuid + "1",
+                                             varn + "/.backup-1-alpha" + uuid + "2"};
+    for (const std::string& folder : theirs) {
+        TestSupport::writeTestFile(folder + "/theirs.txt", "theirs");
+        ASSERT_EQ(::lchown(folder.c_str(), otherUser, otherUser), 0);
+        ASSERT_EQ(::lchown((folder + "/theirs.txt").c_str(), otherUser, otherUser), 0);
+    }
+    const std::string before = snapshot(theirs[0]) + snapshot(theirs[1]);
+
+    // With our tree there (a reinstall sweeps beside it), and with it gone (a change
+    // would put a backup of ours back).
+    for (const bool treeThere : {true, false}) {
+        SCOPED_TRACE(treeThere ? "our tree there" : "our tree gone");
+        if (!treeThere) {
+            fs::remove_all(varn + "/1-alpha");
+        }
+        for (const std::vector<std::string>& command :
+             {std::vector<std::string>{"status"}, std::vector<std::string>{"software", "install", "1"}}) {
+            SCOPED_TRACE(joined(command));
+            const ToolRun ran = run(command);
+            EXPECT_EQ(ran.status, 0) << ran.err;
+            EXPECT_EQ(snapshot(theirs[0]) + snapshot(theirs[1]), before);
+        }
+        EXPECT_EQ(PlatformKit::readFile(varn + "/1-alpha/a.txt"), "a");
+        EXPECT_FALSE(fs::exists(varn + "/1-alpha/theirs.txt"));
+    }
+}

@@ -196,7 +196,7 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
         {tmp + "/someone-elses.zip", false, true},
         {support + "/.installations.json.tmp-abcdefghij", true},
         {support + "/.installations.json.tmp-short", false},
-        {support + "/.folders.json.tmp-abcdefghij", false},
+        {support + "/.folders.json.tmp-abcdefghij", true},  // its lock is free
     };
     for (const Item& item : items) {
         TestSupport::writeTestFile(item.path, "leftover");
@@ -234,7 +234,7 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
     EXPECT_EQ(PlatformKit::readFile(home.file("disk/outside/keep")), "theirs");
     EXPECT_FALSE(fs::exists(apps + "/7-tool"));
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_TRUE(said.starts_with("note: removed 12 leftover(s) of interrupted installs, freeing ")) << said;
+    EXPECT_TRUE(said.starts_with("note: removed 13 leftover(s) of interrupted installs, freeing ")) << said;
 }
 
 }  // namespace

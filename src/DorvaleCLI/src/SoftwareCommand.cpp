@@ -8,6 +8,8 @@
 #include "DorvaleCore/CatalogShelfPolicyReader.h"
 #include "DorvaleCore/ProductRuntimeKind.h"
 
+#include "VarnCoreKit/PendingChanges.h"
+
 #include "LocalizationKit/CLILocalization.h"
 
 #include "PlatformKit/Text.h"
@@ -156,7 +158,7 @@ PlatformKit::JsonValue showJSON(const DorvaleCore::SoftwareProductDetail& detail
 void warnOfRefusedFolders(const std::vector<std::string>& refusedFolders)
 {
     for (const std::string& refusal : refusedFolders) {
-        Output::writeErrorLine("warning: " + refusal + "; nothing in it counts as installed");
+        Output::writeErrorLine(VarnCoreKit::PendingChanges::refusedFolderLine(refusal));
     }
 }
 

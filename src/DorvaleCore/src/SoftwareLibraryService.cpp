@@ -178,7 +178,7 @@ VarnCoreKit::FolderFilter SoftwareLibraryService::registeredFolderIds(std::vecto
             (void)PlatformKit::checkOwnFolder(folder.path, PlatformKit::OtherOwner::acceptedWhenClosed);
         } catch (const PlatformKit::FileError& error) {
             if (error.kind() == PlatformKit::FileError::Kind::refused) {
-                if (refusals) {
+                if (refusals && std::find(refusals->begin(), refusals->end(), error.what()) == refusals->end()) {
                     refusals->push_back(error.what());
                 }
                 continue;
@@ -334,8 +334,12 @@ std::vector<SoftwareProductRow> SoftwareLibraryService::softwareProducts(std::st
                                                                          std::vector<std::string>* refusedFolders)
 {
     // The list shows what is installed once every interrupted change of ours is settled.
+    // The folders refused there are said with the list's own, each once; a caller that
+    // takes none says its refusals its own way.
+    std::vector<std::string> refusedWhileSettling;
     VarnCoreKit::PendingChanges::settle(PlatformKit::deletingLastPathComponent(m_installations.file()),
-                                        &m_installations);
+                                        &m_installations, VarnCoreKit::PendingChanges::Reach::everywhere,
+                                        refusedFolders ? refusedFolders : &refusedWhileSettling);
     VarnCoreKit::FolderFilter folders = registeredFolderIds(refusedFolders);
     std::vector<LibraryRow> listed = makeController(folders)->loadLibrary(std::move(stop));
     uncountTreesNotOurs(listed, m_installations, m_folders.all(), folders);

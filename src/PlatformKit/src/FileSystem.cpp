@@ -391,12 +391,17 @@ void PlatformKit::ensureOwnFolder(const std::string& path, mode_t mode, OtherOwn
 
 bool PlatformKit::checkOwnFolder(const std::string& path, OtherOwner otherOwner)
 {
-    const std::optional<OwnFolderWalk::Reached> reached = OwnFolderWalk::open(path, std::nullopt);
+    return openOwnFolder(path, otherOwner).valid();
+}
+
+PlatformKit::UniqueFd PlatformKit::openOwnFolder(const std::string& path, OtherOwner otherOwner)
+{
+    std::optional<OwnFolderWalk::Reached> reached = OwnFolderWalk::open(path, std::nullopt);
     if (!reached) {
-        return false;
+        return UniqueFd();
     }
     judgeReached(path, *reached, otherOwner);
-    return true;
+    return std::move(reached->folder);
 }
 
 void PlatformKit::requireClosedToOthers(const std::string& path, const std::string& folder)

@@ -91,6 +91,9 @@ void CredentialStore::save(const std::string& vaultCredentialID, const std::stri
     }
     const std::string text =
         std::string(cardKey) + "=" + vaultCredentialID + "\n" + baseURLKey + "=" + baseURL + "\n";
+    // Held while the temporary copy exists, so a copy whose lock is free is one a killed
+    // program left (PendingChanges sweeps it).
+    const PlatformKit::FileLock lock(m_file + ".lock", PlatformKit::FileLock::Mode::exclusive);
     // The mode is set on the temporary file before it replaces the old one, so the file
     // is never readable by others, also when it existed before with wider permissions.
     PlatformKit::writeFileAtomically(m_file, text, mode_t{0600});

@@ -134,14 +134,15 @@ InstallDestination::InstallDestination(const std::string& supportFolder, std::st
 void InstallDestination::putRight(Hold hold)
 {
     LeftoverSweep::Sweep report;
-    recover();
+    const PlaceFolder beside(m_path);
+    recover(beside);
     // Every other pending change of ours is finished before this one starts; those that
     // finish others' settle nothing themselves. Never waits: a held place is its
     // holder's to finish.
     if (hold == Hold::waiting) {
         PendingChanges::settle(m_support, m_store);
     }
-    sweep(report);
+    sweep(beside, report);
     writeNote("hold", std::nullopt, {}, {}, {}, {});
     m_holdNoteId = m_noteId;
 }
@@ -405,7 +406,7 @@ void InstallDestination::remove(const Installation& current, const StepHook& hoo
     clearNote();
 }
 
-void InstallDestination::recover()
+void InstallDestination::recover(const PlaceFolder& beside)
 {
     const std::string name = PlatformKit::lastPathComponent(m_path);
 
@@ -437,7 +438,6 @@ void InstallDestination::recover()
     const bool ours = note.has_value();
     const std::string change = ours ? note->value("change", "") : std::string();
     // Every name the note gives is an entry of the place's folder, reached through it.
-    const PlaceFolder beside(m_path);
     const auto entryNamed = [&](const char* key) { return ours ? beside.entryOf(notedPath(*note, key)) : std::string(); };
     const std::string staged = entryNamed("staging");
     const std::string backup = entryNamed("backup");
@@ -446,16 +446,26 @@ void InstallDestination::recover()
     // rename, so the change is completed; without it, the old tree goes back.
     if (!beside.exists(name)) {
         const std::optional<struct stat> stagedTree = beside.status(staged);
-        if (change == "install" && stagedTree && S_ISDIR(stagedTree->st_mode) && isNotedTree(*note, stagedTree)) {
+        if (change == "install" && stagedTree && S_ISDIR(stagedTree->st_mode) && stagedTree->st_uid == ::geteuid()
+            && isNotedTree(*note, stagedTree)) {
             beside.renameOrThrow(staged, name, "Cannot move the unpacked files to");
         } else {
-            // The noted backup, or (left by earlier versions) the newest one of its name.
+            // The noted backup, or (left by earlier versions) the newest one of its name;
+            // only one of the user's: another's is no tree of ours to put back.
             std::string newest;
             std::optional<struct stat> newestInfo;
-            for (const std::string& entry : backup.empty() ? beside.names() : std::vector<std::string>{backup}) {
-                const std::optional<struct stat> info =
-                    entry == backup || LeftoverNames::isBackupOf(entry, name) ? beside.status(entry) : std::nullopt;
-                if (info && (!newestInfo || info->st_ctim.tv_sec > newestInfo->st_ctim.tv_sec)) {
+            std::vector<std::string> candidates{backup};
+            if (backup.empty()) {
+                candidates.clear();
+                for (const Entry& entry : beside.entries(
+                         [&name](std::string_view entry) { return LeftoverNames::isBackupOf(entry, name); })) {
+                    candidates.push_back(entry.name);
+                }
+            }
+            for (const std::string& entry : candidates) {
+                const std::optional<struct stat> info = beside.status(entry);
+                if (info && info->st_uid == ::geteuid()
+                    && (!newestInfo || info->st_ctim.tv_sec > newestInfo->st_ctim.tv_sec)) {
                     newest = entry;
                     newestInfo = info;
                 }
@@ -509,19 +519,25 @@ void InstallDestination::recover()
     } else if (change == "remove" && !beside.exists(name) && record) {
         m_store->remove(record->folderId, record->productId);
     }
-    clearNote();
+    // The note stays until the trees it names are swept (putRight then writes its own), so
+    // a kill while they are deleted leaves them to the next command that settles.
 }
 
-void InstallDestination::sweep(LeftoverSweep::Sweep& sweep)
+void InstallDestination::sweep(const PlaceFolder& beside, LeftoverSweep::Sweep& sweep)
 {
     const std::string name = PlatformKit::lastPathComponent(m_path);
     // While the tree is missing, a backup of it may be the only copy left.
-    const bool present = exists(m_path);
-    for (const Entry& entry : entriesOf(PlatformKit::deletingLastPathComponent(m_path))) {
-        if (LeftoverNames::isStagingOf(entry.name, name) || (present && LeftoverNames::isBackupOf(entry.name, name))
-            || (LeftoverNames::isEarlierHostWorkBeside(entry.name) && entry.info.type == PlatformKit::FileType::directory
-                && isOlderThan(entry.info, staleAge))) {
-            sweep.remove(entry);
+    const bool present = beside.exists(name);
+    const auto leftover = [&](std::string_view entry) {
+        return LeftoverNames::isStagingOf(entry, name) || (present && LeftoverNames::isBackupOf(entry, name))
+            || LeftoverNames::isEarlierHostWorkBeside(entry);
+    };
+    for (const Entry& entry : beside.entries(leftover)) {
+        // What another user owns there is not a leftover of ours, whatever its name.
+        if (entry.owner == ::geteuid()
+            && (!LeftoverNames::isEarlierHostWorkBeside(entry.name)
+                || (entry.info.type == PlatformKit::FileType::directory && isOlderThan(entry.info, staleAge)))) {
+            beside.sweepOut(sweep, entry);
         }
     }
 

@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 using namespace VarnCoreKit;
 
@@ -19,29 +21,31 @@ namespace {
 thread_local LeftoverSweep::Sweep* outermostSweep = nullptr;
 
 // The bytes below a path, links counted as themselves.
-std::uint64_t sizeOf(const LeftoverSweep::Entry& entry)
+std::uint64_t sizeOf(const std::string& path, const PlatformKit::FileStatus& info)
 {
-    std::uint64_t bytes = entry.info.size;
-    if (entry.info.type == PlatformKit::FileType::directory) {
-        for (const LeftoverSweep::Entry& inner : LeftoverSweep::entriesOf(entry.path)) {
-            bytes += sizeOf(inner);
+    std::uint64_t bytes = info.size;
+    if (info.type == PlatformKit::FileType::directory) {
+        for (const LeftoverSweep::Entry& inner : LeftoverSweep::entriesOf(path)) {
+            bytes += sizeOf(inner.path, inner.info);
         }
     }
     return bytes;
 }
 
-// Adds the folder's entries that `wanted` takes; false when the listing could not be
-// made or broke off.
-bool listInto(std::vector<LeftoverSweep::Entry>& entries, const std::string& folder,
-              const std::function<bool(std::string_view)>& wanted)
+// The path through which the entries of an open folder are reached.
+std::string throughDescriptor(int folder)
 {
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
-    if (!listing) {
-        return false;
-    }
+    return "/proc/self/fd/" + std::to_string(folder);
+}
+
+// Adds the listed folder's entries that `wanted` takes, each looked up below `reached`
+// and named below `shown`; false when the listing broke off.
+bool listInto(std::vector<LeftoverSweep::Entry>& entries, DIR* listing, const std::string& reached,
+              const std::string& shown, const std::function<bool(std::string_view)>& wanted)
+{
     while (true) {
         errno = 0;
-        const dirent* entry = ::readdir(listing.get());
+        const dirent* entry = ::readdir(listing);
         if (entry == nullptr) {
             return errno == 0;
         }
@@ -51,14 +55,24 @@ bool listInto(std::vector<LeftoverSweep::Entry>& entries, const std::string& fol
         if (name == "." || name == ".." || !wanted(name)) {
             continue;
         }
-        std::string path = PlatformKit::appendingPathComponent(folder, name);
+        const std::string path = PlatformKit::appendingPathComponent(reached, name);
         struct stat owner {};
         const std::optional<PlatformKit::FileStatus> info = PlatformKit::linkStatus(path);
         if (info && ::lstat(path.c_str(), &owner) == 0) {
-            entries.push_back(LeftoverSweep::Entry{
-                .name = std::string(name), .path = std::move(path), .info = *info, .owner = owner.st_uid});
+            entries.push_back(LeftoverSweep::Entry{.name = std::string(name),
+                                                   .path = PlatformKit::appendingPathComponent(shown, name),
+                                                   .info = *info,
+                                                   .owner = owner.st_uid});
         }
     }
+}
+
+// As above for the folder at a path; false when it cannot be listed either.
+bool listInto(std::vector<LeftoverSweep::Entry>& entries, const std::string& folder,
+              const std::function<bool(std::string_view)>& wanted)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+    return listing && listInto(entries, listing.get(), folder, folder, wanted);
 }
 
 }  // namespace
@@ -73,6 +87,24 @@ std::vector<LeftoverSweep::Entry> LeftoverSweep::entriesOf(const std::string& fo
 {
     std::vector<Entry> entries;
     (void)listInto(entries, folder, wanted);
+    return entries;
+}
+
+std::vector<LeftoverSweep::Entry> LeftoverSweep::entriesIn(int folder, const std::string& shownFolder,
+                                                           const std::function<bool(std::string_view)>& wanted)
+{
+    std::vector<Entry> entries;
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(listed < 0 ? nullptr : ::fdopendir(listed), ::closedir);
+    if (!listing) {
+        if (listed >= 0) {
+            ::close(listed);
+        }
+        return entries;
+    }
+    // The duplicate shares its position with `folder`: the listing starts at the top.
+    ::rewinddir(listing.get());
+    (void)listInto(entries, listing.get(), throughDescriptor(folder), shownFolder, wanted);
     return entries;
 }
 
@@ -94,9 +126,19 @@ bool LeftoverSweep::isOlderThan(const PlatformKit::FileStatus& info, std::chrono
 
 void LeftoverSweep::Sweep::remove(const Entry& entry)
 {
-    const std::uint64_t bytes = sizeOf(entry);
+    removeAt(entry.path, entry);
+}
+
+void LeftoverSweep::Sweep::removeIn(int folder, const Entry& entry)
+{
+    removeAt(PlatformKit::appendingPathComponent(throughDescriptor(folder), entry.name), entry);
+}
+
+void LeftoverSweep::Sweep::removeAt(const std::string& reached, const Entry& entry)
+{
+    const std::uint64_t bytes = sizeOf(reached, entry.info);
     std::error_code error;
-    const std::uintmax_t removed = PlatformKit::removeTree(entry.path, error);
+    const std::uintmax_t removed = PlatformKit::removeTree(reached, error);
     if (error) {
         std::cerr << "warning: cannot remove the leftover " << PlatformKit::visibleControlCharactersOnOneLine(entry.path) << ": "
                   << error.message() << '\n';

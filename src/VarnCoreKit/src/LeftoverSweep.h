@@ -28,6 +28,11 @@ struct Entry {
 /// look into a large shared folder cheap.
 [[nodiscard]] std::vector<Entry> entriesOf(const std::string& folder,
                                           const std::function<bool(std::string_view)>& wanted);
+/// Those of the open folder `folder` (a descriptor) that `wanted` takes, looked up through
+/// it, so they are entries of that folder whatever its path names meanwhile; each path is
+/// `shownFolder` and the name, for what is said of it (act on it with Sweep::removeIn).
+[[nodiscard]] std::vector<Entry> entriesIn(int folder, const std::string& shownFolder,
+                                           const std::function<bool(std::string_view)>& wanted);
 /// As entriesOf, or none when the folder could not be listed to its end.
 [[nodiscard]] std::optional<std::vector<Entry>> completeEntriesOf(const std::string& folder,
                                                                   const std::function<bool(std::string_view)>& wanted);
@@ -47,8 +52,13 @@ public:
     ~Sweep();
 
     void remove(const Entry& entry);
+    /// As remove(), for an entry that entriesIn listed in the open folder `folder`: reached
+    /// through the descriptor, never through the entry's path.
+    void removeIn(int folder, const Entry& entry);
 
 private:
+    void removeAt(const std::string& reached, const Entry& entry);
+
     Sweep* m_outer;
     std::size_t m_count = 0;
     std::uint64_t m_bytes = 0;

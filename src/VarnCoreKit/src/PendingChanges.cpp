@@ -95,6 +95,37 @@ void whileFree(const std::string& lock, const std::function<void()>& action)
     action();
 }
 
+// The folders that the walk refused while settling: each folder at fault is said once,
+// in the line the list says of it, to the caller when it says them itself.
+class FolderRefusals final {
+public:
+    explicit FolderRefusals(std::vector<std::string>* told) : m_told(told) {}
+
+    void add(const PlatformKit::FileError& error)
+    {
+        const PlatformKit::FileError::Refusal* why = error.refusal();
+        const std::string atFault = why == nullptr ? error.what() : why->culprit.empty() ? why->path : why->culprit;
+        if (!m_faults.insert(atFault).second) {
+            return;
+        }
+        if (m_told) {
+            m_told->push_back(error.what());
+        } else {
+            std::cerr << PlatformKit::visibleControlCharactersOnOneLine(PendingChanges::refusedFolderLine(error.what()))
+                      << '\n';
+        }
+    }
+
+private:
+    std::vector<std::string>* m_told;
+    std::set<std::string> m_faults;
+};
+
+bool isRefusal(const PlatformKit::FileError& error)
+{
+    return error.kind() == PlatformKit::FileError::Kind::refused;
+}
+
 void warnUnfinished(const std::string& notePath, const std::string& destination, const std::string& error)
 {
     if (destination.empty()) {
@@ -147,7 +178,7 @@ void putRightIfFree(const std::string& supportFolder, const PendingNote::Place& 
 // or names anything a change of ours would not, is named in one warning line and nothing
 // it names is touched.
 void finish(const std::string& supportFolder, const Entry& entry, InstallationStore* callerStore,
-            std::optional<InstallationStore>& ownStore)
+            std::optional<InstallationStore>& ownStore, FolderRefusals& refusals)
 {
     constexpr std::string_view prefix = "install-";
     constexpr std::string_view ending = ".pending";
@@ -169,7 +200,9 @@ void finish(const std::string& supportFolder, const Entry& entry, InstallationSt
         destination = place->destination;
         putRightIfFree(supportFolder, *place, store);
     } catch (const PlatformKit::FileError& error) {
-        if (error.kind() != PlatformKit::FileError::Kind::lockTimedOut) {
+        if (isRefusal(error) && !destination.empty()) {
+            refusals.add(error);  // the place's folder: the note waits, nothing in it is touched
+        } else if (error.kind() != PlatformKit::FileError::Kind::lockTimedOut) {
             warnUnfinished(entry.path, destination, error.what());
         }
     } catch (const std::exception& error) {
@@ -189,9 +222,22 @@ std::string keyOfNoteCopy(std::string_view name)
     return LeftoverNames::isTemporaryCopyOf(name, note) ? placeKeyOf(note, ".pending") : std::string();
 }
 
-// A note's or the installation store's temporary copy is half written only while its
-// lock is held: one whose lock is free was left by a killed program, whichever place it
-// was for.
+// The store files of the support folder: each is written while "<name>.lock" is held.
+constexpr std::string_view storeFiles[] = {"installations.json", "folders.json", "credentials.env"};
+
+// The lock of the store file whose temporary copy `name` is; empty for any other name.
+std::string storeLockOfCopy(std::string_view name)
+{
+    for (const std::string_view store : storeFiles) {
+        if (LeftoverNames::isTemporaryCopyOf(name, store)) {
+            return std::string(store) + ".lock";
+        }
+    }
+    return {};
+}
+
+// A note's or a store's temporary copy is half written only while its lock is held: one
+// whose lock is free was left by a killed program, whichever place or store it was for.
 void sweepTemporaryCopies(const std::string& supportFolder, const std::vector<Entry>& entries,
                           LeftoverSweep::Sweep& sweep)
 {
@@ -199,12 +245,11 @@ void sweepTemporaryCopies(const std::string& supportFolder, const std::vector<En
         if (!isRegular(entry) || entry.owner != ::geteuid()) {
             continue;
         }
-        std::string lock;
-        if (LeftoverNames::isTemporaryCopyOf(entry.name, "installations.json")) {
-            lock = "installations.json.lock";
-        } else if (const std::string key = keyOfNoteCopy(entry.name); !key.empty()) {
+        std::string lock = storeLockOfCopy(entry.name);
+        if (const std::string key = keyOfNoteCopy(entry.name); lock.empty() && !key.empty()) {
             lock = "install-" + key + ".lock";
-        } else {
+        }
+        if (lock.empty()) {
             continue;
         }
         whileFree(PlatformKit::appendingPathComponent(supportFolder, lock), [&] { sweep.remove(entry); });
@@ -214,19 +259,40 @@ void sweepTemporaryCopies(const std::string& supportFolder, const std::vector<En
 // The destinations in `folder` that a staging or backup folder of ours stands beside (a
 // folder of this user's under exactly such a name), as `accepted` takes them. A backup
 // counts only beside its tree: without it, the backup is what a change would put back.
+// Only a folder that the walk accepts is looked into, through the descriptor it judged; a
+// refused one is said, and nothing in it is touched.
 std::set<std::string> destinationsWithLeftovers(const std::string& folder,
-                                                const std::function<bool(std::string_view)>& accepted)
+                                                const std::function<bool(std::string_view)>& accepted,
+                                                FolderRefusals& refusals)
 {
     std::set<std::string> destinations;
+    PlatformKit::UniqueFd opened;
+    try {
+        opened = PlatformKit::openOwnFolder(folder, PlatformKit::OtherOwner::acceptedWhenClosed);
+    } catch (const PlatformKit::FileError& error) {
+        if (isRefusal(error)) {
+            refusals.add(error);
+        } else {
+            std::cerr << PlatformKit::visibleControlCharactersOnOneLine(std::string("warning: ") + error.what()) << '\n';
+        }
+        return destinations;
+    }
+    if (!opened.valid()) {
+        return destinations;
+    }
     const auto named = [&](std::string_view name) {
         const std::string_view destination = LeftoverNames::destinationOf(name);
         return !destination.empty() && accepted(destination);
     };
-    for (const Entry& entry : LeftoverSweep::entriesOf(folder, named)) {
+    const std::vector<Entry> entries = LeftoverSweep::entriesIn(opened.get(), folder, named);
+    const auto isThere = [&](const std::string& name) {
+        struct stat info {};
+        return ::fstatat(opened.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    for (const Entry& entry : entries) {
         const std::string destination(LeftoverNames::destinationOf(entry.name));
         if (entry.info.type == PlatformKit::FileType::directory && entry.owner == ::geteuid()
-            && (LeftoverNames::isStagingOf(entry.name, destination)
-                || PlatformKit::linkStatus(PlatformKit::appendingPathComponent(folder, destination)))) {
+            && (LeftoverNames::isStagingOf(entry.name, destination) || isThere(destination))) {
             destinations.insert(destination);
         }
     }
@@ -252,13 +318,15 @@ bool isApplicationName(std::string_view name)
 // that no note names (a note is finished above, or left to its own place) is held if
 // free, which sweeps it. One look into each folder, nothing deeper.
 void sweepUnnotedPlaces(const std::string& supportFolder, InstallationStore* callerStore,
-                        std::optional<InstallationStore>& ownStore)
+                        std::optional<InstallationStore>& ownStore, FolderRefusals& refusals)
 {
     const auto put = [&](const PendingNote::Place& place, InstallationStore* store) {
         try {
             putRightIfFree(supportFolder, place, store);
         } catch (const PlatformKit::FileError& error) {
-            if (error.kind() != PlatformKit::FileError::Kind::lockTimedOut) {
+            if (isRefusal(error)) {
+                refusals.add(error);
+            } else if (error.kind() != PlatformKit::FileError::Kind::lockTimedOut) {
                 warnUnfinished({}, place.destination, error.what());
             }
         } catch (const std::exception& error) {
@@ -271,7 +339,7 @@ void sweepUnnotedPlaces(const std::string& supportFolder, InstallationStore* cal
     const auto isProductFolder = [](std::string_view name) { return LeftoverNames::productOfSlug(name).has_value(); };
     for (const Folder& folder : folders) {
         for (const std::string& slug :
-             destinationsWithLeftovers(PlatformKit::standardizedPath(folder.path), isProductFolder)) {
+             destinationsWithLeftovers(PlatformKit::standardizedPath(folder.path), isProductFolder, refusals)) {
             if (!isNoted(supportFolder, folder.id + "-" + slug)) {
                 put(PendingNote::Place{.destination = Installation{.slug = slug}.installDirectory(folder),
                                        .folderId = folder.id,
@@ -282,7 +350,7 @@ void sweepUnnotedPlaces(const std::string& supportFolder, InstallationStore* cal
     }
     for (const std::string& root : AppScanKit::AppScan::installSearchRoots()) {
         const std::string folder = PlatformKit::standardizedPath(root);
-        for (const std::string& name : destinationsWithLeftovers(folder, isApplicationName)) {
+        for (const std::string& name : destinationsWithLeftovers(folder, isApplicationName, refusals)) {
             const std::string destination = PlatformKit::appendingPathComponent(folder, name);
             if (!isNoted(supportFolder, InstallDestination::pathKey(destination))) {
                 put(PendingNote::Place{.destination = destination}, nullptr);
@@ -351,22 +419,29 @@ void sweepSharedTemporaryFolder(const std::string& supportFolder, const std::vec
 
 }  // namespace
 
-void PendingChanges::settle(const std::string& supportFolder, InstallationStore* store, Reach reach)
+std::string PendingChanges::refusedFolderLine(std::string_view refusal)
+{
+    return "warning: " + std::string(refusal) + "; nothing in it counts as installed";
+}
+
+void PendingChanges::settle(const std::string& supportFolder, InstallationStore* store, Reach reach,
+                            std::vector<std::string>* refusedFolders)
 {
     LeftoverSweep::Sweep report;
+    FolderRefusals refusals(refusedFolders);
     std::optional<InstallationStore> ownStore;
     std::optional<std::vector<Entry>> supportEntries;
     if (isOwnPrivateFolder(supportFolder)) {
         supportEntries = LeftoverSweep::entriesOf(supportFolder);
         for (const Entry& entry : *supportEntries) {
             if (entry.name.starts_with("install-") && entry.name.ends_with(".pending")) {
-                finish(supportFolder, entry, store, ownStore);
+                finish(supportFolder, entry, store, ownStore, refusals);
             }
         }
         sweepTemporaryCopies(supportFolder, *supportEntries, report);
         sweepDownloads(supportFolder, report);
         if (reach == Reach::everywhere) {
-            sweepUnnotedPlaces(supportFolder, store, ownStore);
+            sweepUnnotedPlaces(supportFolder, store, ownStore, refusals);
         }
     }
     if (reach == Reach::everywhere) {

@@ -7,33 +7,14 @@
 #include "PlatformKit/SystemError.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
-#include <memory>
-#include <system_error>
 #include <unistd.h>
 
 using namespace VarnCoreKit;
 
-namespace {
-
-int openResolvedFolder(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-    if (error) {
-        errno = error.value();
-        return -1;
-    }
-    return ::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-}  // namespace
-
 PlaceFolder::PlaceFolder(const std::string& place)
     : m_path(PlatformKit::deletingLastPathComponent(place))
-    , m_folder(openResolvedFolder(m_path))
+    , m_folder(PlatformKit::openOwnFolder(m_path, PlatformKit::OtherOwner::acceptedWhenClosed))
 {
 }
 
@@ -78,25 +59,17 @@ std::optional<struct stat> PlaceFolder::status(const std::string& entry) const
     return info;
 }
 
-std::vector<std::string> PlaceFolder::names() const
+std::vector<LeftoverSweep::Entry> PlaceFolder::entries(const std::function<bool(std::string_view)>& wanted) const
 {
-    std::vector<std::string> names;
-    const int fd = ::fcntl(m_folder.get(), F_DUPFD_CLOEXEC, 0);
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(fd < 0 ? nullptr : ::fdopendir(fd), ::closedir);
-    if (!listing) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        return names;
+    if (!m_folder.valid()) {
+        return {};
     }
-    ::rewinddir(listing.get());
-    while (const dirent* entry = ::readdir(listing.get())) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    return names;
+    return LeftoverSweep::entriesIn(m_folder.get(), m_path, wanted);
+}
+
+void PlaceFolder::sweepOut(LeftoverSweep::Sweep& sweep, const LeftoverSweep::Entry& entry) const
+{
+    sweep.removeIn(m_folder.get(), entry);
 }
 
 bool PlaceFolder::rename(const std::string& from, const std::string& to) const

@@ -1,22 +1,29 @@
 #pragma once
 
+#include "LeftoverSweep.h"
+
 #include "PlatformKit/UniqueFd.h"
+
+#include <functional>
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
 namespace VarnCoreKit {
 
-/// The folder an installed tree's place lies in, held open while a change's note is
-/// acted on: every name the note gives is found and changed relative to it, no link
-/// followed below it, so the note reaches nothing but entries of that folder whatever
-/// happens to the folder's path meanwhile. The folder's own path is resolved as the
-/// programs resolve their folders (a link of the user's there leads to its folder).
+/// The folder an installed tree's place lies in, held open while what a change left there
+/// is put right or swept: every name a note gives is found and changed relative to it, no
+/// link followed below it, so nothing but entries of that folder is reached whatever
+/// happens to the folder's path meanwhile. It is opened as PlatformKit::openOwnFolder
+/// judges it (a link of the user's there leads to its folder): a folder that others could
+/// change is refused before anything in it is looked at.
 class PlaceFolder final {
 public:
-    /// Where the folder cannot be opened (not there yet), no entry of it is found.
+    /// Where the folder is not there (yet), no entry of it is found. Throws the
+    /// PlatformKit::FileError of a refused folder, or of a look that cannot finish.
     explicit PlaceFolder(const std::string& place);
 
     /// The entry below the folder that `path` names: one of its own entries, or (a staged
@@ -28,8 +35,10 @@ public:
     [[nodiscard]] std::optional<struct stat> status(const std::string& entry) const;
     [[nodiscard]] bool exists(const std::string& entry) const { return !entry.empty() && status(entry).has_value(); }
 
-    /// The folder's own entries' names.
-    [[nodiscard]] std::vector<std::string> names() const;
+    /// The folder's own entries that `wanted` takes.
+    [[nodiscard]] std::vector<LeftoverSweep::Entry> entries(const std::function<bool(std::string_view)>& wanted) const;
+    /// Removes one of those entries as the sweep's leftover.
+    void sweepOut(LeftoverSweep::Sweep& sweep, const LeftoverSweep::Entry& entry) const;
 
     /// Renames one entry to another; false with errno set when it cannot.
     bool rename(const std::string& from, const std::string& to) const;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,18 +14,16 @@ using LeftoverSweep::Entry;
 
 namespace {
 
-// "temporary-folder-looked-<device>-<inode>-": every remembered state of one folder.
-std::string namePrefixOf(const TemporaryFolderLook::State& state)
-{
-    return "temporary-folder-looked-" + std::to_string(state.device) + "-" + std::to_string(state.inode) + "-";
-}
+// Every remembered state, of whichever temporary folder.
+constexpr std::string_view namePrefix = "temporary-folder-looked-";
 
+// "temporary-folder-looked-<device>-<inode>-<change time>".
 std::string nameOf(const TemporaryFolderLook::State& state)
 {
     char changed[48];
     std::snprintf(changed, sizeof changed, "%lld.%09ld", static_cast<long long>(state.changed.tv_sec),
                   static_cast<long>(state.changed.tv_nsec));
-    return namePrefixOf(state) + changed;
+    return std::string(namePrefix) + std::to_string(state.device) + "-" + std::to_string(state.inode) + "-" + changed;
 }
 
 bool isOwnFile(const Entry& entry)
@@ -84,9 +83,10 @@ void TemporaryFolderLook::remember(const std::string& supportFolder, const std::
         const PlatformKit::UniqueFd mark(
             ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     }
-    const std::string prefix = namePrefixOf(before);
+    // Only the last look is kept: a job that runs each command with a temporary folder of
+    // its own would otherwise leave one file for every folder it ever used.
     for (const Entry& entry : supportEntries) {
-        if (entry.name.starts_with(prefix) && entry.name != name && isOwnFile(entry)) {
+        if (entry.name.starts_with(namePrefix) && entry.name != name && isOwnFile(entry)) {
             ::unlink(entry.path.c_str());
         }
     }

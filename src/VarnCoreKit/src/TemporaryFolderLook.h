@@ -35,8 +35,9 @@ struct State {
 /// After a look that started at `started` with the folder in `before`: remembers it as
 /// clean when `clean`, the folder is still in that state, and its change time lies far
 /// enough before `started` that no change made since can carry the same time (a file
-/// system's clock ticks coarsely). What was remembered of the folder's earlier states
-/// goes; failures only mean the next command looks again.
+/// system's clock ticks coarsely). What was remembered before goes, of this folder's
+/// earlier states and of any other folder: at most one look is kept. Failures only mean
+/// the next command looks again.
 void remember(const std::string& supportFolder, const std::vector<LeftoverSweep::Entry>& supportEntries,
               const std::string& folder, const State& before, std::chrono::system_clock::time_point started,
               bool clean);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlatformKit/UniqueFd.h"
+
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -113,6 +115,11 @@ void ensureOwnFolder(const std::string& path, mode_t mode, OtherOwner otherOwner
 /// ensureOwnFolder's verdict on a folder that is already there, changing nothing: false
 /// when nothing is there; throws the same FileError where ensureOwnFolder would refuse.
 [[nodiscard]] bool checkOwnFolder(const std::string& path, OtherOwner otherOwner);
+
+/// As checkOwnFolder, handing over the folder it judged, opened from its parent
+/// (O_RDONLY|O_DIRECTORY, no link followed): what is done through it is done in the folder
+/// that was judged, whatever its path names meanwhile. Invalid when nothing is there.
+[[nodiscard]] UniqueFd openOwnFolder(const std::string& path, OtherOwner otherOwner);
 
 /// Throws FileError (refused) unless `path` and every folder above it up to `folder`
 /// belong to the user or root and no other user can write to them, through others, a

@@ -30,7 +30,8 @@ public:
     /// maximumFileBytes, is read (PlatformKit::readOwnRegularFileIfExists).
     [[nodiscard]] Credentials load() const;
 
-    /// Writes both lines atomically, owner-only from the start. Throws CredentialError for
+    /// Writes both lines atomically, owner-only from the start, holding an exclusive flock
+    /// on "<file>.lock" while it writes. Throws CredentialError for
     /// a value with a line break (nothing written) and PlatformKit::FileError when the
     /// folder or the file cannot be written (the old file stays).
     void save(const std::string& vaultCredentialID, const std::string& baseURL) const;

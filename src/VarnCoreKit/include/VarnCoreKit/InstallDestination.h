@@ -18,6 +18,7 @@ namespace VarnCoreKit {
 namespace LeftoverSweep {
 class Sweep;
 }
+class PlaceFolder;
 
 /// One installed tree's place, held by one install, update, replacement, rollback or
 /// removal at a time, and the one way such a tree is replaced or removed.
@@ -31,7 +32,10 @@ class Sweep;
 /// ours, at any step, is found in one folder (PendingChanges). Once held, what a killed change left is put right: a change
 /// whose new tree was staged whole is completed (the record written, the replaced tree
 /// kept or deleted), one that never reached the exchange is dropped, and the
-/// destination's leftovers are deleted, links never followed.
+/// destination's leftovers are deleted, links never followed. All that is done only in a
+/// folder PlatformKit::openOwnFolder accepts, through its descriptor, and only to entries
+/// of the user's: a staging or backup folder another user owns is never put in place or
+/// removed. Taking a place in a refused folder throws that refusal, with nothing touched.
 class InstallDestination final {
 public:
     using StepHook = std::function<void(InstallStep)>;
@@ -112,8 +116,8 @@ public:
 
 private:
     void putRight(Hold hold);
-    void recover();
-    void sweep(LeftoverSweep::Sweep& sweep);
+    void recover(const PlaceFolder& beside);
+    void sweep(const PlaceFolder& beside, LeftoverSweep::Sweep& sweep);
     void writeNote(const std::string& change, const std::optional<Installation>& record, const std::string& staged,
                    const std::string& backup, const Change& extra, const std::string& retired);
     void clearNote();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace VarnCoreKit {
 
@@ -13,25 +15,36 @@ namespace PendingChanges {
 
 /// Finishes or undoes every noted change whose place no running change holds, and
 /// removes what interrupted changes and downloads left, whatever product or application
-/// they were for: in the support folder a note's or the installation store's temporary
-/// copy whose lock is free, and in its "Downloads" every file whose change or download is
-/// over; beside each product's folder in the registered install folders and each
-/// application directly inside a folder searched for installed applications, a staging
-/// or backup folder of a place no note names and no change holds (the place is held,
-/// which sweeps it); and in the shared temporary folder only the entries of ours (owned by
-/// this user) that earlier versions left there, listed again only once an entry there has
-/// come or gone since a look found nothing of ours. Only names exactly as the code writes
-/// them are taken, links never followed. Used by every command that changes or scans
-/// installs, before it looks. `store` is the caller's installation store when it keeps
-/// one over the support folder's "installations.json" (a completed change is recorded
-/// through it, so the caller sees it). A change that cannot be put right is one warning
-/// line and waits for the next command; the only throw is the FileError (refused) of a
-/// support folder that PlatformKit::checkOwnFolder refuses, before anything is read.
+/// they were for: in the support folder a note's or a store's ("installations.json",
+/// "folders.json", "credentials.env") temporary copy whose lock is free, and in its
+/// "Downloads" every file whose change or download is over; beside each product's folder
+/// in the registered install folders and each application directly inside a folder
+/// searched for installed applications, a staging or backup folder of the user's of a
+/// place no note names and no change holds (the place is held, which sweeps it); and in
+/// the shared temporary folder only the entries of ours (owned by this user) that earlier
+/// versions left there, listed again only once an entry there has come or gone since a
+/// look found nothing of ours. Only names exactly as the code writes them are taken, links
+/// never followed. Used by every command that changes or scans installs, before it looks.
+/// `store` is the caller's installation store when it keeps one over the support folder's
+/// "installations.json" (a completed change is recorded through it, so the caller sees
+/// it). A change that cannot be put right is one warning line and waits for the next
+/// command; the only throw is the FileError (refused) of a support folder that
+/// PlatformKit::checkOwnFolder refuses, before anything is read.
+/// An install or application folder is looked into and changed only as
+/// PlatformKit::openOwnFolder accepts it, through the folder it opened; one it refuses
+/// (itself or a folder on the way) is left untouched and said once, by the folder at
+/// fault: its refusal text goes to `refusedFolders` when the caller says them itself,
+/// else refusedFolderLine() of it to standard error.
 /// With Reach::supportFolder only what lies in the support folder is looked at: the
 /// notes, their temporary copies and "Downloads" (enough for a command that only reads
 /// the stores, and cheap however full the shared temporary folder is).
 enum class Reach { supportFolder, everywhere };
-void settle(const std::string& supportFolder, InstallationStore* store = nullptr, Reach reach = Reach::everywhere);
+void settle(const std::string& supportFolder, InstallationStore* store = nullptr, Reach reach = Reach::everywhere,
+            std::vector<std::string>* refusedFolders = nullptr);
+
+/// The line that says a refused install folder: "warning: <refusal>; nothing in it counts
+/// as installed".
+[[nodiscard]] std::string refusedFolderLine(std::string_view refusal);
 
 }  // namespace PendingChanges
 
