@@ -2,6 +2,7 @@
 
 #include "AccessList.h"
 #include "FaultInjection.h"
+#include "PermissionBitsObeyed.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -492,6 +493,67 @@ TEST(FileSystemTest, AGroupOrAnAccessListLettingAnotherUserWriteCountsAsOthers)
         // The program itself, on which the sticky bit means nothing.
         const std::optional<std::string> fileRemedy = (testCase.mode & S_ISVTX) != 0 ? "chmod g-w X" : remedy;
         expectRefused([&] { requireClosedToOthers(program, folder); }, fileRemedy, program, program, program);
+    }
+}
+
+// A check that cannot be finished refuses, for every use, with the system's reason: an
+// access list that cannot be read (no /proc), a folder on the way that cannot be looked
+// in, a folder that cannot be opened. Owner first: another user's folder is refused as
+// theirs before it is opened, whatever it lets us see.
+TEST(FileSystemTest, AFolderThatCannotBeCheckedIsRefused)
+{
+    TestSupport::TempHome home;
+    const std::string folder = home.file("folder");
+    const std::string program = folder + "/run";
+    TestSupport::writeTestFile(program, "", 0755);
+    const auto expectRefusal = [](const std::function<void()>& use, const std::string& line) {
+        try {
+            use();
+            ADD_FAILURE() << "taken; expected " << line;
+        } catch (const FileError& error) {
+            EXPECT_EQ(std::string(error.what()), line);
+            EXPECT_EQ(error.kind(), FileError::Kind::refused);
+        }
+    };
+    const auto made = [&] { ensureOwnFolder(folder + "/Varn", 0700, OtherOwner::refused); };
+    const auto found = [&] { (void)checkOwnFolder(folder, OtherOwner::refused); };
+    const auto onTheWay = [&] { requireClosedToOthers(program, folder); };
+    const std::string denied = " (Permission denied)";
+    {
+        SCOPED_TRACE("no /proc: the access list of a group-writable folder cannot be read");
+        ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+        const FaultInjection::NoProcFileSystem noProc;
+        const std::string why = ": cannot check " + folder + " (No such file or directory)";
+        expectRefusal(made, "Refusing " + folder + "/Varn" + why);
+        expectRefusal(found, "Refusing " + folder + why);
+        expectRefusal(onTheWay, "Refusing " + program + why);
+    }
+    const TestSupport::PermissionBitsObeyed bitsHold;
+    {
+        SCOPED_TRACE("a folder that cannot be looked in");
+        ASSERT_EQ(::chmod(folder.c_str(), 0600), 0);
+        expectRefusal(made, "Refusing " + folder + "/Varn: cannot check " + folder + denied);
+        expectRefusal(onTheWay, "Refusing " + program + ": cannot check " + program + denied);
+    }
+    {
+        SCOPED_TRACE("a folder that cannot be opened");
+        ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+        expectRefusal(found, "Refusing " + folder + ": cannot check " + folder + denied);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_FALSE(fs::exists(folder + "/Varn"));
+    if (::geteuid() == 0) {
+        SCOPED_TRACE("another user's folder that only they can open");
+        const std::string theirs = home.file("theirs");
+        fs::create_directories(theirs);
+        ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+        ASSERT_EQ(::chmod(theirs.c_str(), 0711), 0);
+        for (const OtherOwner otherOwner : {OtherOwner::acceptedWhenClosed, OtherOwner::refused}) {
+            expectRefusal([&] { (void)checkOwnFolder(theirs, otherOwner); },
+                          "Refusing " + theirs + ": another user owns it");
+            expectRefusal([&] { ensureOwnFolder(theirs, 0755, otherOwner); },
+                          "Refusing " + theirs + ": another user owns it");
+        }
     }
 }
 

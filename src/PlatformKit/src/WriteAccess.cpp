@@ -1,5 +1,6 @@
 #include "WriteAccess.h"
 
+#include "PlatformKit/FileSystem.h"
 #include "PlatformKit/PrivateGroup.h"
 #include "PlatformKit/SystemError.h"
 
@@ -100,7 +101,8 @@ Writers writersInAccessList(acl_t list)
 
 }  // namespace
 
-std::optional<std::string> WriteAccess::remedyForOthersWrite(int fd, const struct stat& info, const std::string& path)
+std::optional<std::string> WriteAccess::remedyForOthersWrite(int fd, const struct stat& info, const std::string& path,
+                                                            const std::string& judgedFor)
 {
     if (S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0) {
         return std::nullopt;
@@ -116,7 +118,8 @@ std::optional<std::string> WriteAccess::remedyForOthersWrite(int fd, const struc
         } else if (errno == ENOTSUP) {
             writers.owningGroup = true;  // no access lists here: the mode says all
         } else {
-            throwFileError("Cannot inspect", path, errno);
+            // Unread, an entry could let anyone in: what cannot be judged is not used.
+            throw FileError({FileError::Refusal::Reason::uncheckable, judgedFor, path, errnoText(errno)});
         }
     }
     const bool group = writers.owningGroup && isSharedGroup(info.st_gid);

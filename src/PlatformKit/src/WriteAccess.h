@@ -12,7 +12,9 @@ namespace PlatformKit::WriteAccess {
 /// gives another user or such a group write (the mask letting it). A folder with the
 /// sticky bit lets no one move what is not theirs and counts as closed. Absent when
 /// closed; else what closes it ("chmod g-w <path>", "setfacl -x u:bob <path>", ...).
-/// Throws FileError when the access list cannot be read.
-[[nodiscard]] std::optional<std::string> remedyForOthersWrite(int fd, const struct stat& info, const std::string& path);
+/// Throws FileError (refused: `judgedFor` cannot be checked) when the access list cannot
+/// be read.
+[[nodiscard]] std::optional<std::string> remedyForOthersWrite(int fd, const struct stat& info, const std::string& path,
+                                                            const std::string& judgedFor);
 
 }  // namespace PlatformKit::WriteAccess
