@@ -159,6 +159,15 @@ private:
     // it, also where a link leads, is judged all the way up.
     bool isJudged() const { return !m_insideHome || !isProperAncestor(m_resolved, m_home); }
 
+    // The sticky bit keeps others from moving our names, not from adding theirs: it
+    // closes only a folder of root's outside the home folder that our folders lie in (the
+    // temporary folder), never one whose names we make and read.
+    bool isSharedStickyFolder() const
+    {
+        return (m_info.st_mode & S_ISVTX) != 0 && m_info.st_uid == 0 && m_resolved != m_home
+               && !isProperAncestor(m_home, m_resolved);
+    }
+
     // What cannot be checked is not used: the command is refused with the system's reason.
     [[noreturn]] void refuseUnchecked(const std::string& culprit, int error) const
     {
@@ -172,6 +181,9 @@ private:
         }
         if (!isOursOrRoots(m_info.st_uid)) {
             throw FileError({FileError::Refusal::Reason::otherOwnerOnTheWay, m_path, m_resolved, {}});
+        }
+        if (isSharedStickyFolder()) {
+            return;
         }
         if (const std::optional<std::string> remedy
             = WriteAccess::remedyForOthersWrite(m_folder.get(), m_info, m_resolved, m_path)) {

@@ -104,9 +104,6 @@ Writers writersInAccessList(acl_t list)
 std::optional<std::string> WriteAccess::remedyForOthersWrite(int fd, const struct stat& info, const std::string& path,
                                                             const std::string& judgedFor)
 {
-    if (S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0) {
-        return std::nullopt;
-    }
     Writers writers;
     // With an access list the group bits are its mask: without their write, no entry writes.
     if ((info.st_mode & S_IWGRP) != 0) {
