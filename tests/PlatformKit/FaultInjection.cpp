@@ -217,6 +217,7 @@ extern "C" int fsync(int fd)
 namespace {
 
 std::atomic<bool> procMissing{false};
+std::atomic<int> passwordWalks{-1};  // negative: not counting
 
 }  // namespace
 
@@ -239,4 +240,29 @@ extern "C" acl_t acl_get_file(const char* path, acl_type_t type)
         return nullptr;
     }
     return real(path, type);
+}
+
+FaultInjection::PasswordDatabaseWalks::PasswordDatabaseWalks()
+{
+    passwordWalks = 0;
+}
+
+FaultInjection::PasswordDatabaseWalks::~PasswordDatabaseWalks()
+{
+    passwordWalks = -1;
+}
+
+int FaultInjection::PasswordDatabaseWalks::count() const
+{
+    return passwordWalks;
+}
+
+extern "C" void setpwent()
+{
+    using SetPwent = void (*)();
+    static const auto real = next<SetPwent>("setpwent");
+    int walks = passwordWalks;
+    while (walks >= 0 && !passwordWalks.compare_exchange_weak(walks, walks + 1)) {
+    }
+    real();
 }

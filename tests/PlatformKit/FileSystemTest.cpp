@@ -566,6 +566,26 @@ TEST(FileSystemTest, AFolderThatCannotBeCheckedIsRefused)
     }
 }
 
+// One command judges many folders by one reading of the account database: with many
+// thousand accounts, reading it for each group-writable folder would cost more than the
+// command's work.
+TEST(FileSystemTest, TheAccountDatabaseIsReadOnceForManyFolders)
+{
+    TestSupport::TempHome home;
+    const FaultInjection::PasswordDatabaseWalks walks;
+    for (int index = 0; index < 4; ++index) {
+        const std::string folder = home.file("shared " + std::to_string(index));
+        fs::create_directories(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+        try {
+            (void)checkOwnFolder(folder, OtherOwner::acceptedWhenClosed);
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.kind(), FileError::Kind::refused) << error.what();  // the verdict is not what counts here
+        }
+    }
+    EXPECT_LE(walks.count(), 1);
+}
+
 // A folder we make is opened from its parent without following a link: one swapped for
 // a link as it is made sends nothing to where the link leads.
 TEST(FileSystemTest, AFolderSwappedForALinkAsItIsMadeChangesNothingElsewhere)

@@ -23,7 +23,7 @@ struct AclFree {
 
 bool isSharedGroup(gid_t group)
 {
-    return !isPrivateGroup(group, ::geteuid(), systemAccountsFor(group));
+    return !isPrivateGroup(group, ::geteuid(), *systemAccounts());
 }
 
 std::string userLabel(uid_t user)

@@ -104,7 +104,7 @@ enum class OtherOwner { acceptedWhenClosed, refused };
 /// way there is judged by descriptor from "/": every folder from the home folder down
 /// (all the way up for a folder outside it, and wherever a link leads) must belong to the
 /// user or root and be closed to others (no write for others, for a group but the user's
-/// private one, or for another user or group in its access list; the sticky bit
+/// or root's private one, or for another user or group in its access list; the sticky bit
 /// closes only a folder of root's outside the home folder, such as the temporary folder),
 /// and only links of the user or root are followed (the user's own link, to a folder on
 /// another disk, works; the rule then applies to the folder it leads to, which must be
