@@ -126,11 +126,12 @@ TEST_F(LinkedFoldersTest, ASupportFolderAnotherUserOwnsIsRefusedEvenWhenClosed)
     }
 }
 
-// A support folder another user owns (in place or behind a link), one that another user
-// could swap (a folder above it open to all) and one of ours that others can write to
-// stop every command that would read it with one line naming it, exit 1, before the
-// stores in it are read and before the vault or the store is asked; its mode is left as
-// it was.
+// A support folder another user owns (in place, behind a link, or one only they can open),
+// one that another user could swap (a folder above it open to all), one of ours that
+// others can write to (also with the sticky bit, which keeps no one from adding names)
+// and one that cannot be checked (its access list unread without /proc) stop every
+// command that would read it with one line naming it, exit 1, before the stores in it
+// are read and before the vault or the store is asked; its mode is left as it was.
 TEST_F(LinkedFoldersTest, ARefusedSupportFolderStopsEveryCommandBeforeAnythingInItIsRead)
 {
     if (::geteuid() != 0) {
@@ -142,18 +143,30 @@ TEST_F(LinkedFoldersTest, ARefusedSupportFolderStopsEveryCommandBeforeAnythingIn
     const struct {
         std::string name;
         std::string refusal;
+        mode_t mode;            ///< given to the folder named, when not 0
+        std::string preloaded;  ///< loaded into the tool, when not empty
     } cases[] = {
-        {"another user's, in place", ": another user owns it"},
-        {"another user's, behind a link", ": another user owns it"},
-        {"a folder above open to all", ": others can write to " + supportParent + " (chmod o-w " + supportParent + ")"},
-        {"ours, open to all", ": others can write to it (chmod o-w " + support + ")"},
+        {"another user's, in place", ": another user owns it", 0, ""},
+        {"another user's, in place, only they can open it", ": another user owns it", 0711, PERMISSION_BITS_HOLD_PATH},
+        {"another user's, behind a link", ": another user owns it", 0, ""},
+        {"a folder above open to all", ": others can write to " + supportParent + " (chmod o-w " + supportParent + ")",
+         0777, ""},
+        {"a folder above sticky and open to all",
+         ": others can write to " + supportParent + " (chmod o-w " + supportParent + ")", 01777, ""},
+        {"ours, open to all", ": others can write to it (chmod o-w " + support + ")", 0777, ""},
+        {"ours, sticky and open to all", ": others can write to it (chmod o-w " + support + ")", 01777, ""},
+        {"ours, group-writable, without /proc", ": cannot check " + support + " (No such file or directory)", 0775,
+         NO_PROC_FILE_SYSTEM_PATH},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         const std::string kept = home.file("kept support");
         fs::copy(support, kept, fs::copy_options::recursive);
-        if (testCase.name.ends_with("in place")) {
+        if (testCase.name.starts_with("another user's, in place")) {
             giveAway(support);
+            if (testCase.mode != 0) {
+                ASSERT_EQ(::chmod(support.c_str(), testCase.mode), 0);
+            }
         } else if (testCase.name.ends_with("behind a link")) {
             const std::string theirs = home.file("Other Disk/theirs");
             fs::create_directories(fs::path(theirs).parent_path());
@@ -161,9 +174,12 @@ TEST_F(LinkedFoldersTest, ARefusedSupportFolderStopsEveryCommandBeforeAnythingIn
             fs::create_directory_symlink(theirs, support);
             giveAway(theirs);
         } else if (testCase.name.starts_with("ours")) {
-            ASSERT_EQ(::chmod(support.c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(support.c_str(), testCase.mode), 0);
         } else {
-            ASSERT_EQ(::chmod(supportParent.c_str(), 0777), 0);
+            ASSERT_EQ(::chmod(supportParent.c_str(), testCase.mode), 0);
+        }
+        if (!testCase.preloaded.empty()) {
+            preload(testCase.preloaded);
         }
         fs::remove(home.file("vault.log"));
         const std::size_t asked = catalogueKeys().size();
@@ -185,9 +201,10 @@ TEST_F(LinkedFoldersTest, ARefusedSupportFolderStopsEveryCommandBeforeAnythingIn
         EXPECT_EQ(catalogueKeys().size(), asked);
         EXPECT_FALSE(fs::exists(installFolder() + "/1-alpha"));
         if (testCase.name.starts_with("ours")) {
-            EXPECT_EQ(modeOf(support), 0777u);
+            EXPECT_EQ(modeOf(support), testCase.mode);
         }
 
+        env.erase("LD_PRELOAD");
         ASSERT_EQ(::chmod(supportParent.c_str(), 0755), 0);
         fs::remove_all(support);
         fs::remove_all(home.file("Other Disk"));
@@ -214,15 +231,19 @@ TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
     const struct {
         std::string name;
         std::string refusal;  ///< the install folder's line; empty: the folder is taken
+        mode_t mode;          ///< given to our folder, when not 0
     } cases[] = {
-        {"a link to another user's folder", "error: Refusing " + installFolder() + ": another user owns it\n"},
+        {"a link to another user's folder", "error: Refusing " + installFolder() + ": another user owns it\n", 0},
         {"another user's link in a folder open to all",
          "error: Refusing " + installFolder() + ": others can write to " + applications + " (chmod o-w " + applications
-             + ")\n"},
-        {"another user's folder in place", "error: Refusing " + installFolder() + ": another user owns it\n"},
+             + ")\n",
+         0},
+        {"another user's folder in place", "error: Refusing " + installFolder() + ": another user owns it\n", 0},
         {"our folder open to all",
-         "error: Refusing " + installFolder() + ": others can write to it (chmod o-w " + installFolder() + ")\n"},
-        {"another user's program in our folder", ""},
+         "error: Refusing " + installFolder() + ": others can write to it (chmod o-w " + installFolder() + ")\n", 0777},
+        {"our folder sticky and open to all",
+         "error: Refusing " + installFolder() + ": others can write to it (chmod o-w " + installFolder() + ")\n", 01777},
+        {"another user's program in our folder", "", 0},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -233,8 +254,8 @@ TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
             giveAway(program + "/Contents/MacOS/run");
         } else if (testCase.name == "another user's folder in place") {
             giveAway(installFolder());
-        } else if (testCase.name == "our folder open to all") {
-            ASSERT_EQ(::chmod(installFolder().c_str(), 0777), 0);
+        } else if (testCase.name.starts_with("our folder")) {
+            ASSERT_EQ(::chmod(installFolder().c_str(), testCase.mode), 0);
             // `theirs` names our own folder here, for the checks below.
             fs::remove_all(theirs);
             fs::create_directory_symlink(installFolder(), theirs);
@@ -277,8 +298,8 @@ TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
             }
         }
         EXPECT_FALSE(fs::exists(marker));
-        if (testCase.name == "our folder open to all") {
-            EXPECT_EQ(modeOf(installFolder()), 0777u);
+        if (testCase.name.starts_with("our folder")) {
+            EXPECT_EQ(modeOf(installFolder()), testCase.mode);
             ASSERT_EQ(::chmod(installFolder().c_str(), 0755), 0);
         }
 

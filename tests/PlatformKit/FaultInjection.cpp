@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdarg>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -210,4 +212,57 @@ extern "C" int fsync(int fd)
         return -1;
     }
     return real(fd);
+}
+
+namespace {
+
+std::atomic<bool> procMissing{false};
+std::atomic<int> passwordWalks{-1};  // negative: not counting
+
+}  // namespace
+
+FaultInjection::NoProcFileSystem::NoProcFileSystem()
+{
+    procMissing = true;
+}
+
+FaultInjection::NoProcFileSystem::~NoProcFileSystem()
+{
+    procMissing = false;
+}
+
+extern "C" acl_t acl_get_file(const char* path, acl_type_t type)
+{
+    using GetFile = acl_t (*)(const char*, acl_type_t);
+    static const auto real = next<GetFile>("acl_get_file");
+    if (procMissing && std::string(path).rfind("/proc/", 0) == 0) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return real(path, type);
+}
+
+FaultInjection::PasswordDatabaseWalks::PasswordDatabaseWalks()
+{
+    passwordWalks = 0;
+}
+
+FaultInjection::PasswordDatabaseWalks::~PasswordDatabaseWalks()
+{
+    passwordWalks = -1;
+}
+
+int FaultInjection::PasswordDatabaseWalks::count() const
+{
+    return passwordWalks;
+}
+
+extern "C" void setpwent()
+{
+    using SetPwent = void (*)();
+    static const auto real = next<SetPwent>("setpwent");
+    int walks = passwordWalks;
+    while (walks >= 0 && !passwordWalks.compare_exchange_weak(walks, walks + 1)) {
+    }
+    real();
 }

@@ -6,7 +6,8 @@
 
 // Faults that a test arms for its own lifetime, to reach the failure paths of code that
 // calls libcurl and the OS. The test executable replaces curl_easy_setopt, write(2),
-// fsync(2), mkdir(2) and mkdirat(2) with pass-through versions that consult them.
+// fsync(2), mkdir(2), mkdirat(2), acl_get_file(3) and setpwent(3) with pass-through
+// versions that consult them.
 namespace FaultInjection {
 
 /// While alive, curl_easy_setopt of `option` fails with CURLE_UNKNOWN_OPTION.
@@ -47,6 +48,26 @@ public:
     ~FolderSwappedForLink();
     FolderSwappedForLink(const FolderSwappedForLink&) = delete;
     FolderSwappedForLink& operator=(const FolderSwappedForLink&) = delete;
+};
+
+/// While alive, acl_get_file(3) of a path under /proc fails with ENOENT, as on a system
+/// that has no /proc mounted.
+class NoProcFileSystem final {
+public:
+    NoProcFileSystem();
+    ~NoProcFileSystem();
+    NoProcFileSystem(const NoProcFileSystem&) = delete;
+    NoProcFileSystem& operator=(const NoProcFileSystem&) = delete;
+};
+
+/// While alive, counts the walks through the password database (setpwent(3) calls).
+class PasswordDatabaseWalks final {
+public:
+    PasswordDatabaseWalks();
+    ~PasswordDatabaseWalks();
+    PasswordDatabaseWalks(const PasswordDatabaseWalks&) = delete;
+    PasswordDatabaseWalks& operator=(const PasswordDatabaseWalks&) = delete;
+    [[nodiscard]] int count() const;
 };
 
 }  // namespace FaultInjection

@@ -2,6 +2,7 @@
 
 #include "AccessList.h"
 #include "FaultInjection.h"
+#include "PermissionBitsObeyed.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -262,6 +263,7 @@ TEST(FileSystemTest, OwnFoldersGetTheirModeAndOthersWritableOnesAreRefused)
         std::optional<mode_t> after;  ///< absent: refused
     } cases[] = {
         {"ours, open to all", 0777, false, false, shared, 0700, std::nullopt},
+        {"ours, sticky and open to all", 01777, false, false, shared, 0700, std::nullopt},
         {"ours, our own group may write", 0775, false, false, shared, 0755, 0775},
         {"ours, wider than asked", 0750, false, false, privateOnly, 0700, 0750},
         {"ours, set-group-id", 02755, false, false, shared, 0755, 02755},
@@ -323,9 +325,11 @@ TEST(FileSystemTest, OwnFoldersGetTheirModeAndOthersWritableOnesAreRefused)
 }
 
 // The way to a folder of ours is judged as well as the folder: a folder above it that
-// another user owns or can write to (without the sticky bit), or a link another user
-// owns, lets that user swap what we reach, so the folder is refused with a line naming
-// the one at fault; usual homes and a sticky temporary folder keep working.
+// another user owns or can write to, or a link another user owns, lets that user swap
+// what we reach, so the folder is refused with a line naming the one at fault. The
+// sticky bit closes only a folder of root's outside the home folder (the temporary
+// folder): in the home folder it lets others add names where ours are made. Usual homes
+// and a sticky temporary folder keep working.
 TEST(FileSystemTest, OwnFoldersAreReachedOnlyThroughWhatNoOtherUserCanChange)
 {
     if (::geteuid() != 0) {
@@ -333,26 +337,30 @@ TEST(FileSystemTest, OwnFoldersAreReachedOnlyThroughWhatNoOtherUserCanChange)
     }
     constexpr uid_t other = 4242;
     TestSupport::TempHome home;
+    const std::string outside = home.path() + " outside";  // beside the home, in the temporary folder
     const struct {
         std::string name;
         mode_t aboveMode;
+        bool outsideHome;       ///< `above` lies outside the home folder
         bool othersOwnAbove;
         bool othersOwnLink;     ///< the folder is reached through a link another user owns
         bool linkLeadsAbove;    ///< the user's own link leads to a folder under `above`
         std::optional<std::string> refusal;  ///< what the line says; absent: taken
     } cases[] = {
-        {"home 0755", 0755, false, false, false, std::nullopt},
-        {"home 0750", 0750, false, false, false, std::nullopt},
-        {"home 0700", 0700, false, false, false, std::nullopt},
-        {"sticky, open to all", 01777, false, false, false, std::nullopt},
-        {"open to all", 0777, false, false, false, "(chmod o-w "},
-        {"another user's", 0755, true, false, false, "another user owns "},
-        {"another user's link", 0755, false, true, false, "another user owns the link "},
-        {"our link into a folder open to all", 0777, false, false, true, "(chmod o-w "},
+        {"home 0755", 0755, false, false, false, false, std::nullopt},
+        {"home 0750", 0750, false, false, false, false, std::nullopt},
+        {"home 0700", 0700, false, false, false, false, std::nullopt},
+        {"sticky, open to all, outside the home", 01777, true, false, false, false, std::nullopt},
+        {"sticky, open to all, in the home", 01777, false, false, false, false, "(chmod o-w "},
+        {"open to all", 0777, false, false, false, false, "(chmod o-w "},
+        {"open to all, outside the home", 0777, true, false, false, false, "(chmod o-w "},
+        {"another user's", 0755, false, true, false, false, "another user owns "},
+        {"another user's link", 0755, false, false, true, false, "another user owns the link "},
+        {"our link into a folder open to all", 0777, false, false, false, true, "(chmod o-w "},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        const std::string above = home.file(testCase.name);
+        const std::string above = testCase.outsideHome ? outside + "/" + testCase.name : home.file(testCase.name);
         fs::create_directories(above + "/public");
         ASSERT_EQ(::chmod((above + "/public").c_str(), 0777), 0);
         ASSERT_EQ(::chmod(above.c_str(), testCase.aboveMode), 0);
@@ -395,12 +403,13 @@ TEST(FileSystemTest, OwnFoldersAreReachedOnlyThroughWhatNoOtherUserCanChange)
         EXPECT_FALSE(fs::exists(above + "/Varn"));
         EXPECT_EQ(modeOf(above + "/public"), 0777u);
     }
+    fs::remove_all(outside);
 }
 
 // A group or an access list that lets another user write is as open as others' write:
 // a folder above ours, ours itself or one on the way to a program is refused with what
-// to change. The user's private group, a sticky folder, an entry for the user and one
-// the mask leaves without write are taken.
+// to change, with the sticky bit too. The user's private group, an entry for the user and
+// one the mask leaves without write are taken.
 TEST(FileSystemTest, AGroupOrAnAccessListLettingAnotherUserWriteCountsAsOthers)
 {
     if (::geteuid() != 0) {
@@ -409,8 +418,10 @@ TEST(FileSystemTest, AGroupOrAnAccessListLettingAnotherUserWriteCountsAsOthers)
     constexpr uid_t otherUser = 4242;
     constexpr gid_t sharedGroup = 4243;  // no database names it: no one can prove it private
     const gid_t ownGroup = ::getegid();
+    // getgrgid answers in one buffer: each answer is read before the next lookup.
+    const bool sharedGroupKnown = ::getgrgid(sharedGroup) != nullptr;
     const struct group* own = ::getgrgid(ownGroup);
-    if (::getgrgid(sharedGroup) != nullptr || own == nullptr || own->gr_mem[0] != nullptr) {
+    if (sharedGroupKnown || own == nullptr || own->gr_mem[0] != nullptr) {
         GTEST_SKIP() << "needs root's own group to list no one and group 4243 to be unknown";
     }
     using TestSupport::AccessEntry;
@@ -428,7 +439,7 @@ TEST(FileSystemTest, AGroupOrAnAccessListLettingAnotherUserWriteCountsAsOthers)
         {"a shared group may read", 0755, sharedGroup, {}, true, std::nullopt},
         {"a shared group may write", 0775, sharedGroup, {}, true, "chmod g-w X"},
         {"a shared group and others may write", 0777, sharedGroup, {}, true, "chmod go-w X"},
-        {"sticky, a shared group may write", 01775, sharedGroup, {}, true, std::nullopt},
+        {"sticky, a shared group may write", 01775, sharedGroup, {}, true, "chmod g-w X"},
         {"an entry lets another user write", 0755, ownGroup, {theirs}, true, "setfacl -x u:4242 X"},
         {"entries let a shared group and another user write",
          0755,
@@ -489,10 +500,90 @@ TEST(FileSystemTest, AGroupOrAnAccessListLettingAnotherUserWriteCountsAsOthers)
         if (!testCase.entries.empty()) {
             ASSERT_TRUE(TestSupport::setAccessList(program, testCase.entries, testCase.maskWrites));
         }
-        // The program itself, on which the sticky bit means nothing.
-        const std::optional<std::string> fileRemedy = (testCase.mode & S_ISVTX) != 0 ? "chmod g-w X" : remedy;
-        expectRefused([&] { requireClosedToOthers(program, folder); }, fileRemedy, program, program, program);
+        // The program itself.
+        expectRefused([&] { requireClosedToOthers(program, folder); }, remedy, program, program, program);
     }
+}
+
+// A check that cannot be finished refuses, for every use, with the system's reason: an
+// access list that cannot be read (no /proc), a folder on the way that cannot be looked
+// in, a folder that cannot be opened. Owner first: another user's folder is refused as
+// theirs before it is opened, whatever it lets us see.
+TEST(FileSystemTest, AFolderThatCannotBeCheckedIsRefused)
+{
+    TestSupport::TempHome home;
+    const std::string folder = home.file("folder");
+    const std::string program = folder + "/run";
+    TestSupport::writeTestFile(program, "", 0755);
+    const auto expectRefusal = [](const std::function<void()>& use, const std::string& line) {
+        try {
+            use();
+            ADD_FAILURE() << "taken; expected " << line;
+        } catch (const FileError& error) {
+            EXPECT_EQ(std::string(error.what()), line);
+            EXPECT_EQ(error.kind(), FileError::Kind::refused);
+        }
+    };
+    const auto made = [&] { ensureOwnFolder(folder + "/Varn", 0700, OtherOwner::refused); };
+    const auto found = [&] { (void)checkOwnFolder(folder, OtherOwner::refused); };
+    const auto onTheWay = [&] { requireClosedToOthers(program, folder); };
+    const std::string denied = " (Permission denied)";
+    {
+        SCOPED_TRACE("no /proc: the access list of a group-writable folder cannot be read");
+        ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+        const FaultInjection::NoProcFileSystem noProc;
+        const std::string why = ": cannot check " + folder + " (No such file or directory)";
+        expectRefusal(made, "Refusing " + folder + "/Varn" + why);
+        expectRefusal(found, "Refusing " + folder + why);
+        expectRefusal(onTheWay, "Refusing " + program + why);
+    }
+    const TestSupport::PermissionBitsObeyed bitsHold;
+    {
+        SCOPED_TRACE("a folder that cannot be looked in");
+        ASSERT_EQ(::chmod(folder.c_str(), 0600), 0);
+        expectRefusal(made, "Refusing " + folder + "/Varn: cannot check " + folder + denied);
+        expectRefusal(onTheWay, "Refusing " + program + ": cannot check " + program + denied);
+    }
+    {
+        SCOPED_TRACE("a folder that cannot be opened");
+        ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+        expectRefusal(found, "Refusing " + folder + ": cannot check " + folder + denied);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_FALSE(fs::exists(folder + "/Varn"));
+    if (::geteuid() == 0) {
+        SCOPED_TRACE("another user's folder that only they can open");
+        const std::string theirs = home.file("theirs");
+        fs::create_directories(theirs);
+        ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+        ASSERT_EQ(::chmod(theirs.c_str(), 0711), 0);
+        for (const OtherOwner otherOwner : {OtherOwner::acceptedWhenClosed, OtherOwner::refused}) {
+            expectRefusal([&] { (void)checkOwnFolder(theirs, otherOwner); },
+                          "Refusing " + theirs + ": another user owns it");
+            expectRefusal([&] { ensureOwnFolder(theirs, 0755, otherOwner); },
+                          "Refusing " + theirs + ": another user owns it");
+        }
+    }
+}
+
+// One command judges many folders by one reading of the account database: with many
+// thousand accounts, reading it for each group-writable folder would cost more than the
+// command's work.
+TEST(FileSystemTest, TheAccountDatabaseIsReadOnceForManyFolders)
+{
+    TestSupport::TempHome home;
+    const FaultInjection::PasswordDatabaseWalks walks;
+    for (int index = 0; index < 4; ++index) {
+        const std::string folder = home.file("shared " + std::to_string(index));
+        fs::create_directories(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), 0775), 0);
+        try {
+            (void)checkOwnFolder(folder, OtherOwner::acceptedWhenClosed);
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.kind(), FileError::Kind::refused) << error.what();  // the verdict is not what counts here
+        }
+    }
+    EXPECT_LE(walks.count(), 1);
 }
 
 // A folder we make is opened from its parent without following a link: one swapped for

@@ -363,12 +363,12 @@ void judgeReached(const std::string& path, const OwnFolderWalk::Reached& reached
         // Whoever else can write to it could have put anything there: it is refused for
         // every use, and left as the user set it for them to change.
         if (const std::optional<std::string> remedy
-            = WriteAccess::remedyForOthersWrite(reached.folder.get(), info, path)) {
+            = WriteAccess::remedyForOthersWrite(reached.folder.get(), info, path, path)) {
             throw FileError({FileError::Refusal::Reason::othersWrite, path, {}, *remedy});
         }
         return;
     }
-    if (WriteAccess::remedyForOthersWrite(reached.folder.get(), info, path)) {
+    if (WriteAccess::remedyForOthersWrite(reached.folder.get(), info, path, path)) {
         throw FileError({FileError::Refusal::Reason::otherOwnerOthersWrite, path, {}, {}});
     }
     // Only root's folder may be shared: a program in another user's folder is never
@@ -414,12 +414,13 @@ void PlatformKit::requireClosedToOthers(const std::string& path, const std::stri
         struct stat info {};
         if (!item.valid() || ::fstat(item.get(), &info) != 0) {
             if (errno != ENOENT) {
-                throwFileError("Cannot inspect", current, errno);
+                throw FileError({FileError::Refusal::Reason::uncheckable, path, current, errnoText(errno)});
             }
         } else if (info.st_uid != ::geteuid() && info.st_uid != 0) {
             throw FileError({FileError::Refusal::Reason::otherOwnerOnTheWay, path, current, {}});
         } else if (!S_ISLNK(info.st_mode)) {  // a link's own mode means nothing
-            if (const std::optional<std::string> remedy = WriteAccess::remedyForOthersWrite(item.get(), info, current)) {
+            if (const std::optional<std::string> remedy
+                = WriteAccess::remedyForOthersWrite(item.get(), info, current, path)) {
                 throw FileError({FileError::Refusal::Reason::othersWriteOnTheWay, path, current, *remedy});
             }
         }
@@ -507,6 +508,9 @@ std::string refusalText(const FileError::Refusal& refusal)
         break;
     case FileError::Refusal::Reason::replacedAsMade:
         reason = "another user replaced " + culprit + " as it was made";
+        break;
+    case FileError::Refusal::Reason::uncheckable:
+        reason = "cannot check " + culprit + " (" + refusal.remedy + ")";
         break;
     }
     return "Refusing " + refusal.path + ": " + reason;

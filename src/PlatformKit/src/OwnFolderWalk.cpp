@@ -97,7 +97,7 @@ public:
             struct stat entry {};
             if (::fstatat(m_folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno != ENOENT) {
-                    throwFileError("Cannot inspect", m_path, errno);
+                    refuseUnchecked(m_resolved, errno);
                 }
                 if (namedByLink) {
                     throwFileError("Cannot follow the link", m_path, ENOENT);  // made only where the path says
@@ -118,7 +118,7 @@ public:
                                      appendingPathComponent(m_resolved, name), {}});
                 }
                 if (++links > maximumLinks) {
-                    throwFileError("Cannot follow the link", m_path, ELOOP);
+                    refuseUnchecked(appendingPathComponent(m_resolved, name), ELOOP);
                 }
                 throughLink = throughLink || m_pending.empty();
                 follow(name);
@@ -130,10 +130,15 @@ public:
             descend(name, O_PATH);
             created = false;
         }
+        // Owner first: another user's folder is theirs whatever its mode, and nothing of
+        // it is opened, so what it lets us see or not cannot change the verdict.
+        if (!isOursOrRoots(m_info.st_uid)) {
+            throw FileError({FileError::Refusal::Reason::otherOwner, m_path, {}, {}});
+        }
         OwnFolderWalk::Reached reached;
         reached.folder.reset(::openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!reached.folder.valid() || ::fstat(reached.folder.get(), &reached.info) != 0) {
-            throwFileError("Cannot open the folder", m_path, errno);
+            refuseUnchecked(m_resolved, errno);
         }
         reached.throughLink = throughLink;
         reached.created = created;
@@ -146,13 +151,28 @@ private:
         m_folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
         m_resolved = "/";
         if (!m_folder.valid() || ::fstat(m_folder.get(), &m_info) != 0) {
-            throwFileError("Cannot inspect", m_path, errno);
+            refuseUnchecked(m_resolved, errno);
         }
     }
 
     // Within the home folder only what lies at or below it is judged; a folder outside
     // it, also where a link leads, is judged all the way up.
     bool isJudged() const { return !m_insideHome || !isProperAncestor(m_resolved, m_home); }
+
+    // The sticky bit keeps others from moving our names, not from adding theirs: it
+    // closes only a folder of root's outside the home folder that our folders lie in (the
+    // temporary folder), never one whose names we make and read.
+    bool isSharedStickyFolder() const
+    {
+        return (m_info.st_mode & S_ISVTX) != 0 && m_info.st_uid == 0 && m_resolved != m_home
+               && !isProperAncestor(m_home, m_resolved);
+    }
+
+    // What cannot be checked is not used: the command is refused with the system's reason.
+    [[noreturn]] void refuseUnchecked(const std::string& culprit, int error) const
+    {
+        throw FileError({FileError::Refusal::Reason::uncheckable, m_path, culprit, errnoText(error)});
+    }
 
     void judgeContainer() const
     {
@@ -162,8 +182,11 @@ private:
         if (!isOursOrRoots(m_info.st_uid)) {
             throw FileError({FileError::Refusal::Reason::otherOwnerOnTheWay, m_path, m_resolved, {}});
         }
+        if (isSharedStickyFolder()) {
+            return;
+        }
         if (const std::optional<std::string> remedy
-            = WriteAccess::remedyForOthersWrite(m_folder.get(), m_info, m_resolved)) {
+            = WriteAccess::remedyForOthersWrite(m_folder.get(), m_info, m_resolved, m_path)) {
             throw FileError({FileError::Refusal::Reason::othersWriteOnTheWay, m_path, m_resolved, *remedy});
         }
     }
@@ -173,14 +196,15 @@ private:
     void descend(const std::string& name, int access)
     {
         UniqueFd next(::openat(m_folder.get(), name.c_str(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const std::string culprit = appendingPathComponent(m_resolved, name);
         if (!next.valid()) {
             if (errno == ENOTDIR || errno == ELOOP) {
                 throw FileError("Not a folder: " + m_path, FileError::Kind::failed);
             }
-            throwFileError("Cannot open the folder", m_path, errno);
+            refuseUnchecked(culprit, errno);
         }
         if (::fstat(next.get(), &m_info) != 0) {
-            throwFileError("Cannot inspect", m_path, errno);
+            refuseUnchecked(culprit, errno);
         }
         m_folder = std::move(next);
         m_resolved = name == ".." ? deletingLastPathComponent(m_resolved) : appendingPathComponent(m_resolved, name);
@@ -215,7 +239,7 @@ private:
         std::array<char, PATH_MAX> target{};
         const ssize_t length = ::readlinkat(m_folder.get(), name.c_str(), target.data(), target.size() - 1);
         if (length < 0) {
-            throwFileError("Cannot follow the link", m_path, errno);
+            refuseUnchecked(appendingPathComponent(m_resolved, name), errno);
         }
         const std::string_view text(target.data(), static_cast<std::size_t>(length));
         std::deque<std::string> components = componentsOf(text);

@@ -21,11 +21,14 @@ struct Reached {
 /// the one before, so what is judged is what is opened. On the way, every folder from the
 /// home folder down (from "/" for a path outside it, and wherever a link leads) must belong
 /// to the user or root with no other user able to write to it (see WriteAccess: a shared
-/// group, an access list and the sticky bit count), and a link is followed only when the
-/// user or root owns it. With `createMode`, missing folders are made (the last with that
-/// mode, the rest 0755, exactly, through the descriptor opened right after); without it, a
-/// missing one ends the walk with nothing. Throws FileError (refused) whose text names the
-/// path, the folder at fault and what to change.
+/// group and an access list count; the sticky bit closes only a folder of root's outside
+/// the home folder, such as the temporary folder), and a link is followed only when the
+/// user or root owns it. The folder reached must belong to the user or root too; another
+/// user's is refused before it is opened. With `createMode`, missing folders are made (the
+/// last with that mode, the rest 0755, exactly, through the descriptor opened right
+/// after); without it, a missing one ends the walk with nothing. Throws FileError
+/// (refused) whose text names the path, the folder at fault and what to change, also when
+/// a folder or link on the way cannot be looked at (what cannot be checked is not used).
 [[nodiscard]] std::optional<Reached> open(const std::string& path, std::optional<mode_t> createMode);
 
 }  // namespace PlatformKit::OwnFolderWalk

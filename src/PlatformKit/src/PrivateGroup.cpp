@@ -6,102 +6,174 @@
 #include <mutex>
 #include <optional>
 #include <pwd.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace PlatformKit;
 
 namespace {
 
-// getpwent walks one list shared by the whole process: two walks at once would each see
-// part of it, and a user missed could make a shared group look private.
-std::mutex& passwordWalkLock()
+AccountDatabase::User userOf(const passwd& entry)
 {
-    static std::mutex lock;
-    return lock;
+    return {entry.pw_name, entry.pw_uid, entry.pw_gid};
 }
 
-std::vector<AccountDatabase::User> systemUsers()
+AccountDatabase::Group groupOf(const group& entry)
 {
-    const std::lock_guard guard(passwordWalkLock());
-    std::vector<AccountDatabase::User> users;
+    AccountDatabase::Group known{entry.gr_name, entry.gr_gid, {}};
+    for (char** member = entry.gr_mem; member != nullptr && *member != nullptr; ++member) {
+        known.members.emplace_back(*member);
+    }
+    return known;
+}
+
+// Every entry a database lists through `next` (getpwent_r or getgrent_r); nothing when
+// the listing fails part way, since a missed entry could make a shared group look private.
+template <class Entry, class Record>
+std::optional<std::vector<Record>> listed(int (*next)(Entry*, char*, std::size_t, Entry**),
+                                          Record (*record)(const Entry&))
+{
+    std::vector<Record> records;
     std::vector<char> buffer(16384);
-    ::setpwent();
     while (true) {
-        passwd entry {};
-        passwd* found = nullptr;
-        const int error = ::getpwent_r(&entry, buffer.data(), buffer.size(), &found);
+        Entry entry {};
+        Entry* found = nullptr;
+        const int error = next(&entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error == ENOENT || (error == 0 && found == nullptr)) {
+            return records;
+        }
+        if (error != 0) {
+            return std::nullopt;
+        }
+        records.push_back(record(*found));
+    }
+}
+
+// One entry looked up by number through `lookUp` (getpwuid_r or getgrgid_r).
+template <class Entry, class Id, class Record>
+std::optional<Record> lookedUp(int (*lookUp)(Id, Entry*, char*, std::size_t, Entry**), Id id,
+                               Record (*record)(const Entry&))
+{
+    std::vector<char> buffer(16384);
+    while (true) {
+        Entry entry {};
+        Entry* found = nullptr;
+        const int error = lookUp(id, &entry, buffer.data(), buffer.size(), &found);
         if (error == ERANGE) {
             buffer.resize(buffer.size() * 2);
             continue;
         }
         if (error != 0 || found == nullptr) {
-            break;
+            return std::nullopt;
         }
-        users.push_back({found->pw_name, found->pw_uid, found->pw_gid});
+        return record(*found);
     }
+}
+
+template <class Record>
+void addOnce(std::vector<Record>& records, const std::optional<Record>& record)
+{
+    if (record && std::find(records.begin(), records.end(), *record) == records.end()) {
+        records.push_back(*record);
+    }
+}
+
+AccountDatabase readSystemAccounts(uid_t user)
+{
+    ::setpwent();
+    std::optional<std::vector<AccountDatabase::User>> users = listed(&::getpwent_r, &userOf);
     ::endpwent();
-    return users;
+    ::setgrent();
+    std::optional<std::vector<AccountDatabase::Group>> groups = listed(&::getgrent_r, &groupOf);
+    ::endgrent();
+    if (!users || !groups) {
+        return {};
+    }
+    AccountDatabase accounts{std::move(*users), std::move(*groups)};
+    for (const uid_t id : {user, uid_t{0}}) {
+        const std::optional<AccountDatabase::User> account = lookedUp(&::getpwuid_r, id, &userOf);
+        addOnce(accounts.users, account);
+        if (account) {
+            addOnce(accounts.groups, lookedUp(&::getgrgid_r, account->group, &groupOf));
+        }
+    }
+    return accounts;
+}
+
+bool isUserOrRoot(uid_t id, uid_t user)
+{
+    return id == user || id == 0;
+}
+
+// A name a group lists lets in every account of that name.
+bool namesOnlyUserOrRoot(const std::string& name, uid_t user, const AccountDatabase& accounts)
+{
+    bool known = false;
+    for (const AccountDatabase::User& account : accounts.users) {
+        if (account.name == name) {
+            if (!isUserOrRoot(account.id, user)) {
+                return false;
+            }
+            known = true;
+        }
+    }
+    return known;  // a name no one has may be someone the databases do not list
+}
+
+bool isPrivateGroupOf(const AccountDatabase::User& owner, gid_t group, uid_t user, const AccountDatabase& accounts)
+{
+    if (owner.group != group) {
+        return false;
+    }
+    bool named = false;
+    for (const AccountDatabase::Group& entry : accounts.groups) {
+        if (entry.id != group) {
+            continue;
+        }
+        // A second entry with the number under another name is another group in all but number.
+        if (entry.name != owner.name) {
+            return false;
+        }
+        for (const std::string& member : entry.members) {
+            if (!namesOnlyUserOrRoot(member, user, accounts)) {
+                return false;
+            }
+        }
+        named = true;
+    }
+    return named
+           && std::none_of(accounts.users.begin(), accounts.users.end(),
+                           [group, user](const AccountDatabase::User& account) {
+                               return account.group == group && !isUserOrRoot(account.id, user);
+                           });
 }
 
 }  // namespace
 
-AccountDatabase PlatformKit::systemAccountsFor(gid_t group)
+std::shared_ptr<const AccountDatabase> PlatformKit::systemAccounts()
 {
-    AccountDatabase accounts;
-    accounts.users = systemUsers();
-    std::vector<char> buffer(16384);
-    while (true) {
-        struct group entry {};
-        struct group* found = nullptr;
-        const int error = ::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found);
-        if (error == ERANGE) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        if (error == 0 && found != nullptr) {
-            AccountDatabase::Group known{found->gr_gid, {}};
-            for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
-                known.members.emplace_back(*member);
-            }
-            accounts.groups.push_back(std::move(known));
-        }
-        return accounts;
+    // Kept for the process: a database of many thousand accounts read again for each
+    // folder judged would cost a command more than its work. A child that changed its
+    // user reads its own.
+    static std::mutex lock;
+    static std::shared_ptr<const AccountDatabase> read;
+    static uid_t readFor = 0;
+    const std::lock_guard guard(lock);
+    const uid_t user = ::geteuid();
+    if (!read || readFor != user) {
+        read = std::make_shared<const AccountDatabase>(readSystemAccounts(user));
+        readFor = user;
     }
+    return read;
 }
 
 bool PlatformKit::isPrivateGroup(gid_t group, uid_t user, const AccountDatabase& accounts)
 {
-    const auto known = std::find_if(accounts.groups.begin(), accounts.groups.end(),
-                                     [group](const AccountDatabase::Group& entry) { return entry.id == group; });
-    if (known == accounts.groups.end()) {
-        return false;
-    }
-    // How many accounts match, or nothing when one of them is another user.
-    const auto ofUserOrRoot = [&accounts, user](const auto& matches) -> std::optional<std::size_t> {
-        std::size_t count = 0;
-        for (const AccountDatabase::User& account : accounts.users) {
-            if (!matches(account)) {
-                continue;
-            }
-            if (account.id != user && account.id != 0) {
-                return std::nullopt;
-            }
-            ++count;
-        }
-        return count;
-    };
-    const std::optional<std::size_t> starting
-        = ofUserOrRoot([group](const AccountDatabase::User& account) { return account.group == group; });
-    if (!starting) {
-        return false;
-    }
-    for (const std::string& name : known->members) {
-        // Every account of that name logs in with the group.
-        const std::optional<std::size_t> named
-            = ofUserOrRoot([&name](const AccountDatabase::User& account) { return account.name == name; });
-        if (!named || *named == 0) {
-            return false;
-        }
-    }
-    return *starting > 0 || !known->members.empty();
+    return std::any_of(accounts.users.begin(), accounts.users.end(), [&](const AccountDatabase::User& account) {
+        return isUserOrRoot(account.id, user) && isPrivateGroupOf(account, group, user, accounts);
+    });
 }

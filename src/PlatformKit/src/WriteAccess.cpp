@@ -1,5 +1,6 @@
 #include "WriteAccess.h"
 
+#include "PlatformKit/FileSystem.h"
 #include "PlatformKit/PrivateGroup.h"
 #include "PlatformKit/SystemError.h"
 
@@ -22,7 +23,7 @@ struct AclFree {
 
 bool isSharedGroup(gid_t group)
 {
-    return !isPrivateGroup(group, ::geteuid(), systemAccountsFor(group));
+    return !isPrivateGroup(group, ::geteuid(), *systemAccounts());
 }
 
 std::string userLabel(uid_t user)
@@ -100,11 +101,9 @@ Writers writersInAccessList(acl_t list)
 
 }  // namespace
 
-std::optional<std::string> WriteAccess::remedyForOthersWrite(int fd, const struct stat& info, const std::string& path)
+std::optional<std::string> WriteAccess::remedyForOthersWrite(int fd, const struct stat& info, const std::string& path,
+                                                            const std::string& judgedFor)
 {
-    if (S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0) {
-        return std::nullopt;
-    }
     Writers writers;
     // With an access list the group bits are its mask: without their write, no entry writes.
     if ((info.st_mode & S_IWGRP) != 0) {
@@ -116,7 +115,8 @@ std::optional<std::string> WriteAccess::remedyForOthersWrite(int fd, const struc
         } else if (errno == ENOTSUP) {
             writers.owningGroup = true;  // no access lists here: the mode says all
         } else {
-            throwFileError("Cannot inspect", path, errno);
+            // Unread, an entry could let anyone in: what cannot be judged is not used.
+            throw FileError({FileError::Refusal::Reason::uncheckable, judgedFor, path, errnoText(errno)});
         }
     }
     const bool group = writers.owningGroup && isSharedGroup(info.st_gid);

@@ -38,6 +38,7 @@ TEST(RefusalTest, EachRefusalIsToldInEitherLanguageWithItsPathsAndRemedy)
         {Reason::otherOwnersLink, true, nullptr},
         {Reason::othersWriteOnTheWay, true, "chmod g-w /home/ann/Library; setfacl -x u:bob /home/ann/Library"},
         {Reason::replacedAsMade, true, nullptr},
+        {Reason::uncheckable, true, "Permission denied"},
     };
     for (const Case& test : cases) {
         const PlatformKit::FileError::Refusal refusal{test.reason, path, test.namesCulprit ? culprit : "",

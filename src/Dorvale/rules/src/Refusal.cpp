@@ -24,6 +24,8 @@ const char* key(PlatformKit::FileError::Refusal::Reason reason)
         return "FileError.refused.others_write_on_the_way";
     case Reason::replacedAsMade:
         return "FileError.refused.replaced_as_made";
+    case Reason::uncheckable:
+        return "FileError.refused.uncheckable";
     }
     return "FileError.refused.other_owner";
 }

@@ -35,11 +35,14 @@ public:
             otherOwnersLink,         ///< "another user owns the link <culprit>"
             othersWriteOnTheWay,     ///< "others can write to <culprit> (<remedy>)"
             replacedAsMade,          ///< "another user replaced <culprit> as it was made"
+            uncheckable,             ///< "cannot check <culprit> (<the system's reason>)"
         };
         Reason reason = Reason::otherOwner;
         std::string path;     ///< the folder refused
-        std::string culprit;  ///< the folder or link at fault on the way, when not the folder itself
-        std::string remedy;   ///< for others' write: the command that takes it away ("chmod o-w <folder>")
+        std::string culprit;  ///< the folder or link at fault on the way, when not the folder itself;
+                              ///< for a check that could not finish: what could not be checked
+        std::string remedy;   ///< for others' write: the command that takes it away ("chmod o-w <folder>");
+                              ///< for a check that could not finish: the system's reason
         bool operator==(const Refusal&) const = default;
     };
 
@@ -103,13 +106,16 @@ enum class OtherOwner { acceptedWhenClosed, refused };
 /// way there is judged by descriptor from "/": every folder from the home folder down
 /// (all the way up for a folder outside it, and wherever a link leads) must belong to the
 /// user or root and be closed to others (no write for others, for a group but the user's
-/// private one, or for another user or group in its access list; or the sticky bit), and
-/// only links of the user or root are followed (the user's own link, to a folder on
+/// or root's private one, or for another user or group in its access list; the sticky bit
+/// closes only a folder of root's outside the home folder, such as the temporary folder),
+/// and only links of the user or root are followed (the user's own link, to a folder on
 /// another disk, works; the rule then applies to the folder it leads to, which must be
 /// ours). Throws FileError when no folder is there, when the way there breaks those rules
-/// (kind refused; the text names the folder at fault and what to change), when others can
-/// write to the folder (ours too: its mode is the user's to change), and when another
-/// user than root owns it, or root behind a link or with OtherOwner::refused.
+/// or cannot be checked (kind refused; the text names the folder at fault and what to
+/// change, or why it could not be checked), when others can write to the folder (ours
+/// too: its mode is the user's to change; the sticky bit does not close it), and when
+/// another user than root owns it (refused before it is opened), or root behind a link or
+/// with OtherOwner::refused.
 void ensureOwnFolder(const std::string& path, mode_t mode, OtherOwner otherOwner = OtherOwner::acceptedWhenClosed);
 
 /// ensureOwnFolder's verdict on a folder that is already there, changing nothing: false
@@ -123,8 +129,9 @@ void ensureOwnFolder(const std::string& path, mode_t mode, OtherOwner otherOwner
 
 /// Throws FileError (refused) unless `path` and every folder above it up to `folder`
 /// belong to the user or root and no other user can write to them, through others, a
-/// shared group or an access list (a folder with the sticky bit aside); links are judged
-/// by their owner, not followed. Nothing there is no error.
+/// shared group or an access list (the sticky bit closes none of them), or when one of
+/// them cannot be checked; links are judged by their owner, not followed. Nothing there
+/// is no error.
 void requireClosedToOthers(const std::string& path, const std::string& folder);
 
 [[nodiscard]] bool fileExists(const std::string& path);       // anything at the path (no link following)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -7,7 +8,7 @@
 namespace PlatformKit {
 
 /// What the user and group databases say about who is in a group: every user with the
-/// group they start in, and the groups with the users they list by name.
+/// group they start in, and every group entry with its name and the users it lists.
 struct AccountDatabase {
     struct User {
         std::string name;
@@ -16,6 +17,7 @@ struct AccountDatabase {
         bool operator==(const User&) const = default;
     };
     struct Group {
+        std::string name;
         gid_t id = 0;
         std::vector<std::string> members;  ///< listed by name, besides those it is the primary group of
         bool operator==(const Group&) const = default;
@@ -25,12 +27,18 @@ struct AccountDatabase {
     bool operator==(const AccountDatabase&) const = default;
 };
 
-/// The system's users and the one group (left out when the system does not know it).
-[[nodiscard]] AccountDatabase systemAccountsFor(gid_t group);
+/// The system's users and groups as the databases list them, with the accounts of the
+/// effective user and root and their primary groups looked up by number besides (a
+/// directory service need not list them). Read once per process and kept: one command
+/// judges many folders by one reading. Nothing when the listing fails part way, as
+/// nothing can then be proven private.
+[[nodiscard]] std::shared_ptr<const AccountDatabase> systemAccounts();
 
-/// Whether no user but `user` and root can be in `group`, as a Debian user-private group
-/// is: the group is known, has a member, and each member (listed, or starting in it) is
-/// one of them. A name the database does not know counts as another user.
+/// Whether no user but `user` and root can be in `group`: only a group that follows the
+/// user-private-group convention for the user or for root, that is the primary group of
+/// that account, every entry with its number named as the account and listing no one
+/// else, and no other account starting in it. Any other group, however few the
+/// databases show in it, may hold users they do not list.
 [[nodiscard]] bool isPrivateGroup(gid_t group, uid_t user, const AccountDatabase& accounts);
 
 }  // namespace PlatformKit
