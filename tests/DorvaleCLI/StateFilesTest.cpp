@@ -1,15 +1,18 @@
 // State files that are not regular files of the user's: the tool reads them as unreadable,
 // with one warning line, instead of waiting on a FIFO, reading a device without end or
 // taking another user's word. Every file of ours (the stores, the credentials, the shelf
-// policy) is read so, and the user's own link to a file of theirs (a
+// policy, the preferences) is read so, and the user's own link to a file of theirs (a
 // dotfile manager's) is that file, read and written behind the link.
 
+#include "FifoFeeder.h"
 #include "StoreFixture.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/PropertyList.h"
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -204,6 +207,57 @@ TEST_F(StateFilesTest, TheUsersOwnLinksToTheirFilesAreReadAndWrittenThrough)
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_EQ(after.err, "");
     EXPECT_NE(after.out.find("  7     notInstalled"), std::string::npos) << after.out;
+}
+
+// The preferences are read as the stores are. In place of their file a FIFO is not waited
+// on (a writer waiting there would hand over a language of its own), a link to a device is
+// not read without end, and a file over the bound or another user's is not read: the note
+// follows the environment. The user's own link to a file of theirs is read.
+TEST_F(StateFilesTest, ThePreferencesAreReadAsTheStoresAre)
+{
+    const std::string preferences = home.file("Library/Preferences/net.kelvane.dorvale.plist");
+    const std::string kept = home.file("dotfiles/dorvale.plist");
+    PlatformKit::writePropertyList(kept, {{"app.language", "ko"}});
+    const std::string korean = *PlatformKit::readFile(kept);
+    fs::create_directories(fs::path(preferences).parent_path());
+    env["LANG"] = "C";
+    struct Case {
+        std::string name;
+        std::function<void()> plant;
+        std::string note;
+        bool rootOnly = false;
+    };
+    const std::vector<Case> cases = {
+        {"the user's own link", [&] { fs::create_symlink(kept, preferences); }, koreanNote()},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", preferences); }, englishNote()},
+        {"a file over the bound",
+         [&] { TestSupport::writeTestFile(preferences, korean + std::string(2 * 1024 * 1024, '\n'), 0600); },
+         englishNote()},
+        {"another user's file",
+         [&] {
+             TestSupport::writeTestFile(preferences, korean, 0644);
+             ASSERT_EQ(::chown(preferences.c_str(), 4242, 4242), 0);
+         },
+         englishNote(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rootOnly && ::geteuid() != 0) {
+            continue;  // only root can give a file to another user
+        }
+        c.plant();
+        const ToolRun result = run({"--help"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, usageText() + c.note);
+        fs::remove(preferences);
+    }
+    {
+        SCOPED_TRACE("a FIFO");
+        const TestSupport::FifoFeeder fifo(preferences, korean);
+        const ToolRun result = run({"--help"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, usageText() + englishNote());
+    }
 }
 
 }  // namespace
