@@ -59,6 +59,13 @@ void Output::writeErrorLine(std::string_view line)
     }
 }
 
+void Output::warnOfRefusedFolders(const std::vector<std::string>& refusedFolders)
+{
+    for (const std::string& refusal : refusedFolders) {
+        writeErrorLine("warning: " + refusal + "; nothing in it counts as installed");
+    }
+}
+
 void Output::flush()
 {
     std::cout.flush();
