@@ -2,6 +2,8 @@
 
 #include "DorvaleCLI/CommandExit.h"
 
+#include <gtest/gtest.h>
+
 #include <iostream>
 #include <sstream>
 
@@ -11,6 +13,8 @@ DorvaleCLITest::HostOutcome DorvaleCLITest::runHost(const DorvaleCLI::FennexHost
 {
     std::ostringstream captured;
     std::streambuf* const saved = std::cout.rdbuf(captured.rdbuf());
+    // Error lines are written to the descriptor itself, past std::cerr.
+    testing::internal::CaptureStderr();
     HostOutcome outcome;
     try {
         outcome.handled = host.handle(rest, services);
@@ -19,6 +23,7 @@ DorvaleCLITest::HostOutcome DorvaleCLITest::runHost(const DorvaleCLI::FennexHost
         outcome.status = exit.status();
     }
     std::cout.rdbuf(saved);
+    outcome.err = testing::internal::GetCapturedStderr();
     outcome.out = captured.str();
     return outcome;
 }

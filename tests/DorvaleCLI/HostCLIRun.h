@@ -14,10 +14,11 @@ struct HostOutcome {
     bool handled = false;
     std::int32_t status = 0;
     std::string out{};
+    std::string err{};
 };
 
-/// Runs `software <rest>` through `host` in process: its standard output is captured, a
-/// CommandExit gives the status.
+/// Runs `software <rest>` through `host` in process: its standard output and error are
+/// captured, a CommandExit gives the status.
 [[nodiscard]] HostOutcome runHost(const DorvaleCLI::FennexHostCLI& host, const std::vector<std::string>& rest,
                                   DorvaleCLI::CLIServices& services);
 

@@ -1,15 +1,20 @@
-// State files that are not regular files: the tool reads them as unreadable, with one
-// warning line, instead of waiting on a FIFO or reading a device without end. The
-// credentials and the shelf policy beside the stores count only as regular files of the
-// user's.
+// State files that are not regular files of the user's: the tool reads them as unreadable,
+// with one warning line, instead of waiting on a FIFO, reading a device without end or
+// taking another user's word. Every file of ours (the stores, the credentials, the shelf
+// policy, the preferences) is read so, and the user's own link to a file of theirs (a
+// dotfile manager's) is that file, read and written behind the link.
 
+#include "FifoFeeder.h"
 #include "StoreFixture.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/PropertyList.h"
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -38,14 +43,26 @@ TEST_F(StateFilesTest, AFifoOrADeviceInPlaceOfAStoreFileIsReadAsUnreadable)
     struct Kind {
         const char* name;
         void (*make)(const std::string& path);
+        const char* reason;
     };
     const Kind kinds[] = {
-        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-        {"link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+        {"link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); },
+         "not a regular file"},
+        // Its records would count as the user's: the tool would act on them.
+        {"file of another user's",
+         [](const std::string& path) {
+             TestSupport::writeTestFile(path, "[\n\n]\n", 0644);
+             ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+         },
+         "owned by another user"},
     };
     for (const std::string file : {"installations.json", "folders.json"}) {
         for (const Kind& kind : kinds) {
             SCOPED_TRACE(file + " as a " + kind.name);
+            if (std::string_view(kind.name) == "file of another user's" && ::geteuid() != 0) {
+                continue;  // only root can give a file to another user
+            }
             const std::string path = support + "/" + file;
             fs::remove(path);
             kind.make(path);
@@ -58,7 +75,7 @@ TEST_F(StateFilesTest, AFifoOrADeviceInPlaceOfAStoreFileIsReadAsUnreadable)
             EXPECT_EQ(result.status, 0) << result.err;
             EXPECT_EQ(result.out, baseline.out);
             EXPECT_NE(result.err.find("warning: failed to load " + file + ": "), std::string::npos) << result.err;
-            EXPECT_NE(result.err.find("not a regular file"), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find(kind.reason), std::string::npos) << result.err;
             fs::remove(path);
         }
     }
@@ -142,6 +159,104 @@ TEST_F(StateFilesTest, CredentialsAndShelfPolicyAreReadOnlyAsBoundedFilesOfTheUs
             fs::remove(policy);
             fs::remove_all(home.file("theirs"));
         }
+    }
+}
+
+// A dotfile manager keeps the user's files elsewhere and links them in: the credentials and
+// the stores behind the user's own links are read as they are (still signed in, the
+// installation counted) and written behind them, the links staying.
+TEST_F(StateFilesTest, TheUsersOwnLinksToTheirFilesAreReadAndWrittenThrough)
+{
+    serveCatalogue({serveProduct(7, "Tool", {{"tool.txt", "v1"}})});
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    ASSERT_EQ(run({"software", "install", "7"}).status, 0);
+    const std::string support = home.file("Library/Application Support/Varn");
+    const std::string dotfiles = home.file("dotfiles/varn");
+    fs::create_directories(dotfiles);
+    // One absolute link and two relative ones, as such managers make either.
+    const struct {
+        std::string name;
+        std::string link;
+    } files[] = {
+        {"credentials.env", dotfiles + "/credentials.env"},
+        {"installations.json", "../../../dotfiles/varn/installations.json"},
+        {"folders.json", "../../../dotfiles/varn/folders.json"},
+    };
+    for (const auto& file : files) {
+        fs::rename(support + "/" + file.name, dotfiles + "/" + file.name);
+        fs::create_symlink(file.link, support + "/" + file.name);
+    }
+
+    const ToolRun listed = run({"software", "list", "--all"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.err, "");
+    EXPECT_NE(listed.out.find("  7     installed"), std::string::npos) << listed.out;
+
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c2"}).status, 0);
+    ASSERT_EQ(run({"software", "uninstall", "7"}).status, 0);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        EXPECT_TRUE(fs::is_symlink(support + "/" + file.name));
+        EXPECT_EQ(fs::read_symlink(support + "/" + file.name), file.link);
+    }
+    EXPECT_NE(PlatformKit::readFile(dotfiles + "/credentials.env").value_or("").find("VARN_VAULT_CREDENTIAL_ID=c2\n"),
+              std::string::npos);
+    EXPECT_EQ(PlatformKit::readFile(dotfiles + "/installations.json").value_or("{").find('{'), std::string::npos)
+        << "the record went from the file behind the link";
+    const ToolRun after = run({"software", "list", "--all"});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_EQ(after.err, "");
+    EXPECT_NE(after.out.find("  7     notInstalled"), std::string::npos) << after.out;
+}
+
+// The preferences are read as the stores are. In place of their file a FIFO is not waited
+// on (a writer waiting there would hand over a language of its own), a link to a device is
+// not read without end, and a file over the bound or another user's is not read: the note
+// follows the environment. The user's own link to a file of theirs is read.
+TEST_F(StateFilesTest, ThePreferencesAreReadAsTheStoresAre)
+{
+    const std::string preferences = home.file("Library/Preferences/net.kelvane.dorvale.plist");
+    const std::string kept = home.file("dotfiles/dorvale.plist");
+    PlatformKit::writePropertyList(kept, {{"app.language", "ko"}});
+    const std::string korean = *PlatformKit::readFile(kept);
+    fs::create_directories(fs::path(preferences).parent_path());
+    env["LANG"] = "C";
+    struct Case {
+        std::string name;
+        std::function<void()> plant;
+        std::string note;
+        bool rootOnly = false;
+    };
+    const std::vector<Case> cases = {
+        {"the user's own link", [&] { fs::create_symlink(kept, preferences); }, koreanNote()},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", preferences); }, englishNote()},
+        {"a file over the bound",
+         [&] { TestSupport::writeTestFile(preferences, korean + std::string(2 * 1024 * 1024, '\n'), 0600); },
+         englishNote()},
+        {"another user's file",
+         [&] {
+             TestSupport::writeTestFile(preferences, korean, 0644);
+             ASSERT_EQ(::chown(preferences.c_str(), 4242, 4242), 0);
+         },
+         englishNote(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.rootOnly && ::geteuid() != 0) {
+            continue;  // only root can give a file to another user
+        }
+        c.plant();
+        const ToolRun result = run({"--help"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, usageText() + c.note);
+        fs::remove(preferences);
+    }
+    {
+        SCOPED_TRACE("a FIFO");
+        const TestSupport::FifoFeeder fifo(preferences, korean);
+        const ToolRun result = run({"--help"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, usageText() + englishNote());
     }
 }
 

@@ -13,6 +13,9 @@
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace DorvaleCLITest;
 
 namespace {
@@ -47,7 +50,7 @@ protected:
         const HostOutcome outcome =
             runHost(host, std::vector<std::string>(arguments.begin() + 1, arguments.end()), services);
         EXPECT_TRUE(outcome.handled);
-        return {outcome.status, outcome.out, ""};
+        return {outcome.status, outcome.out, outcome.err};
     }
 };
 
@@ -117,4 +120,44 @@ TEST_F(UpdateAllTest, FailedStoreUpdateIsReportedAndAnUnlistableStoreIsSkipped)
                               LocalizationKit::CLILocalization::string("SoftwareLibraryService.return") + "\n");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(server.requests().size(), requests);
+}
+
+// A product in an install folder that is refused is not updated, and the run says why in
+// the one line every command that reads the folder gives, instead of passing it by.
+TEST_F(UpdateAllTest, AProductInARefusedInstallFolderIsPassedOverWithTheRefusalLine)
+{
+    serveCatalogue({serveProduct(7, "Tool", {{"tool.txt", "v1"}})});
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    ASSERT_EQ(run({"software", "install", "7"}).status, 0);
+    serveCatalogue({serveProduct(7, "Tool", {{"tool.txt", "v2"}})});
+    const std::string folder = installFolder();
+    const struct {
+        std::string name;
+        mode_t mode;
+        uid_t owner;
+        std::string refusal;
+    } cases[] = {
+        {"our folder open to all", 0777, ::geteuid(), "others can write to it (chmod o-w " + folder + ")"},
+        {"another user's folder", 0755, 4242, "another user owns it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != ::geteuid() && ::geteuid() != 0) {
+            continue;  // only root can give a folder to another user
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        ASSERT_EQ(::chown(folder.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"software", "update", "--all"},
+              std::vector<std::string>{"software", "update", "--all", "--dry-run"}}) {
+            SCOPED_TRACE(joined(arguments));
+            const ToolRun result = runInProcess(arguments);
+            EXPECT_EQ(result.out, hostLine + "software update --all store=0\ndone fennex=0/0 store=0/0\n");
+            EXPECT_EQ(result.err, "warning: Refusing " + folder + ": " + c.refusal + "; nothing in it counts as installed\n");
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(installedText(), "v1");
+        }
+        ASSERT_EQ(::chown(folder.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    }
 }

@@ -190,38 +190,98 @@ TEST(FileSystemTest, ReadFileIfExistsTellsMissingFromUnreadable)
     }
 }
 
-TEST(FileSystemTest, BoundedReadTakesOnlyRegularFilesWithinTheBoundWithoutWaiting)
+// Every file of ours is read one way: a regular file of the user's with one name, within
+// the bound, found out without waiting on a FIFO or reading a device; the user's own link
+// (a dotfile manager's) to such a file in a folder no one else can change is that file,
+// and is what a write replaces. Any other link is refused, and none for a file the
+// program acts on.
+TEST(FileSystemTest, OwnFilesAreReadOnlyAsRegularFilesOfTheUsersAndThroughTheUsersLinks)
 {
     TestSupport::TempHome home;
-    writeFileAtomically(home.file("store.json"), "0123456789");
-    fs::create_symlink(home.file("store.json"), home.file("linked.json"));
-    EXPECT_EQ(readRegularFileIfExists(home.file("store.json"), 10), "0123456789");
-    EXPECT_EQ(readRegularFileIfExists(home.file("linked.json"), 10), "0123456789") << "a link to a file is that file";
-    EXPECT_EQ(readRegularFileIfExists(home.file("missing.json"), 10), std::nullopt);
-
+    const bool root = ::geteuid() == 0;
+    const std::string kept = home.file("dotfiles/store.json");
+    writeFileAtomically(home.file("store.json"), "0123456789", 0600);
+    writeFileAtomically(kept, "kept by a dotfile manager", 0600);
+    fs::create_symlink(kept, home.file("absolute link.json"));
+    fs::create_symlink("dotfiles/store.json", home.file("relative link.json"));
+    fs::create_symlink(home.file("absolute link.json"), home.file("link to a link.json"));
+    fs::create_symlink("dotfiles/missing.json", home.file("dangling link.json"));
+    fs::create_symlink("nowhere/store.json", home.file("link into no folder.json"));
     ASSERT_EQ(::mkfifo(home.file("fifo.json").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", home.file("zero.json"));
+    fs::create_symlink(home.file("fifo.json"), home.file("link to a fifo.json"));
+    writeFileAtomically(home.file("open/store.json"), "in a folder open to all", 0600);
+    ASSERT_EQ(::chmod(home.file("open").c_str(), 0777), 0);
+    fs::create_symlink(home.file("open/store.json"), home.file("link into an open folder.json"));
+    writeFileAtomically(home.file("twice.json"), "two names", 0600);
+    fs::create_hard_link(home.file("twice.json"), home.file("second name.json"));
+    if (root) {
+        writeFileAtomically(home.file("theirs.json"), "theirs", 0644);
+        ASSERT_EQ(::chown(home.file("theirs.json").c_str(), 4242, 4242), 0);
+        fs::create_symlink(home.file("theirs.json"), home.file("link to theirs.json"));
+        fs::create_symlink(kept, home.file("their link.json"));
+        ASSERT_EQ(::lchown(home.file("their link.json").c_str(), 4242, 4242), 0);
+    }
+
     const struct {
-        std::string path;
-        std::string reason;
-    } refused[] = {
-        {home.file("store.json"), "larger than 9 bytes"},  // bound 9 below
-        {home.file("fifo.json"), "not a regular file"},
-        {home.file("zero.json"), "not a regular file"},
-        {home.path(), "Is a directory"},
+        std::string name;
+        OwnFileLink links;
+        std::optional<std::string> contents;  ///< what is read; absent: nothing there
+        std::string refusal;                  ///< in the error's text; empty: read
+        std::string writtenAt;                ///< where ownFileWritePath writes
+        bool rootOnly = false;
+    } cases[] = {
+        {"store.json", OwnFileLink::usersOwn, "0123456789", "", "store.json"},
+        {"absolute link.json", OwnFileLink::usersOwn, "kept by a dotfile manager", "", "dotfiles/store.json"},
+        {"relative link.json", OwnFileLink::usersOwn, "kept by a dotfile manager", "", "dotfiles/store.json"},
+        {"missing.json", OwnFileLink::usersOwn, std::nullopt, "", "missing.json"},
+        {"dangling link.json", OwnFileLink::usersOwn, std::nullopt, "", "dangling link.json"},
+        {"link into no folder.json", OwnFileLink::usersOwn, std::nullopt, "", "link into no folder.json"},
+        {"absolute link.json", OwnFileLink::refused, {}, "a symbolic link", "dotfiles/store.json"},
+        {"link to a link.json", OwnFileLink::usersOwn, {}, "leads to another link", "link to a link.json"},
+        {"fifo.json", OwnFileLink::usersOwn, {}, "not a regular file", "fifo.json"},
+        {"link to a fifo.json", OwnFileLink::usersOwn, {}, "not a regular file", "link to a fifo.json"},
+        {"zero.json", OwnFileLink::usersOwn, {}, "not a regular file", "zero.json"},
+        {"", OwnFileLink::usersOwn, {}, "Is a directory", ""},
+        {"link into an open folder.json", OwnFileLink::usersOwn, {}, "others can write to it",
+         "link into an open folder.json"},
+        {"second name.json", OwnFileLink::usersOwn, {}, "another name (a hard link)", "second name.json"},
+        {"theirs.json", OwnFileLink::usersOwn, {}, "owned by another user", "theirs.json", true},
+        {"link to theirs.json", OwnFileLink::usersOwn, {}, "owned by another user", "link to theirs.json", true},
+        {"their link.json", OwnFileLink::usersOwn, {}, "a symbolic link another user owns", "their link.json", true},
     };
-    for (const auto& testCase : refused) {
-        SCOPED_TRACE(testCase.path);
-        const auto started = std::chrono::steady_clock::now();
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name + (testCase.links == OwnFileLink::refused ? " (no link)" : ""));
+        if (testCase.rootOnly && !root) {
+            continue;  // only root can give a file to another user
+        }
+        const std::string path = testCase.name.empty() ? home.path() : home.file(testCase.name);
+        EXPECT_EQ(ownFileWritePath(path), testCase.name.empty() ? home.path() : home.file(testCase.writtenAt));
+        if (testCase.refusal.empty()) {
+            EXPECT_EQ(readOwnRegularFileIfExists(path, 100, testCase.links), testCase.contents);
+            continue;
+        }
         try {
-            (void)readRegularFileIfExists(testCase.path, 9);
+            (void)readOwnRegularFileIfExists(path, 100, testCase.links);
             ADD_FAILURE() << "read succeeded";
         } catch (const FileError& error) {
-            EXPECT_NE(std::string(error.what()).find(testCase.path), std::string::npos) << error.what();
-            EXPECT_NE(std::string(error.what()).find(testCase.reason), std::string::npos) << error.what();
+            // The file, or for a refused folder on the way the folder and what to change.
+            const std::string named = testCase.refusal.starts_with("others") ? home.file("open") : path;
+            EXPECT_NE(std::string(error.what()).find(named), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find(testCase.refusal), std::string::npos) << error.what();
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500)) << "it did not wait";
     }
+    // The bound holds behind a link too.
+    for (const std::string name : {"store.json", "absolute link.json"}) {
+        SCOPED_TRACE(name);
+        try {
+            (void)readOwnRegularFileIfExists(home.file(name), 9);
+            ADD_FAILURE() << "read succeeded";
+        } catch (const FileError& error) {
+            EXPECT_NE(std::string(error.what()).find("larger than 9 bytes"), std::string::npos) << error.what();
+        }
+    }
+    ASSERT_EQ(::chmod(home.file("open").c_str(), 0755), 0);
 }
 
 TEST(FileSystemTest, CreateDirectoriesMakesParentsWithExactMode)

@@ -3,6 +3,7 @@
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/PropertyList.h"
 
+#include "FifoFeeder.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -286,5 +287,79 @@ TEST(UserDefaultsTest, ARefusedFolderIsNeitherReadNorChanged)
         ASSERT_EQ(::chown(c.folder.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
         ASSERT_EQ(::chmod(c.folder.c_str(), 0755), 0);
         EXPECT_EQ(defaults.string("app.language"), "ko");
+    }
+}
+
+// The domain file is read as every file of ours is. In its place a FIFO is not waited on
+// (a writer waiting there would hand over a setting of its own), a link to a device is
+// not read without end, and a file over the bound and another user's file are not read;
+// no change is written over any of them. The user's own link to a file of theirs (a
+// dotfile manager's) is read, and a change goes behind it, the link staying.
+TEST(UserDefaultsTest, TheDomainFileIsReadAsEveryFileOfOursIs)
+{
+    TestSupport::TempHome home;
+    UserDefaults defaults(UserDefaults::standardDomain);
+    const std::string path = defaults.filePath();
+    const std::string planted = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                "<key>app.language</key><string>ko</string></dict></plist>\n";
+    std::filesystem::create_directories(home.file("Library/Preferences"));
+    const std::string oversize = planted + std::string(UserDefaults::maximumFileBytes, '\n');
+    {
+        SCOPED_TRACE("a FIFO");
+        {
+            const TestSupport::FifoFeeder fifo(path, planted);
+            EXPECT_EQ(defaults.string("app.language"), std::nullopt);
+        }
+        {
+            std::filesystem::remove(path);
+            const TestSupport::FifoFeeder fifo(path, planted);
+            EXPECT_THROW(defaults.set("app.language", "en"), FileError);
+            EXPECT_TRUE(std::filesystem::is_fifo(path));
+        }
+        std::filesystem::remove(path);
+    }
+    {
+        SCOPED_TRACE("the user's own link");
+        const std::string kept = home.file("dotfiles/preferences.plist");
+        writeFileAtomically(kept, planted, 0600);
+        std::filesystem::create_symlink(kept, path);
+        EXPECT_EQ(defaults.string("app.language"), "ko");
+        defaults.set("showDeveloperTools", true);
+        ASSERT_TRUE(std::filesystem::is_symlink(path));
+        EXPECT_EQ(std::filesystem::read_symlink(path), kept);
+        EXPECT_EQ(readPropertyList(kept), (nlohmann::json{{"app.language", "ko"}, {"showDeveloperTools", true}}));
+        EXPECT_EQ(defaults.boolean("showDeveloperTools"), true);
+        std::filesystem::remove(path);
+    }
+    struct Case {
+        std::string name;
+        std::function<void()> plant;
+        bool rootOnly = false;
+    };
+    const std::vector<Case> refused = {
+        {"a file over the bound", [&] { writeFileAtomically(path, oversize, 0600); }},
+        {"another user's file",
+         [&] {
+             writeFileAtomically(path, planted, 0644);
+             ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
+         },
+         true},
+        {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); }},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        if (c.rootOnly && ::geteuid() != 0) {
+            continue;  // only root can give a file to another user
+        }
+        c.plant();
+        const auto before = std::filesystem::symlink_status(path);
+        EXPECT_EQ(defaults.string("app.language"), std::nullopt);
+        EXPECT_THROW(defaults.set("app.language", "en"), FileError);
+        EXPECT_THROW(defaults.remove("app.language"), FileError);
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), before.type());
+        if (before.type() == std::filesystem::file_type::regular) {
+            EXPECT_EQ(std::filesystem::file_size(path), c.name == "a file over the bound" ? oversize.size() : planted.size());
+        }
+        std::filesystem::remove(path);
     }
 }

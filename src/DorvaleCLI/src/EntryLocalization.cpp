@@ -32,12 +32,12 @@ std::vector<std::string> EntryLocalization::availableLanguages()
 std::string EntryLocalization::languageCode()
 {
     // The file UserDefaults(standardDomain) keeps, read for one text key only, and as it
-    // reads it: never from a folder it does not trust.
+    // reads it: never from a folder it does not trust, never waiting or unbounded.
     const std::string folder = PlatformKit::UserDefaults::standardFolder();
     std::optional<std::string> stored;
-    if (PlatformKit::UserDefaults::isTrustedFolder(folder)) {
-        stored = PlatformKit::readPropertyListText(
-            folder + "/" + PlatformKit::UserDefaults::standardDomain + ".plist", "app.language");
+    if (const auto bytes = PlatformKit::UserDefaults::readDomainFile(
+            folder + "/" + PlatformKit::UserDefaults::standardDomain + ".plist")) {
+        stored = PlatformKit::propertyListText(*bytes, "app.language");
     }
     if (stored == "ko" || stored == "en") {
         return *stored;

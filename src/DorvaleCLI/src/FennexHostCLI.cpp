@@ -89,15 +89,19 @@ void FennexHostCLI::applyStore(CLIServices& services, bool dryRun, std::size_t f
     const bool fennexFailed = fennexOK < fennexCount;
     const std::string fennex = "done fennex=" + std::to_string(fennexOK) + "/" + std::to_string(fennexCount);
     std::vector<DorvaleCore::SoftwareProductRow> rows;
+    std::vector<std::string> refusedFolders;
     try {
-        rows = services.software().softwareProducts();
+        rows = services.software().softwareProducts({}, &refusedFolders);
     } catch (const std::exception& error) {
+        Output::warnOfRefusedFolders(refusedFolders);
         Output::printLine(fennex + " store=skipped " + error.what());
         if (fennexFailed) {
             throw CommandExit::withStatus(exitFailure);
         }
         return;
     }
+    // Nothing in a refused folder is updated: say so, as the list does, not pass it by.
+    Output::warnOfRefusedFolders(refusedFolders);
     std::erase_if(rows, [](const DorvaleCore::SoftwareProductRow& row) { return !row.updateAvailable(); });
     Output::printLine("software update --all store=" + std::to_string(rows.size()));
     Output::flush();

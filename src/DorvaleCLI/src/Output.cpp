@@ -1,5 +1,7 @@
 #include "DorvaleCLI/Output.h"
 
+#include "VarnCoreKit/PendingChanges.h"
+
 #include "PlatformKit/Text.h"
 
 #include <cerrno>
@@ -56,6 +58,13 @@ void Output::writeErrorLine(std::string_view line)
             return;
         }
         written += static_cast<std::size_t>(count);
+    }
+}
+
+void Output::warnOfRefusedFolders(const std::vector<std::string>& refusedFolders)
+{
+    for (const std::string& refusal : refusedFolders) {
+        writeErrorLine(VarnCoreKit::PendingChanges::refusedFolderLine(refusal));
     }
 }
 

@@ -154,14 +154,6 @@ PlatformKit::JsonValue showJSON(const DorvaleCore::SoftwareProductDetail& detail
     return json;
 }
 
-// The one line of each refused install folder, as the list and the detail tell it.
-void warnOfRefusedFolders(const std::vector<std::string>& refusedFolders)
-{
-    for (const std::string& refusal : refusedFolders) {
-        Output::writeErrorLine(VarnCoreKit::PendingChanges::refusedFolderLine(refusal));
-    }
-}
-
 void runSoftwareOpen(std::int64_t id, CLIServices& services)
 {
     DorvaleCore::SoftwareLibraryService& software = services.software();
@@ -224,7 +216,7 @@ void Commands::runSoftwareList(const std::string& subcommand, const std::vector<
     const bool onlyInstallable = listable || (!options.all && !options.json);
     std::vector<std::string> refusedFolders;
     std::vector<SoftwareProductRow> rows = services.software().softwareProducts({}, &refusedFolders);
-    warnOfRefusedFolders(refusedFolders);
+    Output::warnOfRefusedFolders(refusedFolders);
     const std::size_t allCount = rows.size();
     const auto availCount = static_cast<std::size_t>(
         std::count_if(rows.begin(), rows.end(), [](const SoftwareProductRow& row) { return row.bundleAvailable; }));
@@ -258,7 +250,7 @@ void Commands::runSoftwareShow(const std::vector<std::string>& arguments, CLISer
     const std::int64_t id = productIdArgument(options, "show");
     std::vector<std::string> refusedFolders;
     const DorvaleCore::SoftwareProductDetail detail = services.software().loadProductDetail(id, {}, &refusedFolders);
-    warnOfRefusedFolders(refusedFolders);
+    Output::warnOfRefusedFolders(refusedFolders);
     if (options.json) {
         JSONOutput::printJSON(showJSON(detail));
     } else {

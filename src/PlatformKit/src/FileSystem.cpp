@@ -254,65 +254,163 @@ std::string readToEnd(int fd, const std::string& path, std::optional<std::size_t
     }
 }
 
-std::optional<std::string> readIfExists(const std::string& path, std::optional<std::size_t> maximumBytes,
-                                        bool ownOnly = false)
+// What an open for reading found: absent when nothing is at the path (the open failed with
+// errno ENOENT or ENOTDIR); any other failure and a folder throw.
+std::optional<struct stat> openedForReading(const UniqueFd& descriptor, const std::string& path)
 {
-    // With a bound only a regular file will do, so the open must not wait for a FIFO's
-    // writer; O_NONBLOCK changes nothing for reading a regular file.
-    const int flags = O_RDONLY | O_CLOEXEC | (maximumBytes ? O_NONBLOCK : 0) | (ownOnly ? O_NOFOLLOW : 0);
-    const int fd = ::open(path.c_str(), flags);
-    if (fd < 0) {
+    if (!descriptor.valid()) {
         if (errno == ENOENT || errno == ENOTDIR) {
             return std::nullopt;
         }
-        if (ownOnly && errno == ELOOP) {
-            throw FileError("Cannot read " + path + ": a symbolic link");
-        }
         throwFileError("Cannot read", path, errno);
     }
-    UniqueFd descriptor(fd);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
+    if (::fstat(descriptor.get(), &info) != 0) {
         throwFileError("Cannot read", path, errno);
     }
     if (S_ISDIR(info.st_mode)) {
         throwFileError("Cannot read", path, EISDIR);
     }
-    if (maximumBytes) {
-        if (!S_ISREG(info.st_mode)) {
-            throw FileError("Cannot read " + path + ": not a regular file");
+    return info;
+}
+
+void judgeReached(const std::string& path, const OwnFolderWalk::Reached& reached, OtherOwner otherOwner);
+
+// What the user's own link leads to, held as it was judged.
+struct LinkedFile {
+    UniqueFd folder;
+    std::string name;
+    std::string path;
+};
+
+// Follows the symbolic link at `path` as a file of ours may be followed: only the user's
+// own link, read through the descriptor whose owner was looked at, and only into a folder
+// that checkOwnFolder takes, held open as judged, so that no one else can have put the
+// file there or swap it. Absent when that folder is not there.
+std::optional<LinkedFile> followUsersLink(const std::string& path)
+{
+    const UniqueFd link(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!link.valid() || ::fstat(link.get(), &info) != 0) {
+        throwFileError("Cannot read", path, errno);
+    }
+    if (!S_ISLNK(info.st_mode)) {
+        throw FileError("Cannot read " + path + ": it was replaced as it was read");
+    }
+    if (info.st_uid != ::geteuid()) {
+        throw FileError("Cannot read " + path + ": a symbolic link another user owns", FileError::Kind::permissionDenied);
+    }
+    std::array<char, PATH_MAX> buffer{};
+    const ssize_t length = ::readlinkat(link.get(), "", buffer.data(), buffer.size());
+    if (length < 0) {
+        throwFileError("Cannot read", path, errno);
+    }
+    if (static_cast<std::size_t>(length) == buffer.size()) {
+        throwFileError("Cannot read", path, ENAMETOOLONG);
+    }
+    std::string target(buffer.data(), static_cast<std::size_t>(length));
+    if (!target.starts_with('/')) {
+        target = appendingPathComponent(deletingLastPathComponent(path), target);
+    }
+    target = standardizedPath(target);
+    const std::string folder = deletingLastPathComponent(target);
+    std::optional<OwnFolderWalk::Reached> reached = OwnFolderWalk::open(folder, std::nullopt);
+    if (!reached) {
+        return std::nullopt;
+    }
+    judgeReached(folder, *reached, OtherOwner::acceptedWhenClosed);
+    return LinkedFile{std::move(reached->folder), lastPathComponent(target), target};
+}
+
+// A file of ours, opened without waiting for a FIFO's writer and without following a link
+// but the user's own; absent when nothing is there.
+std::optional<UniqueFd> openOwnFile(const std::string& path, OwnFileLink links)
+{
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+    UniqueFd descriptor(::open(path.c_str(), flags));
+    if (!descriptor.valid() && errno == ELOOP) {
+        if (links == OwnFileLink::refused) {
+            throw FileError("Cannot read " + path + ": a symbolic link");
         }
-        if (static_cast<std::uintmax_t>(info.st_size) > *maximumBytes) {
-            throw FileError("Cannot read " + path + ": larger than " + std::to_string(*maximumBytes) + " bytes");
+        const std::optional<LinkedFile> linked = followUsersLink(path);
+        if (!linked) {
+            return std::nullopt;
         }
+        descriptor.reset(::openat(linked->folder.get(), linked->name.c_str(), flags));
+        if (!descriptor.valid() && errno == ELOOP) {
+            throw FileError("Cannot read " + path + ": its link leads to another link (" + linked->path + ")");
+        }
+        // Looked at while the folder is still held: its closing could change errno.
+        return openedForReading(descriptor, path) ? std::optional<UniqueFd>(std::move(descriptor)) : std::nullopt;
     }
-    if (ownOnly && info.st_uid != ::geteuid()) {
-        throw FileError("Cannot read " + path + ": owned by another user", FileError::Kind::permissionDenied);
+    if (!openedForReading(descriptor, path)) {
+        return std::nullopt;
     }
-    // A second name may have been linked in from where someone else could write it.
-    if (ownOnly && info.st_nlink > 1) {
-        throw FileError("Cannot read " + path + ": it has another name (a hard link)",
-                        FileError::Kind::permissionDenied);
-    }
-    std::string contents = readToEnd(fd, path, maximumBytes);
-    return contents;
+    return descriptor;
+}
+
+// Whether what was opened is a file the user alone has put there: theirs, and with no
+// second name that someone else could have linked in from where they can write it.
+bool isUsersOnlyFile(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
 }
 
 }  // namespace
 
 std::optional<std::string> PlatformKit::readFileIfExists(const std::string& path)
 {
-    return readIfExists(path, std::nullopt);
+    const UniqueFd descriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!openedForReading(descriptor, path)) {
+        return std::nullopt;
+    }
+    return readToEnd(descriptor.get(), path, std::nullopt);
 }
 
-std::optional<std::string> PlatformKit::readRegularFileIfExists(const std::string& path, std::size_t maximumBytes)
+std::optional<std::string> PlatformKit::readOwnRegularFileIfExists(const std::string& path, std::size_t maximumBytes,
+                                                                   OwnFileLink links)
 {
-    return readIfExists(path, maximumBytes);
+    const std::optional<UniqueFd> descriptor = openOwnFile(path, links);
+    if (!descriptor) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(descriptor->get(), &info) != 0) {
+        throwFileError("Cannot read", path, errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw FileError("Cannot read " + path + ": not a regular file");
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) > maximumBytes) {
+        throw FileError("Cannot read " + path + ": larger than " + std::to_string(maximumBytes) + " bytes");
+    }
+    if (info.st_uid != ::geteuid()) {
+        throw FileError("Cannot read " + path + ": owned by another user", FileError::Kind::permissionDenied);
+    }
+    if (!isUsersOnlyFile(info)) {
+        throw FileError("Cannot read " + path + ": it has another name (a hard link)", FileError::Kind::permissionDenied);
+    }
+    return readToEnd(descriptor->get(), path, maximumBytes);
 }
 
-std::optional<std::string> PlatformKit::readOwnRegularFileIfExists(const std::string& path, std::size_t maximumBytes)
+std::string PlatformKit::ownFileWritePath(const std::string& path)
 {
-    return readIfExists(path, maximumBytes, true);
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) {
+        return path;
+    }
+    try {
+        if (const std::optional<LinkedFile> linked = followUsersLink(path)) {
+            const UniqueFd file(::openat(linked->folder.get(), linked->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            struct stat info {};
+            if (file.valid() && ::fstat(file.get(), &info) == 0 && isUsersOnlyFile(info)) {
+                return linked->path;
+            }
+        }
+    } catch (const FileError&) {
+        // A link the reader refuses is not written through: it is replaced.
+    }
+    return path;
 }
 
 std::optional<std::string> PlatformKit::readFile(const std::string& path)

@@ -193,9 +193,10 @@ std::optional<nlohmann::json> PlatformKit::readPropertyList(const std::string& p
 }
 
 bool PlatformKit::updatePropertyListKey(const std::string& path, const std::string& key,
-                                        const std::optional<nlohmann::json>& value, PropertyListFormat newFileFormat)
+                                        const std::optional<nlohmann::json>& value, PropertyListFormat newFileFormat,
+                                        std::size_t maximumBytes)
 {
-    const std::optional<std::string> bytes = readFileIfExists(path);
+    const std::optional<std::string> bytes = readOwnRegularFileIfExists(path, maximumBytes);
     PlistPtr root;
     PropertyListFormat format = newFileFormat;
     if (bytes) {

@@ -14,11 +14,16 @@ using namespace PlatformKit;
 std::optional<std::string> PlatformKit::readPropertyListText(const std::string& path, const std::string& key)
 {
     const auto bytes = readFile(path);
-    if (!bytes || bytes->empty() || bytes->size() > std::numeric_limits<std::uint32_t>::max()) {
+    return bytes ? propertyListText(*bytes, key) : std::nullopt;
+}
+
+std::optional<std::string> PlatformKit::propertyListText(const std::string& bytes, const std::string& key)
+{
+    if (bytes.empty() || bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
         return std::nullopt;
     }
     plist_t root = nullptr;
-    plist_from_memory(bytes->data(), static_cast<std::uint32_t>(bytes->size()), &root);
+    plist_from_memory(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &root);
     const std::unique_ptr<void, void (*)(plist_t)> owner(root, plist_free);
     if (root == nullptr || plist_get_node_type(root) != PLIST_DICT) {
         return std::nullopt;

@@ -9,10 +9,8 @@ namespace {
 
 nlohmann::json readDomain(const std::string& path)
 {
-    if (!UserDefaults::isTrustedFolder(deletingLastPathComponent(path))) {
-        return nlohmann::json::object();
-    }
-    auto contents = readPropertyList(path);
+    const std::optional<std::string> bytes = UserDefaults::readDomainFile(path);
+    auto contents = bytes ? parsePropertyList(*bytes) : std::nullopt;
     if (!contents || !contents->is_object()) {
         return nlohmann::json::object();
     }
@@ -26,7 +24,8 @@ void updateDomain(const std::string& path, const std::string& key, const std::op
     // A refused folder throws its refusal here; a missing one is made by the write.
     (void)checkOwnFolder(deletingLastPathComponent(path), OtherOwner::acceptedWhenClosed);
     const FileLock lock(path + ".lock", FileLock::Mode::exclusive);
-    (void)updatePropertyListKey(path, key, value, PropertyListFormat::binary);
+    (void)updatePropertyListKey(ownFileWritePath(path), key, value, PropertyListFormat::binary,
+                                UserDefaults::maximumFileBytes);
 }
 
 }  // namespace

@@ -21,3 +21,15 @@ bool UserDefaults::isTrustedFolder(const std::string& folder)
         return false;
     }
 }
+
+std::optional<std::string> UserDefaults::readDomainFile(const std::string& path)
+{
+    if (!isTrustedFolder(deletingLastPathComponent(path))) {
+        return std::nullopt;
+    }
+    try {
+        return readOwnRegularFileIfExists(path, maximumFileBytes);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}

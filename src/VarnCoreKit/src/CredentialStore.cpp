@@ -21,8 +21,8 @@ bool holdsLineBreak(std::string_view value)
 std::optional<std::string> readText(const std::string& file, std::string& error)
 {
     // The card it names is the one the vault is asked for: only a file of the user's, as
-    // save writes it, counts; nothing else there (a FIFO, a device, a link, another user's
-    // file linked in) is waited on or read.
+    // save writes it, counts, also behind the user's own link (a dotfile manager's);
+    // nothing else there (a FIFO, a device, another user's link or file) is waited on or read.
     std::optional<std::string> text;
     try {
         text = PlatformKit::readOwnRegularFileIfExists(file, CredentialStore::maximumFileBytes);
@@ -96,5 +96,5 @@ void CredentialStore::save(const std::string& vaultCredentialID, const std::stri
     const PlatformKit::FileLock lock(m_file + ".lock", PlatformKit::FileLock::Mode::exclusive);
     // The mode is set on the temporary file before it replaces the old one, so the file
     // is never readable by others, also when it existed before with wider permissions.
-    PlatformKit::writeFileAtomically(m_file, text, mode_t{0600});
+    PlatformKit::writeFileAtomically(PlatformKit::ownFileWritePath(m_file), text, mode_t{0600});
 }

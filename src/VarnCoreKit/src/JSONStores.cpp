@@ -36,7 +36,7 @@ JSONStores::RawLoad JSONStores::readRaw(const std::string& file)
     }
     std::optional<std::string> bytes;
     try {
-        bytes = PlatformKit::readRegularFileIfExists(file, maximumFileBytes);
+        bytes = PlatformKit::readOwnRegularFileIfExists(file, maximumFileBytes);
     } catch (const PlatformKit::FileError& error) {
         return RawLoad{LoadOutcome::failed, {}, std::string("The file couldn't be read: ") + error.what() + "."};
     }
@@ -63,5 +63,5 @@ void JSONStores::persist(const std::string& file, const PlatformKit::JsonValue& 
     if (!folder.empty()) {
         PlatformKit::createDirectories(folder);
     }
-    PlatformKit::writeFileAtomically(file, encode(value), fileMode);
+    PlatformKit::writeFileAtomically(PlatformKit::ownFileWritePath(file), encode(value), fileMode);
 }

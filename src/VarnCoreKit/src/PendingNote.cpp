@@ -183,7 +183,7 @@ std::optional<PlatformKit::JsonValue> PendingNote::read(const std::string& path)
 {
     std::optional<std::string> bytes;
     try {
-        bytes = PlatformKit::readOwnRegularFileIfExists(path, maximumBytes);
+        bytes = PlatformKit::readOwnRegularFileIfExists(path, maximumBytes, PlatformKit::OwnFileLink::refused);
     } catch (const PlatformKit::FileError& error) {
         throw std::runtime_error(error.what());
     }

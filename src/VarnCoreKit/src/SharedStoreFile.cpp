@@ -12,7 +12,7 @@ void SharedStoreFile::preserveUnreadable(const std::string& file)
 {
     std::optional<std::string> bytes;
     try {
-        bytes = PlatformKit::readRegularFileIfExists(file, JSONStores::maximumFileBytes);
+        bytes = PlatformKit::readOwnRegularFileIfExists(file, JSONStores::maximumFileBytes);
     } catch (const PlatformKit::FileError& error) {
         // What cannot be read cannot be kept either: writing over it would lose it for good.
         throw PlatformKit::FileError("Cannot write " + file + " over a file that cannot be read (" + error.what() +

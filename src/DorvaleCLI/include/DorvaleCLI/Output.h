@@ -36,6 +36,10 @@ void printError(std::string_view text);
 /// Any other line on standard error, as one write, as one line.
 void writeErrorLine(std::string_view line);
 
+/// The one line of each refused install folder, "warning: <refusal>; nothing in it counts
+/// as installed", on standard error: every command that reads the folders tells it alike.
+void warnOfRefusedFolders(const std::vector<std::string>& refusedFolders);
+
 /// Writes what standard output holds so far; before a child shares the streams.
 void flush();
 

@@ -82,15 +82,27 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, std::o
 /// FileError when something is there that cannot be read (EACCES, EIO, a folder …).
 [[nodiscard]] std::optional<std::string> readFileIfExists(const std::string& path);
 
-/// As readFileIfExists, for files that must be regular files of a bounded size (the
-/// stores): anything else there (a FIFO, a device, a link to one) and a file of more than
-/// `maximumBytes` throw FileError at once, without waiting and without reading it whole.
-[[nodiscard]] std::optional<std::string> readRegularFileIfExists(const std::string& path, std::size_t maximumBytes);
+/// Whether a file of ours may be reached through a symbolic link.
+enum class OwnFileLink {
+    usersOwn,  ///< the user's own link to the user's own file (a dotfile manager's) is followed
+    refused,   ///< no link is followed: a file the program wrote for itself and then acts on
+};
 
-/// As readRegularFileIfExists, for files that a program of ours wrote for itself and then
-/// acts on: a link is never followed, and a file another user owns or one with a second
-/// name (a hard link) throws FileError too.
-[[nodiscard]] std::optional<std::string> readOwnRegularFileIfExists(const std::string& path, std::size_t maximumBytes);
+/// How every file of ours is read (the stores, the credentials, the preferences, the
+/// notes): absent only when nothing is at the path. Anything but a regular file of the
+/// user's with no second name (a hard link) throws FileError at once, without waiting and
+/// without reading it whole: a FIFO, a device, a folder, another user's file, a file of
+/// more than `maximumBytes`. A symbolic link is followed only with OwnFileLink::usersOwn,
+/// only when the user owns it, only to a file (no further link) in a folder that
+/// checkOwnFolder takes, and the same rules then hold for that file; a link whose folder
+/// is not there leads to nothing (absent).
+[[nodiscard]] std::optional<std::string> readOwnRegularFileIfExists(const std::string& path, std::size_t maximumBytes,
+                                                                    OwnFileLink links = OwnFileLink::usersOwn);
+
+/// Where a file of ours is written: behind the user's own link when readOwnRegularFileIfExists
+/// reads the file there (so the link a dotfile manager keeps stays, and the file it keeps
+/// changes), else the path itself, whatever is there then being replaced as a whole.
+[[nodiscard]] std::string ownFileWritePath(const std::string& path);
 
 /// Creates the folder and its parents; throws FileError.
 void createDirectories(const std::string& path, std::optional<mode_t> mode = std::nullopt);

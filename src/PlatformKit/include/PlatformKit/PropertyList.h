@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,8 @@ enum class PropertyListFormat { xml, binary };
 [[nodiscard]] std::optional<nlohmann::json> readPropertyList(const std::string& path);
 /// Parses property-list bytes (XML or binary); absent when they are not a property list.
 [[nodiscard]] std::optional<nlohmann::json> parsePropertyList(const std::string& bytes);
+/// readPropertyListText for bytes already read.
+[[nodiscard]] std::optional<std::string> propertyListText(const std::string& bytes, const std::string& key);
 /// The text of one top-level key of a property-list file (XML or binary), read without
 /// converting anything else; absent when the file is missing or no dictionary, or the
 /// value is no text. Defined apart from the other readers so that a program can read a
@@ -24,13 +27,14 @@ enum class PropertyListFormat { xml, binary };
 /// Writes atomically; throws FileError, also for a value that holds null (nothing is written then).
 void writePropertyList(const std::string& path, const nlohmann::json& value, PropertyListFormat format = PropertyListFormat::xml);
 
-/// Sets one key of the dictionary a property-list file holds (with nullopt: removes it),
-/// and leaves every other key exactly as it is, dates and data included; the file keeps
-/// its format, a new file gets `newFileFormat`. Takes no lock. Throws FileError when the
-/// file exists but cannot be read or is not a property-list dictionary (the file is then
-/// left byte for byte), and when the value cannot be stored (see writePropertyList).
-/// Answers whether the file was written (removing a missing key writes nothing).
+/// Sets one key of the dictionary a property-list file of ours holds (with nullopt: removes
+/// it), and leaves every other key exactly as it is, dates and data included; the file
+/// keeps its format, a new file gets `newFileFormat`. Takes no lock. Throws FileError when
+/// something is there that readOwnRegularFileIfExists refuses (at most `maximumBytes`) or
+/// that is not a property-list dictionary (it is then left byte for byte), and when the
+/// value cannot be stored (see writePropertyList). Answers whether the file was written
+/// (removing a missing key writes nothing).
 bool updatePropertyListKey(const std::string& path, const std::string& key, const std::optional<nlohmann::json>& value,
-                           PropertyListFormat newFileFormat);
+                           PropertyListFormat newFileFormat, std::size_t maximumBytes);
 
 }  // namespace PlatformKit

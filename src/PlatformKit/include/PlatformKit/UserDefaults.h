@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -11,7 +12,9 @@ namespace PlatformKit {
 /// <folder>/<domain>.plist (folder: ~/Library/Preferences by default).
 /// Every read re-reads the file, so another process's writes are seen; writes are atomic.
 /// A domain is read and changed only in a folder isTrustedFolder takes: in any other,
-/// reads find nothing and changes throw the refusal.
+/// reads find nothing and changes throw the refusal. The file is read as every file of
+/// ours is (readDomainFile), and written behind the user's own link where it is read
+/// through one (ownFileWritePath).
 class UserDefaults final {
 public:
     explicit UserDefaults(std::string domain, std::optional<std::string> folder = std::nullopt);
@@ -27,7 +30,7 @@ public:
     /// keep each other's keys; every other key keeps its value and type, and the file its
     /// format (a new file is a binary property list). Setting null removes the key. Throws
     /// FileError when the file cannot be written, and when it exists but cannot be read or
-    /// parsed: it is then left byte for byte.
+    /// parsed (readDomainFile's rules included): it is then left byte for byte.
     void set(const std::string& key, const nlohmann::json& value);
     void remove(const std::string& key);
 
@@ -38,6 +41,15 @@ public:
     /// checkOwnFolder (OtherOwner::acceptedWhenClosed), the verdict the support folder
     /// gets, so nothing is read from a ~/Library another user could swap or write to.
     [[nodiscard]] static bool isTrustedFolder(const std::string& folder);
+
+    /// The bytes of the domain file at `path`, as every reader of a domain takes them: absent
+    /// when its folder is not trusted, when nothing is there, and when it is not a file of
+    /// the user's or larger than maximumFileBytes (readOwnRegularFileIfExists: no wait on a
+    /// FIFO, no read of a device, only the user's own link followed).
+    [[nodiscard]] static std::optional<std::string> readDomainFile(const std::string& path);
+
+    /// Far more than the few keys a domain of ours holds; a larger file is not read.
+    static constexpr std::size_t maximumFileBytes = 1024 * 1024;
 
     /// The domain of the running program: its bundle identifier.
     static constexpr const char* standardDomain = "net.kelvane.dorvale";

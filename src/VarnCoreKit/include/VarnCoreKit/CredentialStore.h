@@ -27,11 +27,13 @@ public:
 
     /// Never throws: a missing file gives empty credentials; an unreadable one the same,
     /// after one warning line. Only a regular file of the user's with one name, not over
-    /// maximumFileBytes, is read (PlatformKit::readOwnRegularFileIfExists).
+    /// maximumFileBytes, is read, also behind the user's own link
+    /// (PlatformKit::readOwnRegularFileIfExists).
     [[nodiscard]] Credentials load() const;
 
     /// Writes both lines atomically, owner-only from the start, holding an exclusive flock
-    /// on "<file>.lock" while it writes. Throws CredentialError for
+    /// on "<file>.lock" while it writes; behind the user's own link when load reads through
+    /// it (PlatformKit::ownFileWritePath). Throws CredentialError for
     /// a value with a line break (nothing written) and PlatformKit::FileError when the
     /// folder or the file cannot be written (the old file stays).
     void save(const std::string& vaultCredentialID, const std::string& baseURL) const;

@@ -60,8 +60,10 @@ template <class T>
 /// near this is not one of ours (a link to /dev/zero, say) and must not fill the memory.
 inline constexpr std::size_t maximumFileBytes = 16 * 1024 * 1024;
 
-/// Reads and parses the file; reports nothing. Anything but a regular file (a FIFO, a
-/// device) and a file over maximumFileBytes is a failure, found without blocking.
+/// Reads and parses the file; reports nothing. Only a regular file of the user's, not over
+/// maximumFileBytes, is read (PlatformKit::readOwnRegularFileIfExists, which follows the
+/// user's own link); anything else there (a FIFO, a device, another user's file) is a
+/// failure, found without blocking.
 [[nodiscard]] RawLoad readRaw(const std::string& file);
 
 /// Writes "warning: failed to load <file name>: <error>" to standard error.
@@ -98,7 +100,8 @@ template <class T>
 /// user's own business.
 inline constexpr mode_t fileMode = 0600;
 
-/// Creates the parent folder, encodes and writes the file atomically with fileMode.
+/// Creates the parent folder, encodes and writes the file atomically with fileMode, behind
+/// the user's own link where readRaw reads through it (PlatformKit::ownFileWritePath).
 /// Throws PlatformKit::FileError; the old file then stays whole.
 void persist(const std::string& file, const PlatformKit::JsonValue& value);
 
