@@ -1,5 +1,7 @@
 #include "PlatformKit/FileSystem.h"
 
+#include "PlatformKit/PrivateGroup.h"
+
 #include "AccessList.h"
 #include "FaultInjection.h"
 #include "TempHome.h"
@@ -11,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <grp.h>
 #include <optional>
 #include <pwd.h>
 #include <string>
@@ -409,8 +410,11 @@ TEST(FileSystemTest, AGroupOrAnAccessListLettingAnotherUserWriteCountsAsOthers)
     constexpr uid_t otherUser = 4242;
     constexpr gid_t sharedGroup = 4243;  // no database names it: no one can prove it private
     const gid_t ownGroup = ::getegid();
-    const struct group* own = ::getgrgid(ownGroup);
-    if (::getgrgid(sharedGroup) != nullptr || own == nullptr || own->gr_mem[0] != nullptr) {
+    // Copies, not the entries getgrgid shares between lookups: a search for a group that
+    // is not there leaves the database's last line in them.
+    const std::vector<PlatformKit::AccountDatabase::Group> own = PlatformKit::systemAccountsFor(ownGroup).groups;
+    const bool ownListsNoOne = own.size() == 1 && own.front().members.empty();
+    if (!PlatformKit::systemAccountsFor(sharedGroup).groups.empty() || !ownListsNoOne) {
         GTEST_SKIP() << "needs root's own group to list no one and group 4243 to be unknown";
     }
     using TestSupport::AccessEntry;
