@@ -12,7 +12,16 @@ if [ $# -eq 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -
   exit 69
 fi
 bash scripts/setup.sh >&2
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DDORVALE_BUILD_TESTS=OFF >&2
+# With nothing changed Ninja does nothing, where make re-ran the QML type registration
+# and relinked the QML libraries and the window each time; and it runs CMake again by
+# itself when a CMakeLists.txt changes, so the folder is configured only once. A folder
+# configured earlier with make is configured anew.
+if [ -f build/release/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build/release/CMakeCache.txt; then
+  rm -rf build/release
+fi
+if [ ! -f build/release/build.ninja ]; then
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVALE_BUILD_TESTS=OFF >&2
+fi
 cmake --build build/release -j"$(nproc)" >&2
 if [ $# -eq 0 ]; then
   exec "$bundle/Contents/MacOS/Dorvale"

@@ -23,9 +23,11 @@ packages=(
   xvfb xdotool at-spi2-core libatspi2.0-dev
 )
 
+# One query for all: a dpkg call per package took seconds of each run.
+installed=" $(dpkg-query -W -f='${Package}:${db:Status-Status} ' "${packages[@]}" 2>/dev/null || true) "
 missing=()
 for package in "${packages[@]}"; do
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  [[ "$installed" == *" $package:installed "* ]] || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

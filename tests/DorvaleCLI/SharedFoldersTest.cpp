@@ -92,14 +92,28 @@ TEST_F(SharedFoldersTest, AFolderAnotherUserSwapsThroughAGroupOrAnAccessListIsRe
             TestSupport::FolderSwapper swapper(testCase.parent, "Varn", "Planted", otherUser, groups);
             ASSERT_TRUE(swapper.swapsNow()) << "the other user cannot swap the folder";
             (void)swapper.swapsSinceAsked();
-            for (int attempt = 0; attempt < 20; ++attempt) {
+            // Commands run until some started with their folder in place, some with ours,
+            // and the folder was swapped during a few: however fast the machine is.
+            bool startedInTheirs = false;
+            bool startedInOurs = false;
+            int swappedDuring = 0;
+            for (int attempt = 0; attempt < 20 && !(startedInTheirs && startedInOurs && swappedDuring >= 3);
+                 ++attempt) {
+                struct stat found {};
+                const bool theirsInPlace = ::stat(folder.c_str(), &found) == 0 && found.st_uid == otherUser;
+                (theirsInPlace ? startedInTheirs : startedInOurs) = true;
                 const ToolRun result = run(testCase.arguments);
+                if (swapper.swapsSinceAsked() > 0) {
+                    ++swappedDuring;
+                }
                 EXPECT_NE(result.status, 0);
                 EXPECT_EQ(result.out, "");
                 EXPECT_EQ(result.err, "error: Refusing " + folder + ": others can write to " + testCase.parent + " ("
                                           + testCase.remedy + ")\n");
             }
-            EXPECT_GT(swapper.swapsSinceAsked(), 0u) << "no swap while the commands ran";
+            EXPECT_TRUE(startedInTheirs) << "no command started with their folder in place";
+            EXPECT_TRUE(startedInOurs) << "no command started with ours in place";
+            EXPECT_GE(swappedDuring, 3) << "too few swaps while the commands ran";
         }
         EXPECT_FALSE(fs::exists(theirs));
         if (testCase.parent == support) {

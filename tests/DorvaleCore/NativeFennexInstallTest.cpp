@@ -7,6 +7,7 @@
 #include "LoopbackServer.h"
 #include "SigningKey.h"
 #include "TempHome.h"
+#include "TemporaryFolderLookName.h"
 #include "ZipFixture.h"
 
 #include "VarnCoreKit/AppPaths.h"
@@ -219,14 +220,18 @@ TEST_F(NativeFennexInstallTest, AnswerOutsideTwoHundredsChangesNothingAndLeavesN
         {"404", downloader, "Fennex zip HTTP 404 " + url},
         {"not HTTP", notHTTP, "Fennex zip HTTP 0 " + url},
     };
-    // The destination's lock file stays, as every install's does.
-    const auto withoutLocks = [](const std::string& tree) {
+    // The destination's lock file stays, as every install's does; and the sweep that runs
+    // with each install may remember a clean look into the temporary folder, depending on
+    // how long ago that folder last changed.
+    const auto withoutKeptFiles = [](const std::string& tree) {
         std::string kept;
         std::size_t start = 0;
         while (start < tree.size()) {
             const std::size_t end = tree.find('\n', start);
             const std::string line = tree.substr(start, end - start);
-            if (line.find(".lock=file:") == std::string::npos) {
+            const std::string path = line.substr(0, line.find('='));
+            const std::string name = path.substr(path.rfind('/') + 1);
+            if (!name.ends_with(".lock") && !TestSupport::isTemporaryFolderLook(name)) {
                 kept += line + "\n";
             }
             start = end == std::string::npos ? tree.size() : end + 1;
@@ -235,7 +240,7 @@ TEST_F(NativeFennexInstallTest, AnswerOutsideTwoHundredsChangesNothingAndLeavesN
     };
     // So does the per-user download folder the zip is written to.
     (void)VarnCoreKit::InstallDestination::downloadFolder(VarnCoreKit::AppPaths::support());
-    const std::string before = withoutLocks(TestSupport::treeSnapshot(home.path()));
+    const std::string before = withoutKeptFiles(TestSupport::treeSnapshot(home.path()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         try {
@@ -245,7 +250,7 @@ TEST_F(NativeFennexInstallTest, AnswerOutsideTwoHundredsChangesNothingAndLeavesN
             EXPECT_EQ(error.kind(), DownloadError::Kind::badStatus);
             EXPECT_EQ(error.message(), c.text);
         }
-        EXPECT_EQ(withoutLocks(TestSupport::treeSnapshot(home.path())), before)
+        EXPECT_EQ(withoutKeptFiles(TestSupport::treeSnapshot(home.path())), before)
             << "the download is gone, nothing else changed";
         EXPECT_FALSE(PlatformKit::fileExists(home.file("installations.json")));
     }

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <grp.h>
 #include <optional>
 #include <pwd.h>
 #include <string>

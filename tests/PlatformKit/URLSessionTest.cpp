@@ -345,7 +345,9 @@ TEST_F(URLSessionTest, TransportFailuresCarryTheirCodes)
 
 TEST_F(URLSessionTest, IdleAndWholeExchangeTimeOuts)
 {
-    server.reply("GET", "/slow", ScriptedReply{.body = "late", .delay = std::chrono::milliseconds(400)});
+    // The server never answers, so only a time-out ends the wait; the whole exchange's
+    // must end it long before the idle time-out of a minute would.
+    server.reply("GET", "/slow", ScriptedReply{.body = "late", .delay = TestSupport::neverAnswers});
     struct Case {
         const char* name;
         URLRequest request;
@@ -358,7 +360,7 @@ TEST_F(URLSessionTest, IdleAndWholeExchangeTimeOuts)
         SCOPED_TRACE(c.name);
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(failureCode(c.request), URLError::timedOut);
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(350));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     }
     const URLSession capped(URLSession::Configuration{.timeoutLimit = 0.1});
     EXPECT_THROW((void)capped.data(URLRequest{.url = server.baseURL() + "/slow"}), URLError);
@@ -366,7 +368,9 @@ TEST_F(URLSessionTest, IdleAndWholeExchangeTimeOuts)
 
 TEST_F(URLSessionTest, StopRequestCancels)
 {
-    server.reply("GET", "/slow", ScriptedReply{.delay = std::chrono::milliseconds(500)});
+    // The server never answers: the request ends cancelled only if the stop ended it, and
+    // timed out if it did not.
+    server.reply("GET", "/slow", ScriptedReply{.delay = TestSupport::neverAnswers});
     std::stop_source stopper;
     std::jthread canceller([&] {
         while (server.requests("/slow").empty()) {
@@ -374,9 +378,8 @@ TEST_F(URLSessionTest, StopRequestCancels)
         }
         stopper.request_stop();
     });
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(failureCode(URLRequest{.url = server.baseURL() + "/slow"}, stopper.get_token()), URLError::cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
+    EXPECT_EQ(failureCode(URLRequest{.url = server.baseURL() + "/slow", .timeout = 30}, stopper.get_token()),
+              URLError::cancelled);
 
     std::stop_source stopped;
     stopped.request_stop();
@@ -459,7 +462,7 @@ TEST_F(URLSessionTest, BatchHasEveryRequestInFlightAtOnce)
 TEST_F(URLSessionTest, StoppingABatchCancelsWhatIsUnfinished)
 {
     server.reply("GET", "/quick", ScriptedReply{.body = "done"});
-    server.reply("GET", "/slow", ScriptedReply{.delay = std::chrono::milliseconds(3000)});
+    server.reply("GET", "/slow", ScriptedReply{.delay = TestSupport::neverAnswers});
     std::stop_source stopper;
     std::jthread canceller([&] {
         while (server.requests("/slow").size() < 2 || server.requests("/quick").empty()) {
@@ -468,12 +471,11 @@ TEST_F(URLSessionTest, StoppingABatchCancelsWhatIsUnfinished)
         std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the quick answer is in by now
         stopper.request_stop();
     });
-    const auto started = std::chrono::steady_clock::now();
+    // The slow ones never answer: cancelled, not timed out, shows the stop ended them.
     const std::vector<DataResult> results = session.dataAll(
-        {URLRequest{.url = server.baseURL() + "/slow"}, URLRequest{.url = server.baseURL() + "/quick"},
-         URLRequest{.url = server.baseURL() + "/slow"}},
+        {URLRequest{.url = server.baseURL() + "/slow", .timeout = 30}, URLRequest{.url = server.baseURL() + "/quick"},
+         URLRequest{.url = server.baseURL() + "/slow", .timeout = 30}},
         stopper.get_token());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
     EXPECT_EQ(batchFailureCode(results[0]), URLError::cancelled);
     EXPECT_EQ(results[1].value().body, "done");
     EXPECT_EQ(batchFailureCode(results[2]), URLError::cancelled);

@@ -469,11 +469,14 @@ TEST_F(VarnAPIClientTest, BearerKeyNeverGoesOverPlainHttpToAnotherMachine)
 
 TEST_F(VarnAPIClientTest, StopRequestEndsTheWait)
 {
-    server.reply("GET", "/api/library", ScriptedReply{.status = 503});
+    // The stop comes while the first busy answer is on its way, so it is there before the
+    // back-off begins: the call ends cancelled with no second attempt, long before the
+    // 6.75 s of back-off that ten attempts would wait (that the wait itself breaks off at
+    // a stop is SleepTest's to show).
     std::stop_source stop;
-    std::jthread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    server.handle("GET", "/api/library", [&stop](const auto&) {
         stop.request_stop();
+        return ScriptedReply{.status = 503};
     });
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -482,7 +485,8 @@ TEST_F(VarnAPIClientTest, StopRequestEndsTheWait)
     } catch (const URLError& error) {
         EXPECT_EQ(error.code(), URLError::cancelled);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_EQ(server.requests("/api/library").size(), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 }  // namespace

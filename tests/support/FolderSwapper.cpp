@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -34,8 +35,13 @@ TestSupport::FolderSwapper::FolderSwapper(const std::string& folder, std::string
             ::_exit(1);
         }
         ::fcntl(pipe[1], F_SETFL, O_NONBLOCK);
+        // A pause between swaps: one after another, they keep the folder locked and every
+        // path lookup on the machine retrying, and a command there takes seconds instead
+        // of a fraction; paused, they still land many times within each command.
+        const timespec pause{.tv_sec = 0, .tv_nsec = 100'000};
         while (::renameat2(place.get(), first.c_str(), place.get(), second.c_str(), RENAME_EXCHANGE) == 0) {
             (void)!::write(pipe[1], "s", 1);  // a full pipe already tells that it swaps
+            ::nanosleep(&pause, nullptr);
         }
         ::_exit(1);
     }

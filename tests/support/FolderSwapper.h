@@ -11,8 +11,8 @@ namespace TestSupport {
 
 /// Another user swapping two names in a folder over and over, as one who may write there
 /// would to change what a path leads to between its check and its use. A child process
-/// drops to `user` with `groups` (root only) and exchanges the names atomically until the
-/// swapper ends.
+/// drops to `user` with `groups` (root only) and exchanges the names atomically, with a
+/// short pause after each swap, until the swapper ends.
 class FolderSwapper final {
 public:
     FolderSwapper(const std::string& folder, std::string first, std::string second, uid_t user,

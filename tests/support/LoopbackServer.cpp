@@ -189,10 +189,28 @@ struct LoopbackServer::Impl {
             return;
         }
         if (reply.delay.count() > 0)
-            std::this_thread::sleep_for(reply.delay);
+            waitUnlessStopping(reply.delay);
         apply(reply, response);
         if (reply.trickle.count() > 0)
             trickle(reply, response);
+    }
+
+    // A stopping server cuts a delay short, so a test may script a reply that never comes
+    // (a delay far beyond any time-out) and still end at once.
+    void waitUnlessStopping(std::chrono::milliseconds delay)
+    {
+        std::unique_lock guard(lock);
+        stoppingChanged.wait_for(guard, delay, [this] { return stopping; });
+    }
+
+    void stop()
+    {
+        {
+            const std::lock_guard guard(lock);
+            stopping = true;
+        }
+        stoppingChanged.notify_all();
+        server.stop();
     }
 
     void trickle(const ScriptedReply& reply, httplib::Response& response)
@@ -215,6 +233,8 @@ struct LoopbackServer::Impl {
     mutable std::mutex lock;
     std::map<std::string, Script> scripts;
     std::vector<RecordedRequest> recorded;
+    bool stopping = false;
+    std::condition_variable stoppingChanged;
 };
 
 LoopbackServer::LoopbackServer()
@@ -262,7 +282,7 @@ LoopbackServer::LoopbackServer()
 
 LoopbackServer::~LoopbackServer()
 {
-    m_impl->server.stop();
+    m_impl->stop();
     if (m_impl->thread.joinable())
         m_impl->thread.join();
 }

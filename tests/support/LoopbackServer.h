@@ -27,11 +27,15 @@ struct ScriptedReply {
     std::string body{};
     std::string contentType = "application/json";  ///< empty: no Content-Type header
     std::map<std::string, std::string> headers{};
-    std::chrono::milliseconds delay{0};  ///< wait before answering
+    std::chrono::milliseconds delay{0};  ///< wait before answering; a stopping server cuts it short
     /// When not zero, the body goes out one byte at a time with this pause before each
     /// (its length announced up front), until it is all sent or the client is gone.
     std::chrono::milliseconds trickle{0};
 };
+
+/// A delay no time-out of a test comes near: the reply only ends when the server stops,
+/// so a test of a time-out or a stop has no other way out than the one it checks.
+inline constexpr std::chrono::milliseconds neverAnswers = std::chrono::hours(1);
 
 /// An HTTP server on 127.0.0.1 with an ephemeral port, for tests that need the store
 /// or the update CDN. Replies are scripted per method and path (the decoded path, without
