@@ -564,9 +564,17 @@ ApplicationWindow {
         closePolicy: detailLoader.item && detailLoader.item.covered
                      ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: if (!window.detailInOwnWindow) window.detailProductId = null
+        // The keyboard starts on the sheet's first control, as in the sheet's own window:
+        // a reader hears where it is and the first key acts there.
+        onOpened: detailSheetFirstControl.handOverWhenActive()
         // Heard as the product it shows, as the window of its own is titled.
         PopupName.text: window.detailTitle(detailLoader)
 
+        KeyboardKeeper {
+            id: detailSheetFirstControl
+            area: detailLoader
+            window: window
+        }
         Loader {
             id: detailLoader
             anchors.fill: parent
