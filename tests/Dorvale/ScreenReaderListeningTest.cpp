@@ -962,3 +962,35 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.signIn.language) + "_" + std::to_string(info.param.width) + "x"
                + std::to_string(info.param.height);
     });
+
+namespace {
+
+/// The display has no window manager, as on CI: no window is made active but by the
+/// application itself, and the pointer stays where the test puts it.
+class WithoutWindowManagerTest : public ListeningFixture {};
+
+}  // namespace
+
+// Settings opened by its keys is the active window with the keyboard on its first
+// control, and once it closes the hub is active again and takes the next key.
+TEST_F(WithoutWindowManagerTest, SettingsIsActiveWhileShownAndHandsTheHubBack)
+{
+    start();
+    if (HasFatalFailure()) {
+        return;
+    }
+    std::size_t from = heard().size();
+    press("ctrl+comma");
+    ASSERT_TRUE(hears(from, "window:activate", "0", "Settings")) << log();
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return lastFocused() == "Language"; })) << lastFocused();
+
+    from = heard().size();
+    press("Escape");
+    waitWindowGone("Settings");
+    ASSERT_TRUE(hears(from, "window:activate", "0", "Dorvale")) << log();
+    tabTo("Account");
+    if (HasFatalFailure()) {
+        return;
+    }
+    quit();
+}
