@@ -994,3 +994,52 @@ TEST_F(WithoutWindowManagerTest, SettingsIsActiveWhileShownAndHandsTheHubBack)
     }
     quit();
 }
+
+// The application menu opens at every press of its title, Space or Return, four in a
+// row, while the pointer rests on the title; Escape closes it with the keyboard back on
+// the title.
+TEST_F(WithoutWindowManagerTest, TheApplicationMenuOpensAtEveryPress)
+{
+    start();
+    if (HasFatalFailure()) {
+        return;
+    }
+    tabTo("Dorvale");
+    if (HasFatalFailure()) {
+        return;
+    }
+    std::string window;
+    ASSERT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Dorvale$"}, &window));
+    window = window.substr(0, window.find('\n'));
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window, "20", "12"}));
+    const auto menuShown = [&] {
+        std::size_t times = 0;
+        for (const Heard& line : heard()) {
+            times += line.type == "object:state-changed:showing" && line.role == "popup menu" && line.detail == "1";
+        }
+        return times;
+    };
+    int number = 0;
+    for (const char* key : {"space", "Return", "space", "Return"}) {
+        SCOPED_TRACE(std::to_string(++number) + " " + key);
+        const std::size_t opened = menuShown();
+        press(key);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || menuShown() > opened; }, stepMilliseconds / 4))
+            << "the menu did not open";
+        // Closed, the menu gives the keyboard back to its title.
+        const std::size_t from = heard().size();
+        press("Escape");
+        const auto onTitle = [&] {
+            const std::vector<Heard> lines = heard();
+            for (std::size_t at = from; at < lines.size(); ++at) {
+                if (focus(lines[at]) && lines[at].name == "Dorvale") {
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || onTitle(); }, stepMilliseconds / 4))
+            << "the keyboard is not on the title: " << lastFocused();
+    }
+    quit();
+}
