@@ -250,3 +250,36 @@ TEST_F(AppLaunchTest, QuittingEndsWithinTwoSecondsWhileAToolHangs)
     EXPECT_LT(seconds, 2.0) << app.text();
     EXPECT_FALSE(app.outcome.exitCode == SIGKILL) << "it had to be killed";
 }
+
+// Without a desktop runtime folder and with TMPDIR naming a folder that is gone, as the
+// command-line tool meets it too: the window starts, and says in one line what it lacks.
+TEST_F(AppLaunchTest, StartsWithoutARuntimeFolderAndSaysSo)
+{
+    const std::string gone = m_home.file("gone");
+    auto environment = this->environment();
+    environment.erase("XDG_RUNTIME_DIR");
+    environment["TMPDIR"] = gone;
+    CommandKit::ProcessRun::Request request;
+    request.executable = "/bin/sh";
+    request.arguments = {"-c", R"(exec "$0" 2>"$1")", DORVALE_EXECUTABLE, m_log};
+    request.environment = environment;
+    request.timeout = 240;
+    std::stop_source stop;
+    request.stop = stop.get_token();
+    std::atomic<bool> ended = false;
+    CommandKit::ProcessRun::Outcome outcome;
+    std::thread running([&] {
+        outcome = CommandKit::ProcessRun::run(request);
+        ended = true;
+    });
+    const bool launched = waitUntil([&] { return ended || PlatformKit::fileExists(m_pulse); }, std::chrono::seconds(120));
+    const bool stillRunning = !ended;
+    stop.request_stop();
+    running.join();
+    ASSERT_TRUE(launched) << log();
+    EXPECT_TRUE(stillRunning) << "it ended at start (exit " << outcome.exitCode << "): " << log();
+    EXPECT_TRUE(outcome.terminated) << log();
+    EXPECT_EQ(count(log(), "Dorvale: no private runtime folder"), 1u) << log();
+    EXPECT_EQ(count(log(), "none made in \"" + gone + "\""), 1u) << log();
+    EXPECT_FALSE(std::filesystem::exists(gone));
+}

@@ -22,11 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -311,6 +313,54 @@ TEST_F(AppModelSoftwareTest, FailedAndRefusedInstallsDropTheirMarks)
     EXPECT_TRUE(model.installingProductIDs().empty());
     EXPECT_TRUE(model.lastActionLog().startsWith("✗ ")) << model.lastActionLog().toStdString();
     EXPECT_TRUE(m_server.requests("/api/products/43/bundle").empty()) << "the refused install never ran";
+}
+
+// An action asked for while another holds the busy gate is turned away, but not
+// without a word: the strip tells the running action's line again, once for each, and no
+// line of its own appears. Nothing of the turned-away actions runs.
+TEST_F(AppModelSoftwareTest, AnActionTurnedAwayWhileBusyIsAnsweredOnTheStrip)
+{
+    AppModel model(setup());
+    signIn(model);
+    serveCatalogue({item(43, "Atlas", serveBundle(43, "v1"))});
+    // The running work holds until the test has looked, however slow the machine.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto letGo = qScopeGuard([&] {
+        if (released.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            release.set_value();
+        }
+    });
+    model.runBusy(QStringLiteral("Installing Ledger"), [released] {
+        released.wait();
+        return std::function<void()>([] {});
+    });
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return model.isBusy(); }));
+    QSignalSpy repeated(&model, &AppModel::statusLineRepeated);
+    QSignalSpy lines(&model, &AppModel::lastActionLogChanged);
+    const QVariantMap atlas = product(43, "Atlas");
+    const std::pair<const char*, std::function<void()>> actions[] = {
+        {"install", [&] { model.installSoftware(atlas); }},
+        {"update", [&] { model.updateSoftware(atlas); }},
+        {"open", [&] { model.openSoftware(atlas); }},
+        {"uninstall", [&] { model.uninstallSoftware(atlas); }},
+        {"update all", [&] { model.updateAllSoftware(); }},
+    };
+    int answered = 0;
+    for (const auto& [name, ask] : actions) {
+        SCOPED_TRACE(name);
+        ask();
+        ++answered;
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return repeated.count() >= answered; }));
+        EXPECT_EQ(repeated.count(), answered);
+        EXPECT_EQ(model.statusLine(), QStringLiteral("Installing Ledger"));
+    }
+    EXPECT_TRUE(model.installingProductIDs().empty());
+    EXPECT_TRUE(model.updatingProductIDs().empty());
+    release.set_value();
+    ASSERT_TRUE(settle(model));
+    EXPECT_EQ(lines.count(), 0) << model.lastActionLog().toStdString();
+    EXPECT_TRUE(m_server.requests("/api/products/43/bundle").empty()) << "a turned-away install ran";
 }
 
 struct UpdateAllCase {

@@ -383,6 +383,45 @@ TEST_F(HubWindowInputTest, TabReachesEveryControlAndReturnOrSpacePressesIt)
     settleHub(model);
 }
 
+// The sheet inside a hub with room for it opens with the keyboard on its first control,
+// ringed, whether a key or a click opened it, as the sheet's own window does.
+TEST_F(HubWindowInputTest, TheSheetInsideTheHubOpensWithTheKeyboardOnItsFirstControl)
+{
+    serveInstallable(1);
+    const struct {
+        const char* language;
+        bool byKey;
+    } cases[] = {{"en", true}, {"ko", false}};
+    for (const auto& [language, byKey] : cases) {
+        SCOPED_TRACE(std::string(language) + (byKey ? " by key" : " by click"));
+        DorvaleApp app(setup());
+        AppModel& model = app.model();
+        QQuickWindow* window = openSignedInHub(app, 1280, 800, language);
+        ASSERT_NE(window, nullptr);
+        QQuickItem* card = item(*window, "card-1");
+        if (byKey) {
+            card->forceActiveFocus(Qt::TabFocusReason);
+            press(*window, Qt::Key_Return);
+        } else {
+            clickOn(*window, card, QPointF(card->width() / 2, 30));
+        }
+        QObject* sheet = QmlHarness::find(*window, "productDetailSheet");
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return sheet->property("opened").toBool(); }));
+        ASSERT_EQ(shownWindow("productDetailWindow"), nullptr) << "the sheet has a window of its own";
+        // Its Close button while it loads, Install once loaded.
+        const auto onFirstControl = [&] {
+            const QQuickItem* focused = window->activeFocusItem();
+            return focused != nullptr && drawn(focused) && focused->property("visualFocus").toBool()
+                   && QStringList{"detailCloseButton", "detailAction-install"}.contains(focusName(*window));
+        };
+        EXPECT_TRUE(QmlHarness::waitFor(onFirstControl)) << "the keyboard is on " << focusName(*window).toStdString();
+        settleHub(model);
+        press(*window, Qt::Key_Escape);
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return !sheet->property("visible").toBool(); }));
+    }
+}
+
 TEST_F(HubWindowInputTest, EscapeClosesOnlyTheTopSheet)
 {
     serveInstallable(1);

@@ -962,3 +962,84 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.signIn.language) + "_" + std::to_string(info.param.width) + "x"
                + std::to_string(info.param.height);
     });
+
+namespace {
+
+/// The display has no window manager, as on CI: no window is made active but by the
+/// application itself, and the pointer stays where the test puts it.
+class WithoutWindowManagerTest : public ListeningFixture {};
+
+}  // namespace
+
+// Settings opened by its keys is the active window with the keyboard on its first
+// control, and once it closes the hub is active again and takes the next key.
+TEST_F(WithoutWindowManagerTest, SettingsIsActiveWhileShownAndHandsTheHubBack)
+{
+    start();
+    if (HasFatalFailure()) {
+        return;
+    }
+    std::size_t from = heard().size();
+    press("ctrl+comma");
+    ASSERT_TRUE(hears(from, "window:activate", "0", "Settings")) << log();
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return lastFocused() == "Language"; })) << lastFocused();
+
+    from = heard().size();
+    press("Escape");
+    waitWindowGone("Settings");
+    ASSERT_TRUE(hears(from, "window:activate", "0", "Dorvale")) << log();
+    tabTo("Account");
+    if (HasFatalFailure()) {
+        return;
+    }
+    quit();
+}
+
+// The application menu opens at every press of its title, Space or Return, four in a
+// row, while the pointer rests on the title; Escape closes it with the keyboard back on
+// the title.
+TEST_F(WithoutWindowManagerTest, TheApplicationMenuOpensAtEveryPress)
+{
+    start();
+    if (HasFatalFailure()) {
+        return;
+    }
+    tabTo("Dorvale");
+    if (HasFatalFailure()) {
+        return;
+    }
+    std::string window;
+    ASSERT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Dorvale$"}, &window));
+    window = window.substr(0, window.find('\n'));
+    ASSERT_TRUE(xdotool({"mousemove", "--window", window, "20", "12"}));
+    const auto menuShown = [&] {
+        std::size_t times = 0;
+        for (const Heard& line : heard()) {
+            times += line.type == "object:state-changed:showing" && line.role == "popup menu" && line.detail == "1";
+        }
+        return times;
+    };
+    int number = 0;
+    for (const char* key : {"space", "Return", "space", "Return"}) {
+        SCOPED_TRACE(std::to_string(++number) + " " + key);
+        const std::size_t opened = menuShown();
+        press(key);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || menuShown() > opened; }, stepMilliseconds / 4))
+            << "the menu did not open";
+        // Closed, the menu gives the keyboard back to its title.
+        const std::size_t from = heard().size();
+        press("Escape");
+        const auto onTitle = [&] {
+            const std::vector<Heard> lines = heard();
+            for (std::size_t at = from; at < lines.size(); ++at) {
+                if (focus(lines[at]) && lines[at].name == "Dorvale") {
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || onTitle(); }, stepMilliseconds / 4))
+            << "the keyboard is not on the title: " << lastFocused();
+    }
+    quit();
+}

@@ -106,3 +106,12 @@ TEST(LocalSocketTest, RuntimeFolderFallsBackToAPrivateFolderOfOurOwn)
     ::chmod(own.c_str(), 0777);  // opened to others: no longer trusted
     EXPECT_EQ(LocalSocket::userRuntimeFolder("dorvale-test"), std::nullopt);
 }
+
+TEST(LocalSocketTest, RuntimeFolderIsAbsentWhenTheTemporaryFolderIsGone)
+{
+    TempHome home;
+    home.setEnv("XDG_RUNTIME_DIR", std::nullopt);
+    home.setEnv("TMPDIR", home.file("gone"));
+    EXPECT_EQ(LocalSocket::userRuntimeFolder("dorvale-test"), std::nullopt);
+    EXPECT_FALSE(pathExists(home.file("gone")));
+}

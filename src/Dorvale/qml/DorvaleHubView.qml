@@ -132,11 +132,40 @@ ApplicationWindow {
     menuBar: MenuBar {
         // Its entries take part in the Tab order; Space or Return opens the menu.
         delegate: MenuBarItem {
+            id: menuTitle
             objectName: "menuBarItem-" + (menu ? menu.objectName : "")
             focusPolicy: Qt.StrongFocus
             activeFocusOnTab: true
             Accessible.name: menu ? menu.title : ""
             FocusMark {}
+
+            // Every key press opens the menu and its closing gives the keyboard back here.
+            // The bar alone takes a press after Escape for a close while the pointer rests
+            // on the title, and its own Escape leaves the keyboard on no control.
+            property int returnReason: -1
+            Keys.onPressed: event => {
+                if (!menuTitle.menu || menuTitle.menu.visible)
+                    return
+                if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                    menuTitle.menu.open()
+                    event.accepted = true
+                } else if (event.key === Qt.Key_Escape) {
+                    event.accepted = true
+                }
+            }
+            Connections {
+                target: menuTitle.menu
+                function onAboutToShow() {
+                    menuTitle.returnReason = menuTitle.activeFocus ? menuTitle.focusReason : -1
+                }
+                function onClosed() {
+                    if (menuTitle.returnReason === Qt.MouseFocusReason)
+                        menuTitle.forceActiveFocus(Qt.MouseFocusReason)
+                    else if (menuTitle.returnReason !== -1)
+                        menuTitle.forceActiveFocus(Qt.TabFocusReason)
+                    menuTitle.returnReason = -1
+                }
+            }
         }
 
         Menu {
@@ -564,9 +593,17 @@ ApplicationWindow {
         closePolicy: detailLoader.item && detailLoader.item.covered
                      ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: if (!window.detailInOwnWindow) window.detailProductId = null
+        // The keyboard starts on the sheet's first control, as in the sheet's own window:
+        // a reader hears where it is and the first key acts there.
+        onOpened: detailSheetFirstControl.handOverWhenActive()
         // Heard as the product it shows, as the window of its own is titled.
         PopupName.text: window.detailTitle(detailLoader)
 
+        KeyboardKeeper {
+            id: detailSheetFirstControl
+            area: detailLoader
+            window: window
+        }
         Loader {
             id: detailLoader
             anchors.fill: parent

@@ -519,6 +519,8 @@ void AppModel::runBusy(const QString& message, Operation operation)
 void AppModel::runBusyThen(const QString& message, SteppedOperation operation)
 {
     if (m_isBusy) {
+        // Turned away, but not without a word: the strip tells again what runs.
+        Q_EMIT statusLineRepeated();
         return;
     }
     setBusy(true, message);

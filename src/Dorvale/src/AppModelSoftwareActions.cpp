@@ -176,6 +176,8 @@ void AppModel::startProductAction(const DorvaleCore::SoftwareProductRow& product
     post([this, id, mark, busyKey = std::move(busyKey), name = product.name, operation = std::move(operation)]() mutable {
         if (isBusy()) {
             setProgress(id, mark, false);
+            // Turned away, but not without a word: the strip tells again what runs.
+            Q_EMIT statusLineRepeated();
             return;
         }
         // The busy text is looked up when the task runs, in the language of that moment.
@@ -226,9 +228,6 @@ void AppModel::openSoftware(const DorvaleCore::SoftwareProductRow& product)
 void AppModel::updateAllSoftware()
 {
     post([this] {
-        if (isBusy()) {
-            return;
-        }
         // The targets are read when the gated body starts: the list lives on the GUI
         // thread and the feed phase does not change it.
         std::vector<std::int64_t> targets;

@@ -11,6 +11,7 @@
 #include "LocalizationKit/Bundle.h"
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/StandardStreams.h"
+#include "PlatformKit/TemporaryDirectory.h"
 #include "PlatformKit/TerminationSignals.h"
 
 #include <QGuiApplication>
@@ -36,6 +37,12 @@ int main(int argc, char* argv[])
     // A second launch raises the running instance's windows and ends. The claim is
     // taken first, so two launches close together cannot both become the instance.
     const auto bundleId = bundle.bundleIdentifier();
+    if (bundleId && !AppWindowKit::SingleInstanceGuard::socketPath(*bundleId)) {
+        // Not fatal: the window runs, but the user should know why a second one may appear.
+        PlatformKit::writeToStandardError("Dorvale: no private runtime folder (XDG_RUNTIME_DIR unusable, none made in \""
+                                          + PlatformKit::temporaryDirectory()
+                                          + "\"); another launch will open its own window\n");
+    }
     const AppWindowKit::SingleInstanceGuard::Claim claim(bundleId);
     if (!claim.isInstance()) {
         // The instance may still be starting to listen.

@@ -2,12 +2,12 @@
 
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/TemporaryDirectory.h"
 #include "PlatformKit/UniqueFd.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <cstring>
-#include <filesystem>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -54,9 +54,10 @@ std::optional<std::string> LocalSocket::userRuntimeFolder(std::string_view ownFo
         return runtime;
     }
     const uid_t user = ::getuid();
+    // The same temporary folder as every other use; a TMPDIR that is gone leaves no folder
+    // to make here, and the caller goes on without one.
     const std::string folder =
-        appendingPathComponent(std::filesystem::temp_directory_path().string(),
-                               std::string(ownFolderPrefix) + "-" + std::to_string(user));
+        appendingPathComponent(temporaryDirectory(), std::string(ownFolderPrefix) + "-" + std::to_string(user));
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/Sha256.h"
+#include "PlatformKit/TemporaryDirectory.h"
 #include "PlatformKit/SystemError.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/URLError.h"
@@ -196,12 +197,6 @@ URLError mapCurlError(CURLcode code, long osErrno, const std::string& detail)
     default:
         return URLError(URLError::unknown, text);
     }
-}
-
-std::string temporaryFolder()
-{
-    const auto folder = environmentValue("TMPDIR");
-    return folder && !folder->empty() ? *folder : std::string("/tmp");
 }
 
 // A new file "CFNetworkDownload_<6 letters>.tmp" in `folder`, under the download's
@@ -713,7 +708,7 @@ std::vector<DataResult> URLSession::dataAll(const std::vector<URLRequest>& reque
 
 DownloadResponse URLSession::download(const URLRequest& request, std::stop_token stop) const
 {
-    return downloadInFolder(request, temporaryFolder(), std::move(stop));
+    return downloadInFolder(request, temporaryDirectory(), std::move(stop));
 }
 
 DownloadResponse URLSession::downloadInFolder(const URLRequest& request, const std::string& folder,

@@ -1,6 +1,7 @@
 #include "StateRootKit/HostPaths.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/TemporaryDirectory.h"
 
 using namespace StateRootKit;
 
@@ -71,9 +72,5 @@ std::string HostPaths::defaultStateDirectory(const PlatformKit::EnvironmentMap& 
 
 std::string HostPaths::temporaryDirectory()
 {
-    const auto tmpdir = PlatformKit::environmentValue("TMPDIR");
-    if (tmpdir && !tmpdir->empty()) {
-        return PlatformKit::standardizedPath(*tmpdir);
-    }
-    return "/tmp";
+    return PlatformKit::temporaryDirectory();
 }
