@@ -10,6 +10,7 @@
 
 #include "LocalizationKit/CLILocalization.h"
 
+#include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/Unicode.h"
 
@@ -153,10 +154,11 @@ PlatformKit::JsonValue showJSON(const DorvaleCore::SoftwareProductDetail& detail
 }
 
 // The one line of each refused install folder, as the list and the detail tell it.
-void warnOfRefusedFolders(const std::vector<std::string>& refusedFolders)
+void warnOfRefusedFolders(const std::vector<PlatformKit::FileError::Refusal>& refusedFolders)
 {
-    for (const std::string& refusal : refusedFolders) {
-        Output::writeErrorLine("warning: " + refusal + "; nothing in it counts as installed");
+    for (const PlatformKit::FileError::Refusal& refusal : refusedFolders) {
+        Output::writeErrorLine(std::string("warning: ") + PlatformKit::FileError(refusal).what()
+                               + "; nothing in it counts as installed");
     }
 }
 
@@ -220,7 +222,7 @@ void Commands::runSoftwareList(const std::string& subcommand, const std::vector<
     const bool wantDev = containsArgument(arguments, "--dev");
     const bool listable = subcommand == "listable";
     const bool onlyInstallable = listable || (!options.all && !options.json);
-    std::vector<std::string> refusedFolders;
+    std::vector<PlatformKit::FileError::Refusal> refusedFolders;
     std::vector<SoftwareProductRow> rows = services.software().softwareProducts({}, &refusedFolders);
     warnOfRefusedFolders(refusedFolders);
     const std::size_t allCount = rows.size();
@@ -254,7 +256,7 @@ void Commands::runSoftwareShow(const std::vector<std::string>& arguments, CLISer
 {
     const CLIOptions options = takeOptions(arguments, {"--json"});
     const std::int64_t id = productIdArgument(options, "show");
-    std::vector<std::string> refusedFolders;
+    std::vector<PlatformKit::FileError::Refusal> refusedFolders;
     const DorvaleCore::SoftwareProductDetail detail = services.software().loadProductDetail(id, {}, &refusedFolders);
     warnOfRefusedFolders(refusedFolders);
     if (options.json) {

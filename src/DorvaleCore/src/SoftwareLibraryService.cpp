@@ -164,7 +164,8 @@ VarnAccountStatus SoftwareLibraryService::accountStatus() const
     return status;
 }
 
-VarnCoreKit::FolderFilter SoftwareLibraryService::registeredFolderIds(std::vector<std::string>* refusals) const
+VarnCoreKit::FolderFilter SoftwareLibraryService::registeredFolderIds(
+    std::vector<PlatformKit::FileError::Refusal>* refusals) const
 {
     const std::vector<VarnCoreKit::Folder> folders = m_folders.all();
     if (folders.empty()) {
@@ -178,8 +179,9 @@ VarnCoreKit::FolderFilter SoftwareLibraryService::registeredFolderIds(std::vecto
             (void)PlatformKit::checkOwnFolder(folder.path, PlatformKit::OtherOwner::acceptedWhenClosed);
         } catch (const PlatformKit::FileError& error) {
             if (error.kind() == PlatformKit::FileError::Kind::refused) {
-                if (refusals) {
-                    refusals->push_back(error.what());
+                // Every refusal of PlatformKit's says why, for the front ends to tell it.
+                if (refusals && error.refusal()) {
+                    refusals->push_back(*error.refusal());
                 }
                 continue;
             }
@@ -330,8 +332,8 @@ const LibraryRow& SoftwareLibraryService::rowOf(const std::vector<LibraryRow>& r
     return *found;
 }
 
-std::vector<SoftwareProductRow> SoftwareLibraryService::softwareProducts(std::stop_token stop,
-                                                                         std::vector<std::string>* refusedFolders)
+std::vector<SoftwareProductRow> SoftwareLibraryService::softwareProducts(
+    std::stop_token stop, std::vector<PlatformKit::FileError::Refusal>* refusedFolders)
 {
     // The list shows what is installed once every interrupted change of ours is settled.
     VarnCoreKit::PendingChanges::settle(PlatformKit::deletingLastPathComponent(m_installations.file()),
@@ -536,8 +538,8 @@ SoftwareLibraryService::DetailTexts SoftwareLibraryService::loadDetailTexts(
     return texts;
 }
 
-SoftwareProductDetail SoftwareLibraryService::loadProductDetail(std::int64_t productId, std::stop_token stop,
-                                                                std::vector<std::string>* refusedFolders)
+SoftwareProductDetail SoftwareLibraryService::loadProductDetail(
+    std::int64_t productId, std::stop_token stop, std::vector<PlatformKit::FileError::Refusal>* refusedFolders)
 {
     const VarnCoreKit::FolderFilter folders = registeredFolderIds(refusedFolders);
     const std::unique_ptr<LibraryController> store = makeController(folders);
