@@ -221,9 +221,11 @@ TEST_F(AppModelSoftwareTest, OpenRefusesAnInstallFolderAnotherUserOwnsWithTheToo
     EXPECT_TRUE(m_workspace.opened.empty());
 }
 
-// An install folder of ours that others can write to is refused by every action of the
-// window with the tool's line, and its mode is left for the user to change.
-TEST_F(AppModelSoftwareTest, EveryActionRefusesAnInstallFolderOthersCanWriteTo)
+// An install folder of ours that others can write to: as the tool, the window counts
+// nothing in it as installed and says why at each list load, in the window's language,
+// told once while it stands; every action refuses it with the tool's line, in the
+// window's language too; its mode is left for the user to change.
+TEST_F(AppModelSoftwareTest, EveryActionAndListLoadRefusesAnInstallFolderOthersCanWriteToInTheWindowsLanguage)
 {
     AppModel model(setup());
     ASSERT_TRUE(installLedger(model));
@@ -231,17 +233,51 @@ TEST_F(AppModelSoftwareTest, EveryActionRefusesAnInstallFolderOthersCanWriteTo)
     const std::string folder = VarnCoreKit::AppPaths::defaultInstallDir();
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
 
+    struct Case {
+        const char* language;
+        std::string listed;   ///< the line of a list load
+        std::string refused;  ///< the line of an action
+    };
+    const Case cases[] = {
+        {"en",
+         "✗ Refusing " + folder + ": others can write to it (chmod o-w " + folder
+             + "); nothing in it counts as installed",
+         "✗ Refusing " + folder + ": others can write to it (chmod o-w " + folder + ")"},
+        {"ko",
+         "✗ " + folder + " 폴더를 거부합니다: 다른 사용자도 쓸 수 있습니다 (chmod o-w " + folder
+             + "); 그 안의 것은 설치된 것으로 치지 않습니다",
+         "✗ " + folder + " 폴더를 거부합니다: 다른 사용자도 쓸 수 있습니다 (chmod o-w " + folder + ")"},
+    };
     const std::function<void()> actions[] = {
         [&] { model.installSoftware(product(42, "Ledger")); },
         [&] { model.updateSoftware(product(42, "Ledger")); },
         [&] { model.openSoftware(product(42, "Ledger")); },
         [&] { model.uninstallSoftware(product(42, "Ledger")); },
     };
-    for (const auto& act : actions) {
-        act();
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.language);
+        ASSERT_TRUE(model.setLanguage(test.language));
+        model.refreshSoftwareLibrary();
         ASSERT_TRUE(settle(model));
-        EXPECT_EQ(model.lastActionLog().toStdString(),
-                  "✗ Refusing " + folder + ": others can write to it (chmod o-w " + folder + ")");
+        EXPECT_EQ(model.lastActionLog().toStdString(), test.listed);
+        ASSERT_TRUE(row(model, 42));
+        EXPECT_EQ(row(model, 42)->status, "notInstalled");
+        {
+            // Loaded again while the line stands: it is not told again.
+            QSignalSpy changed(&model, &AppModel::statusLineChanged);
+            QSignalSpy repeated(&model, &AppModel::statusLineRepeated);
+            model.refreshSoftwareLibrary();
+            ASSERT_TRUE(settle(model));
+            ASSERT_TRUE(refreshAndWait(model));
+            ASSERT_TRUE(settle(model));
+            EXPECT_EQ(model.lastActionLog().toStdString(), test.listed);
+            EXPECT_EQ(changed.count() + repeated.count(), 0) << "told again";
+        }
+        for (const auto& act : actions) {
+            act();
+            ASSERT_TRUE(settle(model));
+            EXPECT_EQ(model.lastActionLog().toStdString(), test.refused);
+        }
     }
     EXPECT_TRUE(m_workspace.opened.empty());
     EXPECT_TRUE(std::filesystem::exists(folder + "/42-ledger"));

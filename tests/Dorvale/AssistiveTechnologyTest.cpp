@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace Dorvale;
@@ -26,6 +27,17 @@ protected:
     HubHeardTest() { QAccessible::setActive(true); }
 
     static QQuickItem* item(QQuickWindow& window, const char* name) { return HubFixture::item(window, name); }
+    /// Settings opened from the hub by its keys (Ctrl+,), once it is shown; null if it is not.
+    static QQuickWindow* openSettingsByKeys(DorvaleApp& app, QQuickWindow& hub)
+    {
+        press(hub, Qt::Key_Comma, Qt::ControlModifier);
+        QQuickWindow* settings = app.settingsWindow();
+        if (settings == nullptr || !QmlHarness::waitFor([&] { return settings->isVisible(); })) {
+            return nullptr;
+        }
+        QmlHarness::settle();
+        return settings;
+    }
 };
 
 class SheetHeardTest : public ProductDetailFixture {
@@ -212,29 +224,61 @@ TEST_F(HubHeardTest, FiltersAndSwitchesAreHeardWithWhatTheyActOn)
         for (const Heard& heard : test.hub) {
             expectHeard(*window, item(*window, heard.control), heard);
         }
-        press(*window, Qt::Key_Comma, Qt::ControlModifier);
-        QQuickWindow* settings = app.settingsWindow();
+        QQuickWindow* settings = openSettingsByKeys(app, *window);
         ASSERT_NE(settings, nullptr);
-        ASSERT_TRUE(QmlHarness::waitFor([&] { return settings->isVisible(); }));
-        QmlHarness::settle();
         for (const Heard& heard : test.settings) {
             expectHeard(*settings, qobject_cast<QQuickItem*>(QmlHarness::find(*settings, heard.control)), heard);
         }
     }
 }
 
-// A gallery picture is heard by its caption, else by its path as the store names it,
-// and in either case with what it is and what it does: which picture of how many, and
-// that it opens large. In the strip and in the gallery tab's grid, in English and Korean.
+// Settings holds no editable text a reader meets without a name: the language chooser
+// shows its choice as text, not in an editable field of its own; in English and Korean.
+TEST_F(HubHeardTest, SettingsHoldsNoEditableTextWithoutAName)
+{
+    for (const char* language : {"en", "ko"}) {
+        SCOPED_TRACE(language);
+        DorvaleApp app(setup());
+        QQuickWindow* window = openHub(app, 1280, 800, language);
+        ASSERT_NE(window, nullptr);
+        QQuickWindow* settings = openSettingsByKeys(app, *window);
+        ASSERT_NE(settings, nullptr);
+        for (QAccessibleInterface* face : accessibleTree(*settings)) {
+            if (face->role() != QAccessible::EditableText) {
+                continue;
+            }
+            const QObject* object = face->object();
+            EXPECT_FALSE(face->text(QAccessible::Name).isEmpty())
+                << (object != nullptr ? object->metaObject()->className() : "?") << " in "
+                << (object != nullptr && object->parent() != nullptr ? object->parent()->objectName().toStdString()
+                                                                     : std::string());
+        }
+        QAccessibleInterface* chooser =
+            heardInTree(*settings, qobject_cast<QQuickItem*>(QmlHarness::find(*settings, "languagePicker")));
+        ASSERT_NE(chooser, nullptr);
+        for (int index = 0; index < chooser->childCount(); ++index) {
+            EXPECT_NE(chooser->child(index)->role(), QAccessible::EditableText);
+        }
+    }
+}
+
+// A gallery picture is heard by its caption, else (none, or an empty one) by its place,
+// never by its file path, and in either case with what it is and what it does: which
+// picture of how many, and that it opens large. In the strip and in the gallery tab's
+// grid, in English and Korean.
 TEST_F(SheetHeardTest, EachGalleryPictureIsHeardWithWhatItIsAndDoes)
 {
     struct Case {
         const char* language;
-        QString description;  ///< of the third picture, which has no caption
+        QString emptyCaption;  ///< the name of the second picture, whose caption is empty
+        QString noCaption;     ///< the name of the third picture, which has no caption
+        QString description;   ///< of the third picture
     };
     ASSERT_NE(openSheet(42), nullptr);
-    for (const Case& test : {Case{"en", "Gallery picture 3 of 3: opens it large"},
-                             Case{"ko", "갤러리 사진 3장 중 3번째: 크게 엽니다"}}) {
+    for (const Case& test : {Case{"en", "Gallery picture 2 of 3", "Gallery picture 3 of 3",
+                                  "Gallery picture 3 of 3: opens it large"},
+                             Case{"ko", "갤러리 사진 3장 중 2번째", "갤러리 사진 3장 중 3번째",
+                                  "갤러리 사진 3장 중 3번째: 크게 엽니다"}}) {
         SCOPED_TRACE(test.language);
         ASSERT_TRUE(m_model.setLanguage(test.language));
         QmlHarness::settle();
@@ -242,14 +286,16 @@ TEST_F(SheetHeardTest, EachGalleryPictureIsHeardWithWhatItIsAndDoes)
             SCOPED_TRACE(place);
             clickOn(QString::fromLatin1(place) == "detailGridItem-" ? QStringLiteral("detailTab-gallery")
                                                                     : QStringLiteral("detailTab-overview"));
-            QAccessibleInterface* heard = heardInTree(*m_window, shown(QString::fromLatin1(place) + "2"));
-            ASSERT_NE(heard, nullptr) << "left out of the tree";
-            EXPECT_EQ(heard->text(QAccessible::Name), "shots/missing.png");
-            EXPECT_EQ(heard->text(QAccessible::Description), test.description);
-            QAccessibleInterface* first = heardInTree(*m_window, shown(QString::fromLatin1(place) + "0"));
-            ASSERT_NE(first, nullptr);
-            EXPECT_EQ(first->text(QAccessible::Name), "The ledger");
-            EXPECT_TRUE(first->text(QAccessible::Description).contains(u'1')) << first->text(QAccessible::Description).toStdString();
+            const auto heard = [&](int index) {
+                return heardInTree(*m_window, shown(QString::fromLatin1(place) + QString::number(index)));
+            };
+            ASSERT_TRUE(heard(0) && heard(1) && heard(2)) << "left out of the tree";
+            EXPECT_EQ(heard(2)->text(QAccessible::Name), test.noCaption);
+            EXPECT_EQ(heard(2)->text(QAccessible::Description), test.description);
+            EXPECT_EQ(heard(1)->text(QAccessible::Name), test.emptyCaption);
+            EXPECT_EQ(heard(0)->text(QAccessible::Name), "The ledger");
+            EXPECT_TRUE(heard(0)->text(QAccessible::Description).contains(u'1'))
+                << heard(0)->text(QAccessible::Description).toStdString();
         }
     }
 }

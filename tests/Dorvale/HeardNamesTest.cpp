@@ -13,6 +13,8 @@
 
 #include "QmlHarness.h"
 
+#include "VarnCoreKit/AppPaths.h"
+
 #include <QQuickItem>
 #include <QSet>
 #include <QSignalSpy>
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -243,6 +246,70 @@ TEST_F(HeardNamesTest, ARefusedSupportFolderIsToldOnceInOneLineInTheWindowsLangu
                 << event.name.toStdString() << " told by " << event.object->objectName().toStdString();
         }
         EXPECT_LE(told.namesAnnounced(strip).count(test.line), 1);
+    }
+}
+
+// A registered install folder of ours that others can write to: as the tool, the window
+// counts nothing in it as installed and says why at start, in the window's language, and
+// shows it anew or again neither on pane changes nor on loads made by clicks; Install is
+// offered, and answers with the refusal in the window's language, told by the strip.
+TEST_F(HeardNamesTest, ARefusedInstallFolderIsToldOnceAndItsInstallInTheWindowsLanguage)
+{
+    serveInstallable(1);
+    {
+        AppModel before(setup());
+        signInHub(before);
+        (void)before.service().software().ensureDefaultFolder();
+    }
+    const std::string folder = VarnCoreKit::AppPaths::defaultInstallDir();
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    struct Case {
+        const char* language;
+        QString listed;   ///< the line of every list load
+        QString refused;  ///< Install's line
+    };
+    const Case cases[] = {
+        {"en",
+         QString::fromStdString("✗ Refusing " + folder + ": others can write to it (chmod o-w " + folder
+                                + "); nothing in it counts as installed"),
+         QString::fromStdString("✗ Refusing " + folder + ": others can write to it (chmod o-w " + folder + ")")},
+        {"ko",
+         QString::fromStdString("✗ " + folder + " 폴더를 거부합니다: 다른 사용자도 쓸 수 있습니다 (chmod o-w " + folder
+                                + "); 그 안의 것은 설치된 것으로 치지 않습니다"),
+         QString::fromStdString("✗ " + folder + " 폴더를 거부합니다: 다른 사용자도 쓸 수 있습니다 (chmod o-w " + folder
+                                + ")")},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.language);
+        DorvaleApp app(setup());
+        AppModel& model = app.model();
+        QSignalSpy shown(&model, &AppModel::statusLineChanged);
+        QQuickWindow* window = openSignedInHub(app, 720, 480, test.language);
+        ASSERT_NE(window, nullptr);
+        QQuickItem* strip = item(*window, "statusLine");
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(model.statusLine(), test.listed) << "said at start";
+        EXPECT_EQ(shown.count(), 1);
+
+        // The strip tells what the model shows anew or again: neither happens here.
+        QSignalSpy changed(&model, &AppModel::statusLineChanged);
+        QSignalSpy repeated(&model, &AppModel::statusLineRepeated);
+        for (const char* control : {"sidebar-account", "sidebar-updates", "sidebar-apps", "refreshButton", "refreshButton"}) {
+            SCOPED_TRACE(control);
+            clickOn(*window, item(*window, control));
+            settleHub(model);
+            EXPECT_EQ(model.lastActionLog(), test.listed);
+        }
+        EXPECT_EQ(changed.count() + repeated.count(), 0) << "told again";
+
+        clickOn(*window, item(*window, "viewModeList"));
+        QQuickItem* install = part(*window, "row-1", "row-install");
+        ASSERT_NE(install, nullptr) << "Install is offered";
+        const HeardEvents told;
+        clickOn(*window, install);
+        settleHub(model);
+        EXPECT_EQ(model.lastActionLog(), test.refused);
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return told.namesAnnounced(strip).contains(test.refused); }));
     }
 }
 

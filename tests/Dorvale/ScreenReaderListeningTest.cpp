@@ -953,10 +953,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Open the store site", "Host", "Reload account, products and fleet status",
                                    "Could not load your products", "Try again"},
                       SignInLayout{{"ko", "계정", "이메일", "비밀번호"}, 720, 480, "앱", "로그아웃", "스토어 사이트 열기",
-                                   "호스트", "계정, 제품, 플릿 상태 다시 불러오기", "제품 목록을 불러오지 못했습니다",
+                                   "호스트", "계정, 제품, 함대 상태 다시 불러오기", "제품 목록을 불러오지 못했습니다",
                                    "다시 시도"},
                       SignInLayout{{"ko", "계정", "이메일", "비밀번호"}, 1280, 800, "앱", "로그아웃", "스토어 사이트 열기",
-                                   "호스트", "계정, 제품, 플릿 상태 다시 불러오기", "제품 목록을 불러오지 못했습니다",
+                                   "호스트", "계정, 제품, 함대 상태 다시 불러오기", "제품 목록을 불러오지 못했습니다",
                                    "다시 시도"}),
     [](const ::testing::TestParamInfo<SignInLayout>& info) {
         return std::string(info.param.signIn.language) + "_" + std::to_string(info.param.width) + "x"

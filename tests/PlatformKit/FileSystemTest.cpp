@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <grp.h>
 #include <optional>
 #include <pwd.h>
 #include <string>

@@ -34,8 +34,7 @@ ScrollView {
                 required property int index
                 objectName: "detailStripItem-" + index
                 hoverEnabled: true
-                Accessible.name: modelData.title
-                // The name may be only the picture's file path: this says what it is and does.
+                Accessible.name: modelData.name
                 Accessible.description: modelData.description
                 onClicked: strip.chosen(modelData)
                 FocusMark {}

@@ -67,8 +67,7 @@ ColumnLayout {
                 required property int index
                 objectName: "detailGridItem-" + index
                 width: tab.tileWidth
-                Accessible.name: modelData.title
-                // The name may be only the picture's file path: this says what it is and does.
+                Accessible.name: modelData.name
                 Accessible.description: modelData.description
                 onClicked: tab.sheet.selectedGallery = modelData
 

@@ -133,10 +133,41 @@ std::optional<std::string> AppModel::supportRefusalText() const
     if (!refusal) {
         return m_service->supportRefusal();
     }
-    const DorvaleViewRules::TextLookup lookup = [this](const std::string& key) {
-        return text(QString::fromStdString(key)).toStdString();
-    };
-    return DorvaleViewRules::Refusal::text(*refusal, lookup);
+    return DorvaleViewRules::Refusal::text(*refusal, textLookup());
+}
+
+DorvaleViewRules::TextLookup AppModel::textLookup() const
+{
+    return [this](const std::string& key) { return text(QString::fromStdString(key)).toStdString(); };
+}
+
+QString AppModel::errorText(const std::exception& error) const
+{
+    // A folder refused by any step (an install, a removal, opening) is said as the
+    // support folder's refusal is: in the window's language, the paths as they are.
+    if (const auto* fileError = dynamic_cast<const PlatformKit::FileError*>(&error)) {
+        if (const PlatformKit::FileError::Refusal* refusal = fileError->refusal()) {
+            return qText(DorvaleViewRules::Refusal::text(*refusal, textLookup()));
+        }
+    }
+    return qText(error.what());
+}
+
+void AppModel::logFailure(const std::exception_ptr& failure)
+{
+    // Told on the GUI thread, in the window's language of this moment.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        setLastActionLog(QStringLiteral("✗ ") + errorText(error));
+    }
+}
+
+void AppModel::showStandingLine(const QString& line)
+{
+    if (oneLineText(line) != m_lastActionLog) {
+        setLastActionLog(line);
+    }
 }
 
 void AppModel::setLastActionLog(const QString& line)
@@ -330,9 +361,9 @@ void AppModel::refreshThen(std::function<void()> then)
             snapshot.status = service->status();
             snapshot.pile = DorvaleCore::ShipQueuePeek::read(queueFile);
             snapshot.root = service->monorepoRoot();
-        } catch (const std::exception& error) {
-            post([this, failure = qText(error.what()), ended] {
-                setLastActionLog(QStringLiteral("✗ ") + failure);
+        } catch (const std::exception&) {
+            post([this, failure = std::current_exception(), ended] {
+                logFailure(failure);
                 ended();
             });
             return;
@@ -384,7 +415,9 @@ void AppModel::loadProducts(std::function<void()> then)
 AppModel::ProductOutcome AppModel::fetchProducts(DorvaleCore::DorvaleService& service, std::stop_token stop)
 {
     try {
-        return service.software().softwareProducts(std::move(stop));
+        ProductList list;
+        list.rows = service.software().softwareProducts(std::move(stop), &list.refusedFolders);
+        return list;
     } catch (const std::exception& error) {
         return std::string(error.what());
     }
@@ -394,11 +427,19 @@ void AppModel::applyProducts(std::uint64_t ticket, ProductOutcome&& outcome)
 {
     const bool applied = applyProductTicket(ticket);
     if (applied) {
-        if (auto* rows = std::get_if<std::vector<DorvaleCore::SoftwareProductRow>>(&outcome)) {
-            const auto count = rows->size();
-            setSoftwareProducts(std::move(*rows));
+        if (auto* list = std::get_if<ProductList>(&outcome)) {
+            const auto count = list->rows.size();
+            setSoftwareProducts(std::move(list->rows));
             setSoftwareError(std::nullopt);
-            setLastActionLog(QStringLiteral("✓ store products=%1").arg(count));
+            if (list->refusedFolders.empty()) {
+                setLastActionLog(QStringLiteral("✓ store products=%1").arg(count));
+            } else {
+                // As the tool's list warns: what was refused, and that nothing in it counts
+                // as installed (so Install is offered there), at every load while it stands.
+                showStandingLine(QStringLiteral("✗ ")
+                                 + qText(DorvaleViewRules::Refusal::installFoldersText(list->refusedFolders,
+                                                                                       textLookup())));
+            }
             // A new list may carry new pictures: those that failed to decode and were not
             // kept get one more fetch; kept bytes are fetched no more, so they stay marked.
             std::erase_if(m_heroUndecodable, [this](std::int64_t id) { return !m_heroImages.contains(id); });
@@ -527,11 +568,11 @@ void AppModel::runBusyThen(const QString& message, SteppedOperation operation)
     startWorker(
         [this, operation = std::move(operation)] {
         std::function<void(Done)> apply;
-        QString failure;
+        std::exception_ptr failure;
         try {
             apply = operation();
-        } catch (const std::exception& error) {
-            failure = QStringLiteral("✗ ") + qText(error.what());
+        } catch (const std::exception&) {
+            failure = std::current_exception();
         }
         post([this, apply = std::move(apply), failure] {
             // Opens the gate once, however the operation ends.
@@ -541,15 +582,19 @@ void AppModel::runBusyThen(const QString& message, SteppedOperation operation)
                     setBusy(false, QString());
                 }
             };
-            if (!apply) {
-                setLastActionLog(failure);
+            if (failure || !apply) {
+                if (failure) {
+                    logFailure(failure);
+                } else {
+                    setLastActionLog(QString());
+                }
                 done();
                 return;
             }
             try {
                 apply(done);
             } catch (const std::exception& error) {
-                setLastActionLog(QStringLiteral("✗ ") + qText(error.what()));
+                setLastActionLog(QStringLiteral("✗ ") + errorText(error));
                 done();
             }
         });
@@ -582,9 +627,9 @@ void AppModel::startWorker(std::function<void()> job, Lane lane)
     (lane == Lane::long_ ? m_longWorkers : m_quickWorkers).start([this, job = std::move(job)] {
         try {
             job();
-        } catch (const std::exception& error) {
+        } catch (const std::exception&) {
             // Exceptions stop at the thread's entry; the user still hears of the failure.
-            post([this, text = qText(error.what())] { setLastActionLog(QStringLiteral("✗ ") + text); });
+            post([this, failure = std::current_exception()] { logFailure(failure); });
         }
     });
 }

@@ -302,6 +302,12 @@ QVariantMap AppModel::productDetailContent(int sheet, const DorvaleCore::Softwar
             {QStringLiteral("stripCaption"), Detail::stripShowsCaption(item)},
             {QStringLiteral("gridCaption"), Detail::gridShowsCaption(item)},
             {QStringLiteral("source"), source},
+            // Heard by its caption, else by its place as the description says it: a file
+            // path is no name.
+            {QStringLiteral("name"), Detail::stripShowsCaption(item)
+                                         ? oneLineText(*item.caption)
+                                         : formatText(QStringLiteral("detail.gallery_item_name"),
+                                                      {std::to_string(index + 1), std::to_string(galleryCount)})},
             {QStringLiteral("description"), formatText(QStringLiteral("detail.gallery_item_a11y"),
                                                        {std::to_string(index + 1), std::to_string(galleryCount)})},
         });

@@ -16,6 +16,7 @@
 
 #include <exception>
 #include <utility>
+#include <vector>
 
 using namespace Dorvale;
 
@@ -253,28 +254,37 @@ void AppModel::updateAllSoftware()
                         }
                     }
                     std::size_t storeDone = 0;
-                    QStringList errors;
+                    std::vector<std::pair<std::int64_t, std::exception_ptr>> failures;
                     for (const std::int64_t id : targets) {
                         try {
                             m_service->software().install(id);
                             ++storeDone;
-                        } catch (const std::exception& error) {
-                            errors.push_back(QStringLiteral("#%1 %2").arg(id).arg(qText(error.what())));
+                        } catch (const std::exception&) {
+                            failures.emplace_back(id, std::current_exception());
                         }
                     }
                     auto reload = reloadProductsOnWorker();
 
-                    const bool failed = feedDone < findings.size() || !errors.isEmpty();
+                    const bool failed = feedDone < findings.size() || !failures.empty();
                     QString line = QStringLiteral("%1 update-all fennex=%2/%3 store=%4/%5")
                                        .arg(failed ? QStringLiteral("✗") : QStringLiteral("✓"))
                                        .arg(feedDone)
                                        .arg(findings.size())
                                        .arg(storeDone)
                                        .arg(targets.size());
-                    if (!errors.isEmpty()) {
-                        line += QStringLiteral(" — ") + errors.join(QStringLiteral("; "));
-                    }
-                    return [this, reload = std::move(reload), line] {
+                    // The failures' texts are made on the GUI thread, in the window's language.
+                    return [this, reload = std::move(reload), line, failures = std::move(failures)]() mutable {
+                        QStringList errors;
+                        for (const auto& [id, failure] : failures) {
+                            try {
+                                std::rethrow_exception(failure);
+                            } catch (const std::exception& error) {
+                                errors.push_back(QStringLiteral("#%1 %2").arg(id).arg(errorText(error)));
+                            }
+                        }
+                        if (!errors.isEmpty()) {
+                            line += QStringLiteral(" — ") + errors.join(QStringLiteral("; "));
+                        }
                         reload();
                         setLastActionLog(line);
                     };

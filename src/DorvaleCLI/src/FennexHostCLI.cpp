@@ -89,7 +89,7 @@ void FennexHostCLI::applyStore(CLIServices& services, bool dryRun, std::size_t f
     const bool fennexFailed = fennexOK < fennexCount;
     const std::string fennex = "done fennex=" + std::to_string(fennexOK) + "/" + std::to_string(fennexCount);
     std::vector<DorvaleCore::SoftwareProductRow> rows;
-    std::vector<std::string> refusedFolders;
+    std::vector<PlatformKit::FileError::Refusal> refusedFolders;
     try {
         rows = services.software().softwareProducts({}, &refusedFolders);
     } catch (const std::exception& error) {

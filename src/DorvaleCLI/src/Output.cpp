@@ -61,10 +61,10 @@ void Output::writeErrorLine(std::string_view line)
     }
 }
 
-void Output::warnOfRefusedFolders(const std::vector<std::string>& refusedFolders)
+void Output::warnOfRefusedFolders(const std::vector<PlatformKit::FileError::Refusal>& refusedFolders)
 {
-    for (const std::string& refusal : refusedFolders) {
-        writeErrorLine(VarnCoreKit::PendingChanges::refusedFolderLine(refusal));
+    for (const PlatformKit::FileError::Refusal& refusal : refusedFolders) {
+        writeErrorLine(VarnCoreKit::PendingChanges::refusedFolderLine(PlatformKit::FileError(refusal).what()));
     }
 }
 

@@ -8,10 +8,9 @@
 #include "DorvaleCore/CatalogShelfPolicyReader.h"
 #include "DorvaleCore/ProductRuntimeKind.h"
 
-#include "VarnCoreKit/PendingChanges.h"
-
 #include "LocalizationKit/CLILocalization.h"
 
+#include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/Unicode.h"
 
@@ -214,7 +213,7 @@ void Commands::runSoftwareList(const std::string& subcommand, const std::vector<
     const bool wantDev = containsArgument(arguments, "--dev");
     const bool listable = subcommand == "listable";
     const bool onlyInstallable = listable || (!options.all && !options.json);
-    std::vector<std::string> refusedFolders;
+    std::vector<PlatformKit::FileError::Refusal> refusedFolders;
     std::vector<SoftwareProductRow> rows = services.software().softwareProducts({}, &refusedFolders);
     Output::warnOfRefusedFolders(refusedFolders);
     const std::size_t allCount = rows.size();
@@ -248,7 +247,7 @@ void Commands::runSoftwareShow(const std::vector<std::string>& arguments, CLISer
 {
     const CLIOptions options = takeOptions(arguments, {"--json"});
     const std::int64_t id = productIdArgument(options, "show");
-    std::vector<std::string> refusedFolders;
+    std::vector<PlatformKit::FileError::Refusal> refusedFolders;
     const DorvaleCore::SoftwareProductDetail detail = services.software().loadProductDetail(id, {}, &refusedFolders);
     Output::warnOfRefusedFolders(refusedFolders);
     if (options.json) {

@@ -164,7 +164,8 @@ VarnAccountStatus SoftwareLibraryService::accountStatus() const
     return status;
 }
 
-VarnCoreKit::FolderFilter SoftwareLibraryService::registeredFolderIds(std::vector<std::string>* refusals) const
+VarnCoreKit::FolderFilter SoftwareLibraryService::registeredFolderIds(
+    std::vector<PlatformKit::FileError::Refusal>* refusals) const
 {
     const std::vector<VarnCoreKit::Folder> folders = m_folders.all();
     if (folders.empty()) {
@@ -178,8 +179,10 @@ VarnCoreKit::FolderFilter SoftwareLibraryService::registeredFolderIds(std::vecto
             (void)PlatformKit::checkOwnFolder(folder.path, PlatformKit::OtherOwner::acceptedWhenClosed);
         } catch (const PlatformKit::FileError& error) {
             if (error.kind() == PlatformKit::FileError::Kind::refused) {
-                if (refusals && std::find(refusals->begin(), refusals->end(), error.what()) == refusals->end()) {
-                    refusals->push_back(error.what());
+                // Every refusal of PlatformKit's says why, for the front ends to tell it.
+                const PlatformKit::FileError::Refusal* why = error.refusal();
+                if (refusals && why && std::find(refusals->begin(), refusals->end(), *why) == refusals->end()) {
+                    refusals->push_back(*why);
                 }
                 continue;
             }
@@ -330,13 +333,13 @@ const LibraryRow& SoftwareLibraryService::rowOf(const std::vector<LibraryRow>& r
     return *found;
 }
 
-std::vector<SoftwareProductRow> SoftwareLibraryService::softwareProducts(std::stop_token stop,
-                                                                         std::vector<std::string>* refusedFolders)
+std::vector<SoftwareProductRow> SoftwareLibraryService::softwareProducts(
+    std::stop_token stop, std::vector<PlatformKit::FileError::Refusal>* refusedFolders)
 {
     // The list shows what is installed once every interrupted change of ours is settled.
     // The folders refused there are said with the list's own, each once; a caller that
     // takes none says its refusals its own way.
-    std::vector<std::string> refusedWhileSettling;
+    std::vector<PlatformKit::FileError::Refusal> refusedWhileSettling;
     VarnCoreKit::PendingChanges::settle(PlatformKit::deletingLastPathComponent(m_installations.file()),
                                         &m_installations, VarnCoreKit::PendingChanges::Reach::everywhere,
                                         refusedFolders ? refusedFolders : &refusedWhileSettling);
@@ -540,8 +543,8 @@ SoftwareLibraryService::DetailTexts SoftwareLibraryService::loadDetailTexts(
     return texts;
 }
 
-SoftwareProductDetail SoftwareLibraryService::loadProductDetail(std::int64_t productId, std::stop_token stop,
-                                                                std::vector<std::string>* refusedFolders)
+SoftwareProductDetail SoftwareLibraryService::loadProductDetail(
+    std::int64_t productId, std::stop_token stop, std::vector<PlatformKit::FileError::Refusal>* refusedFolders)
 {
     const VarnCoreKit::FolderFilter folders = registeredFolderIds(refusedFolders);
     const std::unique_ptr<LibraryController> store = makeController(folders);

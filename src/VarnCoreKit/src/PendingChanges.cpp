@@ -99,7 +99,7 @@ void whileFree(const std::string& lock, const std::function<void()>& action)
 // in the line the list says of it, to the caller when it says them itself.
 class FolderRefusals final {
 public:
-    explicit FolderRefusals(std::vector<std::string>* told) : m_told(told) {}
+    explicit FolderRefusals(std::vector<PlatformKit::FileError::Refusal>* told) : m_told(told) {}
 
     void add(const PlatformKit::FileError& error)
     {
@@ -108,8 +108,8 @@ public:
         if (!m_faults.insert(atFault).second) {
             return;
         }
-        if (m_told) {
-            m_told->push_back(error.what());
+        if (m_told && why != nullptr) {
+            m_told->push_back(*why);
         } else {
             std::cerr << PlatformKit::visibleControlCharactersOnOneLine(PendingChanges::refusedFolderLine(error.what()))
                       << '\n';
@@ -117,7 +117,7 @@ public:
     }
 
 private:
-    std::vector<std::string>* m_told;
+    std::vector<PlatformKit::FileError::Refusal>* m_told;
     std::set<std::string> m_faults;
 };
 
@@ -425,7 +425,7 @@ std::string PendingChanges::refusedFolderLine(std::string_view refusal)
 }
 
 void PendingChanges::settle(const std::string& supportFolder, InstallationStore* store, Reach reach,
-                            std::vector<std::string>* refusedFolders)
+                            std::vector<PlatformKit::FileError::Refusal>* refusedFolders)
 {
     LeftoverSweep::Sweep report;
     FolderRefusals refusals(refusedFolders);

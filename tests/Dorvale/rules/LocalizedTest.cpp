@@ -118,3 +118,39 @@ TEST(LocalizedTest, EveryKeyOfTheRulesHasKoreanAndEnglishTexts)
         }
     }
 }
+
+// Korean calls the developer's fleet by one word, 함대, wherever the English text names
+// it (the command word "fleet" stays as it is typed); no text uses another word for it.
+TEST(LocalizedTest, KoreanCallsTheFleetByOneWord)
+{
+    const std::string folder = LOCALIZATION_BUNDLE_DIR;
+    const auto korean = LocalizationKit::Bundle::open(folder + "/ko.lproj");
+    const auto english = LocalizationKit::Bundle::open(folder + "/en.lproj");
+    ASSERT_TRUE(korean && english) << folder;
+    const LocalizationKit::StringsFile::Table koreanTexts = korean->localizedTable();
+    const std::regex fleet("fleet", std::regex::icase);
+    std::size_t named = 0;
+    for (const auto& [key, text] : english->localizedTable()) {
+        if (!std::regex_search(text, fleet)) {
+            continue;
+        }
+        SCOPED_TRACE(key);
+        ++named;
+        const auto said = koreanTexts.find(key);
+        ASSERT_NE(said, koreanTexts.end());
+        EXPECT_TRUE(said->second.find("함대") != std::string::npos || said->second.find("fleet") != std::string::npos)
+            << said->second;
+    }
+    EXPECT_GE(named, 10u);
+    // "플릿" is the other word; "템플릿" (template) only holds its letters.
+    const auto count = [](const std::string& text, const std::string& word) {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) {
+            ++found;
+        }
+        return found;
+    };
+    for (const auto& [key, text] : koreanTexts) {
+        EXPECT_EQ(count(text, "플릿"), count(text, "템플릿")) << key << ": " << text;
+    }
+}

@@ -7,21 +7,31 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace DorvaleViewRules;
 using Reason = PlatformKit::FileError::Refusal::Reason;
+
+namespace {
+
+/// The application bundle's texts in that language.
+TextLookup texts(const std::string& language)
+{
+    const std::string folder = std::string(LOCALIZATION_BUNDLE_DIR) + "/" + language + ".lproj";
+    const auto bundle = LocalizationKit::Bundle::open(folder);
+    EXPECT_TRUE(bundle) << folder;
+    return [bundle](const std::string& key) { return bundle ? bundle->localizedString(key) : key; };
+}
+
+}  // namespace
 
 // Every way a folder is refused, told from the texts the application bundle holds: in
 // English word for word what the core says (the command-line tool's wording), in Korean
 // the same facts around the same paths, with the same command to change it.
 TEST(RefusalTest, EachRefusalIsToldInEitherLanguageWithItsPathsAndRemedy)
 {
-    const std::string folder = LOCALIZATION_BUNDLE_DIR;
-    const auto korean = LocalizationKit::Bundle::open(folder + "/ko.lproj");
-    const auto english = LocalizationKit::Bundle::open(folder + "/en.lproj");
-    ASSERT_TRUE(korean && english) << folder;
-    const TextLookup inKorean = [&](const std::string& key) { return korean->localizedString(key); };
-    const TextLookup inEnglish = [&](const std::string& key) { return english->localizedString(key); };
+    const TextLookup inKorean = texts("ko");
+    const TextLookup inEnglish = texts("en");
 
     const std::string path = "/home/ann/Library/Application Support/Varn";
     const std::string culprit = "/home/ann/Library";
@@ -66,4 +76,33 @@ TEST(RefusalTest, EachRefusalIsToldInEitherLanguageWithItsPathsAndRemedy)
             EXPECT_NE(std::string(error.what()).find(std::string("(") + test.remedy + ")"), std::string::npos);
         }
     }
+}
+
+// Refused install folders as a product list tells them: in English the command-line
+// tool's warning word for word, one folder after the other; in Korean the same facts
+// around the same paths, with the same command.
+TEST(RefusalTest, RefusedInstallFoldersAreToldAsTheListWarnsOfThem)
+{
+    const TextLookup inKorean = texts("ko");
+    const TextLookup inEnglish = texts("en");
+
+    const std::vector<PlatformKit::FileError::Refusal> refusals{
+        {Reason::othersWrite, "/home/ann/Applications/Varn", "", "chmod o-w /home/ann/Applications/Varn"},
+        {Reason::otherOwner, "/srv/apps", "", ""},
+    };
+    EXPECT_EQ(Refusal::installFoldersText({refusals.front()}, inEnglish),
+              "Refusing /home/ann/Applications/Varn: others can write to it (chmod o-w /home/ann/Applications/Varn); "
+              "nothing in it counts as installed");
+    EXPECT_EQ(Refusal::installFoldersText(refusals, inEnglish),
+              "Refusing /home/ann/Applications/Varn: others can write to it (chmod o-w /home/ann/Applications/Varn); "
+              "nothing in it counts as installed | Refusing /srv/apps: another user owns it; nothing in it counts as "
+              "installed");
+
+    const std::string said = Refusal::installFoldersText(refusals, inKorean);
+    EXPECT_EQ(said.find("Refusing"), std::string::npos) << said;
+    EXPECT_EQ(said.find("nothing"), std::string::npos) << said;
+    EXPECT_EQ(said.find('%'), std::string::npos) << "a slot left unfilled: " << said;
+    EXPECT_NE(said.find("(chmod o-w /home/ann/Applications/Varn)"), std::string::npos) << said;
+    EXPECT_NE(said.find(" | /srv/apps "), std::string::npos) << said;
+    EXPECT_EQ(said.find(" | "), said.rfind(" | ")) << said;
 }

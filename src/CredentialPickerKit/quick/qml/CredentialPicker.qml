@@ -183,13 +183,7 @@ ColumnLayout {
                 color: cards.palette.buttonText
             }
 
-            contentItem: Label {
-                leftPadding: 8
-                verticalAlignment: Text.AlignVCenter
-                text: cards.displayText
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-            }
+            contentItem: ChooserText { chooser: cards }
             delegate: ChooserEntry {
                 required property var modelData
                 chooser: cards

@@ -15,10 +15,12 @@
 #include "DorvaleCore/VarnLibraryStatus.h"
 #include "DorvaleCore/VarnRollbackVersion.h"
 #include "Dorvale/LoginFormState.h"
+#include "DorvaleViewRules/TextLookup.h"
 #include "DorvaleViewRules/Updates.h"
 #include "KeychainKit/KeychainBackend.h"
 #include "LocalizationKit/Bundle.h"
 
+#include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Workspace.h"
 
 #include <QByteArray>
@@ -33,6 +35,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -455,8 +458,13 @@ private:
     [[nodiscard]] std::uint64_t takeProductTicket() { return ++m_productTickets; }
     [[nodiscard]] bool applyProductTicket(std::uint64_t ticket);
     void loadProducts(std::function<void()> then);
+    /// The store's products and why registered install folders were refused.
+    struct ProductList {
+        std::vector<DorvaleCore::SoftwareProductRow> rows;
+        std::vector<PlatformKit::FileError::Refusal> refusedFolders;
+    };
     /// The store's products, or the error's text; runs on a worker.
-    using ProductOutcome = std::variant<std::vector<DorvaleCore::SoftwareProductRow>, std::string>;
+    using ProductOutcome = std::variant<ProductList, std::string>;
     [[nodiscard]] static ProductOutcome fetchProducts(DorvaleCore::DorvaleService& service, std::stop_token stop);
     /// The result of load `ticket` as refreshSoftwareLibrary applies it.
     void applyProducts(std::uint64_t ticket, ProductOutcome&& outcome);
@@ -481,6 +489,16 @@ private:
     /// Why the support folder is refused ("Refusing …"), in the window's language, when it
     /// is; every step that meets the refusal ends on this one text.
     [[nodiscard]] std::optional<std::string> supportRefusalText() const;
+    /// The window's language for the view rules.
+    [[nodiscard]] DorvaleViewRules::TextLookup textLookup() const;
+    /// What the status line says of a failure: a refused folder in the window's language,
+    /// anything else in the error's own words. GUI thread only.
+    [[nodiscard]] QString errorText(const std::exception& error) const;
+    /// Writes "✗ " and errorText of the failure, a std::exception, to the log line.
+    void logFailure(const std::exception_ptr& failure);
+    /// Shows a line that stands for a lasting state (a refused folder): told when it comes,
+    /// left untold by a step that would say it again while it is shown.
+    void showStandingLine(const QString& line);
     /// Queues `step` on the GUI thread.
     void post(std::function<void()> step);
     /// Runs `job` on the lane's workers; a throw lands in the log line.

@@ -37,3 +37,17 @@ std::string Refusal::text(const PlatformKit::FileError::Refusal& refusal, const 
     return LocalizationKit::CLILocalization::substituteSlots(lookup(key(refusal.reason)),
                                                             {refusal.path, refusal.culprit, refusal.remedy});
 }
+
+std::string Refusal::installFoldersText(const std::vector<PlatformKit::FileError::Refusal>& refusals,
+                                        const TextLookup& lookup)
+{
+    const std::string frame = lookup("FileError.refused.nothing_installed");
+    std::string joined;
+    for (const PlatformKit::FileError::Refusal& refusal : refusals) {
+        if (!joined.empty()) {
+            joined += " | ";
+        }
+        joined += LocalizationKit::CLILocalization::substituteSlots(frame, {text(refusal, lookup)});
+    }
+    return joined;
+}

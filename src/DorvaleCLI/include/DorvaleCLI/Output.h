@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlatformKit/FileSystem.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +40,7 @@ void writeErrorLine(std::string_view line);
 
 /// The one line of each refused install folder, "warning: <refusal>; nothing in it counts
 /// as installed", on standard error: every command that reads the folders tells it alike.
-void warnOfRefusedFolders(const std::vector<std::string>& refusedFolders);
+void warnOfRefusedFolders(const std::vector<PlatformKit::FileError::Refusal>& refusedFolders);
 
 /// Writes what standard output holds so far; before a child shares the streams.
 void flush();

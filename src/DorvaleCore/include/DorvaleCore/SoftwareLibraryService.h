@@ -22,6 +22,7 @@
 
 #include "KeychainKit/KeychainBackend.h"
 
+#include "PlatformKit/FileSystem.h"
 #include "PlatformKit/URLSession.h"
 #include "PlatformKit/Workspace.h"
 
@@ -129,9 +130,10 @@ public:
     /// The catalogue as rows, in the store's order, with install statuses; native
     /// products without a store bundle are marked with the zip their update feed offers.
     /// Nothing in a registered folder PlatformKit::checkOwnFolder refuses counts as
-    /// installed; the refusal lines go to `refusedFolders` when given.
-    [[nodiscard]] std::vector<SoftwareProductRow> softwareProducts(std::stop_token stop = {},
-                                                                   std::vector<std::string>* refusedFolders = nullptr);
+    /// installed; why each was refused goes to `refusedFolders` when given (its line is
+    /// `PlatformKit::FileError(refusal).what()`).
+    [[nodiscard]] std::vector<SoftwareProductRow> softwareProducts(
+        std::stop_token stop = {}, std::vector<PlatformKit::FileError::Refusal>* refusedFolders = nullptr);
     [[nodiscard]] std::vector<VarnCoreKit::LibraryRow> loadLibrary(std::stop_token stop = {});
     [[nodiscard]] std::vector<VarnCoreKit::LibraryRow> libraryRows(std::stop_token stop = {});
     /// The folder "Varn Apps" at ~/Applications/Varn, registered (and created) when missing.
@@ -169,9 +171,10 @@ public:
     /// in it can fail it, and a stop request, which ends it with
     /// PlatformKit::URLError::cancelled rather than a partial detail.
     /// Nothing in a registered folder that PlatformKit::checkOwnFolder refuses counts as
-    /// installed; the refusal lines go to `refusedFolders` when given, as for the list.
-    [[nodiscard]] SoftwareProductDetail loadProductDetail(std::int64_t productId, std::stop_token stop = {},
-                                                          std::vector<std::string>* refusedFolders = nullptr);
+    /// installed; why each was refused goes to `refusedFolders` when given, as for the list.
+    [[nodiscard]] SoftwareProductDetail loadProductDetail(
+        std::int64_t productId, std::stop_token stop = {},
+        std::vector<PlatformKit::FileError::Refusal>* refusedFolders = nullptr);
 
 private:
     struct DetailTexts {
@@ -186,9 +189,10 @@ private:
     [[nodiscard]] std::unique_ptr<VarnCoreKit::LibraryController> controller(const std::string& baseURL,
                                                                              VarnCoreKit::APIKeyProvider key,
                                                                              VarnCoreKit::FolderFilter folders) const;
-    /// The registered folders that pass PlatformKit::checkOwnFolder; the lines of those
-    /// refused go to `refusals` when given. Absent when none is registered.
-    [[nodiscard]] VarnCoreKit::FolderFilter registeredFolderIds(std::vector<std::string>* refusals = nullptr) const;
+    /// The registered folders that pass PlatformKit::checkOwnFolder; why those refused
+    /// were refused goes to `refusals` when given. Absent when none is registered.
+    [[nodiscard]] VarnCoreKit::FolderFilter registeredFolderIds(
+        std::vector<PlatformKit::FileError::Refusal>* refusals = nullptr) const;
     [[nodiscard]] std::unique_ptr<VarnCoreKit::LibraryController> makeController(VarnCoreKit::FolderFilter folders) const;
     /// Throws PlatformKit::FileError (refused) unless the program to start, and every
     /// folder from it up to the install folder, belongs to the user or root and is closed

@@ -65,6 +65,8 @@ ColumnLayout {
                 color: picker.palette.buttonText
             }
 
+            contentItem: ChooserText { chooser: picker }
+
             FocusMark {}
         }
     }

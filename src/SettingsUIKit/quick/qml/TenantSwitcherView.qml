@@ -81,13 +81,7 @@ ColumnLayout {
                 textFormat: Text.PlainText
             }
         }
-        contentItem: Label {
-            leftPadding: 8
-            verticalAlignment: Text.AlignVCenter
-            text: picker.displayText
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-        }
+        contentItem: ChooserText { chooser: picker }
 
         FocusMark {}
     }

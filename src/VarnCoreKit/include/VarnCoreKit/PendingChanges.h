@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlatformKit/FileSystem.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,14 +35,14 @@ namespace PendingChanges {
 /// An install or application folder is looked into and changed only as
 /// PlatformKit::openOwnFolder accepts it, through the folder it opened; one it refuses
 /// (itself or a folder on the way) is left untouched and said once, by the folder at
-/// fault: its refusal text goes to `refusedFolders` when the caller says them itself,
+/// fault: why it was refused goes to `refusedFolders` when the caller says them itself,
 /// else refusedFolderLine() of it to standard error.
 /// With Reach::supportFolder only what lies in the support folder is looked at: the
 /// notes, their temporary copies and "Downloads" (enough for a command that only reads
 /// the stores, and cheap however full the shared temporary folder is).
 enum class Reach { supportFolder, everywhere };
 void settle(const std::string& supportFolder, InstallationStore* store = nullptr, Reach reach = Reach::everywhere,
-            std::vector<std::string>* refusedFolders = nullptr);
+            std::vector<PlatformKit::FileError::Refusal>* refusedFolders = nullptr);
 
 /// The line that says a refused install folder: "warning: <refusal>; nothing in it counts
 /// as installed".

@@ -66,8 +66,7 @@ enum class SectionBody { markdown, emptyText, nothing };
 
 /// The gallery tab: "detail.no_images" with neither items nor hero bytes.
 [[nodiscard]] bool galleryShowsNoImages(const DorvaleCore::SoftwareProductDetail& detail);
-/// The lightbox title and the strip's accessibility label: the caption when present
-/// (even empty), else the path.
+/// The lightbox title: the caption when present (even empty), else the path.
 [[nodiscard]] std::string galleryTitle(const DorvaleCore::ProductGalleryItem& item);
 /// The strip shows a caption only when present and not empty; the grid whenever present.
 [[nodiscard]] bool stripShowsCaption(const DorvaleCore::ProductGalleryItem& item);
