@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -85,82 +86,101 @@ TEST_F(StateFilesTest, AFifoOrADeviceInPlaceOfAStoreFileIsReadAsUnreadable)
 // user's file linked in and a file too large. Each names a card of its own or puts a web
 // product on the shelf; none is waited on or read, so the vault is never asked for that
 // card and the shelf stays the default one. The user's own files are read as before.
-TEST_F(StateFilesTest, CredentialsAndShelfPolicyAreReadOnlyAsBoundedFilesOfTheUsers)
+// A credentials file or shelf policy that is not a bounded regular file of the user's,
+// planted in one way.
+struct PlantedFile {
+    const char* name;
+    void (*make)(const std::string& path, const std::string& contents, const std::string& theirs);
+};
+
+const PlantedFile plantedFiles[] = {
+    {"FIFO", [](const std::string& path, const std::string&, const std::string&) {
+         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+     }},
+    {"LinkToDevZero",
+     [](const std::string& path, const std::string&, const std::string&) { fs::create_symlink("/dev/zero", path); }},
+    {"HardLinkToAnotherUsersFile",
+     [](const std::string& path, const std::string& contents, const std::string& theirs) {
+         TestSupport::writeTestFile(theirs, contents, 0644);
+         ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
+         fs::create_hard_link(theirs, path);
+     }},
+    {"FileOfTheUsersTooLarge",
+     [](const std::string& path, const std::string& contents, const std::string&) {
+         // Well formed, with room to spare for any honest file of its kind.
+         const std::size_t padding = path.ends_with(".json") ? 17 * 1024 * 1024 : 65 * 1024;
+         const std::string filler =
+             path.ends_with(".json") ? std::string(padding, ' ') : "#" + std::string(padding, '#') + "\n";
+         TestSupport::writeTestFile(path, filler + contents, 0600);
+     }},
+};
+
+void PrintTo(const PlantedFile& kind, std::ostream* stream)
 {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "only root can give a file to another user";
+    *stream << kind.name;
+}
+
+// Each planted kind is a test of its own: every run of the tool costs seconds under the
+// sanitizers, and a busy machine multiplies that.
+class CredentialsAndShelfPolicyTest : public StoreToolTest, public ::testing::WithParamInterface<PlantedFile> {
+protected:
+    void SetUp() override
+    {
+        StoreToolTest::SetUp();
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "only root can give a file to another user";
+        }
+        serveCatalogue({serveProduct(333, "Gamma", {{"g.txt", "g"}}, "web-app")});
+        ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
     }
-    serveCatalogue({serveProduct(333, "Gamma", {{"g.txt", "g"}}, "web-app")});
-    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+
     const std::string support = home.file("Library/Application Support/Varn");
     const std::string credentials = support + "/credentials.env";
     const std::string policy = support + "/catalog-shelf-policy.json";
-    const std::string planted = "VARN_VAULT_CREDENTIAL_ID=planted\nVARN_BASE_URL=" + server.baseURL() + "\n";
     const std::string onShelf = R"({"products":{"333":{"sellable":true}}})";
-    const std::string ownCredentials = *PlatformKit::readFile(credentials);
     const std::string defaultShelf = "software list=0 (installable · consumer shelf · zip 1/1 · consumer 0)\n";
+};
 
-    // The honest files first: the policy of the user's puts the product on the shelf.
+TEST_F(CredentialsAndShelfPolicyTest, TheUsersOwnPolicyPutsTheProductOnTheShelf)
+{
     TestSupport::writeTestFile(policy, onShelf, 0600);
-    ToolRun listed = run({"software"});
+    const ToolRun listed = run({"software"});
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_TRUE(listed.out.starts_with("software list=1 (installable · consumer shelf · zip 1/1 · consumer 1)\n"))
         << listed.out;
-    fs::remove(policy);
+}
 
-    struct Kind {
-        const char* name;
-        void (*make)(const std::string& path, const std::string& contents, const std::string& theirs);
-    };
-    const Kind kinds[] = {
-        {"FIFO", [](const std::string& path, const std::string&, const std::string&) {
-             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-         }},
-        {"link to /dev/zero",
-         [](const std::string& path, const std::string&, const std::string&) { fs::create_symlink("/dev/zero", path); }},
-        {"hard link to another user's file",
-         [](const std::string& path, const std::string& contents, const std::string& theirs) {
-             TestSupport::writeTestFile(theirs, contents, 0644);
-             ASSERT_EQ(::chown(theirs.c_str(), 4242, 4242), 0);
-             fs::create_hard_link(theirs, path);
-         }},
-        {"file of the user's too large",
-         [](const std::string& path, const std::string& contents, const std::string&) {
-             // Well formed, with room to spare for any honest file of its kind.
-             const std::size_t padding = path.ends_with(".json") ? 17 * 1024 * 1024 : 65 * 1024;
-             const std::string filler = path.ends_with(".json") ? std::string(padding, ' ')
-                                                                : "#" + std::string(padding, '#') + "\n";
-             TestSupport::writeTestFile(path, filler + contents, 0600);
-         }},
-    };
-    for (const Kind& kind : kinds) {
-        SCOPED_TRACE(kind.name);
-        const std::string theirs = home.file("theirs/file");
-        {
-            SCOPED_TRACE("credentials.env");
-            fs::remove(credentials);
-            kind.make(credentials, planted, theirs);
-            fs::remove(home.file("vault.log"));
-            const ToolRun result = run({"software"});
-            EXPECT_EQ(PlatformKit::readFile(home.file("vault.log")).value_or("").find("planted"), std::string::npos);
-            EXPECT_EQ(result.err.find("warning: failed to read credentials: "), 0U) << result.err;
-            EXPECT_EQ(result.err.find("warning: failed to read credentials: ", 1), std::string::npos) << result.err;
-            fs::remove(credentials);
-            TestSupport::writeTestFile(credentials, ownCredentials, 0600);
-            fs::remove_all(home.file("theirs"));
-        }
-        {
-            SCOPED_TRACE("catalog-shelf-policy.json");
-            kind.make(policy, onShelf, theirs);
-            const ToolRun result = run({"software"});
-            EXPECT_EQ(result.status, 0) << result.err;
-            EXPECT_TRUE(result.out.starts_with(defaultShelf)) << result.out;
-            EXPECT_EQ(result.err, "");
-            fs::remove(policy);
-            fs::remove_all(home.file("theirs"));
-        }
+TEST_P(CredentialsAndShelfPolicyTest, AreReadOnlyAsBoundedFilesOfTheUsers)
+{
+    const PlantedFile& kind = GetParam();
+    const std::string planted = "VARN_VAULT_CREDENTIAL_ID=planted\nVARN_BASE_URL=" + server.baseURL() + "\n";
+    const std::string theirs = home.file("theirs/file");
+    const std::string ownCredentials = *PlatformKit::readFile(credentials);
+    {
+        SCOPED_TRACE("credentials.env");
+        fs::remove(credentials);
+        kind.make(credentials, planted, theirs);
+        fs::remove(home.file("vault.log"));
+        const ToolRun result = run({"software"});
+        EXPECT_EQ(PlatformKit::readFile(home.file("vault.log")).value_or("").find("planted"), std::string::npos);
+        EXPECT_EQ(result.err.find("warning: failed to read credentials: "), 0U) << result.err;
+        EXPECT_EQ(result.err.find("warning: failed to read credentials: ", 1), std::string::npos) << result.err;
+        fs::remove(credentials);
+        TestSupport::writeTestFile(credentials, ownCredentials, 0600);
+        fs::remove_all(home.file("theirs"));
+    }
+    {
+        SCOPED_TRACE("catalog-shelf-policy.json");
+        kind.make(policy, onShelf, theirs);
+        const ToolRun result = run({"software"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(result.out.starts_with(defaultShelf)) << result.out;
+        EXPECT_EQ(result.err, "");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Planted, CredentialsAndShelfPolicyTest, ::testing::ValuesIn(plantedFiles),
+                         [](const ::testing::TestParamInfo<PlantedFile>& info) { return info.param.name; });
 
 // A dotfile manager keeps the user's files elsewhere and links them in: the credentials and
 // the stores behind the user's own links are read as they are (still signed in, the

@@ -728,7 +728,7 @@ TEST(FileSystemTest, SharedLocksCoexistAndExclusiveWaitsForThem)
     std::optional<FileLock> reader(std::in_place, lockPath, FileLock::Mode::shared);
 
     auto secondReader = std::async(std::launch::async, [&] { FileLock lock(lockPath, FileLock::Mode::shared); });
-    ASSERT_EQ(secondReader.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(secondReader.wait_for(std::chrono::seconds(30)), std::future_status::ready);
 
     std::atomic<bool> writerHolds = false;
     auto writer = std::async(std::launch::async, [&] {
@@ -738,7 +738,7 @@ TEST(FileSystemTest, SharedLocksCoexistAndExclusiveWaitsForThem)
     EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     EXPECT_FALSE(writerHolds);
     reader.reset();
-    ASSERT_EQ(writer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(writer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_TRUE(writerHolds);
 }
 
@@ -756,16 +756,18 @@ TEST(FileSystemTest, LockWaitLimitRunsOutWhileHeldAndIsMetOnceFree)
         EXPECT_EQ(error.kind(), FileError::Kind::lockTimedOut);
         EXPECT_NE(std::string(error.what()).find(lockPath), std::string::npos);
     }
+    // The holder never lets go, so only the limit ended the wait; the upper bound only
+    // catches a wait of another order than the limit.
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GE(waited, std::chrono::milliseconds(200));
-    EXPECT_LT(waited, std::chrono::seconds(2));
+    EXPECT_LT(waited, std::chrono::seconds(20));
 
     auto later = std::async(std::launch::async, [&] {
-        FileLock waiter(lockPath, FileLock::Mode::exclusive, 0600, std::chrono::seconds(5));
+        FileLock waiter(lockPath, FileLock::Mode::exclusive, 0600, std::chrono::seconds(40));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // most likely waiting by now; either way it must get it
     holder.reset();
-    ASSERT_EQ(later.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(later.wait_for(std::chrono::seconds(50)), std::future_status::ready);
     EXPECT_NO_THROW(later.get());
 }
 

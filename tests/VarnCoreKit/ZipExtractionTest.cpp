@@ -737,7 +737,9 @@ TEST_F(ZipExtractionTest, ScarceThreadsGiveOneLineOrFewerThreads)
     }
 }
 
-TEST_F(ZipExtractionTest, ManyEntriesStayWithinTheMemoryBoundOrAreRefused)
+// The directories of these cases take seconds to write and read under the sanitizers,
+// so unpacking and planning are tests of their own.
+TEST_F(ZipExtractionTest, ManyEntriesUnpackWithinTheMemoryBound)
 {
     // Each writing thread holds its own copy of the directory: 30,000 entries on every
     // core would take far more than the bound.
@@ -746,9 +748,12 @@ TEST_F(ZipExtractionTest, ManyEntriesStayWithinTheMemoryBoundOrAreRefused)
     ASSERT_TRUE(unpacked.endedInTime);
     EXPECT_EQ(unpacked.output, "x");
     EXPECT_LT(unpacked.peakBytes, memoryBound);
+}
 
-    // The most entries accepted are planned within it too; more are refused from the end
-    // record alone, before anything holds their directory.
+TEST_F(ZipExtractionTest, ManyEntriesArePlannedWithinTheMemoryBoundOrRefused)
+{
+    // The most entries accepted are planned within the bound; more are refused from the
+    // end record alone, before anything holds their directory.
     const std::uint64_t most = ZipExtraction::maxEntries;
     for (const std::uint64_t count : {most, most + 1, std::uint64_t{300'000}}) {
         SCOPED_TRACE(count);
