@@ -271,6 +271,21 @@ public:
 
     void press(const std::string& keys) { ASSERT_TRUE(xdotool({"key", keys})) << keys; }
 
+    /// Sizes the hub window as the user did, by its window manager's request.
+    void sizeWindow(int width, int height)
+    {
+        ASSERT_TRUE(QmlHarness::waitFor(
+            [&] {
+                std::string window;
+                if (!xdotool({"search", "--onlyvisible", "--name", "^Dorvale$"}, &window)) {
+                    return false;
+                }
+                window = window.substr(0, window.find('\n'));
+                return xdotool({"windowsize", "--sync", window, std::to_string(width), std::to_string(height)});
+            },
+            stepMilliseconds));
+    }
+
     /// Gives the keyboard to the shown window of that title once it is there.
     void focusWindow(const std::string& title)
     {
@@ -789,21 +804,6 @@ protected:
         press("Return");
     }
 
-    /// Sizes the window as the user did, by its window manager's request.
-    void sizeWindow(int width, int height)
-    {
-        ASSERT_TRUE(QmlHarness::waitFor(
-            [&] {
-                std::string window;
-                if (!xdotool({"search", "--onlyvisible", "--name", "^Dorvale$"}, &window)) {
-                    return false;
-                }
-                window = window.substr(0, window.find('\n'));
-                return xdotool({"windowsize", "--sync", window, std::to_string(width), std::to_string(height)});
-            },
-            stepMilliseconds));
-    }
-
     /// Expects each of these controls heard, after the first `from` lines, where it is
     /// drawn, with a size: as a reader or magnifier that follows the events has them.
     void expectHeardWhereDrawn(std::size_t from, const std::vector<std::string>& names) const
@@ -962,3 +962,64 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.signIn.language) + "_" + std::to_string(info.param.width) + "x"
                + std::to_string(info.param.height);
     });
+
+
+// Twelve wheel clicks down over the signed-out account pane at 720×480 and twelve back up:
+// every control of the pane is drawn somewhere new at every frame, and a listener that
+// asks each event's object at once is told a few things, not each control's place per
+// frame (thousands of events it would need seconds to drain).
+TEST_F(HubListenedToTest, ScrollingAPaneSendsNoFlood)
+{
+    ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn("en"));
+    ASSERT_NO_FATAL_FAILURE(sizeWindow(720, 480));
+    pressControl("Account");
+    tabTo("Email");
+    if (HasFatalFailure()) {
+        return;
+    }
+    const auto emailPlace = [&] {
+        const std::map<std::string, std::string> places = placesOf({"Email"});
+        return places.contains("Email") ? places.at("Email") : std::string();
+    };
+    const auto heightOnScreen = [](const std::string& place) {
+        int x = 0;
+        int y = 0;
+        std::istringstream(place) >> x >> y;
+        return y;
+    };
+    // Where the field is once the pane is still: the same place asked twice.
+    const auto settledPlace = [&] {
+        std::string place;
+        EXPECT_TRUE(QmlHarness::waitFor(
+            [&] {
+                const std::string before = std::exchange(place, emailPlace());
+                return !place.empty() && place == before;
+            },
+            stepMilliseconds));
+        return place;
+    };
+    const std::string focused = settledPlace();
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::istringstream(focused) >> x >> y >> width >> height;
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2)}));
+
+    const std::size_t from = heard().size();
+    ASSERT_TRUE(xdotool({"click", "--repeat", "12", "--delay", "40", "5"}));
+    ASSERT_LT(heightOnScreen(settledPlace()), y) << "the pane never scrolled";
+    ASSERT_TRUE(xdotool({"click", "--repeat", "12", "--delay", "40", "4"}));
+    // The bridge sends in order: what the clicks told has all arrived before this focus.
+    press("Tab");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || focusedSince(from); }, stepMilliseconds));
+    const std::vector<Heard> lines = heard();
+    std::map<std::string, int> byType;
+    std::size_t told = 0;
+    for (std::size_t at = from; at < lines.size() && !focus(lines[at]); ++at) {
+        ++byType[lines[at].type];
+        ++told;
+    }
+    EXPECT_LE(told, 48U) << ::testing::PrintToString(byType);
+    quit();
+}
