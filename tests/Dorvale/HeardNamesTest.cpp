@@ -242,7 +242,8 @@ TEST_F(HeardNamesTest, ARefusedSupportFolderIsToldOnceInOneLineInTheWindowsLangu
             EXPECT_TRUE(test.language == std::string("en") || !event.name.contains(QStringLiteral("Refusing")))
                 << event.name.toStdString() << " told by " << event.object->objectName().toStdString();
         }
-        EXPECT_LE(told.namesAnnounced(strip).count(test.line), 1);
+        // Told as the window appeared, to a reader listening since before.
+        EXPECT_EQ(told.namesAnnounced(strip).count(test.line), 1);
     }
 }
 

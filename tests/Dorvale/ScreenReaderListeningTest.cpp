@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -964,6 +965,25 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 
+namespace {
+
+/// How many of the lines are `line`, and all of them apart by " | ", for a message.
+[[nodiscard]] std::size_t countOf(const std::vector<std::string>& lines, const std::string& line)
+{
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+[[nodiscard]] std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& each : lines) {
+        text += each + " | ";
+    }
+    return text;
+}
+
+}  // namespace
+
 // Twelve wheel clicks down over the signed-out account pane at 720×480 and twelve back up:
 // every control of the pane is drawn somewhere new at every frame, and a listener that
 // asks each event's object at once is told a few things, not each control's place per
@@ -1023,3 +1043,57 @@ TEST_F(HubListenedToTest, ScrollingAPaneSendsNoFlood)
     EXPECT_LE(told, 48U) << ::testing::PrintToString(byType);
     quit();
 }
+
+namespace {
+
+/// The window's language, the refusal of a support folder another user owns as the strip
+/// says it around the folder's path, and two panes' names.
+struct StartRefusal {
+    const char* language;
+    const char* before;
+    const char* after;
+    const char* account;
+    const char* apps;
+};
+
+void PrintTo(const StartRefusal& refusal, std::ostream* out)
+{
+    *out << refusal.language;
+}
+
+class StartRefusalListenedToTest : public HubListenedToTest, public ::testing::WithParamInterface<StartRefusal> {};
+
+}  // namespace
+
+// A support folder another user owns, and a listener running before the window opens:
+// the line the strip shows from the start is heard once, however many panes are shown
+// by keys afterwards.
+TEST_P(StartRefusalListenedToTest, TheLineShownFromTheStartIsHeardOnce)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
+    const StartRefusal& refusal = GetParam();
+    const std::string support = m_home.file("Library/Application Support/Varn");
+    ASSERT_EQ(::chown(support.c_str(), 4242, 4242), 0);
+    ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn(refusal.language));
+    pressControl(refusal.account);
+    pressControl(refusal.apps);
+    // Each focus heard comes after whatever the window told as it appeared.
+    tabTo(refusal.account);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::vector<std::string> told = namesSince(0, statusLine);
+    EXPECT_EQ(countOf(told, refusal.before + support + refusal.after), 1U) << joined(told);
+    quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, StartRefusalListenedToTest,
+                         ::testing::Values(StartRefusal{"en", "✗ Refusing ", ": another user owns it", "Account", "Apps"},
+                                           StartRefusal{"ko", "✗ ", " 폴더를 거부합니다: 다른 사용자가 소유하고 있습니다",
+                                                        "계정", "앱"}),
+                         [](const ::testing::TestParamInfo<StartRefusal>& info) {
+                             return std::string(info.param.language);
+                         });
+

@@ -48,7 +48,27 @@ LineAnnouncer::LineAnnouncer(QQuickItem* parent)
 {
     m_next.setSingleShot(true);
     connect(&m_next, &QTimer::timeout, this, &LineAnnouncer::tellDue);
+    connect(this, &QQuickItem::windowChanged, this, &LineAnnouncer::awaitFirstFrameOf);
     m_clock.start();
+}
+
+void LineAnnouncer::awaitFirstFrameOf(QQuickWindow* window)
+{
+    disconnect(m_firstFrame);
+    m_drawn = false;
+    if (window == nullptr) {
+        return;
+    }
+    // A reader meets the window once it is drawn; a line told before goes to nobody.
+    // Swapped on the render thread; told on the item's own.
+    m_firstFrame = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this] {
+            disconnect(m_firstFrame);
+            m_drawn = true;
+            tellDue();
+        },
+        Qt::QueuedConnection);
 }
 
 void LineAnnouncer::install()
@@ -85,7 +105,7 @@ void LineAnnouncer::tellDue()
 {
     m_next.stop();
     const qint64 now = m_clock.elapsed();
-    if (m_waiting.empty()) {
+    if (m_waiting.empty() || !m_drawn) {
         return;
     }
     // Where nothing has ever asked the name, no line waits for it.
