@@ -108,10 +108,15 @@ void LineAnnouncer::tellDue()
     if (m_waiting.empty() || !m_drawn) {
         return;
     }
-    // Where nothing has ever asked the name, no line waits for it.
-    if (m_readerAsks && m_awaitingRead && now - m_toldAt < readWaitMilliseconds) {
-        m_next.start(static_cast<int>(m_toldAt + readWaitMilliseconds - now));
-        return;
+    // Where nothing asks the name, or nothing listens any more, no line waits for it.
+    if (m_readerAsks && m_awaitingRead && QAccessible::isActive()) {
+        if (now - m_toldAt < readWaitMilliseconds) {
+            m_next.start(static_cast<int>(m_toldAt + readWaitMilliseconds - now));
+            return;
+        }
+        // The reader let the line go unasked (it left, or only follows the focus): the
+        // lines after it wait for nobody until a reader asks again.
+        m_readerAsks = false;
     }
     const Line& first = m_waiting.front();
     if (first.passing && now - first.shownAt < settleMilliseconds) {

@@ -15,10 +15,11 @@ namespace Dorvale {
 /// An item heard by the lines it tells, each as a screen reader hears it. The reader is
 /// sent the item, not the text, and asks its name when the event arrives: so the name
 /// changes only when a line is told, and the next line waits until the reader has asked
-/// (or was given long enough), once one has asked at all. A passing line (a busy line)
-/// is told only if it is still shown after a short settle; any other line is told once
-/// each time it is shown, also when it reads as the line told before. Nothing is told
-/// before the window has first been drawn: a line shown from the start is told then, once.
+/// (or was given long enough), while one asks at all: a reader that let a line go
+/// unasked is not waited for again until it asks. A passing line (a busy line) is told
+/// only if it is still shown after a short settle; any other line is told once each time
+/// it is shown, also when it reads as the line told before. Nothing is told before the
+/// window has first been drawn: a line shown from the start is told then, once.
 // Not final: QML instantiates a subclass of each registered type.
 class LineAnnouncer : public QQuickItem {
     Q_OBJECT
