@@ -18,7 +18,8 @@ QPlatformAccessibility* platformAccessibility()
 
 }  // namespace
 
-DorvaleTest::HeardEvents::HeardEvents()
+DorvaleTest::HeardEvents::HeardEvents(Asking asking)
+    : m_asking(asking)
 {
     assert(listening == nullptr);
     listening = this;
@@ -64,7 +65,7 @@ void DorvaleTest::HeardEvents::record(QAccessibleEvent* event)
     if (listening == nullptr) {
         return;
     }
-    QAccessibleInterface* face = event->accessibleInterface();
+    QAccessibleInterface* face = listening->m_asking == Asking::names ? event->accessibleInterface() : nullptr;
     listening->m_events.append(Event{
         .type = event->type(),
         .object = event->object(),

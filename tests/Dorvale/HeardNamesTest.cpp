@@ -104,6 +104,39 @@ TEST_F(HeardNamesTest, TheStatusLineIsToldOnceForEachLineShownAndAgainWhenRepeat
     }
 }
 
+// A reader that asked for the lines before and then asks no more: once one line has gone
+// unasked, the lines after it are told as they are shown, not each held for the reader.
+TEST_F(HeardNamesTest, LinesAreNotHeldForAReaderThatNoLongerAsks)
+{
+    serveInstallable(2);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* window = openSignedInHub(app, 720, 480, "en");
+    ASSERT_NE(window, nullptr);
+    QQuickItem* strip = item(*window, "statusLine");
+    ASSERT_NE(strip, nullptr);
+    QQuickItem* refresh = item(*window, "refreshButton");
+    {
+        const HeardEvents asking;
+        clickOn(*window, refresh);
+        settleHub(model);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return asking.namesAnnounced(strip).size() == 1; }));
+    }
+    const HeardEvents notAsking(HeardEvents::Asking::nothing);
+    // The first line goes unasked; the next is told at the latest when the wait for the
+    // reader runs out.
+    for (int told = 1; told <= 2; ++told) {
+        clickOn(*window, refresh);
+        settleHub(model);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return notAsking.namesAnnounced(strip).size() == told; }));
+    }
+    // From then on nothing waits for it.
+    clickOn(*window, refresh);
+    settleHub(model);
+    QmlHarness::settle();
+    EXPECT_EQ(notAsking.namesAnnounced(strip).size(), 3);
+}
+
 // Every action that writes a status line, by real clicks and keys, from a sign-in to a
 // sign-out: the strip tells each new line once, the result last, with no step between
 // them; a line written again is told once more; nothing else in the window tells the
@@ -245,7 +278,8 @@ TEST_F(HeardNamesTest, ARefusedSupportFolderIsToldOnceInOneLineInTheWindowsLangu
             EXPECT_TRUE(test.language == std::string("en") || !event.name.contains(QStringLiteral("Refusing")))
                 << event.name.toStdString() << " told by " << event.object->objectName().toStdString();
         }
-        EXPECT_LE(told.namesAnnounced(strip).count(test.line), 1);
+        // Told as the window appeared, to a reader listening since before.
+        EXPECT_EQ(told.namesAnnounced(strip).count(test.line), 1);
     }
 }
 

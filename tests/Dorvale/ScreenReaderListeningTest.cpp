@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -270,6 +271,21 @@ public:
     }
 
     void press(const std::string& keys) { ASSERT_TRUE(xdotool({"key", keys})) << keys; }
+
+    /// Sizes the hub window as the user did, by its window manager's request.
+    void sizeWindow(int width, int height)
+    {
+        ASSERT_TRUE(QmlHarness::waitFor(
+            [&] {
+                std::string window;
+                if (!xdotool({"search", "--onlyvisible", "--name", "^Dorvale$"}, &window)) {
+                    return false;
+                }
+                window = window.substr(0, window.find('\n'));
+                return xdotool({"windowsize", "--sync", window, std::to_string(width), std::to_string(height)});
+            },
+            stepMilliseconds));
+    }
 
     /// Gives the keyboard to the shown window of that title once it is there.
     void focusWindow(const std::string& title)
@@ -789,21 +805,6 @@ protected:
         press("Return");
     }
 
-    /// Sizes the window as the user did, by its window manager's request.
-    void sizeWindow(int width, int height)
-    {
-        ASSERT_TRUE(QmlHarness::waitFor(
-            [&] {
-                std::string window;
-                if (!xdotool({"search", "--onlyvisible", "--name", "^Dorvale$"}, &window)) {
-                    return false;
-                }
-                window = window.substr(0, window.find('\n'));
-                return xdotool({"windowsize", "--sync", window, std::to_string(width), std::to_string(height)});
-            },
-            stepMilliseconds));
-    }
-
     /// Expects each of these controls heard, after the first `from` lines, where it is
     /// drawn, with a size: as a reader or magnifier that follows the events has them.
     void expectHeardWhereDrawn(std::size_t from, const std::vector<std::string>& names) const
@@ -1043,3 +1044,137 @@ TEST_F(WithoutWindowManagerTest, TheApplicationMenuOpensAtEveryPress)
     }
     quit();
 }
+
+
+namespace {
+
+/// How many of the lines are `line`, and all of them apart by " | ", for a message.
+[[nodiscard]] std::size_t countOf(const std::vector<std::string>& lines, const std::string& line)
+{
+    return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+[[nodiscard]] std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& each : lines) {
+        text += each + " | ";
+    }
+    return text;
+}
+
+}  // namespace
+
+// Twelve wheel clicks down over the signed-out account pane at 720×480 and twelve back up:
+// every control of the pane is drawn somewhere new at every frame, and a listener that
+// asks each event's object at once is told a few things, not each control's place per
+// frame (thousands of events it would need seconds to drain).
+TEST_F(HubListenedToTest, ScrollingAPaneSendsNoFlood)
+{
+    ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn("en"));
+    ASSERT_NO_FATAL_FAILURE(sizeWindow(720, 480));
+    pressControl("Account");
+    tabTo("Email");
+    if (HasFatalFailure()) {
+        return;
+    }
+    const auto emailPlace = [&] {
+        const std::map<std::string, std::string> places = placesOf({"Email"});
+        return places.contains("Email") ? places.at("Email") : std::string();
+    };
+    const auto heightOnScreen = [](const std::string& place) {
+        int x = 0;
+        int y = 0;
+        std::istringstream(place) >> x >> y;
+        return y;
+    };
+    // Where the field is once the pane is still: the same place asked twice.
+    const auto settledPlace = [&] {
+        std::string place;
+        EXPECT_TRUE(QmlHarness::waitFor(
+            [&] {
+                const std::string before = std::exchange(place, emailPlace());
+                return !place.empty() && place == before;
+            },
+            stepMilliseconds));
+        return place;
+    };
+    const std::string focused = settledPlace();
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::istringstream(focused) >> x >> y >> width >> height;
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2)}));
+
+    const std::size_t from = heard().size();
+    ASSERT_TRUE(xdotool({"click", "--repeat", "12", "--delay", "40", "5"}));
+    ASSERT_LT(heightOnScreen(settledPlace()), y) << "the pane never scrolled";
+    ASSERT_TRUE(xdotool({"click", "--repeat", "12", "--delay", "40", "4"}));
+    // The bridge sends in order: what the clicks told has all arrived before this focus.
+    press("Tab");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || focusedSince(from); }, stepMilliseconds));
+    const std::vector<Heard> lines = heard();
+    std::map<std::string, int> byType;
+    std::size_t told = 0;
+    for (std::size_t at = from; at < lines.size() && !focus(lines[at]); ++at) {
+        ++byType[lines[at].type];
+        ++told;
+    }
+    EXPECT_LE(told, 48U) << ::testing::PrintToString(byType);
+    quit();
+}
+
+namespace {
+
+/// The window's language, the refusal of a support folder another user owns as the strip
+/// says it around the folder's path, and two panes' names.
+struct StartRefusal {
+    const char* language;
+    const char* before;
+    const char* after;
+    const char* account;
+    const char* apps;
+};
+
+void PrintTo(const StartRefusal& refusal, std::ostream* out)
+{
+    *out << refusal.language;
+}
+
+class StartRefusalListenedToTest : public HubListenedToTest, public ::testing::WithParamInterface<StartRefusal> {};
+
+}  // namespace
+
+// A support folder another user owns, and a listener running before the window opens:
+// the line the strip shows from the start is heard once, however many panes are shown
+// by keys afterwards.
+TEST_P(StartRefusalListenedToTest, TheLineShownFromTheStartIsHeardOnce)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
+    const StartRefusal& refusal = GetParam();
+    const std::string support = m_home.file("Library/Application Support/Varn");
+    ASSERT_EQ(::chown(support.c_str(), 4242, 4242), 0);
+    ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn(refusal.language));
+    pressControl(refusal.account);
+    pressControl(refusal.apps);
+    // Each focus heard comes after whatever the window told as it appeared.
+    tabTo(refusal.account);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::vector<std::string> told = namesSince(0, statusLine);
+    EXPECT_EQ(countOf(told, refusal.before + support + refusal.after), 1U) << joined(told);
+    quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, StartRefusalListenedToTest,
+                         ::testing::Values(StartRefusal{"en", "✗ Refusing ", ": another user owns it", "Account", "Apps"},
+                                           StartRefusal{"ko", "✗ ", " 폴더를 거부합니다: 다른 사용자가 소유하고 있습니다",
+                                                        "계정", "앱"}),
+                         [](const ::testing::TestParamInfo<StartRefusal>& info) {
+                             return std::string(info.param.language);
+                         });
+

@@ -368,7 +368,8 @@ ApplicationWindow {
                     // Heard as the window's status line, named by the line it tells. Here
                     // rather than on the pane, which takes back its own role.
                     Accessible.role: Accessible.StatusBar
-                    Component.onCompleted: AccessibleEvents.nameQuietly(statusLine, window.model.statusLine)
+                    // The line shown from the start is told once the window is drawn.
+                    Component.onCompleted: statusLine.lineShown(window.model.statusLine, window.model.isBusy)
 
                     // Each line shown, a busy line as passing; a line logged again reads
                     // as before and is told again all the same, as it is shown again.

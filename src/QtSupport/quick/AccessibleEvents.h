@@ -22,9 +22,10 @@ public:
     /// Tells that the keyboard works on the item now, while the focus stays with its
     /// owner: the entry an open list moved to by the arrow keys.
     Q_INVOKABLE void entryReached(QQuickItem* item) const;
-    /// From now on tells where the block's controls are each time a frame draws them
-    /// somewhere new: Qt Quick tells a control's place only as it is shown, which for a
-    /// block shown or moved by a change of state is before the layout has placed it.
+    /// From now on tells where each of the block's controls is once a frame has drawn it
+    /// after it was shown, and again when a layout moves it (not a scroll): Qt Quick
+    /// tells a control's place only as it is shown, which for a block shown by a change
+    /// of state is before the layout has placed it.
     Q_INVOKABLE void followPlaces(QQuickItem* block) const;
     /// Names the item without telling assistive technology: a text inside an owner that
     /// announces the same line itself, so that one line shown is heard once.

@@ -48,7 +48,27 @@ LineAnnouncer::LineAnnouncer(QQuickItem* parent)
 {
     m_next.setSingleShot(true);
     connect(&m_next, &QTimer::timeout, this, &LineAnnouncer::tellDue);
+    connect(this, &QQuickItem::windowChanged, this, &LineAnnouncer::awaitFirstFrameOf);
     m_clock.start();
+}
+
+void LineAnnouncer::awaitFirstFrameOf(QQuickWindow* window)
+{
+    disconnect(m_firstFrame);
+    m_drawn = false;
+    if (window == nullptr) {
+        return;
+    }
+    // A reader meets the window once it is drawn; a line told before goes to nobody.
+    // Swapped on the render thread; told on the item's own.
+    m_firstFrame = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this] {
+            disconnect(m_firstFrame);
+            m_drawn = true;
+            tellDue();
+        },
+        Qt::QueuedConnection);
 }
 
 void LineAnnouncer::install()
@@ -85,13 +105,18 @@ void LineAnnouncer::tellDue()
 {
     m_next.stop();
     const qint64 now = m_clock.elapsed();
-    if (m_waiting.empty()) {
+    if (m_waiting.empty() || !m_drawn) {
         return;
     }
-    // Where nothing has ever asked the name, no line waits for it.
-    if (m_readerAsks && m_awaitingRead && now - m_toldAt < readWaitMilliseconds) {
-        m_next.start(static_cast<int>(m_toldAt + readWaitMilliseconds - now));
-        return;
+    // Where nothing asks the name, or nothing listens any more, no line waits for it.
+    if (m_readerAsks && m_awaitingRead && QAccessible::isActive()) {
+        if (now - m_toldAt < readWaitMilliseconds) {
+            m_next.start(static_cast<int>(m_toldAt + readWaitMilliseconds - now));
+            return;
+        }
+        // The reader let the line go unasked (it left, or only follows the focus): the
+        // lines after it wait for nobody until a reader asks again.
+        m_readerAsks = false;
     }
     const Line& first = m_waiting.front();
     if (first.passing && now - first.shownAt < settleMilliseconds) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QMetaObject>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
@@ -13,9 +15,11 @@ namespace Dorvale {
 /// An item heard by the lines it tells, each as a screen reader hears it. The reader is
 /// sent the item, not the text, and asks its name when the event arrives: so the name
 /// changes only when a line is told, and the next line waits until the reader has asked
-/// (or was given long enough), once one has asked at all. A passing line (a busy line)
-/// is told only if it is still shown after a short settle; any other line is told once
-/// each time it is shown, also when it reads as the line told before.
+/// (or was given long enough), while one asks at all: a reader that let a line go
+/// unasked is not waited for again until it asks. A passing line (a busy line) is told
+/// only if it is still shown after a short settle; any other line is told once each time
+/// it is shown, also when it reads as the line told before. Nothing is told before the
+/// window has first been drawn: a line shown from the start is told then, once.
 // Not final: QML instantiates a subclass of each registered type.
 class LineAnnouncer : public QQuickItem {
     Q_OBJECT
@@ -43,8 +47,12 @@ private:
     void tellDue();
     void tell(const QString& line);
 
+    void awaitFirstFrameOf(QQuickWindow* window);
+
     std::deque<Line> m_waiting;
     QTimer m_next;
+    QMetaObject::Connection m_firstFrame;
+    bool m_drawn = false;
     QElapsedTimer m_clock;
     bool m_readerAsks = false;
     bool m_awaitingRead = false;
