@@ -5,6 +5,8 @@
 #include "DorvaleCLI/OptionParser.h"
 #include "DorvaleCLI/Output.h"
 
+#include "VarnCoreKit/AppPaths.h"
+
 #include "PlatformKit/Json.h"
 
 using namespace DorvaleCLI;
@@ -57,11 +59,14 @@ void FennexHostCLI::updateAll(const std::vector<std::string>& rest, const std::v
     // Options written before "update" count too: `software --dry-run update --all` must
     // not change anything.
     const bool dryRun = containsArgument(rest, "--dry-run");
-    const std::vector<Finding> findings = DorvaleCore::FennexHostOutdated::scan(m_applicationsFolder, m_fetcher);
+    // The folders refused while looking are said with the store's, each once.
+    std::vector<PlatformKit::FileError::Refusal> refusedFolders;
+    const std::vector<Finding> findings = DorvaleCore::FennexHostOutdated::scan(
+        m_applicationsFolder, m_fetcher, VarnCoreKit::AppPaths::support(), &refusedFolders);
     Output::printLine("software update --all fennex-host=" + std::to_string(findings.size()));
     Output::flush();
     const std::size_t fennexOK = dryRun ? 0 : applyFennex(findings);
-    applyStore(services, dryRun, fennexOK, findings.size());
+    applyStore(services, dryRun, fennexOK, findings.size(), std::move(refusedFolders));
 }
 
 std::size_t FennexHostCLI::applyFennex(const std::vector<Finding>& findings) const
@@ -84,12 +89,12 @@ std::size_t FennexHostCLI::applyFennex(const std::vector<Finding>& findings) con
     return replaced;
 }
 
-void FennexHostCLI::applyStore(CLIServices& services, bool dryRun, std::size_t fennexOK, std::size_t fennexCount) const
+void FennexHostCLI::applyStore(CLIServices& services, bool dryRun, std::size_t fennexOK, std::size_t fennexCount,
+                               std::vector<PlatformKit::FileError::Refusal> refusedFolders) const
 {
     const bool fennexFailed = fennexOK < fennexCount;
     const std::string fennex = "done fennex=" + std::to_string(fennexOK) + "/" + std::to_string(fennexCount);
     std::vector<DorvaleCore::SoftwareProductRow> rows;
-    std::vector<PlatformKit::FileError::Refusal> refusedFolders;
     try {
         rows = services.software().softwareProducts({}, &refusedFolders);
     } catch (const std::exception& error) {

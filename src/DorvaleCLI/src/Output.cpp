@@ -4,6 +4,7 @@
 
 #include "PlatformKit/Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <string>
@@ -63,7 +64,12 @@ void Output::writeErrorLine(std::string_view line)
 
 void Output::warnOfRefusedFolders(const std::vector<PlatformKit::FileError::Refusal>& refusedFolders)
 {
+    std::vector<PlatformKit::FileError::Refusal> told;
     for (const PlatformKit::FileError::Refusal& refusal : refusedFolders) {
+        if (std::find(told.begin(), told.end(), refusal) != told.end()) {
+            continue;  // found by two looks of one command: said once
+        }
+        told.push_back(refusal);
         writeErrorLine(VarnCoreKit::PendingChanges::refusedFolderLine(PlatformKit::FileError(refusal).what()));
     }
 }

@@ -143,9 +143,11 @@ bool FennexHostOutdated::publishedIsNewer(std::string_view published, std::strin
 
 std::vector<FennexHostOutdated::Finding>
 FennexHostOutdated::scan(const std::string& applicationsFolder, const NativeFennexReceive::AppcastFetching& fetcher,
-                         const std::string& supportFolder)
+                         const std::string& supportFolder,
+                         std::vector<PlatformKit::FileError::Refusal>* refusedFolders)
 {
-    VarnCoreKit::PendingChanges::settle(supportFolder);
+    VarnCoreKit::PendingChanges::settle(supportFolder, nullptr, VarnCoreKit::PendingChanges::Reach::everywhere,
+                                        refusedFolders);
     const std::vector<Hint> candidates = hints(applicationsFolder, ownedBundlePrefix);
     if (candidates.empty()) {
         return {};

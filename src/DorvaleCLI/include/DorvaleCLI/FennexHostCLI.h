@@ -36,7 +36,8 @@ private:
     void updateAll(const std::vector<std::string>& rest, const std::vector<std::string>& arguments,
                    CLIServices& services) const;
     [[nodiscard]] std::size_t applyFennex(const std::vector<DorvaleCore::FennexHostOutdated::Finding>& findings) const;
-    void applyStore(CLIServices& services, bool dryRun, std::size_t fennexOK, std::size_t fennexCount) const;
+    void applyStore(CLIServices& services, bool dryRun, std::size_t fennexOK, std::size_t fennexCount,
+                    std::vector<PlatformKit::FileError::Refusal> refusedFolders) const;
 
     const std::string m_applicationsFolder;
     const DorvaleCore::NativeFennexReceive::AppcastFetching& m_fetcher;

@@ -39,7 +39,8 @@ void printError(std::string_view text);
 void writeErrorLine(std::string_view line);
 
 /// The one line of each refused install folder, "warning: <refusal>; nothing in it counts
-/// as installed", on standard error: every command that reads the folders tells it alike.
+/// as installed", on standard error, each refusal once: every command that reads the
+/// folders tells it alike.
 void warnOfRefusedFolders(const std::vector<PlatformKit::FileError::Refusal>& refusedFolders);
 
 /// Writes what standard output holds so far; before a child shares the streams.

@@ -2,6 +2,7 @@
 
 #include "DorvaleCore/AppcastFetching.h"
 
+#include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
 #include "PlatformKit/URLSession.h"
 
@@ -83,10 +84,13 @@ struct Finding {
 /// The findings of every owned application of the folder, every feed fetched at once,
 /// sorted by name. First every interrupted change of ours noted in `supportFolder` is
 /// finished or undone (VarnCoreKit::PendingChanges), so an application a killed
-/// replacement left moved aside is seen again. A feed that cannot be fetched or offers
-/// nothing newer is dropped without a message; never fails.
+/// replacement left moved aside is seen again; a folder refused there goes to
+/// `refusedFolders` when given, else its line to standard error (PendingChanges::settle).
+/// A feed that cannot be fetched or offers nothing newer is dropped without a message;
+/// never fails.
 [[nodiscard]] std::vector<Finding> scan(const std::string& applicationsFolder,
                                         const NativeFennexReceive::AppcastFetching& fetcher,
-                                        const std::string& supportFolder = VarnCoreKit::AppPaths::support());
+                                        const std::string& supportFolder = VarnCoreKit::AppPaths::support(),
+                                        std::vector<PlatformKit::FileError::Refusal>* refusedFolders = nullptr);
 
 }  // namespace DorvaleCore::FennexHostOutdated
