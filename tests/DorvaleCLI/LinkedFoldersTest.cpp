@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace DorvaleCLITest;
 namespace fs = std::filesystem;
@@ -132,190 +134,248 @@ TEST_F(LinkedFoldersTest, ASupportFolderAnotherUserOwnsIsRefusedEvenWhenClosed)
 // and one that cannot be checked (its access list unread without /proc) stop every
 // command that would read it with one line naming it, exit 1, before the stores in it
 // are read and before the vault or the store is asked; its mode is left as it was.
-TEST_F(LinkedFoldersTest, ARefusedSupportFolderStopsEveryCommandBeforeAnythingInItIsRead)
+struct RefusedSupportFolder {
+    enum class Setup { TheirsInPlace, TheirsBehindLink, FolderAboveOpened, OursOpened };
+    enum class Refusal { AnotherUserOwnsIt, OthersCanWriteAbove, OthersCanWriteToIt, CannotCheck };
+    const char* name;
+    Setup setup;
+    mode_t mode;             ///< given to the folder named, when not 0
+    const char* preloaded;   ///< loaded into the tool, when not null
+    Refusal refusal;
+};
+
+using Setup = RefusedSupportFolder::Setup;
+using Refusal = RefusedSupportFolder::Refusal;
+
+const RefusedSupportFolder refusedSupportFolders[] = {
+    {"AnotherUsersInPlace", Setup::TheirsInPlace, 0, nullptr, Refusal::AnotherUserOwnsIt},
+    {"AnotherUsersInPlaceOnlyTheyCanOpen", Setup::TheirsInPlace, 0711, PERMISSION_BITS_HOLD_PATH,
+     Refusal::AnotherUserOwnsIt},
+    {"AnotherUsersBehindALink", Setup::TheirsBehindLink, 0, nullptr, Refusal::AnotherUserOwnsIt},
+    {"AFolderAboveOpenToAll", Setup::FolderAboveOpened, 0777, nullptr, Refusal::OthersCanWriteAbove},
+    {"AFolderAboveStickyAndOpenToAll", Setup::FolderAboveOpened, 01777, nullptr, Refusal::OthersCanWriteAbove},
+    {"OursOpenToAll", Setup::OursOpened, 0777, nullptr, Refusal::OthersCanWriteToIt},
+    {"OursStickyAndOpenToAll", Setup::OursOpened, 01777, nullptr, Refusal::OthersCanWriteToIt},
+    {"OursGroupWritableWithoutProc", Setup::OursOpened, 0775, NO_PROC_FILE_SYSTEM_PATH, Refusal::CannotCheck},
+};
+
+void PrintTo(const RefusedSupportFolder& folder, std::ostream* stream)
+{
+    *stream << folder.name;
+}
+
+// Each refused folder is a test of its own: every run of the tool costs seconds under the
+// sanitizers, and a busy machine multiplies that.
+class RefusedSupportFolderTest : public LinkedFoldersTest,
+                                 public ::testing::WithParamInterface<RefusedSupportFolder> {
+protected:
+    std::string refusalLine(Refusal refusal) const
+    {
+        switch (refusal) {
+        case Refusal::AnotherUserOwnsIt:
+            return ": another user owns it";
+        case Refusal::OthersCanWriteAbove:
+            return ": others can write to " + supportParent + " (chmod o-w " + supportParent + ")";
+        case Refusal::OthersCanWriteToIt:
+            return ": others can write to it (chmod o-w " + support + ")";
+        case Refusal::CannotCheck:
+            return ": cannot check " + support + " (No such file or directory)";
+        }
+        return "";
+    }
+
+    const std::string supportParent = home.file("Library/Application Support");
+};
+
+TEST_P(RefusedSupportFolderTest, StopsEveryCommandBeforeAnythingInItIsRead)
 {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can give a folder to another user";
     }
+    const RefusedSupportFolder& testCase = GetParam();
     serveCatalogue({serveProduct(1, "Alpha", {{"a.txt", "a"}})});
     ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
-    const std::string supportParent = home.file("Library/Application Support");
-    const struct {
-        std::string name;
-        std::string refusal;
-        mode_t mode;            ///< given to the folder named, when not 0
-        std::string preloaded;  ///< loaded into the tool, when not empty
-    } cases[] = {
-        {"another user's, in place", ": another user owns it", 0, ""},
-        {"another user's, in place, only they can open it", ": another user owns it", 0711, PERMISSION_BITS_HOLD_PATH},
-        {"another user's, behind a link", ": another user owns it", 0, ""},
-        {"a folder above open to all", ": others can write to " + supportParent + " (chmod o-w " + supportParent + ")",
-         0777, ""},
-        {"a folder above sticky and open to all",
-         ": others can write to " + supportParent + " (chmod o-w " + supportParent + ")", 01777, ""},
-        {"ours, open to all", ": others can write to it (chmod o-w " + support + ")", 0777, ""},
-        {"ours, sticky and open to all", ": others can write to it (chmod o-w " + support + ")", 01777, ""},
-        {"ours, group-writable, without /proc", ": cannot check " + support + " (No such file or directory)", 0775,
-         NO_PROC_FILE_SYSTEM_PATH},
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        const std::string kept = home.file("kept support");
-        fs::copy(support, kept, fs::copy_options::recursive);
-        if (testCase.name.starts_with("another user's, in place")) {
-            giveAway(support);
-            if (testCase.mode != 0) {
-                ASSERT_EQ(::chmod(support.c_str(), testCase.mode), 0);
-            }
-        } else if (testCase.name.ends_with("behind a link")) {
-            const std::string theirs = home.file("Other Disk/theirs");
-            fs::create_directories(fs::path(theirs).parent_path());
-            fs::rename(support, theirs);
-            fs::create_directory_symlink(theirs, support);
-            giveAway(theirs);
-        } else if (testCase.name.starts_with("ours")) {
+    switch (testCase.setup) {
+    case Setup::TheirsInPlace:
+        giveAway(support);
+        if (testCase.mode != 0) {
             ASSERT_EQ(::chmod(support.c_str(), testCase.mode), 0);
-        } else {
-            ASSERT_EQ(::chmod(supportParent.c_str(), testCase.mode), 0);
         }
-        if (!testCase.preloaded.empty()) {
-            preload(testCase.preloaded);
-        }
-        fs::remove(home.file("vault.log"));
-        const std::size_t asked = catalogueKeys().size();
+        break;
+    case Setup::TheirsBehindLink: {
+        const std::string theirs = home.file("Other Disk/theirs");
+        fs::create_directories(fs::path(theirs).parent_path());
+        fs::rename(support, theirs);
+        fs::create_directory_symlink(theirs, support);
+        giveAway(theirs);
+        break;
+    }
+    case Setup::FolderAboveOpened:
+        ASSERT_EQ(::chmod(supportParent.c_str(), testCase.mode), 0);
+        break;
+    case Setup::OursOpened:
+        ASSERT_EQ(::chmod(support.c_str(), testCase.mode), 0);
+        break;
+    }
+    if (testCase.preloaded != nullptr) {
+        preload(testCase.preloaded);
+    }
+    fs::remove(home.file("vault.log"));
+    const std::size_t asked = catalogueKeys().size();
 
-        for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
-                 {"account"},
-                 {"software", "list", "--all"},
-                 {"software", "install", "1"},
-                 {"status"},
-                 {"software", "outdated"},
-                 {"software", "update", "--all"}}) {
-            SCOPED_TRACE(joined(arguments));
-            const ToolRun result = run(arguments);
-            EXPECT_EQ(result.status, 1);
-            EXPECT_EQ(result.out, "");
-            EXPECT_EQ(result.err, "error: Refusing " + support + testCase.refusal + "\n");
-        }
-        EXPECT_FALSE(fs::exists(home.file("vault.log")));
-        EXPECT_EQ(catalogueKeys().size(), asked);
-        EXPECT_FALSE(fs::exists(installFolder() + "/1-alpha"));
-        if (testCase.name.starts_with("ours")) {
-            EXPECT_EQ(modeOf(support), testCase.mode);
-        }
-
-        env.erase("LD_PRELOAD");
-        ASSERT_EQ(::chmod(supportParent.c_str(), 0755), 0);
-        fs::remove_all(support);
-        fs::remove_all(home.file("Other Disk"));
-        fs::rename(kept, support);
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"account"},
+             {"software", "list", "--all"},
+             {"software", "install", "1"},
+             {"status"},
+             {"software", "outdated"},
+             {"software", "update", "--all"}}) {
+        SCOPED_TRACE(joined(arguments));
+        const ToolRun result = run(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "error: Refusing " + support + refusalLine(testCase.refusal) + "\n");
+    }
+    EXPECT_FALSE(fs::exists(home.file("vault.log")));
+    EXPECT_EQ(catalogueKeys().size(), asked);
+    EXPECT_FALSE(fs::exists(installFolder() + "/1-alpha"));
+    if (testCase.setup == Setup::OursOpened) {
+        EXPECT_EQ(modeOf(support), testCase.mode);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ASupportFolder, RefusedSupportFolderTest, ::testing::ValuesIn(refusedSupportFolders),
+                         [](const ::testing::TestParamInfo<RefusedSupportFolder>& info) { return info.param.name; });
 
 // An install folder the tool refuses to change is refused for opening and removing what
 // is in it with the same line, and the list counts nothing in it as installed; a program
 // is started only when no other user could have put it there.
-TEST_F(LinkedFoldersTest, ARefusedInstallFolderIsRefusedForEveryUse)
+struct RefusedInstallFolder {
+    enum class Setup { LinkToTheirs, TheirLinkInFolderOpenToAll, TheirsInPlace, OursOpened, TheirProgramInOurs };
+    const char* name;
+    Setup setup;
+    mode_t mode;  ///< given to our folder, when not 0
+};
+
+using InstallSetup = RefusedInstallFolder::Setup;
+
+const RefusedInstallFolder refusedInstallFolders[] = {
+    {"ALinkToAnotherUsersFolder", InstallSetup::LinkToTheirs, 0},
+    {"AnotherUsersLinkInAFolderOpenToAll", InstallSetup::TheirLinkInFolderOpenToAll, 0},
+    {"AnotherUsersFolderInPlace", InstallSetup::TheirsInPlace, 0},
+    {"OurFolderOpenToAll", InstallSetup::OursOpened, 0777},
+    {"OurFolderStickyAndOpenToAll", InstallSetup::OursOpened, 01777},
+    {"AnotherUsersProgramInOurFolder", InstallSetup::TheirProgramInOurs, 0},
+};
+
+void PrintTo(const RefusedInstallFolder& folder, std::ostream* stream)
+{
+    *stream << folder.name;
+}
+
+// Each refused folder is a test of its own, for the same reason as above.
+class RefusedInstallFolderTest : public LinkedFoldersTest,
+                                 public ::testing::WithParamInterface<RefusedInstallFolder> {
+protected:
+    /// The install folder's line; empty: the folder is taken and only the program refused.
+    std::string refusalLine(InstallSetup setup) const
+    {
+        switch (setup) {
+        case InstallSetup::LinkToTheirs:
+        case InstallSetup::TheirsInPlace:
+            return "error: Refusing " + installFolder() + ": another user owns it\n";
+        case InstallSetup::TheirLinkInFolderOpenToAll:
+            return "error: Refusing " + installFolder() + ": others can write to " + applications + " (chmod o-w "
+                   + applications + ")\n";
+        case InstallSetup::OursOpened:
+            return "error: Refusing " + installFolder() + ": others can write to it (chmod o-w " + installFolder()
+                   + ")\n";
+        case InstallSetup::TheirProgramInOurs:
+            return "";
+        }
+        return "";
+    }
+
+    const std::string applications = home.file("Applications");
+};
+
+TEST_P(RefusedInstallFolderTest, IsRefusedForEveryUse)
 {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can give a folder to another user";
     }
+    const RefusedInstallFolder& testCase = GetParam();
     const std::string marker = home.file("started");
     serveCatalogue({serveProduct(1, "Alpha",
                                  {{"Alpha.app/Contents/Info.plist", runPlist},
                                   {"Alpha.app/Contents/MacOS/run", "#!/bin/sh\ntouch '" + marker + "'\n", true}})});
     ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
     ASSERT_EQ(run({"software", "install", "1"}).status, 0);
-    const std::string applications = home.file("Applications");
     const std::string program = installFolder() + "/1-alpha/Alpha.app";
-    const struct {
-        std::string name;
-        std::string refusal;  ///< the install folder's line; empty: the folder is taken
-        mode_t mode;          ///< given to our folder, when not 0
-    } cases[] = {
-        {"a link to another user's folder", "error: Refusing " + installFolder() + ": another user owns it\n", 0},
-        {"another user's link in a folder open to all",
-         "error: Refusing " + installFolder() + ": others can write to " + applications + " (chmod o-w " + applications
-             + ")\n",
-         0},
-        {"another user's folder in place", "error: Refusing " + installFolder() + ": another user owns it\n", 0},
-        {"our folder open to all",
-         "error: Refusing " + installFolder() + ": others can write to it (chmod o-w " + installFolder() + ")\n", 0777},
-        {"our folder sticky and open to all",
-         "error: Refusing " + installFolder() + ": others can write to it (chmod o-w " + installFolder() + ")\n", 01777},
-        {"another user's program in our folder", "", 0},
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        const std::string theirs = home.file("Other Disk/theirs");
-        fs::create_directories(fs::path(theirs).parent_path());
-        fs::copy(installFolder(), theirs, fs::copy_options::recursive);
-        if (testCase.name == "another user's program in our folder") {
-            giveAway(program + "/Contents/MacOS/run");
-        } else if (testCase.name == "another user's folder in place") {
+    const std::string refusal = refusalLine(testCase.setup);
+    const std::string theirs = home.file("Other Disk/theirs");
+    fs::create_directories(fs::path(theirs).parent_path());
+    fs::copy(installFolder(), theirs, fs::copy_options::recursive);
+    switch (testCase.setup) {
+    case InstallSetup::TheirProgramInOurs:
+        giveAway(program + "/Contents/MacOS/run");
+        break;
+    case InstallSetup::TheirsInPlace:
+        giveAway(installFolder());
+        break;
+    case InstallSetup::OursOpened:
+        ASSERT_EQ(::chmod(installFolder().c_str(), testCase.mode), 0);
+        // `theirs` names our own folder here, for the checks below.
+        fs::remove_all(theirs);
+        fs::create_directory_symlink(installFolder(), theirs);
+        break;
+    case InstallSetup::LinkToTheirs:
+    case InstallSetup::TheirLinkInFolderOpenToAll:
+        fs::rename(installFolder(), home.file("kept apps"));
+        fs::create_directory_symlink(theirs, installFolder());
+        giveAway(theirs);
+        if (testCase.setup == InstallSetup::TheirLinkInFolderOpenToAll) {
             giveAway(installFolder());
-        } else if (testCase.name.starts_with("our folder")) {
-            ASSERT_EQ(::chmod(installFolder().c_str(), testCase.mode), 0);
-            // `theirs` names our own folder here, for the checks below.
-            fs::remove_all(theirs);
-            fs::create_directory_symlink(installFolder(), theirs);
-        } else {
-            fs::rename(installFolder(), home.file("kept apps"));
-            fs::create_directory_symlink(theirs, installFolder());
-            giveAway(theirs);
-            if (testCase.name.starts_with("another user's link")) {
-                giveAway(installFolder());
-                ASSERT_EQ(::chmod(applications.c_str(), 0777), 0);
-            }
+            ASSERT_EQ(::chmod(applications.c_str(), 0777), 0);
         }
+        break;
+    }
 
-        const ToolRun opened = run({"software", "open", "1"});
-        EXPECT_EQ(opened.status, 1);
-        if (testCase.refusal.empty()) {
-            EXPECT_EQ(opened.err, "error: Refusing " + program + "/Contents/MacOS/run: another user owns " + program
-                                      + "/Contents/MacOS/run\n");
-        } else {
-            EXPECT_EQ(opened.err, testCase.refusal);
-            const ToolRun installed = run({"software", "install", "1"});
-            EXPECT_EQ(installed.status, 1);
-            EXPECT_NE(installed.err.find(testCase.refusal), std::string::npos) << installed.err;
-            const ToolRun removed = run({"software", "uninstall", "1"});
-            EXPECT_EQ(removed.status, 1);
-            EXPECT_EQ(removed.err, testCase.refusal);
-            EXPECT_TRUE(fs::exists(theirs + "/1-alpha/Alpha.app"));
-            // Read alike: nothing in the folder counts, and each says why in the one line.
-            for (const std::vector<std::string>& reading :
-                 {std::vector<std::string>{"software", "list", "--all"}, std::vector<std::string>{"software", "show", "1"}}) {
-                SCOPED_TRACE(reading[1]);
-                const ToolRun read = run(reading);
-                EXPECT_EQ(read.status, 0) << read.err;
-                EXPECT_EQ(lineCount(read.err), 1) << read.err;
-                EXPECT_TRUE(read.err.starts_with("warning: " + testCase.refusal.substr(7, testCase.refusal.size() - 8)))
-                    << read.err;
-                if (reading[1] == "list") {
-                    EXPECT_NE(read.out.find("  1     notInstalled"), std::string::npos) << read.out;
-                }
+    const ToolRun opened = run({"software", "open", "1"});
+    EXPECT_EQ(opened.status, 1);
+    if (refusal.empty()) {
+        EXPECT_EQ(opened.err, "error: Refusing " + program + "/Contents/MacOS/run: another user owns " + program
+                                  + "/Contents/MacOS/run\n");
+    } else {
+        EXPECT_EQ(opened.err, refusal);
+        const ToolRun installed = run({"software", "install", "1"});
+        EXPECT_EQ(installed.status, 1);
+        EXPECT_NE(installed.err.find(refusal), std::string::npos) << installed.err;
+        const ToolRun removed = run({"software", "uninstall", "1"});
+        EXPECT_EQ(removed.status, 1);
+        EXPECT_EQ(removed.err, refusal);
+        EXPECT_TRUE(fs::exists(theirs + "/1-alpha/Alpha.app"));
+        // Read alike: nothing in the folder counts, and each says why in the one line.
+        for (const std::vector<std::string>& reading :
+             {std::vector<std::string>{"software", "list", "--all"}, std::vector<std::string>{"software", "show", "1"}}) {
+            SCOPED_TRACE(reading[1]);
+            const ToolRun read = run(reading);
+            EXPECT_EQ(read.status, 0) << read.err;
+            EXPECT_EQ(lineCount(read.err), 1) << read.err;
+            EXPECT_TRUE(read.err.starts_with("warning: " + refusal.substr(7, refusal.size() - 8))) << read.err;
+            if (reading[1] == "list") {
+                EXPECT_NE(read.out.find("  1     notInstalled"), std::string::npos) << read.out;
             }
         }
-        EXPECT_FALSE(fs::exists(marker));
-        if (testCase.name.starts_with("our folder")) {
-            EXPECT_EQ(modeOf(installFolder()), testCase.mode);
-            ASSERT_EQ(::chmod(installFolder().c_str(), 0755), 0);
-        }
-
-        ASSERT_EQ(::chmod(applications.c_str(), 0755), 0);
-        if (fs::is_symlink(installFolder())) {
-            fs::remove(installFolder());
-            fs::rename(home.file("kept apps"), installFolder());
-        } else {
-            ASSERT_EQ(::lchown(installFolder().c_str(), 0, 0), 0);
-            for (const auto& entry : fs::recursive_directory_iterator(installFolder())) {
-                ASSERT_EQ(::lchown(entry.path().c_str(), 0, 0), 0) << entry.path();
-            }
-        }
-        fs::remove_all(home.file("Other Disk"));
+    }
+    EXPECT_FALSE(fs::exists(marker));
+    if (testCase.setup == InstallSetup::OursOpened) {
+        EXPECT_EQ(modeOf(installFolder()), testCase.mode);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(AnInstallFolder, RefusedInstallFolderTest, ::testing::ValuesIn(refusedInstallFolders),
+                         [](const ::testing::TestParamInfo<RefusedInstallFolder>& info) { return info.param.name; });
 
 // A product folder in our install folder that another user owns is not ours, whatever
 // the record says: it is not counted as installed, and installing or removing over it

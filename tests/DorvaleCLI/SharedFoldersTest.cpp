@@ -11,6 +11,7 @@
 
 #include "PlatformKit/FileSystem.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -184,7 +185,13 @@ std::string actAsOtherUser(const std::string& folder, const std::vector<std::pai
 // names and plant a backup of their own beside them: every command that sweeps says the
 // folder's one refusal line and touches nothing there. Nothing of ours is deleted and
 // nothing of theirs is put in our place.
-TEST_F(SharedFoldersTest, ACommandThatSweepsTouchesNothingInAFolderAnotherUserCanWriteTo)
+// Each way in is a test of its own: every run of the tool costs seconds under the
+// sanitizers, and a busy machine multiplies that.
+enum class WayIn { InstallFolderOpenToAll, ApplicationsFolderSharedThroughAGroup };
+
+class SweepingCommandTest : public SharedFoldersTest, public ::testing::WithParamInterface<WayIn> {};
+
+TEST_P(SweepingCommandTest, TouchesNothingInAFolderAnotherUserCanWriteTo)
 {
     constexpr uid_t otherUser = 4242;
     constexpr gid_t sharedGroup = 4243;
@@ -217,7 +224,8 @@ TEST_F(SharedFoldersTest, ACommandThatSweepsTouchesNothingInAFolderAnotherUserCa
          {".backup-Foo.app" + uuid + "3", ".backup-Bar.app" + uuid + "4"},
          "Refusing " + varn + ": others can write to " + applications + " (chmod g-w " + applications + ")"},
     };
-    for (const auto& testCase : cases) {
+    {
+        const auto& testCase = cases[static_cast<std::size_t>(GetParam())];
         SCOPED_TRACE(testCase.name);
         std::vector<gid_t> groups;
         if (testCase.throughGroup) {
@@ -257,6 +265,13 @@ TEST_F(SharedFoldersTest, ACommandThatSweepsTouchesNothingInAFolderAnotherUserCa
     EXPECT_EQ(PlatformKit::readFile(varn + "/my-notes/note.txt"), "mine");
     EXPECT_EQ(PlatformKit::readFile(applications + "/Projects/plan.txt"), "mine");
 }
+
+INSTANTIATE_TEST_SUITE_P(ACommandThatSweeps, SweepingCommandTest,
+                         ::testing::Values(WayIn::InstallFolderOpenToAll, WayIn::ApplicationsFolderSharedThroughAGroup),
+                         [](const ::testing::TestParamInfo<WayIn>& info) {
+                             return info.param == WayIn::InstallFolderOpenToAll ? "InstallFolderOpenToAll"
+                                                                                 : "ApplicationsFolderSharedThroughAGroup";
+                         });
 
 // In a closed folder of ours, a staging or backup folder that another user owns (one they
 // made while they could, or one handed to them) is no leftover of ours: neither a change
