@@ -21,7 +21,7 @@ class AppModelTest : public GuiFixture {};
 
 }  // namespace
 
-TEST_F(AppModelTest, GateDropsASecondActionSilentlyAndRunsWorkOffTheGuiThread)
+TEST_F(AppModelTest, GateLeavesASecondActionUnrunAndRunsWorkOffTheGuiThread)
 {
     AppModel model(setup());
     QSignalSpy busyMessages(&model, &AppModel::busyMessageChanged);

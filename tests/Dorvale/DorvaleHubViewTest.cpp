@@ -32,11 +32,20 @@ namespace {
 
 class DorvaleHubViewTest : public GuiFixture {
 protected:
-    static bool visible(QQuickWindow& window, const char* name)
+    /// Whether the item is drawn: shown, not see-through, and given room.
+    static bool drawn(QQuickWindow& window, const char* name)
     {
-        QObject* object = QmlHarness::find(window, name);
-        EXPECT_NE(object, nullptr) << name;
-        return object != nullptr && object->property("visible").toBool();
+        auto* item = qobject_cast<QQuickItem*>(QmlHarness::find(window, name));
+        EXPECT_NE(item, nullptr) << name;
+        if (item == nullptr || item->width() <= 0 || item->height() <= 0) {
+            return false;
+        }
+        for (QQuickItem* at = item; at != nullptr; at = at->parentItem()) {
+            if (!at->isVisible() || at->opacity() <= 0) {
+                return false;
+            }
+        }
+        return true;
     }
     static void trigger(QQuickWindow& window, const char* action)
     {
@@ -116,13 +125,13 @@ TEST_F(DorvaleHubViewTest, FooterShowsTheBusyMessageOrTheLastLineInBothLanguages
 
         model.setLastActionLog({});
         QmlHarness::settle();
-        EXPECT_FALSE(visible(*window, "statusFooter"));
+        EXPECT_FALSE(drawn(*window, "statusFooter"));
 
         model.setLastActionLog(QStringLiteral("✓ store products=3"));
         QmlHarness::settle();
-        EXPECT_TRUE(visible(*window, "statusFooter"));
+        EXPECT_TRUE(drawn(*window, "statusFooter"));
         EXPECT_EQ(QmlHarness::text(*window, "lastActionLog"), QStringLiteral("✓ store products=3"));
-        EXPECT_FALSE(visible(*window, "busyIndicator"));
+        EXPECT_FALSE(drawn(*window, "busyIndicator"));
         QmlHarness::screenshot(*window, std::string("hub-") + language.code + "-idle");
 
         std::promise<void> release;
@@ -132,10 +141,10 @@ TEST_F(DorvaleHubViewTest, FooterShowsTheBusyMessageOrTheLastLineInBothLanguages
             return std::function<void()>([] {});
         });
         QmlHarness::settle();
-        EXPECT_TRUE(visible(*window, "statusFooter"));
-        EXPECT_TRUE(visible(*window, "busyIndicator"));
+        EXPECT_TRUE(drawn(*window, "statusFooter"));
+        EXPECT_TRUE(drawn(*window, "busyIndicator"));
         EXPECT_EQ(QmlHarness::text(*window, "busyMessage"), QStringLiteral("Installing…"));
-        EXPECT_FALSE(visible(*window, "lastActionLog"));  // hidden while busy
+        EXPECT_FALSE(drawn(*window, "lastActionLog"));  // hidden while busy
         EXPECT_FALSE(QmlHarness::find(*window, "refreshButton")->property("enabled").toBool());
         QmlHarness::screenshot(*window, std::string("hub-") + language.code + "-busy");
 
@@ -143,6 +152,10 @@ TEST_F(DorvaleHubViewTest, FooterShowsTheBusyMessageOrTheLastLineInBothLanguages
         EXPECT_TRUE(QmlHarness::waitFor([&] { return !model.isBusy(); }));
         EXPECT_TRUE(QmlHarness::find(*window, "refreshButton")->property("enabled").toBool());
         EXPECT_EQ(QmlHarness::text(*window, "lastActionLog"), QStringLiteral("✓ store products=3"));
+        QmlHarness::settle();
+        EXPECT_TRUE(drawn(*window, "lastActionLog"));
+        EXPECT_FALSE(drawn(*window, "busyIndicator"));
+        EXPECT_FALSE(drawn(*window, "busyMessage"));
     }
 }
 

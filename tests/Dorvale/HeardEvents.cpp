@@ -4,6 +4,8 @@
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
 
+#include <QCoreApplication>
+
 #include <cassert>
 
 namespace {
@@ -38,6 +40,12 @@ DorvaleTest::HeardEvents::~HeardEvents()
     listening = nullptr;
 }
 
+void DorvaleTest::HeardEvents::clear()
+{
+    m_events.clear();
+    m_listening = ++s_listening;
+}
+
 QStringList DorvaleTest::HeardEvents::namesAnnounced(const QObject* object) const
 {
     QStringList names;
@@ -65,10 +73,35 @@ void DorvaleTest::HeardEvents::record(QAccessibleEvent* event)
     if (listening == nullptr) {
         return;
     }
-    QAccessibleInterface* face = listening->m_asking == Asking::names ? event->accessibleInterface() : nullptr;
-    listening->m_events.append(Event{
-        .type = event->type(),
-        .object = event->object(),
-        .name = face != nullptr ? face->text(QAccessible::Name) : QString(),
-    });
+    listening->m_events.append(Event{.type = event->type(), .object = event->object(), .name = QString()});
+    if (listening->m_asking == Asking::nothing) {
+        return;
+    }
+    QAccessibleInterface* face = event->accessibleInterface();
+    if (face == nullptr) {
+        return;
+    }
+    if (listening->m_asking == Asking::namesAlsoWhileSent) {
+        (void)face->text(QAccessible::Name);
+    }
+    // The reader comes to the event once it has been sent, in the order sent.
+    const qsizetype index = listening->m_events.size() - 1;
+    const QAccessible::Id source = QAccessible::uniqueId(face);
+    const int which = listening->m_listening;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [which, index, source] {
+            if (listening != nullptr && listening->m_listening == which) {
+                listening->askName(index, source);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void DorvaleTest::HeardEvents::askName(qsizetype index, QAccessible::Id source)
+{
+    // Gone with its object by then: the reader finds no name.
+    if (QAccessibleInterface* face = QAccessible::accessibleInterface(source)) {
+        m_events[index].name = face->text(QAccessible::Name);
+    }
 }

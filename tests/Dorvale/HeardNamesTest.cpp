@@ -137,6 +137,33 @@ TEST_F(HeardNamesTest, LinesAreNotHeldForAReaderThatNoLongerAsks)
     EXPECT_EQ(notAsking.namesAnnounced(strip).size(), 3);
 }
 
+// Two results shown in quick succession while a reader listens whose name is also asked
+// as each event is sent (the desktop's bridge sends it along): the second result waits
+// for the reader's own read of the first, so each event is read as its own line, once.
+TEST_F(HeardNamesTest, OnlyTheReadOfALinesOwnEventLetsTheNextLineBeTold)
+{
+    serveInstallable(2);
+    DorvaleApp app(setup());
+    QQuickWindow* window = openSignedInHub(app, 720, 480, "en");
+    ASSERT_NE(window, nullptr);
+    QQuickItem* strip = item(*window, "statusLine");
+    ASSERT_NE(strip, nullptr);
+    const HeardEvents told(HeardEvents::Asking::namesAlsoWhileSent);
+    const auto show = [&](const QString& line) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(strip, "lineShown", Q_ARG(QString, line), Q_ARG(bool, false)));
+    };
+    // The reader has read a line before: the strip waits for it.
+    show("✓ store products=2");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return told.namesAnnounced(strip) == QStringList{"✓ store products=2"}; }));
+
+    show("✗ install product 1: the bundle is damaged");
+    show("✓ update product 2");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return told.namesAnnounced(strip).size() == 3; }));
+    QmlHarness::settle();
+    EXPECT_EQ(told.namesAnnounced(strip).join(" | ").toStdString(),
+              "✓ store products=2 | ✗ install product 1: the bundle is damaged | ✓ update product 2");
+}
+
 // Every action that writes a status line, by real clicks and keys, from a sign-in to a
 // sign-out: the strip tells each new line once, the result last, with no step between
 // them; a line written again is told once more; nothing else in the window tells the

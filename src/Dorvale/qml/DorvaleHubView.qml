@@ -383,24 +383,32 @@ ApplicationWindow {
                         }
                     }
 
+                    // The strip keeps the same children whether busy or not, each drawn
+                    // or folded away to nothing: a turn between busy and a result is one
+                    // name change of the strip, not a change of its children a reader must
+                    // ask about.
                     RowLayout {
                         id: statusRow
                         anchors.fill: parent
+                        spacing: 0
 
                         BusyIndicator {
                             objectName: "busyIndicator"
-                            visible: window.model.isBusy
+                            opacity: window.model.isBusy ? 1 : 0
                             running: window.model.isBusy
-                            Layout.preferredWidth: 20
-                            Layout.preferredHeight: 20
+                            Layout.preferredWidth: window.model.isBusy ? 20 : 0
+                            Layout.preferredHeight: window.model.isBusy ? 20 : 0
+                            Layout.rightMargin: window.model.isBusy ? 5 : 0
                         }
                         Label {
                             id: busyText
                             objectName: "busyMessage"
-                            visible: window.model.isBusy
+                            opacity: window.model.isBusy ? 1 : 0
                             text: window.model.busyMessage
                             textFormat: Text.PlainText
                             font.pixelSize: 12
+                            Layout.preferredWidth: window.model.isBusy ? implicitWidth : 0
+                            Layout.preferredHeight: window.model.isBusy ? implicitHeight : 0
                             // Named by its line without a name change of its own, as the
                             // log text below: the status bar around it tells the line.
                             onTextChanged: AccessibleEvents.nameQuietly(busyText, busyText.text)
@@ -411,12 +419,15 @@ ApplicationWindow {
                         Flickable {
                             id: logArea
                             objectName: "lastActionLogArea"
-                            visible: !window.model.isBusy
+                            readonly property bool scrolls: logText.lineCount > 2
+                            opacity: window.model.isBusy ? 0 : 1
+                            enabled: !window.model.isBusy
                             Layout.fillWidth: true
                             Layout.minimumWidth: 0
-                            Layout.preferredHeight: logText.lineCount > 2
-                                                    ? Math.ceil(logText.implicitHeight / logText.lineCount * 2)
-                                                    : logText.implicitHeight
+                            Layout.preferredHeight: window.model.isBusy
+                                                    ? 0
+                                                    : scrolls ? Math.ceil(logText.implicitHeight / logText.lineCount * 2)
+                                                              : logText.implicitHeight
                             contentWidth: width
                             contentHeight: logText.implicitHeight
                             boundsBehavior: Flickable.StopAtBounds
@@ -424,7 +435,8 @@ ApplicationWindow {
                             ScrollBar.vertical: ScrollBar {
                                 id: logScrollBar
                                 objectName: "lastActionLogScrollBar"
-                                policy: logArea.contentHeight > logArea.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                                // Not by the area's height, which folds away while busy.
+                                policy: logArea.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                             }
 
                             TextEdit {

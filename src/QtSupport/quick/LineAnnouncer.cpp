@@ -26,10 +26,11 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
+        const QString answer = QAccessibleQuickItem::text(kind);
         if (kind == QAccessible::Name) {
-            static_cast<LineAnnouncer*>(item())->nameRead();
+            static_cast<LineAnnouncer*>(item())->nameRead(answer);
         }
-        return QAccessibleQuickItem::text(kind);
+        return answer;
     }
 };
 
@@ -91,10 +92,12 @@ void LineAnnouncer::lineShown(const QString& line, bool passing)
     tellDue();
 }
 
-void LineAnnouncer::nameRead()
+void LineAnnouncer::nameRead(const QString& name)
 {
     m_readerAsks = true;
-    if (m_awaitingRead) {
+    // Asked while the event is sent, the name goes with the event: no reader has come to
+    // it yet. A read answered with another line answers another event.
+    if (m_awaitingRead && !m_sending && name == m_awaitedLine) {
         m_awaitingRead = false;
         // Not while the reader's question is being answered.
         QMetaObject::invokeMethod(this, &LineAnnouncer::tellDue, Qt::QueuedConnection);
@@ -135,9 +138,10 @@ void LineAnnouncer::tell(const QString& line)
 {
     auto* attached = qobject_cast<QQuickAccessibleAttached*>(
         qmlAttachedPropertiesObject<QQuickAccessibleAttached>(this, true));
-    // Set first: a reader in this process asks while the event is sent.
     m_awaitingRead = QAccessible::isActive();
+    m_awaitedLine = line;
     m_toldAt = m_clock.elapsed();
+    m_sending = true;
     if (attached->name() != line) {
         // Sends the name change itself.
         attached->setName(line);
@@ -145,4 +149,5 @@ void LineAnnouncer::tell(const QString& line)
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
+    m_sending = false;
 }

@@ -19,7 +19,9 @@ namespace Dorvale {
 /// unasked is not waited for again until it asks. A passing line (a busy line) is told
 /// only if it is still shown after a short settle; any other line is told once each time
 /// it is shown, also when it reads as the line told before. Nothing is told before the
-/// window has first been drawn: a line shown from the start is told then, once.
+/// window has first been drawn: a line shown from the start is told then, once. Only the
+/// read that answers the line's own event lets the next line go: one asked while the event
+/// is being sent (the bridge packing it) or one that reads another line is not that read.
 // Not final: QML instantiates a subclass of each registered type.
 class LineAnnouncer : public QQuickItem {
     Q_OBJECT
@@ -34,8 +36,8 @@ public:
 
     /// A line is shown now; `passing` when it is over as soon as the next line is shown.
     Q_INVOKABLE void lineShown(const QString& line, bool passing);
-    /// Assistive technology asked the name told.
-    void nameRead();
+    /// Assistive technology asked the name and is answered `name`.
+    void nameRead(const QString& name);
 
 private:
     struct Line {
@@ -56,6 +58,9 @@ private:
     QElapsedTimer m_clock;
     bool m_readerAsks = false;
     bool m_awaitingRead = false;
+    /// The line whose event a read must answer to let the next line go.
+    QString m_awaitedLine;
+    bool m_sending = false;
     qint64 m_toldAt = 0;
 };
 

@@ -415,7 +415,8 @@ Q_SIGNALS:
     void busyMessageChanged();
     void lastActionLogChanged();
     void statusLineChanged();
-    /// The line shown logged again: shown anew though statusLine keeps its value.
+    /// The line shown is to be told anew though statusLine keeps its value: it was logged
+    /// again, or the busy gate turned an action away while the line tells what runs.
     void statusLineRepeated();
     void languageChanged();
     void shipQueuePileChanged();
