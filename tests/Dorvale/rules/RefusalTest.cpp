@@ -15,7 +15,7 @@ using Reason = PlatformKit::FileError::Refusal::Reason;
 namespace {
 
 /// The application bundle's texts in that language.
-TextLookup texts(const std::string& language)
+TextLookup bundleTexts(const std::string& language)
 {
     const std::string folder = std::string(LOCALIZATION_BUNDLE_DIR) + "/" + language + ".lproj";
     const auto bundle = LocalizationKit::Bundle::open(folder);
@@ -30,8 +30,8 @@ TextLookup texts(const std::string& language)
 // the same facts around the same paths, with the same command to change it.
 TEST(RefusalTest, EachRefusalIsToldInEitherLanguageWithItsPathsAndRemedy)
 {
-    const TextLookup inKorean = texts("ko");
-    const TextLookup inEnglish = texts("en");
+    const TextLookup inKorean = bundleTexts("ko");
+    const TextLookup inEnglish = bundleTexts("en");
 
     const std::string path = "/home/ann/Library/Application Support/Varn";
     const std::string culprit = "/home/ann/Library";
@@ -83,8 +83,8 @@ TEST(RefusalTest, EachRefusalIsToldInEitherLanguageWithItsPathsAndRemedy)
 // around the same paths, with the same command.
 TEST(RefusalTest, RefusedInstallFoldersAreToldAsTheListWarnsOfThem)
 {
-    const TextLookup inKorean = texts("ko");
-    const TextLookup inEnglish = texts("en");
+    const TextLookup inKorean = bundleTexts("ko");
+    const TextLookup inEnglish = bundleTexts("en");
 
     const std::vector<PlatformKit::FileError::Refusal> refusals{
         {Reason::othersWrite, "/home/ann/Applications/Varn", "", "chmod o-w /home/ann/Applications/Varn"},
