@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,12 +258,30 @@ int FaultInjection::PasswordDatabaseWalks::count() const
     return passwordWalks;
 }
 
+namespace {
+
+void countPasswordWalk()
+{
+    int walks = passwordWalks;
+    while (walks >= 0 && !passwordWalks.compare_exchange_weak(walks, walks + 1)) {
+    }
+}
+
+}  // namespace
+
 extern "C" void setpwent()
 {
     using SetPwent = void (*)();
     static const auto real = next<SetPwent>("setpwent");
-    int walks = passwordWalks;
-    while (walks >= 0 && !passwordWalks.compare_exchange_weak(walks, walks + 1)) {
-    }
+    countPasswordWalk();
     real();
+}
+
+// A lookup by number walks a file database from its start as a listing does.
+extern "C" int getpwuid_r(uid_t user, passwd* entry, char* buffer, std::size_t size, passwd** found)
+{
+    using GetPwuid = int (*)(uid_t, passwd*, char*, std::size_t, passwd**);
+    static const auto real = next<GetPwuid>("getpwuid_r");
+    countPasswordWalk();
+    return real(user, entry, buffer, size, found);
 }

@@ -60,7 +60,8 @@ public:
     NoProcFileSystem& operator=(const NoProcFileSystem&) = delete;
 };
 
-/// While alive, counts the walks through the password database (setpwent(3) calls).
+/// While alive, counts the walks through the password database: listings (setpwent(3))
+/// and lookups by number (getpwuid_r(3)).
 class PasswordDatabaseWalks final {
 public:
     PasswordDatabaseWalks();

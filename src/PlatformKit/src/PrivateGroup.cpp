@@ -82,6 +82,13 @@ void addOnce(std::vector<Record>& records, const std::optional<Record>& record)
     }
 }
 
+template <class Record, class Id>
+std::optional<Record> listedRecord(const std::vector<Record>& records, Id id)
+{
+    const auto found = std::find_if(records.begin(), records.end(), [id](const Record& record) { return record.id == id; });
+    return found == records.end() ? std::nullopt : std::optional<Record>(*found);
+}
+
 AccountDatabase readSystemAccounts(uid_t user)
 {
     ::setpwent();
@@ -94,10 +101,15 @@ AccountDatabase readSystemAccounts(uid_t user)
         return {};
     }
     AccountDatabase accounts{std::move(*users), std::move(*groups)};
+    // A directory service may list no one; the user and root are then asked for by number.
+    // Asked only when the listing lacks them: each question walks a file database again.
     for (const uid_t id : {user, uid_t{0}}) {
-        const std::optional<AccountDatabase::User> account = lookedUp(&::getpwuid_r, id, &userOf);
-        addOnce(accounts.users, account);
-        if (account) {
+        std::optional<AccountDatabase::User> account = listedRecord(accounts.users, id);
+        if (!account) {
+            account = lookedUp(&::getpwuid_r, id, &userOf);
+            addOnce(accounts.users, account);
+        }
+        if (account && !listedRecord(accounts.groups, account->group)) {
             addOnce(accounts.groups, lookedUp(&::getgrgid_r, account->group, &groupOf));
         }
     }
