@@ -59,6 +59,8 @@ struct Heard {
     std::string detail;
     std::string name;
     std::string role;
+    /// The role of the source's parent, where the listener was asked to find it.
+    std::string parentRole;
     /// Where the source is on the screen ("x y width height"), for a focus gained or an
     /// object shown or moved.
     std::string place;
@@ -103,15 +105,20 @@ public:
     }
 
     /// The stand-in screen reader, registered for every event; the session bus starts the
-    /// accessibility bus and its registry on the first request, as on a desktop.
+    /// accessibility bus and its registry on the first request, as on a desktop. With
+    /// m_listenerAsksParents, it finds each event's source's parent.
     [[nodiscard]] bool startListener()
     {
         m_bus = std::make_unique<TestSupport::PrivateSessionBus>(m_home);
         if (!m_bus->isRunning()) {
             return false;
         }
+        std::vector<std::string> arguments{m_heardFile};
+        if (m_listenerAsksParents) {
+            arguments.insert(arguments.begin(), "--parents");
+        }
         m_listener = std::make_unique<CommandKit::RunningProcess>(
-            CommandKit::CommandKitSync::spawn(SCREEN_READER_STAND_IN, {m_heardFile}));
+            CommandKit::CommandKitSync::spawn(SCREEN_READER_STAND_IN, arguments));
         return QmlHarness::waitFor([&] { return PlatformKit::readFile(m_heardFile).value_or("").starts_with("ready\n"); },
                                    stepMilliseconds);
     }
@@ -236,6 +243,7 @@ public:
             std::getline(fields, event.detail, '\t');
             std::getline(fields, event.name, '\t');
             std::getline(fields, event.role, '\t');
+            std::getline(fields, event.parentRole, '\t');
             std::getline(fields, event.place);
             std::replace(event.place.begin(), event.place.end(), '\t', ' ');
             lines.push_back(event);
@@ -428,6 +436,7 @@ protected:
     std::string m_heardFile = m_home.file("heard.log");
     std::string m_log = m_home.file("application.log");
     std::string m_scripts = m_home.file("tool-script");
+    bool m_listenerAsksParents = false;
     std::unique_ptr<CommandKit::RunningProcess> m_display;
     std::unique_ptr<TestSupport::PrivateSessionBus> m_bus;
     std::unique_ptr<CommandKit::RunningProcess> m_listener;
