@@ -770,6 +770,92 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+/// The window's language and what the controls of the actions that turn the strip busy and
+/// back are called in it.
+struct StripTurnNames {
+    ActionNames actions;
+    const char* reload;
+};
+
+void PrintTo(const StripTurnNames& names, std::ostream* out)
+{
+    *out << names.actions.signIn.language;
+}
+
+class StripTurnsListenedToTest : public HubListenedToTest, public ::testing::WithParamInterface<StripTurnNames> {
+protected:
+    StripTurnsListenedToTest() { m_listenerAsksParents = true; }
+};
+
+/// Whether the strip (the status bar) or one of its children was heard shown or hidden, or
+/// gaining or losing a child: a change a reader must go and read the strip again for.
+[[nodiscard]] bool stripChildrenChanged(const Heard& line)
+{
+    const bool ofStrip = line.role == "status bar" || line.parentRole == "status bar";
+    return ofStrip
+           && (line.type.starts_with("object:children-changed:") || line.type == "object:state-changed:showing"
+               || line.type == "object:state-changed:visible");
+}
+
+}  // namespace
+
+// Once the strip shows a line, three actions each turn it busy and back to a result: an
+// update's short line, an open's failure too long for two lines, so the log scrolls, and a
+// reload's short line again. A listener that asks each event's source and its parent hears
+// each turn as name changes of the strip alone, the result once, and never one of the
+// strip's children shown, hidden, added or removed.
+TEST_P(StripTurnsListenedToTest, EachBusyAndResultTurnIsANameChangeOfTheStripAlone)
+{
+    const StripTurnNames& names = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn(names.actions.signIn.language));
+    ASSERT_NO_FATAL_FAILURE(typeSignIn(names.actions.signIn));
+    step("sign-in", [&] { press("Return"); }, "✓ store products=2");
+    pressControl(names.actions.apps);
+    pressControl(names.actions.list);
+    tabTo(names.actions.update);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::size_t from = heard().size();
+    step("update", [&] { press("space"); }, "✓ update product 1");
+    tabTo(names.actions.open);
+    // The bare display has no program to open it with: a failure of several lines.
+    step("open", [&] { press("space"); }, "✗ ");
+    tabTo(names.reload);
+    step("reload", [&] { press("space"); }, "✓ store products=2");
+    // The bridge sends in order: all the reload told has arrived before the next focus.
+    const std::size_t reloaded = heard().size();
+    press("Tab");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || focusedSince(reloaded); }, stepMilliseconds));
+    if (HasFatalFailure()) {
+        return;
+    }
+    std::string changes;
+    const std::vector<Heard> lines = heard();
+    for (std::size_t at = from; at < lines.size(); ++at) {
+        if (stripChildrenChanged(lines[at])) {
+            changes += lines[at].type + " " + lines[at].detail + " " + lines[at].role + " '" + lines[at].name
+                       + "' in " + lines[at].parentRole + "\n";
+        }
+    }
+    EXPECT_EQ(changes, "") << "the strip's children changed at a turn";
+    quit();
+    closeStep();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, StripTurnsListenedToTest,
+    ::testing::Values(StripTurnNames{{{"en", "Account", "Email", "Password"}, "Apps", "List", "Update Ledger",
+                                      "Open Ledger"},
+                                     "Reload account, products and fleet status"},
+                      StripTurnNames{{{"ko", "계정", "이메일", "비밀번호"}, "앱", "목록", "Ledger 업데이트", "Ledger 열기"},
+                                     "계정, 제품, 함대 상태 다시 불러오기"}),
+    [](const ::testing::TestParamInfo<StripTurnNames>& info) {
+        return std::string(info.param.actions.signIn.language);
+    });
+
+namespace {
+
 /// The window's language and size, and what its controls are called in that language.
 struct SignInLayout {
     SignInNames signIn;
