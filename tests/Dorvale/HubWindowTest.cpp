@@ -237,8 +237,7 @@ TEST_F(HubWindowTest, TheFooterShowsTwoLinesOfTheLogAndTheWheelBringsTheRest)
         // Two whole lines show, never a part of a third.
         const double lineHeight = line->height() / std::max(lines, 1);
         EXPECT_NEAR(area->height(), lineHeight * std::min(lines, 2), 1.0);
-        const QList<QQuickItem*> bar = items(*window, "lastActionLogScrollBar");
-        EXPECT_EQ(!bar.isEmpty() && bar.front()->isVisible(), entry.scrolls) << "the scroll bar shows there is more";
+        EXPECT_EQ(shows(*window, "lastActionLogScrollBar"), entry.scrolls) << "the scroll bar shows there is more";
         if (!entry.scrolls) {
             continue;
         }

@@ -59,6 +59,8 @@ struct Heard {
     std::string detail;
     std::string name;
     std::string role;
+    /// The role of the source's parent, where the listener was asked to find it.
+    std::string parentRole;
     /// Where the source is on the screen ("x y width height"), for a focus gained or an
     /// object shown or moved.
     std::string place;
@@ -103,15 +105,20 @@ public:
     }
 
     /// The stand-in screen reader, registered for every event; the session bus starts the
-    /// accessibility bus and its registry on the first request, as on a desktop.
+    /// accessibility bus and its registry on the first request, as on a desktop. With
+    /// m_listenerAsksParents, it finds each event's source's parent.
     [[nodiscard]] bool startListener()
     {
         m_bus = std::make_unique<TestSupport::PrivateSessionBus>(m_home);
         if (!m_bus->isRunning()) {
             return false;
         }
+        std::vector<std::string> arguments{m_heardFile};
+        if (m_listenerAsksParents) {
+            arguments.insert(arguments.begin(), "--parents");
+        }
         m_listener = std::make_unique<CommandKit::RunningProcess>(
-            CommandKit::CommandKitSync::spawn(SCREEN_READER_STAND_IN, {m_heardFile}));
+            CommandKit::CommandKitSync::spawn(SCREEN_READER_STAND_IN, arguments));
         return QmlHarness::waitFor([&] { return PlatformKit::readFile(m_heardFile).value_or("").starts_with("ready\n"); },
                                    stepMilliseconds);
     }
@@ -236,6 +243,7 @@ public:
             std::getline(fields, event.detail, '\t');
             std::getline(fields, event.name, '\t');
             std::getline(fields, event.role, '\t');
+            std::getline(fields, event.parentRole, '\t');
             std::getline(fields, event.place);
             std::replace(event.place.begin(), event.place.end(), '\t', ' ');
             lines.push_back(event);
@@ -428,6 +436,7 @@ protected:
     std::string m_heardFile = m_home.file("heard.log");
     std::string m_log = m_home.file("application.log");
     std::string m_scripts = m_home.file("tool-script");
+    bool m_listenerAsksParents = false;
     std::unique_ptr<CommandKit::RunningProcess> m_display;
     std::unique_ptr<TestSupport::PrivateSessionBus> m_bus;
     std::unique_ptr<CommandKit::RunningProcess> m_listener;
@@ -758,6 +767,92 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ActionNames{{"en", "Account", "Email", "Password"}, "Apps", "List", "Update Ledger", "Open Ledger"},
                       ActionNames{{"ko", "계정", "이메일", "비밀번호"}, "앱", "목록", "Ledger 업데이트", "Ledger 열기"}),
     [](const ::testing::TestParamInfo<ActionNames>& info) { return std::string(info.param.signIn.language); });
+
+namespace {
+
+/// The window's language and what the controls of the actions that turn the strip busy and
+/// back are called in it.
+struct StripTurnNames {
+    ActionNames actions;
+    const char* reload;
+};
+
+void PrintTo(const StripTurnNames& names, std::ostream* out)
+{
+    *out << names.actions.signIn.language;
+}
+
+class StripTurnsListenedToTest : public HubListenedToTest, public ::testing::WithParamInterface<StripTurnNames> {
+protected:
+    StripTurnsListenedToTest() { m_listenerAsksParents = true; }
+};
+
+/// Whether the strip (the status bar) or one of its children was heard shown or hidden, or
+/// gaining or losing a child: a change a reader must go and read the strip again for.
+[[nodiscard]] bool stripChildrenChanged(const Heard& line)
+{
+    const bool ofStrip = line.role == "status bar" || line.parentRole == "status bar";
+    return ofStrip
+           && (line.type.starts_with("object:children-changed:") || line.type == "object:state-changed:showing"
+               || line.type == "object:state-changed:visible");
+}
+
+}  // namespace
+
+// Once the strip shows a line, three actions each turn it busy and back to a result: an
+// update's short line, an open's failure too long for two lines, so the log scrolls, and a
+// reload's short line again. A listener that asks each event's source and its parent hears
+// each turn as name changes of the strip alone, the result once, and never one of the
+// strip's children shown, hidden, added or removed.
+TEST_P(StripTurnsListenedToTest, EachBusyAndResultTurnIsANameChangeOfTheStripAlone)
+{
+    const StripTurnNames& names = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn(names.actions.signIn.language));
+    ASSERT_NO_FATAL_FAILURE(typeSignIn(names.actions.signIn));
+    step("sign-in", [&] { press("Return"); }, "✓ store products=2");
+    pressControl(names.actions.apps);
+    pressControl(names.actions.list);
+    tabTo(names.actions.update);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::size_t from = heard().size();
+    step("update", [&] { press("space"); }, "✓ update product 1");
+    tabTo(names.actions.open);
+    // The bare display has no program to open it with: a failure of several lines.
+    step("open", [&] { press("space"); }, "✗ ");
+    tabTo(names.reload);
+    step("reload", [&] { press("space"); }, "✓ store products=2");
+    // The bridge sends in order: all the reload told has arrived before the next focus.
+    const std::size_t reloaded = heard().size();
+    press("Tab");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || focusedSince(reloaded); }, stepMilliseconds));
+    if (HasFatalFailure()) {
+        return;
+    }
+    std::string changes;
+    const std::vector<Heard> lines = heard();
+    for (std::size_t at = from; at < lines.size(); ++at) {
+        if (stripChildrenChanged(lines[at])) {
+            changes += lines[at].type + " " + lines[at].detail + " " + lines[at].role + " '" + lines[at].name
+                       + "' in " + lines[at].parentRole + "\n";
+        }
+    }
+    EXPECT_EQ(changes, "") << "the strip's children changed at a turn";
+    quit();
+    closeStep();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, StripTurnsListenedToTest,
+    ::testing::Values(StripTurnNames{{{"en", "Account", "Email", "Password"}, "Apps", "List", "Update Ledger",
+                                      "Open Ledger"},
+                                     "Reload account, products and fleet status"},
+                      StripTurnNames{{{"ko", "계정", "이메일", "비밀번호"}, "앱", "목록", "Ledger 업데이트", "Ledger 열기"},
+                                     "계정, 제품, 함대 상태 다시 불러오기"}),
+    [](const ::testing::TestParamInfo<StripTurnNames>& info) {
+        return std::string(info.param.actions.signIn.language);
+    });
 
 namespace {
 

@@ -1,15 +1,17 @@
 // What a screen reader does on the desktop's accessibility bus, and no more: it registers
 // for every object, window and focus event, then writes one line per event it hears, its
-// type, first detail, the name of its source and its role, apart by tabs. The name and
-// role are asked of the application, as a screen reader asks them to speak them, for what
-// takes the focus, becomes a window or is named anew; what takes the focus, is shown or
+// type, first detail, the name of its source, its role and its parent's role, apart by
+// tabs. The name and role are asked of the application, as a screen reader asks them to
+// speak them, for what takes the focus, becomes a window or is named anew; what takes the focus, is shown or
 // moves is also asked, first and at once as a magnifier that follows it asks, where it is
 // (x, y, width, height on the screen, four more fields), and its name. Other events'
 // sources (what is hidden, most of all) go unnamed, as asking for each would leave the
 // listener far behind a window being torn down. What interfaces an object has is asked
 // once, at the first event that names it, whatever the event, and kept for the object's
 // life, as clients built on the usual AT-SPI library do: an object first met without a
-// place (no Component interface) is never placed. The
+// place (no Component interface) is never placed. Asked with --parents before the file,
+// it also asks every source's role and its parent's role, as a reader does that re-reads
+// whatever it was told had changed; otherwise the parent's role is left empty. The
 // first line, "ready", comes once the registry holds the registration, so an application
 // started after it sends its events here from its first window on.
 //
@@ -31,6 +33,7 @@
 namespace {
 
 std::FILE* heardLog = nullptr;
+bool askParents = false;
 
 bool startsWith(const char* text, const char* prefix)
 {
@@ -97,11 +100,24 @@ void heard(AtspiEvent* event, void* /*unused*/)
         name = atspi_accessible_get_name(event->source, nullptr);
         role = atspi_accessible_get_role_name(event->source, nullptr);
     }
-    std::fprintf(heardLog, "%s\t%d\t%s\t%s%s%s\n", event->type, event->detail1, name != nullptr ? name : "",
-                 role != nullptr ? role : "", place.empty() ? "" : "\t", place.c_str());
+    gchar* parentRole = nullptr;
+    if (askParents && event->source != nullptr) {
+        if (role == nullptr) {
+            role = atspi_accessible_get_role_name(event->source, nullptr);
+        }
+        AtspiAccessible* parent = atspi_accessible_get_parent(event->source, nullptr);
+        if (parent != nullptr) {
+            parentRole = atspi_accessible_get_role_name(parent, nullptr);
+            g_object_unref(parent);
+        }
+    }
+    std::fprintf(heardLog, "%s\t%d\t%s\t%s\t%s%s%s\n", event->type, event->detail1, name != nullptr ? name : "",
+                 role != nullptr ? role : "", parentRole != nullptr ? parentRole : "", place.empty() ? "" : "\t",
+                 place.c_str());
     std::fflush(heardLog);
     g_free(name);
     g_free(role);
+    g_free(parentRole);
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
@@ -162,12 +178,13 @@ int main(int argc, char* argv[])
     if (argc >= 3 && std::strcmp(argv[1], "--extents") == 0) {
         return placesOf(argc - 2, argv + 2);
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <file the heard events are written to>\n"
+    askParents = argc == 3 && std::strcmp(argv[1], "--parents") == 0;
+    if (argc != (askParents ? 3 : 2)) {
+        std::fprintf(stderr, "usage: %s [--parents] <file the heard events are written to>\n"
                              "       %s --extents <name>...\n", argv[0], argv[0]);
         return 2;
     }
-    heardLog = std::fopen(argv[1], "w");
+    heardLog = std::fopen(argv[askParents ? 2 : 1], "w");
     if (heardLog == nullptr || atspi_init() != 0) {
         std::fprintf(stderr, "no log file or no accessibility bus\n");
         return 1;

@@ -435,8 +435,14 @@ ApplicationWindow {
                             ScrollBar.vertical: ScrollBar {
                                 id: logScrollBar
                                 objectName: "lastActionLogScrollBar"
-                                // Not by the area's height, which folds away while busy.
-                                policy: logArea.scrolls ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                                // Kept shown and see-through while the line fits, like the
+                                // strip's other children: shown and hidden with each line, it
+                                // would come and go as a child of the strip. By the line count,
+                                // not the area's height, which folds away while busy. Left
+                                // interactive: the bar's width, which the text's wrapping
+                                // depends on, follows that.
+                                policy: ScrollBar.AlwaysOn
+                                opacity: logArea.scrolls ? 1 : 0
                             }
 
                             TextEdit {
