@@ -103,65 +103,183 @@ protected:
         return note;
     }
 
+    // Signed in and product 1 installed under a umask that takes nothing off, with what a
+    // planted note could harm: the user's files, a folder of the user's beside a place
+    // that is none of ours, and the product's installed tree retired in favour of an empty
+    // folder under another name of the product, as a killed update that renamed the
+    // product's folder would have it done.
+    void installBesideTheUsersFiles()
+    {
+        ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+        ASSERT_EQ(run({"software", "install", "1"}).status, 0);
+        EXPECT_EQ(modeOf(support()), 0700U);
+        EXPECT_EQ(modeOf(support() + "/Downloads"), 0700U);
+        EXPECT_EQ(modeOf(installFolder()), 0755U);
+        TestSupport::writeTestFile(victim + "/letter.txt", "mine");
+        TestSupport::writeTestFile(secret, "alias ls='ls'\n");
+        TestSupport::writeTestFile(desktopWork + "/todo.txt", "mine");
+        fs::last_write_time(desktopWork, fs::file_time_type::clock::now() - std::chrono::hours(48));
+        fs::create_directory(installFolder() + "/1-beta");
+    }
+
+    static void writeNote(const std::string& path, const std::string& text)
+    {
+        PlatformKit::writeFileAtomically(path, text, 0600);
+    }
+
     const std::string victim = home.file("Documents");
     const std::string secret = home.file(".bash_aliases");
-};
-
-}  // namespace
-
-// Our folders get fixed modes whatever the umask; planted notes are refused whole, each
-// with one warning line from every command that meets it, and nothing they name changes
-// while the command's own work goes on. Each row past the names plants a note whose every
-// name the rules accept and that does harm when obeyed: only that row's own check (how
-// the note is kept, or where it acts) holds it back.
-TEST_F(PendingNoteTest, PlantedNotesAreRefusedWholeAndTouchNothing)
-{
-    const UmaskGuard everything(0);
-    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
-    ASSERT_EQ(run({"software", "install", "1"}).status, 0);
-    EXPECT_EQ(modeOf(support()), 0700U);
-    EXPECT_EQ(modeOf(support() + "/Downloads"), 0700U);
-    EXPECT_EQ(modeOf(installFolder()), 0755U);
-
-    TestSupport::writeTestFile(victim + "/letter.txt", "mine");
-    TestSupport::writeTestFile(secret, "alias ls='ls'\n");
     const std::string hostApp = home.file("Applications/Viewer.app");
-    const std::string hostNote = noteOf(hostApp);
-    PlatformKit::JsonValue outsideRetire = installNote();
-    outsideRetire["retire"] = victim;
-    PlatformKit::JsonValue foreignRecord = installNote();
-    foreignRecord["installation"]["productId"] = 999;
-    PlatformKit::JsonValue outsideBackup = PlatformKit::JsonValue::object();
-    outsideBackup["change"] = "install";
-    outsideBackup["destination"] = hostApp;
-    outsideBackup["backup"] = secret;
-
-    // The installed tree retired in favour of an empty folder under another name of the
-    // product, as a killed update that renamed the product's folder would have it done.
-    fs::create_directory(installFolder() + "/1-beta");
-    const PlatformKit::JsonValue retireInstalled = renamedNote();
-    const std::string betaNote = productNote("1-beta");
-    const std::string oversize = retireInstalled.dump() + std::string(200 * 1024, ' ');
-
+    const std::string desktopApp = home.file("Desktop/Viewer.app");
     // What earlier versions left beside an application goes with its next change: a folder
     // of the user's beside a place that is none of ours must not.
-    const std::string desktopApp = home.file("Desktop/Viewer.app");
     const std::string desktopWork = home.file("Desktop/host-fennex-notes");
-    TestSupport::writeTestFile(desktopWork + "/todo.txt", "mine");
-    fs::last_write_time(desktopWork, fs::file_time_type::clock::now() - std::chrono::hours(48));
-    PlatformKit::JsonValue desktopHold = PlatformKit::JsonValue::object();
-    desktopHold["change"] = "hold";
-    desktopHold["destination"] = desktopApp;
+};
 
-    // A staged tree whose way passes a link in our own staging folder: the user's folder
-    // would move into the place. Planted with its note and gone with it: without a note,
-    // a staging folder of ours goes with the next command.
-    std::vector<std::string> stagings;
-    const auto throughLink = [&](const std::string& place) {
+// A note planted where a change of ours would keep it: each does harm when obeyed, and
+// every name in it is one the rules accept; only one check (how the note is kept, or where
+// it acts) holds it back.
+enum class PlantedNote {
+    FolderToRetireOutsideOurFolders,
+    BackupOutsideOurFolders,
+    RecordOfAnotherProduct,
+    TruncatedNote,
+    FolderUnderTheNotesName,
+    LinkUnderTheNotesName,
+    AnotherUsersNote,
+    OversizeNote,
+    NoteWithASecondName,
+    ApplicationOutsideTheFoldersOfApplications,
+    ApplicationsStagingThroughALink,
+    ProductsStagingThroughALink,
+    InstalledTreeToRetireWithATrailingSlash,
+    InstalledTreeToRetireWithADoubledSlash,
+};
+
+struct PlantedNoteCase {
+    const char* name;
+    PlantedNote kind;
+};
+
+const PlantedNoteCase plantedNoteCases[] = {
+    {"FolderToRetireOutsideOurFolders", PlantedNote::FolderToRetireOutsideOurFolders},
+    {"BackupOutsideOurFolders", PlantedNote::BackupOutsideOurFolders},
+    {"RecordOfAnotherProduct", PlantedNote::RecordOfAnotherProduct},
+    {"TruncatedNote", PlantedNote::TruncatedNote},
+    {"FolderUnderTheNotesName", PlantedNote::FolderUnderTheNotesName},
+    {"LinkUnderTheNotesName", PlantedNote::LinkUnderTheNotesName},
+    {"AnotherUsersNote", PlantedNote::AnotherUsersNote},
+    {"OversizeNote", PlantedNote::OversizeNote},
+    {"NoteWithASecondName", PlantedNote::NoteWithASecondName},
+    {"ApplicationOutsideTheFoldersOfApplications", PlantedNote::ApplicationOutsideTheFoldersOfApplications},
+    {"ApplicationsStagingThroughALink", PlantedNote::ApplicationsStagingThroughALink},
+    {"ProductsStagingThroughALink", PlantedNote::ProductsStagingThroughALink},
+    {"InstalledTreeToRetireWithATrailingSlash", PlantedNote::InstalledTreeToRetireWithATrailingSlash},
+    {"InstalledTreeToRetireWithADoubledSlash", PlantedNote::InstalledTreeToRetireWithADoubledSlash},
+};
+
+void PrintTo(const PlantedNoteCase& planted, std::ostream* stream)
+{
+    *stream << planted.name;
+}
+
+// Each planted note is a test of its own: every run of the tool costs a second or more
+// under the sanitizers, and a busy machine multiplies that.
+class PlantedNoteTest : public PendingNoteTest, public ::testing::WithParamInterface<PlantedNoteCase> {
+protected:
+    // Plants the note of that kind; returns the note's path, the one each command names.
+    std::string plant(PlantedNote kind)
+    {
+        switch (kind) {
+        case PlantedNote::FolderToRetireOutsideOurFolders: {
+            PlatformKit::JsonValue note = installNote();
+            note["retire"] = victim;
+            writeNote(productNote(), note.dump());
+            return productNote();
+        }
+        case PlantedNote::BackupOutsideOurFolders: {
+            PlatformKit::JsonValue note = PlatformKit::JsonValue::object();
+            note["change"] = "install";
+            note["destination"] = hostApp;
+            note["backup"] = secret;
+            writeNote(noteOf(hostApp), note.dump());
+            return noteOf(hostApp);
+        }
+        case PlantedNote::RecordOfAnotherProduct: {
+            PlatformKit::JsonValue note = installNote();
+            note["installation"]["productId"] = 999;
+            writeNote(productNote(), note.dump());
+            return productNote();
+        }
+        case PlantedNote::TruncatedNote: {
+            PlatformKit::JsonValue note = installNote();
+            note["retire"] = victim;
+            writeNote(productNote(), note.dump().substr(0, 40));
+            return productNote();
+        }
+        case PlantedNote::FolderUnderTheNotesName:
+            fs::create_directory(productNote());
+            return productNote();
+        case PlantedNote::LinkUnderTheNotesName:
+            writeNote(home.file("elsewhere.json"), renamedNote().dump());
+            fs::create_symlink(home.file("elsewhere.json"), productNote("1-beta"));
+            return productNote("1-beta");
+        case PlantedNote::AnotherUsersNote:
+            writeNote(productNote("1-beta"), renamedNote().dump());
+            EXPECT_EQ(::lchown(productNote("1-beta").c_str(), otherUser, otherUser), 0);
+            return productNote("1-beta");
+        case PlantedNote::OversizeNote:
+            writeNote(productNote("1-beta"), renamedNote().dump() + std::string(200 * 1024, ' '));
+            return productNote("1-beta");
+        case PlantedNote::NoteWithASecondName:
+            writeNote(home.file("elsewhere.json"), renamedNote().dump());
+            EXPECT_EQ(::link(home.file("elsewhere.json").c_str(), productNote("1-beta").c_str()), 0);
+            return productNote("1-beta");
+        case PlantedNote::ApplicationOutsideTheFoldersOfApplications: {
+            PlatformKit::JsonValue note = PlatformKit::JsonValue::object();
+            note["change"] = "hold";
+            note["destination"] = desktopApp;
+            writeNote(noteOf(desktopApp), note.dump());
+            return noteOf(desktopApp);
+        }
+        case PlantedNote::ApplicationsStagingThroughALink:
+            writeNote(noteOf(hostApp), stagedThroughALink(hostApp).dump());
+            return noteOf(hostApp);
+        case PlantedNote::ProductsStagingThroughALink: {
+            PlatformKit::JsonValue note = stagedThroughALink(installFolder() + "/2-beta");
+            note["folderId"] = folderId();
+            note["slug"] = "2-beta";
+            note["installation"] = installNote()["installation"];
+            note["installation"]["productId"] = 2;
+            note["installation"]["slug"] = "2-beta";
+            writeNote(productNote("2-beta"), note.dump());
+            return productNote("2-beta");
+        }
+        case PlantedNote::InstalledTreeToRetireWithATrailingSlash: {
+            PlatformKit::JsonValue note = installNote();
+            note["retire"] = product() + "/";
+            writeNote(productNote(), note.dump());
+            return productNote();
+        }
+        case PlantedNote::InstalledTreeToRetireWithADoubledSlash: {
+            PlatformKit::JsonValue note = installNote();
+            note["retire"] = installFolder() + "//1-alpha";
+            writeNote(productNote(), note.dump());
+            return productNote();
+        }
+        }
+        ADD_FAILURE() << "no such planted note";
+        return {};
+    }
+
+    // A note of a staged tree whose way passes a link in our own staging folder: the
+    // user's folder would move into the place. Planted with its note: without a note, a
+    // staging folder of ours goes with the next command.
+    [[nodiscard]] PlatformKit::JsonValue stagedThroughALink(const std::string& place) const
+    {
         const std::string staging = PlatformKit::deletingLastPathComponent(place) + "/.unzip-"
             + PlatformKit::lastPathComponent(place) + "-0F6C8C1E-6A1B-4C0A-9D7E-2B5E3A9F4C11";
         fs::create_directories(staging);
-        stagings.push_back(staging);
         fs::create_directory_symlink(home.path(), staging + "/inner");
         struct stat tree {};
         EXPECT_EQ(::lstat(victim.c_str(), &tree), 0);
@@ -172,101 +290,57 @@ TEST_F(PendingNoteTest, PlantedNotesAreRefusedWholeAndTouchNothing)
         note["device"] = static_cast<std::uint64_t>(tree.st_dev);
         note["inode"] = static_cast<std::uint64_t>(tree.st_ino);
         return note;
-    };
-    const auto productThroughLink = [&] {
-        PlatformKit::JsonValue note = throughLink(installFolder() + "/2-beta");
-        note["folderId"] = folderId();
-        note["slug"] = "2-beta";
-        note["installation"] = installNote()["installation"];
-        note["installation"]["productId"] = 2;
-        note["installation"]["slug"] = "2-beta";
-        return note;
-    };
-
-    // The installed tree named as the folder to retire, spelled another way.
-    PlatformKit::JsonValue trailingSlash = installNote();
-    trailingSlash["retire"] = product() + "/";
-    PlatformKit::JsonValue doubledSlash = installNote();
-    doubledSlash["retire"] = installFolder() + "//1-alpha";
-
-    struct Case {
-        std::string name;
-        std::string note;
-        std::function<void()> plant;
-    };
-    const auto write = [](const std::string& path, const std::string& text) {
-        PlatformKit::writeFileAtomically(path, text, 0600);
-    };
-    const std::vector<Case> cases = {
-        {"a folder to retire outside our folders", productNote(), [&] { write(productNote(), outsideRetire.dump()); }},
-        {"a backup outside our folders", hostNote, [&] { write(hostNote, outsideBackup.dump()); }},
-        {"a record of another product", productNote(), [&] { write(productNote(), foreignRecord.dump()); }},
-        {"a truncated note", productNote(), [&] { write(productNote(), outsideRetire.dump().substr(0, 40)); }},
-        {"a folder", productNote(), [&] { fs::create_directory(productNote()); }},
-        {"a link", betaNote,
-         [&] {
-             write(home.file("elsewhere.json"), retireInstalled.dump());
-             fs::create_symlink(home.file("elsewhere.json"), betaNote);
-         }},
-        {"another user's note", betaNote,
-         [&] {
-             write(betaNote, retireInstalled.dump());
-             ASSERT_EQ(::lchown(betaNote.c_str(), otherUser, otherUser), 0);
-         }},
-        {"an oversize note", betaNote, [&] { write(betaNote, oversize); }},
-        {"a note with a second name", betaNote,
-         [&] {
-             write(home.file("elsewhere.json"), retireInstalled.dump());
-             ASSERT_EQ(::link(home.file("elsewhere.json").c_str(), betaNote.c_str()), 0);
-         }},
-        {"an application outside the folders of applications", noteOf(desktopApp),
-         [&] { write(noteOf(desktopApp), desktopHold.dump()); }},
-        {"an application's staging through a link", hostNote, [&] { write(hostNote, throughLink(hostApp).dump()); }},
-        {"a product's staging through a link", productNote("2-beta"),
-         [&] { write(productNote("2-beta"), productThroughLink().dump()); }},
-        {"the installed tree to retire with a trailing slash", productNote(),
-         [&] { write(productNote(), trailingSlash.dump()); }},
-        {"the installed tree to retire with a doubled slash", productNote(),
-         [&] { write(productNote(), doubledSlash.dump()); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.plant();
-        const auto outside = [&] {
-            return snapshot(victim) + snapshot(secret) + snapshot(installFolder()) + snapshot(home.file("Desktop"))
-                + snapshot(home.file("Applications"));
-        };
-        const std::string before = outside();
-        const std::string records = *PlatformKit::readFile(support() + "/installations.json");
-        for (int command = 0; command < 2; ++command) {
-            const ToolRun listed = run({"software", "list"});
-            EXPECT_EQ(listed.status, 0) << listed.err;
-            EXPECT_NE(listed.out.find("Alpha"), std::string::npos) << listed.out;
-            EXPECT_EQ(linesOf(listed.err), 1U) << listed.err;
-            EXPECT_NE(listed.err.find(c.note), std::string::npos) << listed.err;
-        }
-        EXPECT_EQ(outside(), before);
-        EXPECT_EQ(*PlatformKit::readFile(support() + "/installations.json"), records);
-        EXPECT_TRUE(fs::exists(fs::symlink_status(c.note))) << "the note is left for its own place's next change";
-        fs::remove_all(c.note);
-        for (const std::string& staging : stagings) {
-            fs::remove_all(staging);
-        }
-        fs::remove(home.file("elsewhere.json"));
     }
 
-    // The same note as a plain file of ours is obeyed: a killed rename of the product's
-    // folder is completed.
+    // What a planted note must not change: the user's files and every place a note could act.
+    [[nodiscard]] std::string outsideOurNotes() const
     {
-        SCOPED_TRACE("a note of ours");
-        write(betaNote, retireInstalled.dump());
+        return snapshot(victim) + snapshot(secret) + snapshot(installFolder()) + snapshot(home.file("Desktop"))
+            + snapshot(home.file("Applications"));
+    }
+};
+
+}  // namespace
+
+// Our folders get fixed modes whatever the umask; a planted note is refused whole, with one
+// warning line from every command that meets it, and nothing it names changes while the
+// command's own work goes on.
+TEST_P(PlantedNoteTest, IsRefusedWholeAndTouchesNothing)
+{
+    const UmaskGuard everything(0);
+    ASSERT_NO_FATAL_FAILURE(installBesideTheUsersFiles());
+    const std::string note = plant(GetParam().kind);
+    ASSERT_FALSE(HasFailure()) << "the note could not be planted";
+    const std::string before = outsideOurNotes();
+    const std::string records = *PlatformKit::readFile(support() + "/installations.json");
+    for (int command = 0; command < 2; ++command) {
         const ToolRun listed = run({"software", "list"});
         EXPECT_EQ(listed.status, 0) << listed.err;
-        EXPECT_FALSE(fs::exists(product()));
-        EXPECT_EQ(PlatformKit::parseJson(*PlatformKit::readFile(support() + "/installations.json")).at(0).at("slug"),
-                  "1-beta");
-        EXPECT_FALSE(fs::exists(betaNote));
+        EXPECT_NE(listed.out.find("Alpha"), std::string::npos) << listed.out;
+        EXPECT_EQ(linesOf(listed.err), 1U) << listed.err;
+        EXPECT_NE(listed.err.find(note), std::string::npos) << listed.err;
     }
+    EXPECT_EQ(outsideOurNotes(), before);
+    EXPECT_EQ(*PlatformKit::readFile(support() + "/installations.json"), records);
+    EXPECT_TRUE(fs::exists(fs::symlink_status(note))) << "the note is left for its own place's next change";
+}
+
+INSTANTIATE_TEST_SUITE_P(PlantedNotes, PlantedNoteTest, ::testing::ValuesIn(plantedNoteCases),
+                         [](const ::testing::TestParamInfo<PlantedNoteCase>& info) { return info.param.name; });
+
+// The note the planted ones are made from, as a plain file of ours, is obeyed: a killed
+// rename of the product's folder is completed.
+TEST_F(PendingNoteTest, ANoteOfOursCompletesAKilledRenameOfTheProductsFolder)
+{
+    const UmaskGuard everything(0);
+    ASSERT_NO_FATAL_FAILURE(installBesideTheUsersFiles());
+    writeNote(productNote("1-beta"), renamedNote().dump());
+    const ToolRun listed = run({"software", "list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_FALSE(fs::exists(product()));
+    EXPECT_EQ(PlatformKit::parseJson(*PlatformKit::readFile(support() + "/installations.json")).at(0).at("slug"),
+              "1-beta");
+    EXPECT_FALSE(fs::exists(productNote("1-beta")));
 }
 
 // The product's own next change replaces a refused note with its own, also a folder under
