@@ -1,5 +1,7 @@
 #include "ChildTestSupport.h"
 
+#include "PollUntil.h"
+
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -16,11 +18,5 @@ int ChildProcessFixture::runs() const
 
 bool ChildProcessFixture::waitUntilReady() const
 {
-    const Stopwatch stopwatch;
-    while (!std::filesystem::exists(home.file("ready"))) {
-        if (stopwatch.seconds() > 10.0)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return TestSupport::pollUntil([this] { return std::filesystem::exists(home.file("ready")); });
 }

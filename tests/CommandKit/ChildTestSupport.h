@@ -33,7 +33,8 @@ protected:
     [[nodiscard]] int runs() const;
 
     /// The child creates a file once it is set up (FAKE_TOOL_READY); waitUntilReady()
-    /// blocks until then (false after 10 s), so a signal never beats the child's setup.
+    /// blocks until then (false after 60 s: a loaded machine may take long to start
+    /// it), so a signal never beats the child's setup.
     void announceReadiness() { fake("READY", home.file("ready")); }
     [[nodiscard]] bool waitUntilReady() const;
 

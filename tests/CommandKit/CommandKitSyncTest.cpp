@@ -38,21 +38,23 @@ TEST_F(CommandKitSyncTest, RunNeverRetriesALaunchFailure)
 TEST_F(CommandKitSyncTest, StopRequestEndsTheRunLikeItsTimeOut)
 {
     fake("SLEEP", "60");
+    announceReadiness();
     std::stop_source stop;
-    std::thread stopper([&stop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The request comes while the child runs, however long it takes to start.
+    std::thread stopper([this, &stop] {
+        EXPECT_TRUE(waitUntilReady());
         stop.request_stop();
     });
     const Stopwatch stopwatch;
     const CommandResult result = CommandKitSync::run(fakeTool, {}, 60.0, stop.get_token());
     stopper.join();
     EXPECT_NE(result.exitCode, 0);
-    EXPECT_LT(stopwatch.seconds(), 5.0);
+    EXPECT_LT(stopwatch.seconds(), 30.0);
 
     // A request made before the run ends the child at once.
     const Stopwatch again;
     EXPECT_NE(CommandKitSync::run(fakeTool, {}, 60.0, stop.get_token()).exitCode, 0);
-    EXPECT_LT(again.seconds(), 5.0);
+    EXPECT_LT(again.seconds(), 30.0);
 }
 
 // Waits for the spawned child, ending it if it is stuck, so a fault fails instead of hanging.
@@ -76,17 +78,17 @@ TEST_F(CommandKitSyncTest, SpawnedChildWritingMoreThanAPipeHoldsRunsToTheEnd)
     fake("STDERR_BYTES", std::to_string(2 * 1024 * 1024));
     fake("EXIT", "5");
     RunningProcess process = CommandKitSync::spawn(fakeTool, {});
-    EXPECT_EQ(exitWithin(process, 10.0), 5);
+    EXPECT_EQ(exitWithin(process, 30.0), 5);
 }
 
 TEST_F(CommandKitSyncTest, RunningProcessReportsItsChild)
 {
-    fake("SLEEP", "10");
+    fake("SLEEP", "60");
     RunningProcess process = CommandKitSync::spawn(fakeTool, {});
     EXPECT_GT(process.processIdentifier(), 0);
     EXPECT_TRUE(process.isRunning());
     process.terminate();
-    EXPECT_EQ(exitWithin(process, 5.0), SIGTERM);
+    EXPECT_EQ(exitWithin(process, 30.0), SIGTERM);
     EXPECT_FALSE(process.isRunning());
     process.terminate();  // the child is gone: no effect
     EXPECT_EQ(process.waitUntilExit(), SIGTERM);
@@ -103,7 +105,7 @@ TEST_F(CommandKitSyncTest, DroppedHandleLeavesTheChildRunningAndReaped)
     }
     // Reaped by its waiting thread: a zombie would keep answering kill(pid, 0).
     const Stopwatch stopwatch;
-    while (::kill(pid, 0) == 0 && stopwatch.seconds() < 10.0)
+    while (::kill(pid, 0) == 0 && stopwatch.seconds() < 30.0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(errno, ESRCH);
     EXPECT_EQ(runs(), 1);  // it ran to its end

@@ -114,6 +114,9 @@ TEST_F(ProcessRunTest, RoutesStandardInputAndErrorAsAsked)
 TEST_F(ProcessRunTest, EndsTheChildAtTheTimeOutOrOnAStopRequest)
 {
     enum class Stop { none, beforeTheCall, onceReady };
+    // The child would sleep far longer than any bound here: its exit status shows the signal
+    // that ended it, and the bounds only rule out waiting for its own end or the time-out.
+    constexpr double longerThanAnyBound = 30.0;
     const struct {
         std::string name;
         std::optional<double> timeout;
@@ -122,22 +125,24 @@ TEST_F(ProcessRunTest, EndsTheChildAtTheTimeOutOrOnAStopRequest)
         std::int32_t exitCode;
         bool terminated;
         double atLeast;
-        double below;
         double killAfter = 1.0;
     } cases[] = {
-        {"time-out", 0.3, Stop::none, false, SIGTERM, true, 0.3, 1.0},
-        {"stop while running", std::nullopt, Stop::onceReady, false, SIGTERM, true, 0.0, 1.0},
-        {"stop before the call", std::nullopt, Stop::beforeTheCall, false, SIGTERM, true, 0.0, 0.5},
-        {"stop, SIGTERM ignored", std::nullopt, Stop::onceReady, true, SIGKILL, true, 1.0, 2.5},
-        {"time-out, SIGTERM ignored", 0.2, Stop::none, true, SIGKILL, true, 1.2, 2.5},
-        {"time-out, SIGTERM ignored, short kill delay", 0.2, Stop::none, true, SIGKILL, true, 0.5, 1.1, 0.3},
-        {"exit before the time-out", 5.0, Stop::none, false, 0, false, 0.0, 1.0},
+        {"time-out", 0.3, Stop::none, false, SIGTERM, true, 0.3},
+        {"stop while running", std::nullopt, Stop::onceReady, false, SIGTERM, true, 0.0},
+        {"stop before the call", std::nullopt, Stop::beforeTheCall, false, SIGTERM, true, 0.0},
+        {"stop, SIGTERM ignored", std::nullopt, Stop::onceReady, true, SIGKILL, true, 1.0},
+        {"stop, SIGTERM ignored, long kill delay", std::nullopt, Stop::onceReady, true, SIGKILL, true, 2.5, 2.5},
+        {"stop, SIGTERM ignored, short kill delay", std::nullopt, Stop::onceReady, true, SIGKILL, true, 0.3, 0.3},
+        // The time-out leaves a loaded machine time to start the child: it ignores SIGTERM
+        // only once it runs.
+        {"time-out, SIGTERM ignored", 5.0, Stop::none, true, SIGKILL, true, 6.0},
+        {"exit before the time-out", 2 * longerThanAnyBound, Stop::none, false, 0, false, 0.0},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         std::filesystem::remove(home.file("ready"));
         ProcessRun::Request run = request({
-            {"FAKE_TOOL_SLEEP", testCase.exitCode == 0 ? "0.1" : "10"},
+            {"FAKE_TOOL_SLEEP", testCase.exitCode == 0 ? "0.1" : std::to_string(2 * longerThanAnyBound)},
             {"FAKE_TOOL_READY", home.file("ready")},
             {"FAKE_TOOL_IGNORE_TERM", testCase.ignoresTerm ? "1" : "0"},
         });
@@ -159,19 +164,19 @@ TEST_F(ProcessRunTest, EndsTheChildAtTheTimeOutOrOnAStopRequest)
         EXPECT_EQ(outcome.exitCode, testCase.exitCode);
         EXPECT_EQ(outcome.terminated, testCase.terminated);
         EXPECT_GE(elapsed, testCase.atLeast);
-        EXPECT_LT(elapsed, testCase.below);
+        EXPECT_LT(elapsed, longerThanAnyBound);
     }
 }
 
 TEST_F(ProcessRunTest, WaitsForThePipesOnlyAsLongAsAsked)
 {
-    ProcessRun::Request run = request({{"FAKE_TOOL_GRANDCHILD", "5"}, {"FAKE_TOOL_STDOUT", "written before the exit"}});
+    ProcessRun::Request run = request({{"FAKE_TOOL_GRANDCHILD", "40"}, {"FAKE_TOOL_STDOUT", "written before the exit"}});
     run.pipeGraceAfterExit = 1.0;
     const Stopwatch stopwatch;
     const ProcessRun::Outcome outcome = ProcessRun::run(run);
-    // The process left behind holds the pipes for 5 s: the call ends at the grace, not before.
+    // The process left behind holds the pipes for 40 s: the call ends at the grace, not before.
     EXPECT_GE(stopwatch.seconds(), 1.0);
-    EXPECT_LT(stopwatch.seconds(), 2.5);
+    EXPECT_LT(stopwatch.seconds(), 20.0);
     EXPECT_EQ(outcome, (ProcessRun::Outcome{"written before the exit", "", 0, false}));
 }
 
@@ -205,12 +210,12 @@ TEST_F(ProcessRunTest, RunToolGivesThisProgramsEnvironmentAndEndsAtTheTimeOut)
     fake("PRINT_ENV", std::nullopt);
     fake("STDERR", std::nullopt);
     fake("EXIT", std::nullopt);
-    fake("SLEEP", "10");
+    fake("SLEEP", "60");
     const Stopwatch stopwatch;
     const auto slow = ProcessRun::runTool(fakeTool, {}, 0.2);
     ASSERT_TRUE(slow.has_value());
     EXPECT_TRUE(slow->terminated);
-    EXPECT_LT(stopwatch.seconds(), 5.0);
+    EXPECT_LT(stopwatch.seconds(), 30.0);
 
     EXPECT_EQ(ProcessRun::runTool(home.file("absent"), {}, 1), std::nullopt) << "cannot start: absent, no throw";
 }

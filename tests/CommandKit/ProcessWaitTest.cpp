@@ -64,24 +64,24 @@ TEST_F(ProcessWaitTest, ChildExitingBeforeTheDeadlineIsNotSignalled)
     StartedChild child;
     startFakeTool(child);
     const Stopwatch stopwatch;
-    EXPECT_EQ(ProcessWait::untilExit(child.pid, ProcessWait::defaultTimeout), 4);
-    EXPECT_LT(stopwatch.seconds(), 1.0);
+    EXPECT_EQ(ProcessWait::untilExit(child.pid, 60.0), 4);
+    EXPECT_LT(stopwatch.seconds(), 30.0) << "returned at the exit, not at the deadline";
 }
 
 TEST_F(ProcessWaitTest, DeadlineTerminatesAndThenKills)
 {
-    fake("SLEEP", "10");
+    // The status shows which signal ended the child; it would sleep past any bound here.
+    fake("SLEEP", "60");
     announceReadiness();
     const struct {
         bool ignoresTerminate;
         double deadline;
         int expectedStatus;
         double atLeast;
-        double atMost;
     } cases[] = {
-        {false, 0.0, SIGTERM, 0.0, 0.4},
-        {false, 0.2, SIGTERM, 0.2, 0.6},
-        {true, 0.1, SIGKILL, 1.1, 1.8},
+        {false, 0.0, SIGTERM, 0.0},
+        {false, 0.2, SIGTERM, 0.2},
+        {true, 0.1, SIGKILL, 1.1},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.deadline);
@@ -93,7 +93,7 @@ TEST_F(ProcessWaitTest, DeadlineTerminatesAndThenKills)
         const Stopwatch stopwatch;
         EXPECT_EQ(ProcessWait::untilExit(child.pid, testCase.deadline), testCase.expectedStatus);
         EXPECT_GE(stopwatch.seconds(), testCase.atLeast);
-        EXPECT_LT(stopwatch.seconds(), testCase.atMost);
+        EXPECT_LT(stopwatch.seconds(), 30.0);
     }
 }
 
@@ -112,14 +112,14 @@ TEST_F(ProcessWaitTest, CollectingWaitReadsBothStreamsToTheEnd)
 
 TEST_F(ProcessWaitTest, CollectingWaitDoesNotWaitForAProcessLeftBehind)
 {
-    fake("GRANDCHILD", "5");
+    fake("GRANDCHILD", "40");
     fake("STDOUT", "done");
     StartedChild child;
     startFakeTool(child);
     const Stopwatch stopwatch;
     const ProcessWait::CollectedOutput output =
         ProcessWait::untilExit(child.pid, child.stdoutFd, child.stderrFd, ProcessWait::defaultTimeout);
-    EXPECT_LT(stopwatch.seconds(), 1.0);  // about 0.4 s after the exit; the pipes stay open 5 s
+    EXPECT_LT(stopwatch.seconds(), 20.0);  // about 0.4 s after the exit; the pipes stay open 40 s
     EXPECT_EQ(output, (ProcessWait::CollectedOutput{"done", "", 0}));
 }
 

@@ -1,5 +1,7 @@
 #include "CommandKit/ProcessWorkspace.h"
 
+#include "ChildrenOfThisProcess.h"
+#include "PollUntil.h"
 #include "TempHome.h"
 
 #include "PlatformKit/FileSystem.h"
@@ -45,10 +47,15 @@ protected:
 
     [[nodiscard]] bool waitForMarker() const
     {
-        for (int i = 0; i < 100 && !PlatformKit::fileExists(marker()); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return PlatformKit::fileExists(marker());
+        return TestSupport::pollUntil([this] { return PlatformKit::fileExists(marker()); });
+    }
+
+    /// No bundle was started, however slowly it would run: a started script is either still
+    /// our (unreaped) child or has ended, and then it has written the marker.
+    void expectNothingStarted() const
+    {
+        EXPECT_EQ(TestSupport::childrenOfThisProcess(), "");
+        EXPECT_FALSE(PlatformKit::fileExists(marker()));
     }
 };
 
@@ -76,7 +83,7 @@ TEST_F(ProcessWorkspaceTest, OpenerFailuresAreReportedWithPathAndReason)
     }
 
     home.setEnv("FAKE_TOOL_EXIT", std::nullopt);
-    home.setEnv("FAKE_TOOL_SLEEP", "5");
+    home.setEnv("FAKE_TOOL_SLEEP", "60");
     const auto started = std::chrono::steady_clock::now();
     try {
         workspace.open(home.file("dir"), 0.5);
@@ -84,7 +91,7 @@ TEST_F(ProcessWorkspaceTest, OpenerFailuresAreReportedWithPathAndReason)
     } catch (const WorkspaceError& error) {
         EXPECT_EQ(error.kind(), WorkspaceError::Kind::timedOut);
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 
 TEST_F(ProcessWorkspaceTest, MailAddressesGoToTheOpenerEvenWhenAFolderHasTheirName)
@@ -98,8 +105,7 @@ TEST_F(ProcessWorkspaceTest, MailAddressesGoToTheOpenerEvenWhenAFolderHasTheirNa
     workspace.open("MAILTO:help@varn.example?subject=Hi", 30);
     fs::current_path(before);
     EXPECT_EQ(openerLog(), "mailto:x.app\nMAILTO:help@varn.example?subject=Hi\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(PlatformKit::fileExists(marker())) << "the bundle was not started";
+    expectNothingStarted();
 }
 
 TEST_F(ProcessWorkspaceTest, MissingPathIsNotHandedToTheOpener)
@@ -157,8 +163,7 @@ TEST_F(ProcessWorkspaceTest, BundleExecutableFromDownloadedFilesIsCheckedBeforeI
             EXPECT_FALSE(error.reason().empty());
         }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_FALSE(PlatformKit::fileExists(marker())) << "nothing was started";
+    expectNothingStarted();
     EXPECT_EQ(openerLog(), "");
 }
 

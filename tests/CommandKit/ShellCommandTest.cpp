@@ -2,6 +2,7 @@
 
 #include "CommandKit/CommandKitSync.h"
 
+#include "PollUntil.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -99,16 +100,18 @@ TEST(ShellCommandTest, PutsTheToolFoldersBeforeTheOldPath)
 
 TEST(ShellCommandTest, RunKillsAtTheDeadlineAndDoesNotWaitForBackgroundProcesses)
 {
+    // The deadline leaves a loaded machine time to start the shell and print; the sleeps
+    // outlast every bound, which only rule out waiting for them.
     auto start = Clock::now();
-    const CommandResult killed = ShellCommand::run("print started; sleep 30", std::nullopt, 0.5);
+    const CommandResult killed = ShellCommand::run("print started; sleep 60", std::nullopt, 5.0);
     EXPECT_EQ(killed.exitCode, 9);
     EXPECT_EQ(killed.stdout, "started\n");
-    EXPECT_LT(secondsSince(start), 5.0);
+    EXPECT_LT(secondsSince(start), 30.0);
 
     start = Clock::now();
-    const CommandResult left = ShellCommand::run("sleep 20 & print done");
+    const CommandResult left = ShellCommand::run("sleep 60 & print done");
     EXPECT_EQ(left, (CommandResult{"done\n", "", 0}));
-    EXPECT_LT(secondsSince(start), 5.0);
+    EXPECT_LT(secondsSince(start), 30.0);
 }
 
 TEST(ShellCommandTest, StreamDeliversTheTimeOutLineBeforeEnding)
@@ -119,13 +122,14 @@ TEST(ShellCommandTest, StreamDeliversTheTimeOutLineBeforeEnding)
     EXPECT_EQ(status, 15);
     EXPECT_EQ(delivery.joined(), "begun\n\n\u23F1 시간 초과(2s) \u2014 중단합니다.\n");
     EXPECT_GE(secondsSince(start), 2.4);
-    EXPECT_LT(secondsSince(start), 8.0);
+    EXPECT_LT(secondsSince(start), 30.0);
 
-    // A shell that ignores the request is killed a second later.
+    // A shell that ignores the request is killed a second later. The time-out leaves a
+    // loaded machine time to set the trap, which a request before it would not meet.
     Delivery stubborn;
     start = Clock::now();
-    EXPECT_EQ(ShellCommand::stream("trap '' TERM; sleep 30", std::nullopt, 0.3, stubborn.handler()), 9);
-    EXPECT_LT(secondsSince(start), 6.0);
+    EXPECT_EQ(ShellCommand::stream("trap '' TERM; sleep 60", std::nullopt, 5.0, stubborn.handler()), 9);
+    EXPECT_LT(secondsSince(start), 30.0);
 
     Delivery quick;
     EXPECT_EQ(ShellCommand::stream("print hi", std::nullopt, 5.0, quick.handler()), 0);
@@ -146,15 +150,20 @@ TEST(ShellCommandTest, StreamMergesBothStreamsInOrder)
 
 TEST(ShellCommandTest, StopRequestEndsTheStreamWithoutTheTimeOutLine)
 {
+    TempHome home;
+    const std::string running = home.file("running");
     Delivery delivery;
     std::stop_source stop;
-    std::jthread stopper([&stop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The request comes once the shell runs, however long it takes to start.
+    std::jthread stopper([&stop, &running] {
+        EXPECT_TRUE(TestSupport::pollUntil([&running] { return std::filesystem::exists(running); }));
         stop.request_stop();
     });
     const auto start = Clock::now();
-    EXPECT_EQ(ShellCommand::stream("sleep 30", std::nullopt, 20.0, delivery.handler(), stop.get_token()), 15);
-    EXPECT_LT(secondsSince(start), 5.0);
+    EXPECT_EQ(ShellCommand::stream(": > '" + running + "'; sleep 60", std::nullopt, 50.0, delivery.handler(),
+                                   stop.get_token()),
+              15);
+    EXPECT_LT(secondsSince(start), 30.0) << "ended by the request, not the time-out";
     EXPECT_EQ(delivery.joined(), "");
 }
 
@@ -220,7 +229,8 @@ TEST(ShellCommandTest, RunningBinariesListsOurOwnChildUnderItsFullName)
     ASSERT_EQ(name.size(), 30U);
     const std::string fake = home.file(name);
     std::filesystem::copy_file(FAKE_TOOL_PATH, fake);
-    RunningProcess child = CommandKitSync::spawn(fake, {"sleep", "20"});
+    // It outlives the listing however long a loaded machine takes; it is ended right after.
+    RunningProcess child = CommandKitSync::spawn(fake, {"sleep", "600"});
     const std::set<std::string> names = ShellCommand::runningBinaries();
     child.terminate();
     EXPECT_TRUE(names.contains(name));

@@ -5,6 +5,7 @@
 
 #include "Dorvale/AppIconResolver.h"
 
+#include "PollUntil.h"
 #include "QmlHarness.h"
 #include "SoftwareStoreFixture.h"
 
@@ -177,7 +178,7 @@ TEST_F(AppModelHeroTest, ADetailLoadReplacesThePictureWithA256PixelOne)
     std::optional<AppModel::ProductDetailOutcome> outcome;
     const int revision = model.heroRevision();
     model.loadProductDetail(1, [&](AppModel::ProductDetailOutcome loaded) { outcome = std::move(loaded); });
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return outcome.has_value(); }, 20000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return outcome.has_value(); }, 60000));
     const auto* detail = std::get_if<DorvaleCore::SoftwareProductDetail>(&*outcome);
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->row.name, "P1");
@@ -189,7 +190,7 @@ TEST_F(AppModelHeroTest, ADetailLoadReplacesThePictureWithA256PixelOne)
     QSignalSpy loaded(&model, &AppModel::productDetailLoaded);
     const int first = model.loadProductDetail(qint64(2));
     const int second = model.loadProductDetail(qint64(99));
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return loaded.count() == 2; }, 20000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return loaded.count() == 2; }, 60000));
     for (const QList<QVariant>& arguments : loaded) {
         const int request = arguments.at(0).toInt();
         SCOPED_TRACE(request);
@@ -223,6 +224,9 @@ TEST_F(AppModelHeroTest, AtMostSixFetchesRunAtOnce)
                             int seen = peak.load();
                             while (now > seen && !peak.compare_exchange_weak(seen, now)) {
                             }
+                            // The first fetch is answered once a second is asked, so fetches
+                            // overlap at any speed (one at a time would let it wait in vain).
+                            EXPECT_TRUE(TestSupport::pollUntil([&] { return peak.load() >= 2; }));
                             std::this_thread::sleep_for(std::chrono::milliseconds(150));
                             --running;
                             return TestSupport::ScriptedReply{.body = picture, .contentType = "image/png"};

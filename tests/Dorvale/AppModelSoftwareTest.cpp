@@ -503,7 +503,7 @@ TEST_F(AppModelSoftwareTest, InquiryLinesAndTheirRecord)
     const auto submit = [&](const QString& text) {
         model.submitSupportInquiry(AppModel::productRow(product(42, "Ledger Pro")), text, false, false,
                                    [&](std::optional<QString> error) { answers.push_back(error); });
-        ASSERT_TRUE(QmlHarness::waitFor([&] { return !answers.empty(); }, 20000));
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return !answers.empty(); }, 60000));
     };
 
     submit("It crashes on start");
@@ -527,7 +527,7 @@ TEST_F(AppModelSoftwareTest, InquiryLinesAndTheirRecord)
     // QML's form hears the same through the signal; the gate is not involved.
     QSignalSpy finished(&model, &AppModel::supportInquiryFinished);
     const int request = model.submitSupportInquiry(product(42, "Ledger Pro"), "Second", false, false);
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return finished.count() > 0; }, 20000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return finished.count() > 0; }, 60000));
     EXPECT_EQ(finished.first().at(0).toInt(), request);
     EXPECT_TRUE(finished.first().at(1).isNull());
     EXPECT_FALSE(model.isBusy());

@@ -62,7 +62,7 @@ protected:
     {
         QSignalSpy refreshed(&model, &AppModel::refreshed);
         model.refresh();
-        return QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 20000);
+        return QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 60000);
     }
 
     static bool mirrorPublished()
@@ -134,7 +134,7 @@ TEST_F(AppModelStoreTest, SignedInRefreshAsksForProductsWhileTheGuiThreadIsBusy)
     }
     EXPECT_EQ(m_server.requests("/api/library").size(), 1u) << "the products wait for the GUI thread";
 
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 20000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 60000));
     ASSERT_TRUE(model.account().has_value());
     EXPECT_EQ(model.account()->session, DorvaleCore::VarnAccountSessionState::signedIn);
     ASSERT_EQ(model.softwareProducts().size(), 1u);
@@ -152,7 +152,7 @@ TEST_F(AppModelStoreTest, AFailedReloadKeepsTheListBesideTheError)
     m_server.reply("GET", "/api/library", TestSupport::ScriptedReply{.status = 500, .body = "{}"});
     QSignalSpy loaded(&model, &AppModel::softwareProductsLoaded);
     model.refreshSoftwareLibrary();
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return loaded.count() > 0; }, 20000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return loaded.count() > 0; }, 60000));
     EXPECT_EQ(model.softwareProducts().size(), 1u);
     ASSERT_TRUE(model.softwareError().has_value());
     EXPECT_TRUE(model.lastActionLog().startsWith("✗ store ")) << model.lastActionLog().toStdString();
@@ -178,7 +178,7 @@ TEST_F(AppModelStoreTest, ASlowLoadCannotUndoALaterSignedOutRefresh)
     ASSERT_TRUE(refreshAndWait(model));
     EXPECT_TRUE(model.softwareProducts().empty());
 
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return loaded.count() > 0; }, 20000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return loaded.count() > 0; }, 60000));
     EXPECT_FALSE(loaded.first().first().toBool()) << "the older load was applied";
     EXPECT_TRUE(model.softwareProducts().empty());
 }

@@ -57,18 +57,18 @@ TEST_F(AppModelWorkersTest, QuickJobsRunBesideALongOneWithOneThreadEach)
     std::promise<void> release = holdGate(model);
     ASSERT_TRUE(model.isBusy());
     model.openSignInWeb();
-    EXPECT_TRUE(QmlHarness::waitFor([&] { return m_workspace.openedSoFar().size() == 1; }, 10000))
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return m_workspace.openedSoFar().size() == 1; }, 60000))
         << "the sign-in page waited for the gated operation";
 
     QSignalSpy refreshed(&model, &AppModel::refreshed);
     QSignalSpy baseURL(&model, &AppModel::savedBaseURLLoaded);
     model.refresh();
     model.lookUpSavedBaseURL();
-    EXPECT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 0 && baseURL.count() > 0; }, 10000));
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 0 && baseURL.count() > 0; }, 60000));
     EXPECT_TRUE(model.isBusy()) << "the long job still holds the gate";
 
     release.set_value();
-    EXPECT_TRUE(QmlHarness::waitFor([&] { return !model.isBusy(); }, 10000));
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return !model.isBusy(); }, 60000));
     settle(model);
 }
 
@@ -101,7 +101,7 @@ TEST_F(AppModelWorkersTest, AHungToolIsStoppedAtItsLimitAndAtShutdown)
         hangTools(600, false);
         AppModel model(setup());
         model.installValidationDependencies();
-        ASSERT_TRUE(QmlHarness::waitFor([&] { return std::filesystem::exists(started()); }, 20000));
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return std::filesystem::exists(started()); }, 60000));
         const auto start = Clock::now();
         EXPECT_TRUE(model.shutDown(std::chrono::milliseconds(1500))) << "the tool was not stopped";
         EXPECT_LT(secondsSince(start), 1.5);
@@ -114,7 +114,7 @@ TEST_F(AppModelWorkersTest, AHungToolIsStoppedAtItsLimitAndAtShutdown)
         limited.toolCheckSeconds = 3;
         AppModel model(limited);
         model.runPreShipValidation();
-        ASSERT_TRUE(QmlHarness::waitFor([&] { return std::filesystem::exists(started()); }, 20000));
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return std::filesystem::exists(started()); }, 60000));
         const auto start = Clock::now();
         // Whether the tool still runs or was abandoned, shutting down keeps to its bound.
         (void)model.shutDown(std::chrono::milliseconds(1500));
@@ -135,7 +135,7 @@ TEST_F(AppModelWorkersTest, WorkThatThrowsStillEndsItsFollowUp)
     bool failed = false;
     model.runInBackground([]() -> int { throw std::runtime_error("background exploded"); },
                           [&](int) { applied = true; }, [&] { failed = true; });
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return failed; }, 10000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return failed; }, 60000));
     EXPECT_FALSE(applied);
     EXPECT_EQ(model.lastActionLog(), "✗ background exploded");
 
@@ -144,7 +144,7 @@ TEST_F(AppModelWorkersTest, WorkThatThrowsStillEndsItsFollowUp)
         SCOPED_TRACE(round);
         model.runPreShipValidation();
         ASSERT_TRUE(model.isPreShipBusy());
-        ASSERT_TRUE(QmlHarness::waitFor([&] { return !model.isPreShipBusy(); }, 10000)) << "validation stayed busy";
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return !model.isPreShipBusy(); }, 60000)) << "validation stayed busy";
         EXPECT_EQ(model.lastActionLog(), "✗ runner exploded");
     }
 
@@ -165,7 +165,7 @@ TEST_F(AppModelWorkersTest, DetailLinksReachTheWorkspaceAsAddresses)
     EXPECT_TRUE(model.openDetailLink(QStringLiteral("mailto:help@varn.example")));
     EXPECT_TRUE(model.openDetailLink(QStringLiteral("https://varn.example/docs")));
     EXPECT_FALSE(model.openDetailLink(QStringLiteral("file:///etc/passwd")));
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_workspace.openedSoFar().size() >= 2; }, 10000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_workspace.openedSoFar().size() >= 2; }, 60000));
     settle(model);
     // Each is opened on a worker of its own: in any order.
     std::vector<std::string> opened = m_workspace.openedSoFar();

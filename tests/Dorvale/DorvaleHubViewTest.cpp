@@ -86,14 +86,14 @@ TEST_F(DorvaleHubViewTest, TheFirstWindowIsShownOverTheLoadStartedBeforeIt)
     QQuickWindow* first = app.openFirstWindow();
     ASSERT_NE(first, nullptr);
     QmlHarness::show(*first);
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 20000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 60000));
     settled();
     EXPECT_EQ(refreshed.count(), 1) << "the first showing loaded the state again";
 
     QQuickWindow* second = app.openHubWindow();
     ASSERT_NE(second, nullptr);
     QmlHarness::show(*second);
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 1; }, 20000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 1; }, 60000));
     settled();
     EXPECT_EQ(refreshed.count(), 2);
 }

@@ -131,7 +131,7 @@ TEST_P(FocusAndStateCheckTest, EveryTabStopShowsTheFocusAndEveryDisabledControlS
     QQuickItem* card = item(*window, "card-2");
     ASSERT_NE(card, nullptr);
     clickOn(*window, card, QPointF(card->width() / 2, 30));
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*detailHost(*window), "detailAction-install"); }, 20000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*detailHost(*window), "detailAction-install"); }, 60000));
     settleHub(model);
     QQuickWindow* sheet = detailHost(*window);
     // Its own window is named after the product, not like the hub.

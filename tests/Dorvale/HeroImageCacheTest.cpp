@@ -1,6 +1,8 @@
 #include "Dorvale/HeroFetchQueue.h"
 #include "Dorvale/HeroImageCache.h"
 
+#include "PollUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -80,11 +82,16 @@ TEST(HeroImageCacheTest, ReadersOnOtherThreadsSeeWholePictures)
 TEST(HeroFetchQueueTest, RunsAtMostItsLimitAtOnce)
 {
     std::atomic<int> ran = 0;
+    std::atomic<int> begun = 0;
     {
         HeroFetchQueue queue;
         EXPECT_EQ(queue.limit(), 6);
         for (int i = 0; i < 30; ++i) {
             queue.start([&](std::stop_token) {
+                // The first fetch waits for a second to begin, so fetches overlap at any
+                // speed (a queue that runs one at a time lets it wait in vain).
+                ++begun;
+                EXPECT_TRUE(TestSupport::pollUntil([&] { return begun.load() >= 2; }));
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 ++ran;
             });

@@ -87,7 +87,7 @@ QQuickWindow* HubFixture::openWindow(Dorvale::DorvaleApp& app)
         return nullptr;
     }
     QmlHarness::show(*window);
-    EXPECT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 20000));
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 60000));
     settle(app.model());
     return window;
 }

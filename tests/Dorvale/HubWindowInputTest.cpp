@@ -164,7 +164,7 @@ TEST_F(HubWindowInputTest, TheDetailSheetFollowsAnInstallMadeFromIt)
         QQuickItem* cardItem = item(*window, card);
         ASSERT_NE(cardItem, nullptr);
         clickOn(*window, cardItem, QPointF(cardItem->width() / 2, 30));
-        ASSERT_TRUE(QmlHarness::waitFor([&] { return shows(*window, "detailStatusChip"); }, 20000));
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return shows(*window, "detailStatusChip"); }, 60000));
         settleHub(model);
         EXPECT_EQ(QmlHarness::text(*window, "detailStatusChip"), model.text("status.not_installed"));
         ASSERT_TRUE(shows(*window, "detailAction-install"));
@@ -206,7 +206,7 @@ TEST_F(HubWindowInputTest, TheDescriptionShowsWhatWouldReorderOrHideIt)
         QQuickItem* card = item(*window, "card-1");
         ASSERT_NE(card, nullptr);
         clickOn(*window, card, QPointF(card->width() / 2, 30));
-        ASSERT_TRUE(QmlHarness::waitFor([&] { return shows(*window, "detailStatusChip"); }, 20000));
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return shows(*window, "detailStatusChip"); }, 60000));
         window->resize(720, 480);  // the smallest window the sheet must fit
         settleHub(app.model());
         ASSERT_TRUE(shows(*window, "detailDescription"));
@@ -379,7 +379,7 @@ TEST_F(HubWindowInputTest, TabReachesEveryControlAndReturnOrSpacePressesIt)
     QSignalSpy refreshed(&model, &AppModel::refreshed);
     item(*window, "refreshButton")->forceActiveFocus(Qt::TabFocusReason);
     press(*window, Qt::Key_Return);
-    EXPECT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 20000));
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 60000));
     settleHub(model);
 }
 
@@ -431,7 +431,7 @@ TEST_F(HubWindowInputTest, EscapeClosesOnlyTheTopSheet)
     ASSERT_NE(window, nullptr);
     QQuickItem* card = item(*window, "card-1");
     clickOn(*window, card, QPointF(card->width() / 2, 30));
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return shows(*window, "detailStatusChip"); }, 20000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return shows(*window, "detailStatusChip"); }, 60000));
     settleHub(model);
 
     // The inquiry form over the sheet, then a gallery picture in the lightbox.

@@ -169,7 +169,7 @@ TEST_P(LayoutCheckTest, EveryViewKeepsItsControlsInReachApartAndNamed)
     // The detail sheet, each of its tabs, and the inquiry form over it.
     card = item(*window, "card-2");
     clickOn(*window, card, QPointF(card->width() / 2, 30));
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*detailHost(*window), "detailStatusChip"); }, 20000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*detailHost(*window), "detailStatusChip"); }, 60000));
     settleHub(model);
     QQuickWindow* sheet = detailHost(*window);
     EXPECT_EQ(sheet != window, window->property("detailInOwnWindow").toBool());

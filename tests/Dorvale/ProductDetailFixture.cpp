@@ -168,7 +168,7 @@ void ProductDetailFixture::waitForImages()
         return false;
     };
     QmlHarness::settle();
-    EXPECT_TRUE(QmlHarness::waitFor([&] { return !loading(); }, 20000));
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return !loading(); }, 60000));
     QmlHarness::settle();
 }
 

@@ -35,7 +35,7 @@ TEST_F(ProductDetailGalleryTest, StripGridAndLightboxFallBackForPicturesThatDoNo
     // publish its view again (the hero arriving), which starts the loads anew, so each
     // tile is waited for, not only the loads running at one moment.
     const auto waitForTile = [this](const QString& image, const QString& placeholder) {
-        (void)QmlHarness::waitFor([&] { return visible(image) || visible(placeholder); }, 20000);
+        (void)QmlHarness::waitFor([&] { return visible(image) || visible(placeholder); }, 60000);
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.index);

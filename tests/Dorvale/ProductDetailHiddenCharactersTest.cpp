@@ -118,7 +118,7 @@ TEST_F(ProductDetailHiddenCharactersTest, EveryTabShowsWhatWouldReorderHideOrRin
         ASSERT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*window, "row-details"); }));
         expectShownVisibly(*window, "rowIdLine", "#1 · native " + spoof + " · linux " + spoof, false);
         clickOn(*window, item(*window, "row-details"));
-        ASSERT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*window, "detailStatusChip"); }, 20000));
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return HubFixture::shows(*window, "detailStatusChip"); }, 60000));
         window->resize(720, 480);  // the smallest window the sheet must fit
         settleHub(app.model());
 

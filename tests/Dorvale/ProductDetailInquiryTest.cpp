@@ -33,7 +33,7 @@ protected:
     void send()
     {
         click("inquirySend");
-        EXPECT_TRUE(QmlHarness::waitFor([this] { return !sheet()->property("inquiryBusy").toBool(); }, 20000));
+        EXPECT_TRUE(QmlHarness::waitFor([this] { return !sheet()->property("inquiryBusy").toBool(); }, 60000));
         QmlHarness::settle();
     }
     [[nodiscard]] std::vector<std::string> feedbackFiles() const

@@ -78,7 +78,7 @@ TEST_F(ProductDetailSheetTest, StartsLoadingWithAllTabsAndTheCachedHero)
     m_server.reply("GET", "/api/products/8/detail",
                    TestSupport::ScriptedReply{.body = "{}", .delay = std::chrono::milliseconds(1500)});
     m_model.ensureHero(8);
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_model.heroImages().contains(8); }, 20000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_model.heroImages().contains(8); }, 60000));
 
     ASSERT_NE(openSheet(8, false), nullptr);
     EXPECT_EQ(view().value("state").toString(), "loading");
@@ -270,7 +270,7 @@ TEST_F(ProductDetailSheetTest, InstallTabRendersInlineMarkdownAndCopiesTheRawPro
         QMetaObject::invokeMethod(guideItem, "linkActivated", Q_ARG(QString, QString::fromLatin1(link)));
     }
     // Each link is opened on a worker of its own, so they may reach the workspace in any order.
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_workspace.openedSoFar().size() >= 3; }, 10000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_workspace.openedSoFar().size() >= 3; }, 60000));
     m_model.waitForWorkers();
     std::vector<std::string> opened = m_workspace.openedSoFar();
     std::sort(opened.begin(), opened.end());

@@ -210,7 +210,7 @@ TEST_F(SettingsWindowTest, DeveloperSectionOnlyWithTheSwitchAndApplyNeedsAFolder
     const std::string root = writeFleet();
     window->setProperty("rootDraft", QString::fromStdString(" " + root + " "));
     click(*window, "applyRootButton");
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return model.lastActionLog().startsWith(QStringLiteral("✓ monorepo root")); }, 15000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return model.lastActionLog().startsWith(QStringLiteral("✓ monorepo root")); }, 60000));
     EXPECT_EQ(model.lastActionLog(), QString::fromStdString("✓ monorepo root →  " + root + " "));
     EXPECT_EQ(model.monorepoRootPath(), QString::fromStdString(root));
     EXPECT_EQ(property(*window, "monorepoRootValue", "text").toString(), QString::fromStdString(root));
@@ -256,7 +256,7 @@ TEST_F(SettingsWindowTest, AutoUpdateSectionWritesEveryListedApplication)
 
     // A fleet with Pendrel installed and Quill not.
     model.applyMonorepoRoot(QString::fromStdString(writeFleet()));
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return model.lastActionLog().startsWith(QStringLiteral("✓ monorepo root")); }, 15000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return model.lastActionLog().startsWith(QStringLiteral("✓ monorepo root")); }, 60000));
     ASSERT_TRUE(model.library().has_value());
     QMetaObject::invokeMethod(policy, "reload");
     ASSERT_TRUE(QmlHarness::waitFor([&] { return policy->property("rows").toList().size() == 1; }));

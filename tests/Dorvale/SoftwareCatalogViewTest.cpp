@@ -435,7 +435,7 @@ TEST_F(SoftwareCatalogViewTest, ThePaneLoadsTheListOnlyWhenItHasNone)
         click(item(*window, "sidebar-apps"));
         ASSERT_TRUE(QmlHarness::waitFor([&] { return shows(*window, "softwarePane"); }));
         if (empty) {
-            ASSERT_TRUE(QmlHarness::waitFor([&] { return listLoads.count() > before; }, 20000));
+            ASSERT_TRUE(QmlHarness::waitFor([&] { return listLoads.count() > before; }, 60000));
         }
         // The pane's load is deferred to the next turn of the event loop: let it run.
         settle(app.model());

@@ -127,7 +127,7 @@ bool SoftwareStoreFixture::refreshAndWait(Dorvale::AppModel& model)
 {
     QSignalSpy refreshed(&model, &Dorvale::AppModel::refreshed);
     model.refresh();
-    return QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 20000);
+    return QmlHarness::waitFor([&] { return refreshed.count() > 0; }, 60000);
 }
 
 bool SoftwareStoreFixture::settle(Dorvale::AppModel& model)

@@ -207,7 +207,7 @@ TEST(FennexUpdaterTest, AutomaticChecksRunAtStartOnlyWhenSwitchedOn)
             reported.notify_all();
         });
         std::unique_lock lock(mutex);
-        reported.wait_for(lock, std::chrono::seconds(10), [&] { return !outcomes.empty(); });
+        reported.wait_for(lock, std::chrono::seconds(60), [&] { return !outcomes.empty(); });
     }  // stops at once, mid-interval
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<FennexUpdater::UpdateAvailable>(outcomes[0]));

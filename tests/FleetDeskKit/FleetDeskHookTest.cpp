@@ -2,6 +2,7 @@
 #include "FleetDeskKit/FleetDeskStore.h"
 
 #include "FleetDeskTestHome.h"
+#include "PollUntil.h"
 #include "PrivateSessionBus.h"
 
 #include "CommandKit/CommandKitSync.h"
@@ -43,7 +44,8 @@ public:
 
     std::string run(const std::string& executable, const std::vector<std::string>& commands)
     {
-        const CommandKit::CommandResult result = CommandKit::CommandKitSync::run(executable, commands, 30);
+        // A generous limit: a loaded machine may take long to start the instrumented program.
+        const CommandKit::CommandResult result = CommandKit::CommandKitSync::run(executable, commands, 120);
         EXPECT_EQ(result.exitCode, 0) << result.stderr;
         return result.stdout;
     }
@@ -176,9 +178,7 @@ TEST(FleetDeskHookTest, AChangeNoticeReappliesThePolicyOnceDespiteTwoApplies)
 
     std::string output;
     std::thread running([&] { output = fixture.run(program, {"apply-regular", "apply-regular", "wait-notice"}); });
-    for (int step = 0; step < 500 && !PlatformKit::fileExists(home.file("ready")); ++step) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    EXPECT_TRUE(TestSupport::pollUntil([&home] { return PlatformKit::fileExists(home.file("ready")); }));
     FleetDeskStore::save(FleetDeskStore::Flag{true, std::nullopt});  // the primary location: announced
     running.join();
     EXPECT_EQ(output, "policy=0\npolicy=0\npolicy=1 notices=1\n");

@@ -1,6 +1,7 @@
 #include "FleetDeskKit/FleetDeskLive.h"
 #include "FleetDeskKit/FleetDeskLiveProbe.h"
 
+#include "ChildrenOfThisProcess.h"
 #include "TempHome.h"
 
 #include "PlatformKit/FileSystem.h"
@@ -28,16 +29,6 @@ public:
     std::map<std::string, ActivationPolicy> policies;
     int asked = 0;
 };
-
-/// The children of this process that still exist, zombies included.
-std::string childrenOfThisProcess()
-{
-    std::string children;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        children += PlatformKit::readFile(task.path().string() + "/children").value_or("");
-    }
-    return children;
-}
 
 }  // namespace
 
@@ -115,7 +106,7 @@ TEST(FleetDeskLiveTest, AHungToolIsStoppedAtTheDeadlineAndReaped)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 1.4);
     EXPECT_LT(seconds, 5.0);
-    EXPECT_EQ(childrenOfThisProcess(), "");
+    EXPECT_EQ(TestSupport::childrenOfThisProcess(), "");
 }
 
 TEST(FleetDeskLiveTest, TallyCountsTargetsAppliedAndPending)

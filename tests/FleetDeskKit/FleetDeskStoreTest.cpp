@@ -3,6 +3,7 @@
 #include "FleetDeskKit/FleetDeskMode.h"
 
 #include "FleetDeskTestHome.h"
+#include "PollUntil.h"
 #include "PrivateSessionBus.h"
 #include "VisibleLines.h"
 
@@ -35,9 +36,11 @@ int countLines(const std::string& text, const std::string& prefix)
 class NoticeCounter final {
 public:
     NoticeCounter() : m_subscription(std::string(FleetDeskStore::didChangeNotification), [this] { ++m_count; }) {}
-    /// The count once no further notice has arrived for a short while.
-    int settled()
+    /// The count once `expected` notices have arrived (however slowly) and no further one
+    /// for a short while after.
+    int settled(int expected)
     {
+        (void)TestSupport::pollUntil([this, expected] { return m_count.load() >= expected; });
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return m_count.load();
     }
@@ -162,7 +165,7 @@ TEST(FleetDeskStoreTest, OnlyWritesToThePrimaryLocationAreAnnounced)
         (void)testing::internal::GetCapturedStderr();
         EXPECT_EQ(PlatformKit::readFile(home.policyFile()),
                   R"({"hideFleetDockIcons":false,"dockBundleIds":["net.kelvane.corvane","net.kelvane.murlo"]})");
-        EXPECT_EQ(notices.settled(), 1);
+        EXPECT_EQ(notices.settled(1), 1);
     }
     {
         NoticeCounter notices;
@@ -170,7 +173,7 @@ TEST(FleetDeskStoreTest, OnlyWritesToThePrimaryLocationAreAnnounced)
         FleetDeskStore::hideAllFleet(home.file("elsewhere/fleet-desk.json"));
         EXPECT_EQ(PlatformKit::readFile(home.file("elsewhere/fleet-desk.json")),
                   R"({"hideFleetDockIcons":true,"dockBundleIds":[]})");
-        EXPECT_EQ(notices.settled(), 0);
+        EXPECT_EQ(notices.settled(0), 0);
     }
 }
 
@@ -189,5 +192,5 @@ TEST(FleetDeskStoreTest, AFailedSaveKeepsWhatIsThereAndPostsNothing)
     // A parent that is a file: the folder cannot be made.
     writeTestFile(home.file("blocked"), "file");
     EXPECT_THROW(FleetDeskStore::hideAllFleet(home.file("blocked/fleet-desk.json")), PlatformKit::FileError);
-    EXPECT_EQ(notices.settled(), 0);
+    EXPECT_EQ(notices.settled(0), 0);
 }

@@ -4,6 +4,7 @@
 
 #include "FaultInjection.h"
 #include "LoopbackServer.h"
+#include "PollUntil.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,30 @@ protected:
         return 0;
     }
 };
+
+/// Connections this process holds open to the loopback port: established, or closed by the
+/// server only. A client closes its end once it has read the whole answer (the server ends
+/// each connection after one answer), so the count drops as each answer is taken in.
+int unreadConnectionsTo(int port)
+{
+    int count = 0;
+    for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+        std::ifstream lines(table);
+        std::string line;
+        std::getline(lines, line);  // the column names
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            const int remotePort = std::stoi(remote.substr(remote.rfind(':') + 1), nullptr, 16);
+            const bool established = state == "01";
+            const bool closedByThePeer = state == "08";
+            if (remotePort == port && (established || closedByThePeer))
+                ++count;
+        }
+    }
+    return count;
+}
 
 std::string fileContents(const std::string& path)
 {
@@ -134,7 +159,9 @@ TEST_F(URLSessionTest, JudgesEveryRedirectLikeARequest)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.location);
         server.reply("GET", "/hop", ScriptedReply{.status = 302, .headers = {{"Location", c.location}}});
-        EXPECT_EQ(failureCode(URLRequest{.url = server.baseURL() + "/hop", .timeout = 5}), c.code);
+        // The idle limit outlasts the test server's own 5 s read limit, so the server ends
+        // the TLS attempt it cannot answer, however slowly the machine runs.
+        EXPECT_EQ(failureCode(URLRequest{.url = server.baseURL() + "/hop", .timeout = 60}), c.code);
     }
 }
 
@@ -464,11 +491,13 @@ TEST_F(URLSessionTest, StoppingABatchCancelsWhatIsUnfinished)
     server.reply("GET", "/quick", ScriptedReply{.body = "done"});
     server.reply("GET", "/slow", ScriptedReply{.delay = TestSupport::neverAnswers});
     std::stop_source stopper;
+    // The stop comes once all three are asked and the quick answer is read: only the two
+    // slow connections are still open, however long the machine took to get there.
     std::jthread canceller([&] {
-        while (server.requests("/slow").size() < 2 || server.requests("/quick").empty()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the quick answer is in by now
+        EXPECT_TRUE(TestSupport::pollUntil([&] {
+            return server.requests("/slow").size() == 2 && server.requests("/quick").size() == 1
+                && unreadConnectionsTo(server.port()) == 2;
+        }));
         stopper.request_stop();
     });
     // The slow ones never answer: cancelled, not timed out, shows the stop ended them.

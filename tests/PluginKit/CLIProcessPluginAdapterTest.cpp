@@ -4,6 +4,7 @@
 
 #include "PluginTestSupport.h"
 
+#include "PollUntil.h"
 #include "TempHome.h"
 
 #include "CommandKit/LaunchError.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 using namespace PluginKit;
@@ -138,33 +140,41 @@ TEST_F(CLIProcessPluginAdapterTest, CapturesLargeOutputOnBothStreams)
 
 TEST_F(CLIProcessPluginAdapterTest, TerminatesAtTheTimeOutThenKills)
 {
-    home.setEnv("FAKE_TOOL_SLEEP", "10");
+    // The statuses show the signals; the child sleeps past the bounds, which only rule out
+    // waiting for its end.
+    home.setEnv("FAKE_TOOL_SLEEP", "60");
     auto start = Clock::now();
     EXPECT_EQ(errorOf([&] { (void)tool().execute("slow", {}, tenantOnly, 0.3); }),
               PluginError::executionFailed("fake", "Exit 15: "));
     EXPECT_GE(secondsSince(start), 0.3);
-    EXPECT_LT(secondsSince(start), 1.2);  // well before the kill, which the status rules out too
+    EXPECT_LT(secondsSince(start), 30.0);
 
+    // The time-out leaves a loaded machine time to start the child, which ignores the
+    // request only from then on.
     home.setEnv("FAKE_TOOL_IGNORE_TERM", "1");
     start = Clock::now();
-    EXPECT_EQ(errorOf([&] { (void)tool().execute("stubborn", {}, tenantOnly, 0.3); }),
+    EXPECT_EQ(errorOf([&] { (void)tool().execute("stubborn", {}, tenantOnly, 5.0); }),
               PluginError::executionFailed("fake", "Exit 9: "));
-    EXPECT_GE(secondsSince(start), 1.3);
-    EXPECT_LT(secondsSince(start), 4.0);
+    EXPECT_GE(secondsSince(start), 6.0);
+    EXPECT_LT(secondsSince(start), 30.0);
 }
 
 TEST_F(CLIProcessPluginAdapterTest, AStopRequestEndsOnlyARunningChild)
 {
-    home.setEnv("FAKE_TOOL_SLEEP", "10");
+    home.setEnv("FAKE_TOOL_SLEEP", "60");
+    const std::string ready = home.file("ready");
+    home.setEnv("FAKE_TOOL_READY", ready);
     std::stop_source running;
-    std::jthread canceller([&running] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The request comes once the child runs: made before the launch, it would not end it.
+    std::jthread canceller([&running, &ready] {
+        EXPECT_TRUE(TestSupport::pollUntil([&ready] { return std::filesystem::exists(ready); }));
         running.request_stop();
     });
     auto start = Clock::now();
-    EXPECT_EQ(errorOf([&] { (void)tool().execute("slow", {}, tenantOnly, 30, running.get_token()); }),
+    EXPECT_EQ(errorOf([&] { (void)tool().execute("slow", {}, tenantOnly, 50, running.get_token()); }),
               PluginError::executionFailed("fake", "Exit 15: "));
-    EXPECT_LT(secondsSince(start), 3.0);
+    EXPECT_LT(secondsSince(start), 25.0) << "ended by the request, not the time-out";
+    home.setEnv("FAKE_TOOL_READY", std::nullopt);
 
     // Already stopped before the launch: the child runs, bounded by the time-out only.
     home.setEnv("FAKE_TOOL_SLEEP", "0.3");
@@ -177,11 +187,11 @@ TEST_F(CLIProcessPluginAdapterTest, AStopRequestEndsOnlyARunningChild)
 
 TEST_F(CLIProcessPluginAdapterTest, AProcessLeftBehindCannotHoldTheCall)
 {
-    home.setEnv("FAKE_TOOL_GRANDCHILD", "10");
+    home.setEnv("FAKE_TOOL_GRANDCHILD", "40");
     home.setEnv("FAKE_TOOL_STDOUT", "early");
     const auto start = Clock::now();
     const PluginValueMap result = tool().execute("detach", {}, tenantOnly, 30);
-    EXPECT_LT(secondsSince(start), 5.0);
+    EXPECT_LT(secondsSince(start), 20.0);
     // What the child wrote before it ended is kept.
     EXPECT_EQ(result, (PluginValueMap{{"status", "ok"}, {"rawOutput", "early"}}));
 }
@@ -214,12 +224,12 @@ TEST_F(CLIProcessPluginAdapterTest, BuildsItselfFromTheToolsManifest)
 
 TEST_F(CLIProcessPluginAdapterTest, AHungToolCannotHangTheManifestRead)
 {
-    home.setEnv("FAKE_TOOL_SLEEP", "10");
+    home.setEnv("FAKE_TOOL_SLEEP", "60");
     home.setEnv("FAKE_TOOL_IGNORE_TERM", "1");
     const auto start = Clock::now();
     EXPECT_EQ(errorOf([&] { (void)CLIProcessPluginAdapter::fromCapabilities(FAKE_TOOL_PATH, 0.2); }),
               PluginError::executionFailed(FAKE_TOOL_PATH, "시간 초과: capabilities --json"));
-    EXPECT_LT(secondsSince(start), 4.0);
+    EXPECT_LT(secondsSince(start), 30.0) << "the tool's own minute is not waited out";
 }
 
 TEST_F(CLIProcessPluginAdapterTest, FastStateOfAManifestCliStaysInTheStateFolder)

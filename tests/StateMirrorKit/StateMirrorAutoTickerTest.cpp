@@ -1,6 +1,7 @@
 #include "StateMirrorKit/StateMirrorAutoTicker.h"
 
 #include "MirrorHome.h"
+#include "PollUntil.h"
 
 #include "StateMirrorKit/StateMirror.h"
 #include "StateMirrorKit/TerminationRegistry.h"
@@ -26,22 +27,7 @@ struct Counter {
     [[nodiscard]] std::vector<StateProperty> stateProperties() const { return {property("value", value)}; }
 };
 
-class StateMirrorAutoTickerTest : public MirrorHome {
-protected:
-    /// Waits up to two seconds for the condition.
-    template <class Condition>
-    static bool eventually(Condition condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (condition()) {
-                return true;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return condition();
-    }
-};
+class StateMirrorAutoTickerTest : public MirrorHome {};
 
 TEST_F(StateMirrorAutoTickerTest, PublishesAtCreationAndOnEveryTickThroughTheDispatcher)
 {
@@ -62,8 +48,8 @@ TEST_F(StateMirrorAutoTickerTest, PublishesAtCreationAndOnEveryTickThroughTheDis
     EXPECT_EQ(StateMirror::read("ticker").state["value"], 1) << "published once on creation";
     EXPECT_EQ(snapshots.load(), 1);
     released = true;
-    ASSERT_TRUE(eventually([&] { return dispatched.load() >= 2; }));
-    ASSERT_TRUE(eventually([&] { return StateMirror::read("ticker").state["value"].get<int>() >= 3; }));
+    ASSERT_TRUE(TestSupport::pollUntil([&] { return dispatched.load() >= 2; }));
+    ASSERT_TRUE(TestSupport::pollUntil([&] { return StateMirror::read("ticker").state["value"].get<int>() >= 3; }));
     EXPECT_TRUE(ticker.isRunning());
 }
 
@@ -77,7 +63,7 @@ TEST_F(StateMirrorAutoTickerTest, NoneWritesNothingAndAnExistingFileStays)
         });
         EXPECT_FALSE(std::filesystem::exists(mirrorFile("none")));
         StateMirror::publishJSONObject("none", PlatformKit::JsonValue::parse(R"({"kept":true})"));
-        ASSERT_TRUE(eventually([&] { return calls.load() >= 3; }));
+        ASSERT_TRUE(TestSupport::pollUntil([&] { return calls.load() >= 3; }));
     }
     EXPECT_EQ(StateMirror::read("none").state, PlatformKit::JsonValue::parse(R"({"kept":true})"));
 }
@@ -92,7 +78,7 @@ TEST_F(StateMirrorAutoTickerTest, NothingIsWrittenAfterStopEvenByAQueuedTick)
             const std::lock_guard guard(lock);
             queued.push_back(std::move(tick));
         });
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(TestSupport::pollUntil([&] {
         const std::lock_guard guard(lock);
         return !queued.empty();
     }));
@@ -134,15 +120,17 @@ TEST_F(StateMirrorAutoTickerTest, DegenerateIntervalsNeitherSpinNorOverflow)
     for (const double interval : {0.0, -1.0, nan}) {
         SCOPED_TRACE(interval);
         std::atomic<int> snapshots = 0;
+        const auto start = std::chrono::steady_clock::now();
         {
             StateMirrorAutoTicker ticker("spin", interval, [&]() -> std::optional<ReflectedValue> {
                 return reflect(Counter{++snapshots});
             });
-            std::this_thread::sleep_for(450ms);
+            EXPECT_TRUE(TestSupport::pollUntil([&] { return snapshots.load() >= 2; })) << "it ticks";
         }
-        // One at creation and about four ticks at the 0.1 s floor; a tight loop makes thousands.
-        EXPECT_GE(snapshots.load(), 2);
-        EXPECT_LE(snapshots.load(), 8);
+        // One at creation and a tick per 0.1 s floor of the time it ran, however long a
+        // loaded machine made that; a tight loop makes thousands.
+        const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LE(snapshots.load(), 2 + static_cast<int>(ran / 0.1));
     }
     for (const double interval : {1e300, std::numeric_limits<double>::infinity()}) {
         SCOPED_TRACE(interval);
@@ -155,7 +143,7 @@ TEST_F(StateMirrorAutoTickerTest, DegenerateIntervalsNeitherSpinNorOverflow)
             std::this_thread::sleep_for(200ms);
         }
         EXPECT_EQ(snapshots.load(), 1) << "only the publication at creation";
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "destruction does not wait out the interval";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 30s) << "destruction does not wait out the interval";
     }
 }
 

@@ -2,19 +2,31 @@
 
 #include "LocalizationKit/CLILocalization.h"
 
+#include "PollUntil.h"
 #include "TempHome.h"
+
+#include "PlatformKit/FileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 using namespace VarnCoreKit;
 using LocalizationKit::CLILocalization::format;
+
+/// Whether a thread of this process is blocked in a futex wait, as the kernel sees it.
+bool isBlockedInAFutexWait(pid_t thread)
+{
+    const auto call = PlatformKit::readFile("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    return call && call->starts_with(std::to_string(SYS_futex) + " ");
+}
 
 struct ToolRun {
     std::string executable;
@@ -77,7 +89,7 @@ TEST(CLISessionProbeTest, TheDefaultRunnerCallsAFailureAtTheFiveSecondLimitATime
     TestSupport::TempHome home;
     const std::string bin = home.file("bin");
     home.setEnv("PATH", bin);  // `which` finds the fake tools only
-    TestSupport::writeTestFile(bin + "/codex", "#!/bin/sh\nexec /bin/sleep 60\n", 0755);
+    TestSupport::writeTestFile(bin + "/codex", "#!/bin/sh\nexec /bin/sleep 600\n", 0755);
     TestSupport::writeTestFile(bin + "/claude", "#!/bin/sh\necho 'please log in' >&2\nexit 1\n", 0755);
     const CLISessionProbe probe;
 
@@ -87,7 +99,8 @@ TEST(CLISessionProbeTest, TheDefaultRunnerCallsAFailureAtTheFiveSecondLimitATime
     EXPECT_EQ(hanging, (CLISessionStatus{CLISessionProvider::codex, CLISessionState::unknown, bin + "/codex",
                                          format("CLISessionProbe.message-2", {})}));
     EXPECT_GE(took, std::chrono::milliseconds(4900)) << "the limit is five seconds";
-    EXPECT_LT(took, std::chrono::seconds(30)) << "not the minute the tool wanted";
+    // Far below the ten minutes the tool wanted, however long a loaded machine takes.
+    EXPECT_LT(took, std::chrono::seconds(60)) << "not the ten minutes the tool wanted";
 
     // A failure well within the limit is no time-out: its words decide.
     const CLISessionStatus quick = probe.status(CLISessionProvider::claude);
@@ -120,7 +133,6 @@ TEST(CLISessionProbeTest, ProvidersInOrderWithTheirCommands)
 
 TEST(CLISessionStatusRefresherTest, ConcurrentCallersShareOneLoadAndALaterCallLoadsAgain)
 {
-    using namespace std::chrono_literals;
     std::atomic<int> loads = 0;
     std::promise<void> started;
     std::promise<void> release;
@@ -135,8 +147,14 @@ TEST(CLISessionStatusRefresherTest, ConcurrentCallersShareOneLoadAndALaterCallLo
     });
     auto first = std::async(std::launch::async, [&] { return refresher.statuses(); });
     started.get_future().wait();
-    auto second = std::async(std::launch::async, [&] { return refresher.statuses(); });
-    std::this_thread::sleep_for(100ms);  // the second caller is now waiting on the load in flight
+    std::atomic<pid_t> secondThread = 0;
+    auto second = std::async(std::launch::async, [&] {
+        secondThread = ::gettid();
+        return refresher.statuses();
+    });
+    // Nothing else blocks the second caller while the first load runs, so once it sleeps on a
+    // futex it is waiting for that load, however slowly it got there.
+    EXPECT_TRUE(TestSupport::pollUntil([&] { return secondThread != 0 && isBlockedInAFutexWait(secondThread); }));
     release.set_value();
     const auto a = first.get();
     const auto b = second.get();

@@ -96,7 +96,7 @@ protected:
     }
     static bool waitForBlock(QQuickWindow& window, const char* block)
     {
-        return QmlHarness::waitFor([&] { return source(window) && source(window)->property("block").toString() == block; }, 10000);
+        return QmlHarness::waitFor([&] { return source(window) && source(window)->property("block").toString() == block; }, 60000);
     }
     static bool shown(QQuickWindow& window, const QString& objectName)
     {
@@ -198,7 +198,7 @@ TEST_F(CredentialPickerViewTest, ClosingTheSectionDuringAHungLoadReturnsPromptly
     QQuickWindow* window = load(*harness, localization);
     ASSERT_NE(window, nullptr);
     QmlHarness::show(*window);
-    ASSERT_TRUE(QmlHarness::waitFor([&] { return std::filesystem::exists(m_home.file("helper-started")); }, 10000));
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return std::filesystem::exists(m_home.file("helper-started")); }, 60000));
     EXPECT_EQ(source(*window)->property("block").toString(), "loading");
 
     const auto started = std::chrono::steady_clock::now();

@@ -120,7 +120,7 @@ void QmlHarness::show(QQuickWindow& window)
     bool drawn = false;
     const auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
     window.requestUpdate();
-    EXPECT_TRUE(waitForCondition([&] { return window.isExposed() && drawn; }, 20000)) << "the window was never drawn";
+    EXPECT_TRUE(waitForCondition([&] { return window.isExposed() && drawn; }, 60000)) << "the window was never drawn";
     QObject::disconnect(connection);
 }
 
@@ -156,7 +156,7 @@ void QmlHarness::settle()
                 return *entry.drawn || entry.window.isNull() || !entry.window->isExposed();
             });
         },
-        20000);
+        60000);
     EXPECT_TRUE(drawn) << "a shown window drew no frame";
     for (const Pending& entry : pending) {
         QObject::disconnect(entry.connection);

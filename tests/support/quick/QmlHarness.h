@@ -51,7 +51,7 @@ public:
     /// Processes events until the condition holds or the time is up; answers the condition.
     /// The deadline is generous: a condition that holds ends the wait at once.
     template <typename Condition>
-    static bool waitFor(Condition condition, int milliseconds = 20000);
+    static bool waitFor(Condition condition, int milliseconds = 60000);
 
     /// The item (or any object) of that object name below the window's content.
     [[nodiscard]] static QObject* find(QQuickWindow& window, const QString& objectName);
