@@ -27,11 +27,12 @@ AccountDatabase::Group groupOf(const group& entry)
     return known;
 }
 
-// Every entry a database lists through `next` (getpwent_r or getgrent_r); nothing when
-// the listing fails part way, since a missed entry could make a shared group look private.
-template <class Entry, class Record>
+// Every entry a database lists through `next` (getpwent_r or getgrent_r) that `wanted`
+// keeps; nothing when the listing fails part way, since a missed entry could make a shared
+// group look private.
+template <class Entry, class Record, class Wanted>
 std::optional<std::vector<Record>> listed(int (*next)(Entry*, char*, std::size_t, Entry**),
-                                          Record (*record)(const Entry&))
+                                          Record (*record)(const Entry&), Wanted wanted)
 {
     std::vector<Record> records;
     std::vector<char> buffer(16384);
@@ -49,7 +50,9 @@ std::optional<std::vector<Record>> listed(int (*next)(Entry*, char*, std::size_t
         if (error != 0) {
             return std::nullopt;
         }
-        records.push_back(record(*found));
+        if (wanted(*found)) {
+            records.push_back(record(*found));
+        }
     }
 }
 
@@ -89,31 +92,51 @@ std::optional<Record> listedRecord(const std::vector<Record>& records, Id id)
     return found == records.end() ? std::nullopt : std::optional<Record>(*found);
 }
 
+// The user's or root's account: listed, or asked for by number where the listing lacks it
+// (a directory service may list no one; each question walks a file database again).
+std::optional<AccountDatabase::User> accountOf(uid_t id, std::vector<AccountDatabase::User>& users)
+{
+    std::optional<AccountDatabase::User> account = listedRecord(users, id);
+    if (!account) {
+        account = lookedUp(&::getpwuid_r, id, &userOf);
+        addOnce(users, account);
+    }
+    return account;
+}
+
 AccountDatabase readSystemAccounts(uid_t user)
 {
     ::setpwent();
-    std::optional<std::vector<AccountDatabase::User>> users = listed(&::getpwent_r, &userOf);
+    std::optional<std::vector<AccountDatabase::User>> users =
+        listed(&::getpwent_r, &userOf, [](const passwd&) { return true; });
     ::endpwent();
-    ::setgrent();
-    std::optional<std::vector<AccountDatabase::Group>> groups = listed(&::getgrent_r, &groupOf);
-    ::endgrent();
-    if (!users || !groups) {
+    if (!users) {
         return {};
     }
-    AccountDatabase accounts{std::move(*users), std::move(*groups)};
-    // A directory service may list no one; the user and root are then asked for by number.
-    // Asked only when the listing lacks them: each question walks a file database again.
+    // Only the user's and root's primary groups can be private: the entries of other
+    // numbers are passed over unread, which keeps a database of many groups cheap.
+    std::vector<gid_t> candidates;
     for (const uid_t id : {user, uid_t{0}}) {
-        std::optional<AccountDatabase::User> account = listedRecord(accounts.users, id);
-        if (!account) {
-            account = lookedUp(&::getpwuid_r, id, &userOf);
-            addOnce(accounts.users, account);
-        }
-        if (account && !listedRecord(accounts.groups, account->group)) {
-            addOnce(accounts.groups, lookedUp(&::getgrgid_r, account->group, &groupOf));
+        if (const std::optional<AccountDatabase::User> account = accountOf(id, *users)) {
+            candidates.push_back(account->group);
         }
     }
-    return accounts;
+    const auto isCandidate = [&candidates](gid_t id) {
+        return std::find(candidates.begin(), candidates.end(), id) != candidates.end();
+    };
+    ::setgrent();
+    std::optional<std::vector<AccountDatabase::Group>> groups =
+        listed(&::getgrent_r, &groupOf, [&isCandidate](const group& entry) { return isCandidate(entry.gr_gid); });
+    ::endgrent();
+    if (!groups) {
+        return {};
+    }
+    for (const gid_t id : candidates) {
+        if (!listedRecord(*groups, id)) {
+            addOnce(*groups, lookedUp(&::getgrgid_r, id, &groupOf));
+        }
+    }
+    return AccountDatabase{std::move(*users), std::move(*groups)};
 }
 
 bool isUserOrRoot(uid_t id, uid_t user)

@@ -27,9 +27,10 @@ struct AccountDatabase {
     bool operator==(const AccountDatabase&) const = default;
 };
 
-/// The system's users and groups as the databases list them, with the accounts of the
-/// effective user and root and their primary groups looked up by number besides (a
-/// directory service need not list them). Read once per process and kept: one command
+/// The system's users as the database lists them, and the entries of the only groups
+/// that can be private (the effective user's and root's primary groups); the accounts of
+/// the user and root and those groups are looked up by number where the listing lacks
+/// them (a directory service need not list them). Read once per process and kept: one command
 /// judges many folders by one reading. Nothing when the listing fails part way, as
 /// nothing can then be proven private.
 [[nodiscard]] std::shared_ptr<const AccountDatabase> systemAccounts();
