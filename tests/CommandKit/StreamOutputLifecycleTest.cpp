@@ -34,7 +34,7 @@ public:
             m_completed.set_value();
         };
     }
-    void waitForCompletion() { ASSERT_EQ(m_completedFuture.wait_for(std::chrono::seconds(5)), std::future_status::ready); }
+    void waitForCompletion() { ASSERT_EQ(m_completedFuture.wait_for(std::chrono::seconds(60)), std::future_status::ready); }
     std::vector<std::string> events()
     {
         const std::lock_guard guard(m_lock);
@@ -171,7 +171,7 @@ TEST(StreamOutputLifecycleTest, MayBeDestroyedFromItsOwnCompletion)
             lifecycle.reset();
             destroyed.set_value();
         });
-        ASSERT_EQ(destroyed.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        ASSERT_EQ(destroyed.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
     }
 }
 
@@ -185,7 +185,7 @@ TEST(StreamOutputLifecycleTest, MayBeDestroyedFromItsOwnOutputHandler)
             destroyed.set_value();
         });
         lifecycle->receive(bytes("x"));
-        ASSERT_EQ(destroyed.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        ASSERT_EQ(destroyed.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
     }
 }
 

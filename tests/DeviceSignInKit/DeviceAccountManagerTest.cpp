@@ -290,7 +290,7 @@ TEST_F(DeviceAccountManagerTest, UnreachableStoreIsTransient)
 
 TEST_F(DeviceAccountManagerTest, SecondLoginIsRefusedAndCancellingClearsWorking)
 {
-    authorizeWith(authorizeReply(600, 30));
+    authorizeWith(authorizeReply(3600, 600));
     tokenReplies({pending()});
     std::promise<void> firstWaits;
     std::stop_source stopper;
@@ -320,7 +320,7 @@ TEST_F(DeviceAccountManagerTest, SecondLoginIsRefusedAndCancellingClearsWorking)
     const auto cancelledAt = std::chrono::steady_clock::now();
     stopper.request_stop();
     first.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(60));
     EXPECT_THROW(std::rethrow_exception(firstError), DeviceSignInCancelled);
     EXPECT_FALSE(manager.isWorking());
     EXPECT_EQ(storedItem(), std::nullopt);

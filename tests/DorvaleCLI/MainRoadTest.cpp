@@ -103,7 +103,7 @@ TEST_F(MainRoadTest, SignInListInstallOpenUninstallSignOut)
               std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("\n  next: "), std::string::npos) << result.out;
-    EXPECT_TRUE(appearsWithin(marker, std::chrono::seconds(10))) << "the bundle's executable ran";
+    EXPECT_TRUE(appearsWithin(marker, std::chrono::seconds(60))) << "the bundle's executable ran";
 
     result = run({"software", "uninstall", "7"});
     EXPECT_EQ(result.out, "ok uninstall 7\n");

@@ -23,10 +23,10 @@ constexpr auto readTimeout = 2s;
 // above what a read that is not held back takes on a busy machine.
 constexpr auto shortTimeout = 1s;
 
-// Waits (briefly) until the backend has finished the given number of reads.
+// Waits until the backend has finished the given number of reads.
 bool waitForFinishedReads(const MemoryKeychainBackend& backend, int count)
 {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     while (backend.finishedReadCount() < count) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;

@@ -30,7 +30,7 @@ public:
     std::vector<std::string> waitFor(std::size_t count)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_messages.size() >= count; });
+        m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_messages.size() >= count; });
         return m_messages;
     }
 

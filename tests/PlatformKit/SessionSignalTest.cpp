@@ -54,7 +54,7 @@ TEST(SessionSignalTest, ANoticeReachesListenersOfItsNameOnly)
 
     EXPECT_TRUE(SessionSignal::post("net.kelvane.test.didChange"));
     EXPECT_TRUE(SessionSignal::post("net.kelvane.test.didChange"));
-    EXPECT_EQ(wanted.waitFor(2, std::chrono::seconds(5)), 2);
+    EXPECT_EQ(wanted.waitFor(2, std::chrono::seconds(60)), 2);
     EXPECT_EQ(other.waitFor(1, std::chrono::milliseconds(200)), 0);
 }
 

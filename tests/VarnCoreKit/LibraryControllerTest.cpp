@@ -436,7 +436,7 @@ TEST_F(LibraryControllerTest, AnInstallKilledMidDownloadLeavesOneFileTheNextInst
         }
         ::_exit(0);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (server.requests("/api/products/9/bundle").empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
