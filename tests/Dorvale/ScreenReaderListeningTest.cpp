@@ -423,6 +423,15 @@ public:
 
     [[nodiscard]] bool focusedSince(std::size_t from) const { return !namesSince(from, focus).empty(); }
 
+    /// How many times a menu was heard shown.
+    [[nodiscard]] std::size_t menusShown() const
+    {
+        const std::vector<Heard> lines = heard();
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [](const Heard& line) {
+            return line.type == "object:state-changed:showing" && line.role == "popup menu" && line.detail == "1";
+        }));
+    }
+
     [[nodiscard]] std::string lastFocused() const
     {
         const std::vector<std::string> names = namesSince(0, focus);
@@ -1108,19 +1117,12 @@ TEST_F(WithoutWindowManagerTest, TheApplicationMenuOpensAtEveryPress)
     ASSERT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Dorvale$"}, &window));
     window = window.substr(0, window.find('\n'));
     ASSERT_TRUE(xdotool({"mousemove", "--window", window, "20", "12"}));
-    const auto menuShown = [&] {
-        std::size_t times = 0;
-        for (const Heard& line : heard()) {
-            times += line.type == "object:state-changed:showing" && line.role == "popup menu" && line.detail == "1";
-        }
-        return times;
-    };
     int number = 0;
     for (const char* key : {"space", "Return", "space", "Return"}) {
         SCOPED_TRACE(std::to_string(++number) + " " + key);
-        const std::size_t opened = menuShown();
+        const std::size_t opened = menusShown();
         press(key);
-        ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || menuShown() > opened; }, stepMilliseconds / 4))
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || menusShown() > opened; }, stepMilliseconds / 4))
             << "the menu did not open";
         // Closed, the menu gives the keyboard back to its title.
         const std::size_t from = heard().size();
@@ -1139,6 +1141,92 @@ TEST_F(WithoutWindowManagerTest, TheApplicationMenuOpensAtEveryPress)
     }
     quit();
 }
+
+namespace {
+
+/// The window's language, what its menu's last entry is called in it, and the title of
+/// Settings when Settings is opened and closed before the clicks (empty when it is not).
+struct MenuClicks {
+    const char* language;
+    const char* quit;
+    const char* settingsFirst;
+};
+
+void PrintTo(const MenuClicks& clicks, std::ostream* out)
+{
+    *out << clicks.language << (*clicks.settingsFirst != '\0' ? " after Settings" : "");
+}
+
+/// No window manager, as above; the window in the case's language.
+class ApplicationMenuClicksTest : public ListeningFixture, public ::testing::WithParamInterface<MenuClicks> {
+protected:
+    ApplicationMenuClicksTest()
+    {
+        PlatformKit::UserDefaults(PlatformKit::UserDefaults::standardDomain, m_home.file("Library/Preferences"))
+            .set("app.language", GetParam().language);
+    }
+};
+
+}  // namespace
+
+// The application menu's title clicked four times with the real pointer, the menu closed
+// in between by Escape while the pointer rests on the title or by a click elsewhere in the
+// window: each click opens the menu.
+TEST_P(ApplicationMenuClicksTest, EveryClickOnTheTitleOpensTheMenu)
+{
+    const MenuClicks& clicks = GetParam();
+    start();
+    if (HasFatalFailure()) {
+        return;
+    }
+    if (*clicks.settingsFirst != '\0') {
+        std::size_t from = heard().size();
+        press("ctrl+comma");
+        ASSERT_TRUE(hears(from, "window:activate", "0", clicks.settingsFirst)) << log();
+        from = heard().size();
+        press("Escape");
+        waitWindowGone(clicks.settingsFirst);
+        ASSERT_TRUE(hears(from, "window:activate", "0", "Dorvale")) << log();
+    }
+    std::string window;
+    ASSERT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Dorvale$"}, &window));
+    window = window.substr(0, window.find('\n'));
+    const auto click = [&](const char* x, const char* y) {
+        ASSERT_TRUE(xdotool({"mousemove", "--window", window, x, y, "click", "1"})) << x << "," << y;
+    };
+    // Opened as a reader is told (a menu heard shown); closed once its entries are no
+    // longer on the screen.
+    const auto menuOnScreen = [&] { return placesOf({clicks.quit}).contains(clicks.quit); };
+    // Elsewhere: the empty middle of the toolbar under the menu bar, right of the menu.
+    const std::pair<const char*, std::function<void()>> closings[] = {{"Escape", [&] { press("Escape"); }},
+                                                                      {"a click elsewhere", [&] { click("430", "39"); }}};
+    std::string before = "none";
+    for (int number = 0; number < 4; ++number) {
+        const auto& [closedBy, closeMenu] = closings[number % 2];
+        SCOPED_TRACE("click " + std::to_string(number + 1) + ", the menu last closed by " + before);
+        before = closedBy;
+        const std::size_t opened = menusShown();
+        click("20", "12");
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || (menusShown() > opened && menuOnScreen()); },
+                                        stepMilliseconds))
+            << "the menu did not open";
+        ASSERT_FALSE(m_ended) << log();
+        closeMenu();
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || !menuOnScreen(); }, stepMilliseconds))
+            << "the menu did not close";
+        ASSERT_FALSE(m_ended) << log();
+    }
+    quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ApplicationMenuClicksTest,
+                         ::testing::Values(MenuClicks{"en", "Quit Dorvale", ""}, MenuClicks{"ko", "Dorvale 종료", ""},
+                                           MenuClicks{"en", "Quit Dorvale", "Settings"},
+                                           MenuClicks{"ko", "Dorvale 종료", "설정"}),
+                         [](const ::testing::TestParamInfo<MenuClicks>& info) {
+                             return std::string(info.param.language)
+                                    + (*info.param.settingsFirst != '\0' ? "_afterSettings" : "");
+                         });
 
 
 namespace {

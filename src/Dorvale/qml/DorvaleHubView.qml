@@ -166,6 +166,16 @@ ApplicationWindow {
                     menuTitle.returnReason = -1
                 }
             }
+
+            // Every click opens the menu, and the menu's own close policy closes it (Escape,
+            // a press elsewhere). The bar opens and closes it by turns at clicks, and while
+            // the pointer rests on the title it still counts a menu closed by Escape as
+            // open: the next click then only closed it again.
+            MouseArea {
+                anchors.fill: parent
+                onPressed: menuTitle.forceActiveFocus(Qt.MouseFocusReason)
+                onClicked: if (menuTitle.menu) menuTitle.menu.open()
+            }
         }
 
         Menu {
