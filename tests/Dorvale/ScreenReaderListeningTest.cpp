@@ -106,7 +106,9 @@ public:
 
     /// The stand-in screen reader, registered for every event; the session bus starts the
     /// accessibility bus and its registry on the first request, as on a desktop. With
-    /// m_listenerAsksParents, it finds each event's source's parent.
+    /// m_listenerAsksParents, it finds each event's source's parent; with m_listenerReviews,
+    /// it reviews the screen when asked (reviewScreen); with m_listenerIsLate, it can be
+    /// turned late (turnListenerLate).
     [[nodiscard]] bool startListener()
     {
         m_bus = std::make_unique<TestSupport::PrivateSessionBus>(m_home);
@@ -114,13 +116,36 @@ public:
             return false;
         }
         std::vector<std::string> arguments{m_heardFile};
-        if (m_listenerAsksParents) {
-            arguments.insert(arguments.begin(), "--parents");
+        for (const auto& [wanted, option] : {std::pair{m_listenerAsksParents, "--parents"},
+                                             std::pair{m_listenerReviews, "--reviews"},
+                                             std::pair{m_listenerIsLate, "--late"}}) {
+            if (wanted) {
+                arguments.insert(arguments.begin(), option);
+            }
         }
         m_listener = std::make_unique<CommandKit::RunningProcess>(
             CommandKit::CommandKitSync::spawn(SCREEN_READER_STAND_IN, arguments));
         return QmlHarness::waitFor([&] { return PlatformKit::readFile(m_heardFile).value_or("").starts_with("ready\n"); },
                                    stepMilliseconds);
+    }
+
+    /// Has the listener walk the applications' trees, keeping what it learns of each
+    /// object, and waits until it has.
+    void reviewScreen() { signalListener(SIGUSR1, "reviewed"); }
+
+    /// Turns the listener late, or prompt again, and waits until it is.
+    void turnListenerLate() { signalListener(SIGUSR2, "late"); }
+
+    /// Sends the listener the signal and waits for one more line of the type it answers with.
+    void signalListener(int signal, const std::string& answer)
+    {
+        const auto answers = [&] {
+            const std::vector<Heard> lines = heard();
+            return std::count_if(lines.begin(), lines.end(), [&](const Heard& line) { return line.type == answer; });
+        };
+        const auto before = answers();
+        ASSERT_EQ(::kill(m_listener->processIdentifier(), signal), 0);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return answers() > before; }, stepMilliseconds)) << answer;
     }
 
     /// Holds the listener back from the events, as a reader still busy with what came
@@ -437,6 +462,8 @@ protected:
     std::string m_log = m_home.file("application.log");
     std::string m_scripts = m_home.file("tool-script");
     bool m_listenerAsksParents = false;
+    bool m_listenerReviews = false;
+    bool m_listenerIsLate = false;
     std::unique_ptr<CommandKit::RunningProcess> m_display;
     std::unique_ptr<TestSupport::PrivateSessionBus> m_bus;
     std::unique_ptr<CommandKit::RunningProcess> m_listener;
@@ -545,7 +572,19 @@ protected:
                        });
             },
             stepMilliseconds))
-            << name << ": never heard " << line << "\n" << log();
+            << name << ": never heard " << line << " but " << ::testing::PrintToString(namesSince(from, statusLine))
+            << "\n"
+            << log();
+    }
+
+    /// Presses Space with the listener held back from the events until `line` is drawn:
+    /// what it reads then must still be what each event told.
+    void pressWhileHeldBackUntilDrawn(const std::string& line)
+    {
+        pauseListener();
+        press("space");
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return !placesOf({line}).empty(); }, stepMilliseconds));
+        resumeListener();
     }
 
     /// Checks the last step's name changes, each as the listener read it when the event
@@ -742,15 +781,7 @@ TEST_P(ActionLinesListenedToTest, EachActionsLineIsReadOnceAsItWasShown)
     tabTo(names.update);
     // The listener comes to the update's events only once its result is drawn: what it
     // reads then must still be what each event told.
-    step("update",
-         [&] {
-             pauseListener();
-             press("space");
-             EXPECT_TRUE(QmlHarness::waitFor([&] { return !placesOf({"✓ update product 1"}).empty(); },
-                                             stepMilliseconds));
-             resumeListener();
-         },
-         "✓ update product 1");
+    step("update", [&] { pressWhileHeldBackUntilDrawn("✓ update product 1"); }, "✓ update product 1");
     tabTo(names.open);
     // The bare display has no program to open it with: a failure line each time.
     step("open", [&] { press("space"); }, "✗ ");
