@@ -1071,6 +1071,64 @@ TEST_P(PasswordSignInListenedToTest, ControlsMadeHiddenAreHeardWhereTheyAreDrawn
     quit();
 }
 
+// A reader that reviews the screen and keeps what it learns of each object, as a reader
+// keeps what interfaces an object has: it walks the account pane while Sign out, the sync
+// issue and the sign-in forms are each not shown, and then each is shown by a sign-in, a
+// failed sync and a sign-out. Each of their controls the keyboard is put on is heard with
+// its place.
+TEST_P(PasswordSignInListenedToTest, ControlsReviewedBeforeTheyAreShownAreHeardWithTheirPlace)
+{
+    const SignInLayout& layout = GetParam();
+    m_listenerReviews = true;
+    startSlowlyDrawn();
+    ASSERT_NO_FATAL_FAILURE(typeSignIn(layout.signIn));
+    struct Turn {
+        const char* name;
+        std::function<void()> act;
+        std::string control;
+    };
+    const std::vector<Turn> turns{
+        {"sign-in", [&] { press("Return"); }, layout.signOut},
+        {"failed sync",
+         [&] {
+             tabTo(layout.reload);
+             m_store.reply("GET", "/api/library", TestSupport::ScriptedReply{.status = 500, .body = "{}"});
+             press("space");
+         },
+         layout.tryAgain},
+        {"sign-out",
+         [&] {
+             tabTo(layout.signOut);
+             press("space");
+         },
+         layout.signIn.email},
+    };
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.name);
+        reviewScreen();
+        turn.act();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || placesOf({turn.control}).size() == 1; },
+                                        stepMilliseconds))
+            << turn.control << " is never shown\n" << log();
+        const std::size_t from = heard().size();
+        tabTo(turn.control);
+        ASSERT_FALSE(HasFatalFailure());
+        std::vector<Heard> focused;
+        const std::vector<Heard> lines = heard();
+        std::copy_if(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(), std::back_inserter(focused),
+                     focus);
+        ASSERT_FALSE(focused.empty());
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        std::istringstream(focused.back().place) >> x >> y >> width >> height;
+        EXPECT_TRUE(width > 0 && height > 0) << turn.control << " is heard at '" << focused.back().place << "'";
+    }
+    quit();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PasswordSignInListenedToTest,
     ::testing::Values(SignInLayout{{"en", "Account", "Email", "Password"}, 720, 480, "Apps", "Sign out",
