@@ -745,6 +745,37 @@ TEST_F(HubListenedToTest, EachLineIsHeardOnceAndEachControlWhereAndWhatItIs)
     closeStep();
 }
 
+// A product updated by keys from a store so slow that the strip's wait for the reader
+// runs out before the result is drawn, while the listener is late: held back from the
+// update's events until the result is drawn, then coming to each 0.4 s after it. The
+// busy line's event, read late, reads the result; the result is heard once, and last.
+TEST_F(HubListenedToTest, ALateReaderHearsEachResultOnce)
+{
+    m_listenerIsLate = true;
+    ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn("en"));
+    ASSERT_NO_FATAL_FAILURE(typeSignIn({"en", "Account", "Email", "Password"}));
+    step("sign-in", [&] { press("Return"); }, "✓ store products=2");
+    pressControl("Apps");
+    pressControl("List");
+    tabTo("Update Ledger");
+    // Longer than the strip waits for a reader to read the busy line.
+    m_store.reply("GET", "/api/products/1/bundle",
+                  TestSupport::ScriptedReply{.body = PlatformKit::readFile(m_home.file("zips/1.zip")).value(),
+                                             .contentType = "application/zip",
+                                             .delay = std::chrono::seconds(12)});
+    step("update",
+         [&] {
+             turnListenerLate();
+             pressWhileHeldBackUntilDrawn("✓ update product 1");
+         },
+         "✓ update product 1");
+    if (HasFatalFailure()) {
+        return;
+    }
+    quit();
+    closeStep();
+}
+
 namespace {
 
 /// The window's language and what its controls are called in it.
