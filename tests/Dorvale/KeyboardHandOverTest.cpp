@@ -11,6 +11,7 @@
 #include "QmlHarness.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -119,21 +120,22 @@ TEST_P(KeyboardHandOverTest, ASecondPressAfterASignInKeepsThePersonSignedIn)
         ASSERT_NE(window, nullptr);
         clickOn(*window, item(*window, "sidebar-account"));
         settleHub(model);
-        QQuickItem* password = item(*window, "accountPassword");
-        ASSERT_NE(password, nullptr);
+        // The form goes once the person is signed in.
+        const QPointer<QQuickItem> password = item(*window, "accountPassword");
+        ASSERT_NE(password.data(), nullptr);
         const std::size_t logins = m_server.requests("/api/cli/login").size();
 
         // In the smallest window the form lies below the fold: the keyboard brings it into view.
         item(*window, "accountEmail")->forceActiveFocus(Qt::TabFocusReason);
         type(*window, "a@b.c");
         press(*window, Qt::Key_Tab);
-        ASSERT_EQ(window->activeFocusItem(), password);
+        ASSERT_EQ(window->activeFocusItem(), password.data());
         type(*window, "pw");
         if (signIn.byClick) {
             // Sign in brought into view by the keyboard, then clicked from the password field.
             press(*window, Qt::Key_Tab);
             press(*window, Qt::Key_Backtab, Qt::ShiftModifier);
-            ASSERT_EQ(window->activeFocusItem(), password);
+            ASSERT_EQ(window->activeFocusItem(), password.data());
             clickOn(*window, item(*window, "accountSignIn"));
         } else {
             press(*window, Qt::Key_Return);
@@ -141,7 +143,7 @@ TEST_P(KeyboardHandOverTest, ASecondPressAfterASignInKeepsThePersonSignedIn)
         settleHub(model);
         ASSERT_EQ(m_server.requests("/api/cli/login").size(), logins + 1);
         ASSERT_TRUE(HubFixture::shows(*window, "accountSignedInActions"));
-        ASSERT_FALSE(password->isVisible());
+        ASSERT_TRUE(password.isNull() || !password->isVisible());
 
         const auto onOpenWeb = [&] { return ringedOn(*window, item(*window, "accountOpenWeb")); };
         EXPECT_TRUE(QmlHarness::waitFor(onOpenWeb)) << "the keyboard is on " << focusName(*window).toStdString();

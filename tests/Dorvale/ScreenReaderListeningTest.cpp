@@ -106,7 +106,9 @@ public:
 
     /// The stand-in screen reader, registered for every event; the session bus starts the
     /// accessibility bus and its registry on the first request, as on a desktop. With
-    /// m_listenerAsksParents, it finds each event's source's parent.
+    /// m_listenerAsksParents, it finds each event's source's parent; with m_listenerReviews,
+    /// it reviews the screen when asked (reviewScreen); with m_listenerIsLate, it can be
+    /// turned late (turnListenerLate).
     [[nodiscard]] bool startListener()
     {
         m_bus = std::make_unique<TestSupport::PrivateSessionBus>(m_home);
@@ -114,13 +116,36 @@ public:
             return false;
         }
         std::vector<std::string> arguments{m_heardFile};
-        if (m_listenerAsksParents) {
-            arguments.insert(arguments.begin(), "--parents");
+        for (const auto& [wanted, option] : {std::pair{m_listenerAsksParents, "--parents"},
+                                             std::pair{m_listenerReviews, "--reviews"},
+                                             std::pair{m_listenerIsLate, "--late"}}) {
+            if (wanted) {
+                arguments.insert(arguments.begin(), option);
+            }
         }
         m_listener = std::make_unique<CommandKit::RunningProcess>(
             CommandKit::CommandKitSync::spawn(SCREEN_READER_STAND_IN, arguments));
         return QmlHarness::waitFor([&] { return PlatformKit::readFile(m_heardFile).value_or("").starts_with("ready\n"); },
                                    stepMilliseconds);
+    }
+
+    /// Has the listener walk the applications' trees, keeping what it learns of each
+    /// object, and waits until it has.
+    void reviewScreen() { signalListener(SIGUSR1, "reviewed"); }
+
+    /// Turns the listener late, or prompt again, and waits until it is.
+    void turnListenerLate() { signalListener(SIGUSR2, "late"); }
+
+    /// Sends the listener the signal and waits for one more line of the type it answers with.
+    void signalListener(int signal, const std::string& answer)
+    {
+        const auto answers = [&] {
+            const std::vector<Heard> lines = heard();
+            return std::count_if(lines.begin(), lines.end(), [&](const Heard& line) { return line.type == answer; });
+        };
+        const auto before = answers();
+        ASSERT_EQ(::kill(m_listener->processIdentifier(), signal), 0);
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return answers() > before; }, stepMilliseconds)) << answer;
     }
 
     /// Holds the listener back from the events, as a reader still busy with what came
@@ -446,6 +471,8 @@ protected:
     std::string m_log = m_home.file("application.log");
     std::string m_scripts = m_home.file("tool-script");
     bool m_listenerAsksParents = false;
+    bool m_listenerReviews = false;
+    bool m_listenerIsLate = false;
     std::unique_ptr<CommandKit::RunningProcess> m_display;
     std::unique_ptr<TestSupport::PrivateSessionBus> m_bus;
     std::unique_ptr<CommandKit::RunningProcess> m_listener;
@@ -554,7 +581,19 @@ protected:
                        });
             },
             stepMilliseconds))
-            << name << ": never heard " << line << "\n" << log();
+            << name << ": never heard " << line << " but " << ::testing::PrintToString(namesSince(from, statusLine))
+            << "\n"
+            << log();
+    }
+
+    /// Presses Space with the listener held back from the events until `line` is drawn:
+    /// what it reads then must still be what each event told.
+    void pressWhileHeldBackUntilDrawn(const std::string& line)
+    {
+        pauseListener();
+        press("space");
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return !placesOf({line}).empty(); }, stepMilliseconds));
+        resumeListener();
     }
 
     /// Checks the last step's name changes, each as the listener read it when the event
@@ -715,6 +754,37 @@ TEST_F(HubListenedToTest, EachLineIsHeardOnceAndEachControlWhereAndWhatItIs)
     closeStep();
 }
 
+// A product updated by keys from a store so slow that the strip's wait for the reader
+// runs out before the result is drawn, while the listener is late: held back from the
+// update's events until the result is drawn, then coming to each 0.4 s after it. The
+// busy line's event, read late, reads the result; the result is heard once, and last.
+TEST_F(HubListenedToTest, ALateReaderHearsEachResultOnce)
+{
+    m_listenerIsLate = true;
+    ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn("en"));
+    ASSERT_NO_FATAL_FAILURE(typeSignIn({"en", "Account", "Email", "Password"}));
+    step("sign-in", [&] { press("Return"); }, "✓ store products=2");
+    pressControl("Apps");
+    pressControl("List");
+    tabTo("Update Ledger");
+    // Longer than the strip waits for a reader to read the busy line.
+    m_store.reply("GET", "/api/products/1/bundle",
+                  TestSupport::ScriptedReply{.body = PlatformKit::readFile(m_home.file("zips/1.zip")).value(),
+                                             .contentType = "application/zip",
+                                             .delay = std::chrono::seconds(12)});
+    step("update",
+         [&] {
+             turnListenerLate();
+             pressWhileHeldBackUntilDrawn("✓ update product 1");
+         },
+         "✓ update product 1");
+    if (HasFatalFailure()) {
+        return;
+    }
+    quit();
+    closeStep();
+}
+
 namespace {
 
 /// The window's language and what its controls are called in it.
@@ -751,15 +821,7 @@ TEST_P(ActionLinesListenedToTest, EachActionsLineIsReadOnceAsItWasShown)
     tabTo(names.update);
     // The listener comes to the update's events only once its result is drawn: what it
     // reads then must still be what each event told.
-    step("update",
-         [&] {
-             pauseListener();
-             press("space");
-             EXPECT_TRUE(QmlHarness::waitFor([&] { return !placesOf({"✓ update product 1"}).empty(); },
-                                             stepMilliseconds));
-             resumeListener();
-         },
-         "✓ update product 1");
+    step("update", [&] { pressWhileHeldBackUntilDrawn("✓ update product 1"); }, "✓ update product 1");
     tabTo(names.open);
     // The bare display has no program to open it with: a failure line each time.
     step("open", [&] { press("space"); }, "✗ ");
@@ -1046,6 +1108,64 @@ TEST_P(PasswordSignInListenedToTest, ControlsMadeHiddenAreHeardWhereTheyAreDrawn
     from = heard().size();
     press("space");
     expectHeardWhereDrawn(from, {layout.signIn.email, layout.signIn.password});
+    quit();
+}
+
+// A reader that reviews the screen and keeps what it learns of each object, as a reader
+// keeps what interfaces an object has: it walks the account pane while Sign out, the sync
+// issue and the sign-in forms are each not shown, and then each is shown by a sign-in, a
+// failed sync and a sign-out. Each of their controls the keyboard is put on is heard with
+// its place.
+TEST_P(PasswordSignInListenedToTest, ControlsReviewedBeforeTheyAreShownAreHeardWithTheirPlace)
+{
+    const SignInLayout& layout = GetParam();
+    m_listenerReviews = true;
+    startSlowlyDrawn();
+    ASSERT_NO_FATAL_FAILURE(typeSignIn(layout.signIn));
+    struct Turn {
+        const char* name;
+        std::function<void()> act;
+        std::string control;
+    };
+    const std::vector<Turn> turns{
+        {"sign-in", [&] { press("Return"); }, layout.signOut},
+        {"failed sync",
+         [&] {
+             tabTo(layout.reload);
+             m_store.reply("GET", "/api/library", TestSupport::ScriptedReply{.status = 500, .body = "{}"});
+             press("space");
+         },
+         layout.tryAgain},
+        {"sign-out",
+         [&] {
+             tabTo(layout.signOut);
+             press("space");
+         },
+         layout.signIn.email},
+    };
+    for (const Turn& turn : turns) {
+        SCOPED_TRACE(turn.name);
+        reviewScreen();
+        turn.act();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || placesOf({turn.control}).size() == 1; },
+                                        stepMilliseconds))
+            << turn.control << " is never shown\n" << log();
+        const std::size_t from = heard().size();
+        tabTo(turn.control);
+        ASSERT_FALSE(HasFatalFailure());
+        std::vector<Heard> focused;
+        const std::vector<Heard> lines = heard();
+        std::copy_if(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(), std::back_inserter(focused),
+                     focus);
+        ASSERT_FALSE(focused.empty());
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        std::istringstream(focused.back().place) >> x >> y >> width >> height;
+        EXPECT_TRUE(width > 0 && height > 0) << turn.control << " is heard at '" << focused.back().place << "'";
+    }
     quit();
 }
 

@@ -11,9 +11,15 @@
 // life, as clients built on the usual AT-SPI library do: an object first met without a
 // place (no Component interface) is never placed. Asked with --parents before the file,
 // it also asks every source's role and its parent's role, as a reader does that re-reads
-// whatever it was told had changed; otherwise the parent's role is left empty. The
-// first line, "ready", comes once the registry holds the registration, so an application
-// started after it sends its events here from its first window on.
+// whatever it was told had changed; otherwise the parent's role is left empty. Asked
+// with --reviews, it also walks every application's tree whenever it is sent SIGUSR1, as
+// a reader reviewing the screen does, and keeps what it learns of each object it meets,
+// shown or not, the same way (then writes "reviewed"). Asked with --late, it turns late
+// at each SIGUSR2 and prompt again at the next (writing "late" and 1 or 0): while late,
+// it comes to each event 0.4 s after it arrived, as a reader still busy with what it was
+// saying, and always in the order they arrived. The first line, "ready", comes
+// once the registry holds the registration, so an application started after it sends
+// its events here from its first window on.
 //
 // Asked with --extents and names instead, it does what a magnifier does once: it looks
 // through the applications' trees for showing objects of those names and writes, per
@@ -21,12 +27,16 @@
 // height on the screen), apart by tabs. It leaves status bars unasked.
 
 #include <atspi/atspi.h>
+#include <glib-unix.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <map>
+#include <deque>
 #include <set>
 #include <string>
 
@@ -34,6 +44,8 @@ namespace {
 
 std::FILE* heardLog = nullptr;
 bool askParents = false;
+// How long a late reader takes over each event.
+constexpr gint64 lateMicroseconds = 400000;
 
 bool startsWith(const char* text, const char* prefix)
 {
@@ -79,7 +91,8 @@ std::string placeOf(AtspiAccessible* object)
     return place;
 }
 
-void heard(AtspiEvent* event, void* /*unused*/)
+/// Writes what the reader makes of `event`, asking the application now; frees the event.
+void readOut(AtspiEvent* event)
 {
     gchar* name = nullptr;
     gchar* role = nullptr;
@@ -119,6 +132,90 @@ void heard(AtspiEvent* event, void* /*unused*/)
     g_free(role);
     g_free(parentRole);
     g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+/// The events a late reader has not come to yet, each with when it arrived.
+struct Unread {
+    AtspiEvent* event;
+    gint64 arrived;
+};
+std::deque<Unread> unread;
+guint lateTimer = 0;
+
+gboolean readNextLate(void* /*unused*/);
+
+/// Sets the late reader's timer for the next event it comes to, if any.
+void awaitNextLate()
+{
+    if (lateTimer != 0 || unread.empty()) {
+        return;
+    }
+    const gint64 due = unread.front().arrived + lateMicroseconds;
+    const gint64 now = g_get_monotonic_time();
+    lateTimer = g_timeout_add(static_cast<guint>(std::max<gint64>(due - now, 0) / 1000), readNextLate, nullptr);
+}
+
+gboolean readNextLate(void* /*unused*/)
+{
+    lateTimer = 0;
+    AtspiEvent* event = unread.front().event;
+    unread.pop_front();
+    readOut(event);
+    awaitNextLate();
+    return G_SOURCE_REMOVE;
+}
+
+bool late = false;
+
+gboolean turnLate(void* /*unused*/)
+{
+    late = !late;
+    std::fprintf(heardLog, "late\t%d\n", late ? 1 : 0);
+    std::fflush(heardLog);
+    return G_SOURCE_CONTINUE;
+}
+
+void heard(AtspiEvent* event, void* /*unused*/)
+{
+    if (!late && unread.empty()) {
+        readOut(event);
+        return;
+    }
+    unread.push_back({event, g_get_monotonic_time()});
+    awaitNextLate();
+}
+
+/// Meets `object` and everything below it, keeping whether each has a place; counts them.
+void review(AtspiAccessible* object, int depth, int& met)
+{
+    (void)placedWhenMet(object);
+    ++met;
+    const gint children = atspi_accessible_get_child_count(object, nullptr);
+    for (gint index = 0; index < children && depth < 60; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(object, index, nullptr);
+        if (child != nullptr) {
+            review(child, depth + 1, met);
+            g_object_unref(child);
+        }
+    }
+}
+
+gboolean reviewScreen(void* /*unused*/)
+{
+    int met = 0;
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    const gint applications = atspi_accessible_get_child_count(desktop, nullptr);
+    for (gint index = 0; index < applications; ++index) {
+        AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, nullptr);
+        if (application != nullptr) {
+            review(application, 0, met);
+            g_object_unref(application);
+        }
+    }
+    g_object_unref(desktop);
+    std::fprintf(heardLog, "reviewed\t%d\n", met);
+    std::fflush(heardLog);
+    return G_SOURCE_CONTINUE;
 }
 
 bool showing(AtspiAccessible* object)
@@ -178,13 +275,26 @@ int main(int argc, char* argv[])
     if (argc >= 3 && std::strcmp(argv[1], "--extents") == 0) {
         return placesOf(argc - 2, argv + 2);
     }
-    askParents = argc == 3 && std::strcmp(argv[1], "--parents") == 0;
-    if (argc != (askParents ? 3 : 2)) {
-        std::fprintf(stderr, "usage: %s [--parents] <file the heard events are written to>\n"
+    bool reviews = false;
+    bool turnsLate = false;
+    int at = 1;
+    for (; at < argc - 1; ++at) {
+        if (std::strcmp(argv[at], "--parents") == 0) {
+            askParents = true;
+        } else if (std::strcmp(argv[at], "--reviews") == 0) {
+            reviews = true;
+        } else if (std::strcmp(argv[at], "--late") == 0) {
+            turnsLate = true;
+        } else {
+            break;
+        }
+    }
+    if (at != argc - 1) {
+        std::fprintf(stderr, "usage: %s [--parents] [--reviews] [--late] <file the heard events are written to>\n"
                              "       %s --extents <name>...\n", argv[0], argv[0]);
         return 2;
     }
-    heardLog = std::fopen(argv[askParents ? 2 : 1], "w");
+    heardLog = std::fopen(argv[at], "w");
     if (heardLog == nullptr || atspi_init() != 0) {
         std::fprintf(stderr, "no log file or no accessibility bus\n");
         return 1;
@@ -201,6 +311,12 @@ int main(int argc, char* argv[])
     AtspiAccessible* desktop = atspi_get_desktop(0);
     (void)atspi_accessible_get_child_count(desktop, nullptr);
     g_object_unref(desktop);
+    if (reviews) {
+        (void)g_unix_signal_add(SIGUSR1, reviewScreen, nullptr);
+    }
+    if (turnsLate) {
+        (void)g_unix_signal_add(SIGUSR2, turnLate, nullptr);
+    }
     std::fprintf(heardLog, "ready\n");
     std::fflush(heardLog);
     atspi_event_main();

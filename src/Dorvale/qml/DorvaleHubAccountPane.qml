@@ -105,6 +105,26 @@ ScrollView {
         }
     }
 
+    // A block the pane shows only in some states, made while shown and gone while not: a
+    // reader that met its controls hidden was told they have no place on the screen and,
+    // keeping what it learnt of them, never placed them once shown. Made anew, they are new
+    // to the reader when shown.
+    component ShownBlock: Loader {
+        id: shownBlock
+
+        property bool shown: false
+
+        active: shownBlock.shown
+        visible: shownBlock.active
+        Layout.fillWidth: true
+        // The keyboard on one of its controls goes with the block; it is handed on as when
+        // a block is hidden under it.
+        onActiveChanged: {
+            if (!shownBlock.active && shownBlock.activeFocus)
+                Qt.callLater(() => pane.hub.keyboardKeeper.handOver(Qt.TabFocusReason))
+        }
+    }
+
     ColumnLayout {
         width: pane.availableWidth
         spacing: 16
@@ -185,292 +205,296 @@ ScrollView {
             }
         }
 
-        GroupBox {
-            objectName: "accountSyncIssue"
-            visible: pane.present(pane.paneState.syncIssue)
-            Layout.fillWidth: true
-            // Shown by a failed sync before the layout places it.
-            Component.onCompleted: AccessibleEvents.followPlaces(this)
-            ColumnLayout {
-                anchors.fill: parent
-                anchors.margins: 4
-                spacing: 8
-                RowLayout {
-                    spacing: 6
-                    SymbolImage {
-                        name: "exclamationmark.triangle.fill"
-                        color: pane.warning
-                        Layout.preferredWidth: 16
-                        Layout.preferredHeight: 16
-                    }
-                    Label {
-                        objectName: "accountSyncIssueTitle"
-                        text: pane.tr("account.sync_issue")
-                        font.bold: true
-                    }
-                }
-                TextEdit {
-                    objectName: "accountSyncIssueText"
-                    text: pane.paneState.syncIssue || ""
-                    textFormat: TextEdit.PlainText
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    color: pane.secondary
-                    font.pixelSize: 11
-                    Layout.fillWidth: true
-                }
-                RowLayout {
-                    spacing: 8
-                    Button {
-                        objectName: "accountSyncRetry"
-                        highlighted: true
-                        FocusMark {}
-                        text: pane.tr("account.sync_retry")
-                        enabled: pane.enabledButtons.syncRetry
-                        onClicked: pane.model.refreshSoftwareLibrary()
-                    }
-                    Button {
-                        objectName: "accountSwitchWebSignIn"
-                        text: pane.tr("account.switch_web_sign_in")
-                        enabled: pane.enabledButtons.switchToWeb
-                        onClicked: pane.model.signInWithSSO()
-
-                        FocusMark {}
-                    }
-                }
-            }
-        }
-
-        RowLayout {
-            objectName: "accountSignedInActions"
-            visible: pane.paneState.lowerBlock === "signedInActions"
-            // Shown by a sign-in before the layout places it.
-            Component.onCompleted: AccessibleEvents.followPlaces(this)
-            Button {
-                objectName: "accountSignOut"
-                text: pane.tr("action.sign_out")
-                // Never handed the keyboard: it signs out at once, without a question.
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: pane.model.signOut()
-
-                FocusMark {}
-            }
-            Button {
-                objectName: "accountOpenWeb"
-                text: pane.tr("account.open_web")
-                onClicked: pane.model.openSignInWeb()
-
-                FocusMark {}
-            }
-        }
-
-        ColumnLayout {
-            objectName: "accountSignedOutForms"
-            visible: pane.paneState.lowerBlock === "signedOutForms"
-            // Shown by a sign-out before the layout places it.
-            Component.onCompleted: AccessibleEvents.followPlaces(this)
-            spacing: 16
-            Layout.fillWidth: true
-
-            GroupBox {
-                objectName: "accountBrowserGroup"
-                title: pane.tr("DorvaleHubAccountPane.groupbox-2")
-                Layout.fillWidth: true
+        ShownBlock {
+            shown: pane.present(pane.paneState.syncIssue)
+            sourceComponent: GroupBox {
+                objectName: "accountSyncIssue"
+                // Shown by a failed sync before the layout places it.
+                Component.onCompleted: AccessibleEvents.followPlaces(this)
                 ColumnLayout {
                     anchors.fill: parent
                     anchors.margins: 4
                     spacing: 8
-                    Label {
-                        objectName: "accountSsoBlurb"
-                        text: pane.tr("account.sso_blurb")
+                    RowLayout {
+                        spacing: 6
+                        SymbolImage {
+                            name: "exclamationmark.triangle.fill"
+                            color: pane.warning
+                            Layout.preferredWidth: 16
+                            Layout.preferredHeight: 16
+                        }
+                        Label {
+                            objectName: "accountSyncIssueTitle"
+                            text: pane.tr("account.sync_issue")
+                            font.bold: true
+                        }
+                    }
+                    TextEdit {
+                        objectName: "accountSyncIssueText"
+                        text: pane.paneState.syncIssue || ""
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
                         color: pane.secondary
-                        wrapMode: Text.Wrap
+                        font.pixelSize: 11
                         Layout.fillWidth: true
                     }
                     RowLayout {
+                        spacing: 8
                         Button {
-                            objectName: "accountSignInWeb"
+                            objectName: "accountSyncRetry"
                             highlighted: true
                             FocusMark {}
-                            text: pane.tr("account.sign_in_web")
-                            enabled: pane.enabledButtons.signInWeb
-                            onClicked: pane.model.signInWithSSO()
+                            text: pane.tr("account.sync_retry")
+                            enabled: pane.enabledButtons.syncRetry
+                            onClicked: pane.model.refreshSoftwareLibrary()
                         }
                         Button {
-                            objectName: "accountOpenSite"
-                            text: pane.tr("account.open_site")
-                            onClicked: pane.model.openSignInWeb()
+                            objectName: "accountSwitchWebSignIn"
+                            text: pane.tr("account.switch_web_sign_in")
+                            enabled: pane.enabledButtons.switchToWeb
+                            onClicked: pane.model.signInWithSSO()
 
                             FocusMark {}
                         }
                     }
                 }
             }
+        }
 
-            GroupBox {
-                objectName: "accountEmailGroup"
-                title: pane.tr("DorvaleHubAccountPane.groupbox-3")
-                Layout.fillWidth: true
-                ColumnLayout {
-                    anchors.fill: parent
-                    anchors.margins: 4
-                    spacing: 8
-                    TextField {
-                        objectName: "accountEmail"
-                        placeholderText: pane.tr("common.email")
-                        Accessible.name: pane.tr("common.email")
-                        text: pane.model.emailField
-                        // Return in either field sends the form, when its button could.
-                        onAccepted: pane.submitPassword()
-                        inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                        Layout.fillWidth: true
-                        onTextEdited: pane.model.emailField = text
-                    }
-                    TextField {
-                        objectName: "accountPassword"
-                        placeholderText: pane.tr("common.password")
-                        Accessible.name: pane.tr("common.password")
-                        text: pane.model.passwordField
-                        onAccepted: pane.submitPassword()
-                        echoMode: TextInput.Password
-                        inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhHiddenText
-                        Layout.fillWidth: true
-                        onTextEdited: pane.model.passwordField = text
-                    }
-                    Button {
-                        objectName: "accountSignIn"
-                        highlighted: true
-                        FocusMark {}
-                        text: pane.tr("action.sign_in")
-                        enabled: pane.enabledButtons.signInPassword
-                        // Qt Quick tells assistive technology a disabled button is enabled.
-                        Accessible.description: enabled ? "" : pane.tr("common.unavailable")
-                        onClicked: pane.model.signInWithPassword()
-                    }
+        ShownBlock {
+            shown: pane.paneState.lowerBlock === "signedInActions"
+            sourceComponent: RowLayout {
+                objectName: "accountSignedInActions"
+                // Shown by a sign-in before the layout places it.
+                Component.onCompleted: AccessibleEvents.followPlaces(this)
+                Button {
+                    objectName: "accountSignOut"
+                    text: pane.tr("action.sign_out")
+                    // Never handed the keyboard: it signs out at once, without a question.
+                    DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                    onClicked: pane.model.signOut()
+
+                    FocusMark {}
+                }
+                Button {
+                    objectName: "accountOpenWeb"
+                    text: pane.tr("account.open_web")
+                    onClicked: pane.model.openSignInWeb()
+
+                    FocusMark {}
                 }
             }
+        }
 
-            ColumnLayout {
-                objectName: "accountVaultAdvanced"
-                spacing: 0
-                Layout.fillWidth: true
+        ShownBlock {
+            shown: pane.paneState.lowerBlock === "signedOutForms"
+            sourceComponent: ColumnLayout {
+                objectName: "accountSignedOutForms"
+                // Shown by a sign-out before the layout places it.
+                Component.onCompleted: AccessibleEvents.followPlaces(this)
+                spacing: 16
 
-                // A disclosure header; the content is built only while it is open, so the
-                // vault helper is asked for cards only then.
-                AbstractButton {
-                    id: vaultToggle
-
-                    objectName: "accountVaultToggle"
-                    Accessible.name: pane.tr("account.vault_advanced")
+                GroupBox {
+                    objectName: "accountBrowserGroup"
+                    title: pane.tr("DorvaleHubAccountPane.groupbox-2")
                     Layout.fillWidth: true
-                    onClicked: pane.model.showVaultAdvanced = !pane.model.showVaultAdvanced
-                    // A bare button draws no focus of its own.
-                    FocusMark {}
-                    contentItem: RowLayout {
-                        spacing: 6
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.margins: 4
+                        spacing: 8
                         Label {
-                            text: "›"
-                            font.pixelSize: 16
-                            rotation: pane.model.showVaultAdvanced ? 90 : 0
-                            Layout.preferredWidth: 12
-                            horizontalAlignment: Text.AlignHCenter
-                        }
-                        Label {
-                            objectName: "accountVaultTitle"
-                            text: pane.tr("account.vault_advanced")
-                        }
-                        Item { Layout.fillWidth: true }
-                    }
-                }
-
-                Loader {
-                    objectName: "accountVaultContent"
-                    active: pane.model.showVaultAdvanced
-                    visible: active
-                    Layout.fillWidth: true
-                    Layout.topMargin: 6
-                    sourceComponent: ColumnLayout {
-                        spacing: 10
-
-                        DorvaleCredentialPicker {
+                            objectName: "accountSsoBlurb"
+                            text: pane.tr("account.sso_blurb")
+                            color: pane.secondary
+                            wrapMode: Text.Wrap
                             Layout.fillWidth: true
-                            localizationBundle: pane.paneState.pickerBundle
-                            selectedID: pane.model.vaultCardField
-                            loc: pane.model.loc
-                            model: pane.model
-                            onSelectedIDPicked: id => pane.model.vaultCardField = id
                         }
                         RowLayout {
                             Button {
-                                objectName: "accountSignInVault"
-                                text: pane.tr("account.sign_in_vault")
-                                enabled: pane.enabledButtons.signInVault
-                                Accessible.description: enabled ? "" : pane.tr("common.unavailable")
-                                onClicked: pane.model.signIn()
+                                objectName: "accountSignInWeb"
+                                highlighted: true
+                                FocusMark {}
+                                text: pane.tr("account.sign_in_web")
+                                enabled: pane.enabledButtons.signInWeb
+                                onClicked: pane.model.signInWithSSO()
+                            }
+                            Button {
+                                objectName: "accountOpenSite"
+                                text: pane.tr("account.open_site")
+                                onClicked: pane.model.openSignInWeb()
 
                                 FocusMark {}
                             }
                         }
-                        // The token is a secret: masked like a password, never shown.
+                    }
+                }
+
+                GroupBox {
+                    objectName: "accountEmailGroup"
+                    title: pane.tr("DorvaleHubAccountPane.groupbox-3")
+                    Layout.fillWidth: true
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.margins: 4
+                        spacing: 8
                         TextField {
-                            objectName: "accountToken"
-                            placeholderText: pane.tr("DorvaleHubAccountPane.textfield")
-                            Accessible.name: pane.tr("DorvaleHubAccountPane.textfield")
-                            text: pane.model.tokenField
-                            onAccepted: if (pane.enabledButtons.applyToken) pane.model.signInWithToken()
+                            objectName: "accountEmail"
+                            placeholderText: pane.tr("common.email")
+                            Accessible.name: pane.tr("common.email")
+                            text: pane.model.emailField
+                            // Return in either field sends the form, when its button could.
+                            onAccepted: pane.submitPassword()
+                            inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                            Layout.fillWidth: true
+                            onTextEdited: pane.model.emailField = text
+                        }
+                        TextField {
+                            objectName: "accountPassword"
+                            placeholderText: pane.tr("common.password")
+                            Accessible.name: pane.tr("common.password")
+                            text: pane.model.passwordField
+                            onAccepted: pane.submitPassword()
                             echoMode: TextInput.Password
                             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhHiddenText
                             Layout.fillWidth: true
-                            onTextEdited: pane.model.tokenField = text
+                            onTextEdited: pane.model.passwordField = text
                         }
                         Button {
-                            objectName: "accountApplyToken"
-                            text: pane.tr("account.apply_token")
-                            enabled: pane.enabledButtons.applyToken
-                            Accessible.description: enabled ? "" : pane.tr("common.unavailable")
-                            onClicked: pane.model.signInWithToken()
-
+                            objectName: "accountSignIn"
+                            highlighted: true
                             FocusMark {}
+                            text: pane.tr("action.sign_in")
+                            enabled: pane.enabledButtons.signInPassword
+                            // Qt Quick tells assistive technology a disabled button is enabled.
+                            Accessible.description: enabled ? "" : pane.tr("common.unavailable")
+                            onClicked: pane.model.signInWithPassword()
                         }
+                    }
+                }
 
-                        ColumnLayout {
-                            objectName: "accountEndpointRow"
-                            spacing: 4
-                            Layout.fillWidth: true
-                            RowLayout {
-                                spacing: 12
+                ColumnLayout {
+                    objectName: "accountVaultAdvanced"
+                    spacing: 0
+                    Layout.fillWidth: true
+
+                    // A disclosure header; the content is built only while it is open, so the
+                    // vault helper is asked for cards only then.
+                    AbstractButton {
+                        id: vaultToggle
+
+                        objectName: "accountVaultToggle"
+                        Accessible.name: pane.tr("account.vault_advanced")
+                        Layout.fillWidth: true
+                        onClicked: pane.model.showVaultAdvanced = !pane.model.showVaultAdvanced
+                        // A bare button draws no focus of its own.
+                        FocusMark {}
+                        contentItem: RowLayout {
+                            spacing: 6
+                            Label {
+                                text: "›"
+                                font.pixelSize: 16
+                                rotation: pane.model.showVaultAdvanced ? 90 : 0
+                                Layout.preferredWidth: 12
+                                horizontalAlignment: Text.AlignHCenter
+                            }
+                            Label {
+                                objectName: "accountVaultTitle"
+                                text: pane.tr("account.vault_advanced")
+                            }
+                            Item { Layout.fillWidth: true }
+                        }
+                    }
+
+                    Loader {
+                        objectName: "accountVaultContent"
+                        active: pane.model.showVaultAdvanced
+                        visible: active
+                        Layout.fillWidth: true
+                        Layout.topMargin: 6
+                        sourceComponent: ColumnLayout {
+                            spacing: 10
+
+                            DorvaleCredentialPicker {
                                 Layout.fillWidth: true
-                                Label {
-                                    text: pane.tr("DorvaleHubAccountPane.labeledcontent-4")
+                                localizationBundle: pane.paneState.pickerBundle
+                                selectedID: pane.model.vaultCardField
+                                loc: pane.model.loc
+                                model: pane.model
+                                onSelectedIDPicked: id => pane.model.vaultCardField = id
+                            }
+                            RowLayout {
+                                Button {
+                                    objectName: "accountSignInVault"
+                                    text: pane.tr("account.sign_in_vault")
+                                    enabled: pane.enabledButtons.signInVault
+                                    Accessible.description: enabled ? "" : pane.tr("common.unavailable")
+                                    onClicked: pane.model.signIn()
+
+                                    FocusMark {}
                                 }
-                                Item { Layout.fillWidth: true }
-                                TextEdit {
-                                    objectName: "accountEndpointURL"
-                                    text: pane.paneState.resolvedURL
-                                    textFormat: TextEdit.PlainText
-                                    readOnly: true
-                                    selectByMouse: true
-                                    color: pane.palette.text
-                                    font.family: "monospace"
-                                    font.pixelSize: 11
+                            }
+                            // The token is a secret: masked like a password, never shown.
+                            TextField {
+                                objectName: "accountToken"
+                                placeholderText: pane.tr("DorvaleHubAccountPane.textfield")
+                                Accessible.name: pane.tr("DorvaleHubAccountPane.textfield")
+                                text: pane.model.tokenField
+                                onAccepted: if (pane.enabledButtons.applyToken) pane.model.signInWithToken()
+                                echoMode: TextInput.Password
+                                inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoPredictiveText | Qt.ImhHiddenText
+                                Layout.fillWidth: true
+                                onTextEdited: pane.model.tokenField = text
+                            }
+                            Button {
+                                objectName: "accountApplyToken"
+                                text: pane.tr("account.apply_token")
+                                enabled: pane.enabledButtons.applyToken
+                                Accessible.description: enabled ? "" : pane.tr("common.unavailable")
+                                onClicked: pane.model.signInWithToken()
+
+                                FocusMark {}
+                            }
+
+                            ColumnLayout {
+                                objectName: "accountEndpointRow"
+                                spacing: 4
+                                Layout.fillWidth: true
+                                RowLayout {
+                                    spacing: 12
+                                    Layout.fillWidth: true
+                                    Label {
+                                        text: pane.tr("DorvaleHubAccountPane.labeledcontent-4")
+                                    }
+                                    Item { Layout.fillWidth: true }
+                                    TextEdit {
+                                        objectName: "accountEndpointURL"
+                                        text: pane.paneState.resolvedURL
+                                        textFormat: TextEdit.PlainText
+                                        readOnly: true
+                                        selectByMouse: true
+                                        color: pane.palette.text
+                                        font.family: "monospace"
+                                        font.pixelSize: 11
+                                    }
                                 }
-                            }
-                            EndpointNotice {
-                                noticeText: pane.paneState.endpointOverride
-                                textName: "accountEndpointOverride"
-                                symbol: "exclamationmark.triangle"
-                            }
-                            EndpointNotice {
-                                noticeText: pane.paneState.endpointMalformed
-                                textName: "accountEndpointMalformed"
-                                symbol: "exclamationmark.triangle"
-                            }
-                            EndpointNotice {
-                                noticeText: pane.paneState.endpointDrift
-                                textName: "accountEndpointDrift"
-                                symbol: "clock.arrow.circlepath"
-                                tint: pane.secondary
+                                EndpointNotice {
+                                    noticeText: pane.paneState.endpointOverride
+                                    textName: "accountEndpointOverride"
+                                    symbol: "exclamationmark.triangle"
+                                }
+                                EndpointNotice {
+                                    noticeText: pane.paneState.endpointMalformed
+                                    textName: "accountEndpointMalformed"
+                                    symbol: "exclamationmark.triangle"
+                                }
+                                EndpointNotice {
+                                    noticeText: pane.paneState.endpointDrift
+                                    textName: "accountEndpointDrift"
+                                    symbol: "clock.arrow.circlepath"
+                                    tint: pane.secondary
+                                }
                             }
                         }
                     }

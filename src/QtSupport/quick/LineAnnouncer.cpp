@@ -1,5 +1,7 @@
 #include "LineAnnouncer.h"
 
+#include "AccessibleEvents.h"
+
 #include <QAccessible>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickaccessibleattached_p.h>
@@ -15,6 +17,9 @@ namespace {
 constexpr qint64 settleMilliseconds = 500;
 // A reader that never asks (one that only follows the focus) holds no line up longer.
 constexpr qint64 readWaitMilliseconds = 5000;
+// How long a line named in place of an unread one waits for a late reader's read before
+// its own event goes out after all.
+constexpr qint64 lateReadWaitMilliseconds = 20000;
 
 /// The announcer as Qt Quick tells it, noting each time its name is asked.
 class AnnouncerItem final : public QAccessibleQuickItem {
@@ -99,6 +104,8 @@ void LineAnnouncer::nameRead(const QString& name)
     // it yet. A read answered with another line answers another event.
     if (m_awaitingRead && !m_sending && name == m_awaitedLine) {
         m_awaitingRead = false;
+        // Read through the earlier event: heard, its own event is not wanted any more.
+        m_namedInPlace = false;
         // Not while the reader's question is being answered.
         QMetaObject::invokeMethod(this, &LineAnnouncer::tellDue, Qt::QueuedConnection);
     }
@@ -108,18 +115,41 @@ void LineAnnouncer::tellDue()
 {
     m_next.stop();
     const qint64 now = m_clock.elapsed();
-    if (m_waiting.empty() || !m_drawn) {
+    if ((m_waiting.empty() && !m_namedInPlace) || !m_drawn) {
         return;
     }
     // Where nothing asks the name, or nothing listens any more, no line waits for it.
     if (m_readerAsks && m_awaitingRead && QAccessible::isActive()) {
-        if (now - m_toldAt < readWaitMilliseconds) {
-            m_next.start(static_cast<int>(m_toldAt + readWaitMilliseconds - now));
+        const qint64 wait = m_namedInPlace ? lateReadWaitMilliseconds : readWaitMilliseconds;
+        if (now - m_toldAt < wait) {
+            m_next.start(static_cast<int>(m_toldAt + wait - now));
             return;
         }
-        // The reader let the line go unasked (it left, or only follows the focus): the
-        // lines after it wait for nobody until a reader asks again.
+        if (!m_namedInPlace && !m_waiting.front().passing) {
+            // The reader let the line go unasked: it left, it only follows the focus, or
+            // it is still busy with what came before and reads that event later. That
+            // late read answers with the name now, so the next line is named in place of
+            // the unread one without an event of its own: heard through the earlier event,
+            // it is not heard again through its own.
+            const QString line = m_waiting.front().text;
+            m_waiting.pop_front();
+            AccessibleEvents().nameQuietly(this, line);
+            m_awaitedLine = line;
+            m_toldAt = now;
+            m_namedInPlace = true;
+            tellDue();
+            return;
+        }
+        // Still unread: the lines after it wait for nobody until a reader asks again.
         m_readerAsks = false;
+    }
+    if (m_namedInPlace) {
+        // Told after all, for whoever follows the events without asking.
+        m_namedInPlace = false;
+        tell(m_awaitedLine);
+    }
+    if (m_waiting.empty()) {
+        return;
     }
     const Line& first = m_waiting.front();
     if (first.passing && now - first.shownAt < settleMilliseconds) {

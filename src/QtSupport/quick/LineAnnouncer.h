@@ -22,6 +22,9 @@ namespace Dorvale {
 /// window has first been drawn: a line shown from the start is told then, once. Only the
 /// read that answers the line's own event lets the next line go: one asked while the event
 /// is being sent (the bridge packing it) or one that reads another line is not that read.
+/// When a line goes unasked, the next is named in its place without an event, as a reader
+/// still to come to the unread event reads it through that one; its own event follows
+/// only if no read comes for a longer while.
 // Not final: QML instantiates a subclass of each registered type.
 class LineAnnouncer : public QQuickItem {
     Q_OBJECT
@@ -61,6 +64,9 @@ private:
     /// The line whose event a read must answer to let the next line go.
     QString m_awaitedLine;
     bool m_sending = false;
+    /// The awaited line was named in place of a line whose event went unread, without an
+    /// event of its own.
+    bool m_namedInPlace = false;
     qint64 m_toldAt = 0;
 };
 
