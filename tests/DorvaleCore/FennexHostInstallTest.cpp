@@ -8,6 +8,7 @@
 #include "ImmutableItem.h"
 #include "KillSoak.h"
 #include "LoopbackServer.h"
+#include "RenamedOverDownloader.h"
 #include "SigningKey.h"
 #include "TempHome.h"
 #include "TemporaryFolderLookName.h"
@@ -556,15 +557,22 @@ std::string viewerPlist(const std::string& build, const std::string& version,
            + "</dict></plist>";
 }
 
+// The installed Viewer.app of build 2 (version 2.0), which names `key` as its update key.
+std::string installKeyedViewer(const std::string& applications, const std::string& key)
+{
+    const std::string app = applications + "/Viewer.app";
+    TestSupport::writeTestFile(app + "/Contents/Info.plist", viewerPlist("2", "2.0", key));
+    TestSupport::writeTestFile(app + "/Contents/MacOS/Viewer", "binary 2", 0755);
+    return app;
+}
+
 }  // namespace
 
 TEST_F(FennexHostInstallTest, ASignedZipMustHoldTheOfferedBuildNoOlderThanTheInstalledOne)
 {
     const TestSupport::SigningKey publisher;
     const std::string key = publisher.publicKeyBase64();
-    const std::string app = applications + "/Viewer.app";
-    TestSupport::writeTestFile(app + "/Contents/Info.plist", viewerPlist("2", "2.0", key));
-    TestSupport::writeTestFile(app + "/Contents/MacOS/Viewer", "binary 2", 0755);
+    const std::string app = installKeyedViewer(applications, key);
     const std::string before = TestSupport::treeSnapshot(app);
 
     const auto signedRelease = [&](const std::string& build, const std::string& version) {
@@ -607,6 +615,29 @@ TEST_F(FennexHostInstallTest, ASignedZipMustHoldTheOfferedBuildNoOlderThanTheIns
     install.apply(signedRelease("3", "3.0"));
     EXPECT_EQ(PlatformKit::readFile(app + "/Contents/MacOS/Viewer"), "binary 3");
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// Once the signed zip is downloaded, another zip of the application (its identifier and
+// build, another program) takes its name: the signed one is checked and put in place.
+TEST_F(FennexHostInstallTest, TheDownloadedZipIsCheckedAndUnpackedWhateverItsNameLeadsToThen)
+{
+    const TestSupport::SigningKey publisher;
+    const std::string key = publisher.publicKeyBase64();
+    const std::string app = installKeyedViewer(applications, key);
+    const std::string url = serveZip("/viewer-3.zip", {{"Viewer.app/Contents/Info.plist", viewerPlist("3", "3.0", key)},
+                                                       {"Viewer.app/Contents/MacOS/Viewer", "binary 3"}});
+    const std::string theirs = home.file("zips/theirs.zip");
+    TestSupport::makeZip(theirs, {{"Viewer.app/Contents/Info.plist", viewerPlist("3", "3.0", key)},
+                                  {"Viewer.app/Contents/MacOS/Viewer", "their binary"}});
+    FennexHostOutdated::Finding offered = finding(url);
+    offered.installedBuild = "2";
+    offered.publishedBuild = "3";
+    offered.publishedShort = "3.0";
+    offered.edSignature = publisher.signFile(home.file("zips/viewer-3.zip"));
+
+    const RenamedOverDownloader renamed(temporary, home.file("zips/viewer-3.zip"), theirs);
+    FennexHostInstall(engine, renamed).apply(offered);
+    EXPECT_EQ(PlatformKit::readFile(app + "/Contents/MacOS/Viewer"), "binary 3");
 }
 
 TEST_F(FennexHostInstallTest, AnAppThatCannotBeJudgedIsRefusedBeforeTheDownload)

@@ -5,6 +5,7 @@
 
 #include "KillSoak.h"
 #include "LoopbackServer.h"
+#include "RenamedOverDownloader.h"
 #include "SigningKey.h"
 #include "TempHome.h"
 #include "TemporaryFolderLookName.h"
@@ -697,6 +698,20 @@ TEST_F(FeedReplacementTest, AnUninstallAfterAKilledRenameLeavesNeitherFolderNorR
         EXPECT_TRUE(fs::is_empty(folder.path));
         expectNoLeftovers();
     }
+}
+
+// Once the signed zip is downloaded, another release of the product (its build, other
+// files) takes its name: the signed one is checked and put in place.
+TEST_F(FeedReplacementTest, TheDownloadedZipIsCheckedAndUnpackedWhateverItsNameLeadsToThen)
+{
+    VarnCoreKit::InstallationStore store(storeFile);
+    install(offer(releases[0]), releases[0], store);
+    const Release theirs = makeRelease("1", "c");
+    const DorvaleCoreTest::RenamedOverDownloader renamed(home.file("tmp"), releases[1].zip, theirs.zip);
+    NativeFennexInstall(engine, renamed).run(offer(releases[1]), "http://127.0.0.1/viewer.zip", folder, store);
+    EXPECT_EQ(TestSupport::treeSnapshot(destination()), releases[1].tree);
+    ASSERT_TRUE(recorded());
+    EXPECT_EQ(recorded()->bundleSha256, releases[1].digest);
 }
 
 TEST_F(FeedReplacementTest, AnOldSignedZipIsRefusedHoweverTheFeedLabelsIt)

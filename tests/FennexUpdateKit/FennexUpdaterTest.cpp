@@ -4,10 +4,14 @@
 #include "FennexUpdateKit/FennexUpdater.h"
 #include "FennexUpdateKit/FennexUpdaterHost.h"
 
+#include "ChildProcess.h"
 #include "LoopbackServer.h"
+#include "PollUntil.h"
 #include "SigningKey.h"
 #include "TempHome.h"
 #include "ZipFixture.h"
+
+#include "VarnCoreKit/InstallDestination.h"
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/PropertyList.h"
@@ -15,7 +19,15 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <grp.h>
 #include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace FennexUpdateKit;
 using TestSupport::LoopbackServer;
@@ -79,6 +91,48 @@ public:
     LoopbackServer server;
     TestSupport::SigningKey key;
 };
+
+/// Whether a thread of this process waits for a flock another holder keeps.
+bool waitsForAFileLock()
+{
+    std::ifstream locks("/proc/locks");
+    const std::string self = " " + std::to_string(::getpid()) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") != std::string::npos && line.find("FLOCK") != std::string::npos
+            && line.find(self) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// What another user who may rename entries in `folder` does there, as that user: puts a
+/// link to their file `theirs` over every entry they do not own. Empty when done.
+std::string renameTheirsOverOurs(const std::string& folder, const std::string& theirs, uid_t user,
+                                 std::vector<gid_t> groups)
+{
+    std::vector<std::string> ours;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        struct stat status {};
+        if (::lstat(entry.path().c_str(), &status) == 0 && status.st_uid != user) {
+            ours.push_back(entry.path().filename().string());
+        }
+    }
+    return TestSupport::inChildProcess([&]() -> std::string {
+        const int place = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (place < 0 || ::setgroups(groups.size(), groups.data()) != 0 || ::setgid(user) != 0
+            || ::setuid(user) != 0) {
+            return "cannot become the other user";
+        }
+        for (const std::string& name : ours) {
+            if (::linkat(place, theirs.c_str(), place, "theirs-copy", 0) != 0
+                || ::renameat(place, "theirs-copy", place, name.c_str()) != 0) {
+                return "cannot rename over " + name;
+            }
+        }
+        return "";
+    });
+}
 
 }  // namespace
 
@@ -175,6 +229,67 @@ TEST(FennexUpdaterTest, OnlyAReleaseSignedByTheBundlesKeyIsInstalled)
         beside.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(beside, std::vector<std::string>{"Tool.app"});
+}
+
+// The temporary folder is one another user may rename entries in: open to all, or shared
+// through a group they are in. Once the release was checked, before it is unpacked, they
+// rename their own archive (the application's identifier and build, their program) over
+// every file of ours there. The signed release is installed, and their archive never.
+TEST(FennexUpdaterTest, AnotherUsersArchiveRenamedOverTheCheckedDownloadIsNeverInstalled)
+{
+    constexpr uid_t otherUser = 4242;
+    constexpr gid_t sharedGroup = 4243;
+    if (::geteuid() != 0 || ::getgrgid(sharedGroup) != nullptr) {
+        GTEST_SKIP() << "only root can let another user in, through group 4243 that no one else is in";
+    }
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool throughGroup;
+    } cases[] = {
+        {"open to all", 0777, false},
+        {"shared through a group", 02775, true},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        UpdaterFixture fixture;
+        const std::string signedBytes = *PlatformKit::readFile(fixture.releaseZip("net.kelvane.tool", "new build"));
+        fixture.serve("/tool.zip", signedBytes);
+        const std::string theirBytes = *PlatformKit::readFile(fixture.releaseZip("net.kelvane.tool", "their build"));
+
+        const std::string temporary = fixture.home.file("shared-tmp");
+        PlatformKit::createDirectories(temporary);
+        ASSERT_EQ(::chown(temporary.c_str(), 0, testCase.throughGroup ? sharedGroup : 0), 0);
+        ASSERT_EQ(::chmod(temporary.c_str(), testCase.mode), 0);
+        fixture.home.setEnv("TMPDIR", temporary);
+        TestSupport::writeTestFile(temporary + "/theirs.zip", theirBytes);
+        ASSERT_EQ(::chown((temporary + "/theirs.zip").c_str(), otherUser, otherUser), 0);
+        // A file of ours they may rename over, so the folder is shown to let them.
+        TestSupport::writeTestFile(temporary + "/notes.txt", "ours");
+
+        auto updater = fixture.updater(fixture.key.publicKeyBase64());
+        const MarketingVersionKit::FennexAppcast::Release release{
+            "1.42", "42", fixture.server.baseURL() + "/tool.zip", 10, fixture.key.sign(signedBytes)};
+        const std::string support = updater->configuration().supportFolder;
+        PlatformKit::ensureOwnFolder(support, 0700, PlatformKit::OtherOwner::refused);
+        std::future<FennexUpdater::InstallOutcome> installing;
+        {
+            // The update's place held here: it checks the release, then waits for the place.
+            const PlatformKit::FileLock place(
+                support + "/install-" + VarnCoreKit::InstallDestination::pathKey(fixture.bundlePath) + ".lock",
+                PlatformKit::FileLock::Mode::exclusive);
+            installing = std::async(std::launch::async, [&] { return updater->install(release); });
+            ASSERT_TRUE(TestSupport::pollUntil(waitsForAFileLock)) << "the update never waited for its place";
+            std::vector<gid_t> groups;
+            if (testCase.throughGroup) {
+                groups.push_back(sharedGroup);
+            }
+            ASSERT_EQ(renameTheirsOverOurs(temporary, "theirs.zip", otherUser, groups), "");
+        }
+        EXPECT_EQ(installing.get(), FennexUpdater::InstallOutcome(FennexUpdater::Installed{}));
+        EXPECT_EQ(fixture.installedExecutable(), "new build");
+        EXPECT_EQ(PlatformKit::readFile(temporary + "/notes.txt"), theirBytes) << "they could not rename there";
+    }
 }
 
 TEST(FennexUpdaterTest, AutomaticCheckSettingsLiveInTheApplicationsDefaults)

@@ -71,13 +71,15 @@ void FennexHostInstall::apply(const FennexHostOutdated::Finding& finding) const
         throw VarnCoreKit::DownloadError("Fennex zip HTTP " + std::to_string(status) + " " + url,
                                          VarnCoreKit::DownloadError::Kind::badStatus);
     }
+    // The check and the unpacking read the one open file the download wrote.
     if (publicKey) {
-        PlatformKit::verifyEd25519FileSignature(zip->path(), finding.edSignature.value_or(""), *publicKey);
+        PlatformKit::verifyEd25519FileSignature(zip->descriptor(), zip->path(), finding.edSignature.value_or(""),
+                                                *publicKey);
     }
     // Unpacked beside the application, so the new bundle is flushed on the file system it
     // goes to and moves in by a rename; the working tree is named after the application,
     // so the next replacement of it sweeps what a killed one left.
-    const std::string work = m_engine.unpackBeside(zip->path(), finding.appPath);
+    const std::string work = m_engine.unpackBeside(zip->descriptor(), zip->path(), finding.appPath);
     zip.reset();  // the zip goes before the working tree
     const auto removeWork = [work] {
         std::error_code error;

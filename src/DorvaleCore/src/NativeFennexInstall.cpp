@@ -113,12 +113,14 @@ void NativeFennexInstall::run(const SoftwareProductRow& product, const std::stri
     PlatformKit::ensureOwnFolder(folderPath, 0755);
 
     // An app that names its update key takes only zips signed with it.
+    // The check and the unpacking read the one open file the download wrote.
     if (publicKey) {
-        PlatformKit::verifyEd25519FileSignature(archive.path(), product.fennexEdSignature.value_or(""), *publicKey);
+        PlatformKit::verifyEd25519FileSignature(archive.descriptor(), archive.path(),
+                                                product.fennexEdSignature.value_or(""), *publicKey);
     }
     // Taken while the bytes arrived where the downloader could: the zip is not read again.
     const std::string digest = downloaded.sha256.empty() ? m_engine.sha256Hex(archive.path()) : downloaded.sha256;
-    const std::string staged = m_engine.unpackBeside(archive.path(), destination.path());
+    const std::string staged = m_engine.unpackBeside(archive.descriptor(), archive.path(), destination.path());
     try {
         if (publicKey) {
             requireOfferedRelease(staged, product, *installedFacts);

@@ -5,6 +5,7 @@
 #include "LocalizationKit/Bundle.h"
 
 #include "VarnCoreKit/DownloadBounds.h"
+#include "VarnCoreKit/HeldArchive.h"
 #include "AppScanKit/AppScan.h"
 #include "VarnCoreKit/InstallDestination.h"
 
@@ -139,20 +140,28 @@ FennexUpdater::InstallOutcome FennexUpdater::install(const Release& release, std
         request.url = PlatformKit::URLSession::loadableURL(*release.enclosureURL).text();
         request.resourceTimeout = VarnCoreKit::DownloadBounds::deadlineSeconds(release.enclosureLength);
         request.maximumBodyBytes = VarnCoreKit::DownloadBounds::maximumBytes(release.enclosureLength);
-        const PlatformKit::DownloadResponse download = m_session.download(request, stop);
-        const Leftover archive(download.file);
+        // Into the support folder's own download folder, judged as every folder of ours
+        // is, never the temporary folder: where others may rename entries, a name there
+        // could lead to their archive once ours was checked.
+        const PlatformKit::DownloadResponse download = m_session.downloadInFolder(
+            request, VarnCoreKit::InstallDestination::downloadFolder(m_configuration.supportFolder), stop);
+        const VarnCoreKit::HeldArchive archive(download, VarnCoreKit::HeldArchive::hostArchiveName(),
+                                               "warning: update archive cleanup failed: ");
         if (!download.response || download.response->statusCode != 200) {
             return notInstalled(Reason::failed, "The release archive could not be downloaded.");
         }
+        // The check and the unpacking read the one open file the download wrote.
         try {
-            PlatformKit::verifyEd25519FileSignature(download.file, *release.edSignature, *m_configuration.publicEDKey);
+            PlatformKit::verifyEd25519FileSignature(archive.descriptor(), archive.path(), *release.edSignature,
+                                                    *m_configuration.publicEDKey);
         } catch (const PlatformKit::SignatureError& error) {
             return notInstalled(Reason::badSignature, error.what());
         }
         // Held as every installed tree is: what a killed update left is put right first,
         // and the new bundle moves in by one exchange with the old one deleted last.
         VarnCoreKit::InstallDestination held(m_configuration.supportFolder, m_configuration.bundlePath);
-        const std::string staging = m_engine.unpackBeside(download.file, m_configuration.bundlePath);
+        const std::string staging =
+            m_engine.unpackBeside(archive.descriptor(), archive.path(), m_configuration.bundlePath);
         const Leftover unpacked(staging);
         const auto application = applicationIn(staging, m_configuration.bundleIdentifier);
         if (!application) {

@@ -125,7 +125,18 @@ std::string DownloadEngine::unpackBeside(const std::string& zip, const std::stri
 {
     // Judged whole before anything is created: names, links, sizes, local headers.
     ZipExtraction extraction(zip);
+    return unpackBeside(extraction, destination, zipRead);
+}
 
+std::string DownloadEngine::unpackBeside(int zipFd, const std::string& zip, const std::string& destination) const
+{
+    ZipExtraction extraction(zipFd, zip);
+    return unpackBeside(extraction, destination, {});
+}
+
+std::string DownloadEngine::unpackBeside(ZipExtraction& extraction, const std::string& destination,
+                                         const std::function<void()>& zipRead) const
+{
     const std::string parent = PlatformKit::deletingLastPathComponent(destination);
     const std::string staging = PlatformKit::appendingPathComponent(
         parent.empty() ? "." : parent, LeftoverNames::staging(PlatformKit::lastPathComponent(destination)));

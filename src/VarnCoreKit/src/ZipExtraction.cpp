@@ -418,13 +418,27 @@ void inParallel(const std::vector<Item>& items, unsigned threads, Run& run, Make
 
 }  // namespace
 
-ZipExtraction::ZipExtraction(const std::string& zip) : m_zip(zip)
+ZipExtraction::ZipExtraction(const std::string& zip) : ZipExtraction(openedZip(zip), zip) {}
+
+ZipExtraction::ZipExtraction(int zipFd, const std::string& zip)
+    : ZipExtraction(PlatformKit::UniqueFd(::fcntl(zipFd, F_DUPFD_CLOEXEC, 0)), zip)
+{
+}
+
+PlatformKit::UniqueFd ZipExtraction::openedZip(const std::string& zip)
+{
+    if (!PlatformKit::fileExists(zip)) {
+        throw DownloadError("zip not found: " + PlatformKit::shortenedInTheMiddle(zip, shownPathBytes),
+                            DownloadError::Kind::zipNotFound);
+    }
+    // Invalid when it cannot be opened: the constructor says why.
+    return PlatformKit::UniqueFd(::open(zip.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+ZipExtraction::ZipExtraction(PlatformKit::UniqueFd zipFd, const std::string& zip)
+    : m_zip(zip), m_zipFd(std::move(zipFd))
 {
     const std::string shownZip = PlatformKit::shortenedInTheMiddle(zip, shownPathBytes);
-    if (!PlatformKit::fileExists(zip)) {
-        throw DownloadError("zip not found: " + shownZip, DownloadError::Kind::zipNotFound);
-    }
-    m_zipFd.reset(::open(zip.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (!m_zipFd.valid() || ::fstat(m_zipFd.get(), &info) != 0) {
         throw DownloadError("zip listing failed (" + PlatformKit::errnoText(errno) + "): " + shownZip,

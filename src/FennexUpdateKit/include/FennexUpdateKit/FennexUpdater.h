@@ -35,7 +35,8 @@ public:
         std::string installedBuild;              ///< CFBundleVersion of the running bundle
         std::string bundleIdentifier;            ///< the release must hold an app with this id
         std::string bundlePath;                  ///< the installed X.app that a release replaces
-        /// Holds the replacement's lock and note (the store client's support folder).
+        /// Holds the replacement's lock and note (the store client's support folder), and
+        /// in its download folder the release's archive while it is installed.
         std::string supportFolder = VarnCoreKit::AppPaths::support();
     };
 
@@ -82,9 +83,10 @@ public:
 
     /// Fetches the feed and compares its newest build with the installed one.
     [[nodiscard]] CheckOutcome checkForUpdates(std::stop_token stop = {}) const;
-    /// Downloads the release's archive, verifies its signature by the bundle's key, and
-    /// puts the application it holds in place of the installed one. Nothing changes on
-    /// disk unless everything succeeds.
+    /// Downloads the release's archive (into the support folder's download folder, never
+    /// the temporary folder), verifies its signature by the bundle's key, and puts the
+    /// application it holds in place of the installed one, read from the file that was
+    /// verified. Nothing changes on disk unless everything succeeds.
     [[nodiscard]] InstallOutcome install(const MarketingVersionKit::FennexAppcast::Release& release,
                                          std::stop_token stop = {}) const;
 

@@ -30,4 +30,10 @@ private:
 void verifyEd25519FileSignature(const std::string& path, std::string_view signatureBase64,
                                 std::string_view publicKeyBase64);
 
+/// The same check over the content of the open file `fd` (read from its start, whatever
+/// its offset; `name` is what failures call it), so that a caller that goes on to use
+/// that same open file uses what was checked, whatever a name leads to meanwhile.
+void verifyEd25519FileSignature(int fd, const std::string& name, std::string_view signatureBase64,
+                                std::string_view publicKeyBase64);
+
 }  // namespace PlatformKit

@@ -71,7 +71,9 @@ struct DownloadResponse {
     std::string sha256{};
     /// The download's exclusive flock on `file`, still held, so that a sweep of leftovers
     /// never takes a finished file for an abandoned one before its caller takes it over
-    /// (VarnCoreKit::HeldArchive adopts it). Empty where no URLSession made the download.
+    /// (VarnCoreKit::HeldArchive adopts it). Open for reading too where downloadInFolder()
+    /// made the file, so the caller can read what was downloaded whatever the name leads to
+    /// later. Empty where no URLSession made the download.
     std::shared_ptr<UniqueFd> lock{};
 
     bool operator==(const DownloadResponse&) const = default;

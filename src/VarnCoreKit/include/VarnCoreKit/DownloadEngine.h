@@ -8,6 +8,8 @@
 
 namespace VarnCoreKit {
 
+class ZipExtraction;
+
 /// The file steps of installing from a zip: the SHA-256 digest of a downloaded file, and a
 /// safe unpack into a destination folder that replaces the old content only after the new
 /// content has been fully unpacked and checked. Knows nothing of products or the network;
@@ -42,6 +44,10 @@ public:
     /// called once the zip is read whole and closed, before the flush (ZipExtraction).
     [[nodiscard]] std::string unpackBeside(const std::string& zip, const std::string& destination,
                                            const std::function<void()>& zipRead = {}) const;
+    /// The same from the open file `zipFd` (the caller's, left open; `zip` names it in
+    /// messages), never from a name: what a caller checked on that file (a signature) is
+    /// what is unpacked, whatever the name leads to meanwhile.
+    [[nodiscard]] std::string unpackBeside(int zipFd, const std::string& zip, const std::string& destination) const;
 
     /// Puts the staged tree in the destination's place in one step (an exchange of the
     /// two names; where the file system cannot exchange, two renames through
@@ -87,6 +93,9 @@ public:
     void reportStep(InstallStep step) const;
 
 private:
+    [[nodiscard]] std::string unpackBeside(ZipExtraction& extraction, const std::string& destination,
+                                           const std::function<void()>& zipRead) const;
+
     StepHook m_stepHook{};
     OldTreeRemoval m_oldTreeRemoval{};
 };

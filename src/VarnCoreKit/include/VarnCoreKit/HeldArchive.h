@@ -29,6 +29,10 @@ public:
     HeldArchive& operator=(const HeldArchive&) = delete;
 
     [[nodiscard]] const std::string& path() const { return m_path; }
+    /// The downloaded file itself, open for reading as long as the value lives: what is
+    /// checked (a signature) and unpacked is read through it, never through path(), so
+    /// a name changed meanwhile changes neither.
+    [[nodiscard]] int descriptor() const { return m_lock.get(); }
 
 private:
     void renameTo(const std::string& name);

@@ -37,6 +37,10 @@ public:
     /// Every message is one line of under 200 characters: long names and paths are cut in
     /// the middle.
     explicit ZipExtraction(const std::string& zip);
+    /// The same over the open file `zipFd` (the caller's, left open; `zip` names it in
+    /// messages): every read is of that file, so a caller that checked it (a signature)
+    /// unpacks what it checked, whatever its name leads to meanwhile.
+    ZipExtraction(int zipFd, const std::string& zip);
     ~ZipExtraction();
     ZipExtraction(const ZipExtraction&) = delete;
     ZipExtraction& operator=(const ZipExtraction&) = delete;
@@ -93,6 +97,10 @@ public:
     static ThreadSeam& threadSeam();
 
 private:
+    /// The zip at the path, opened for reading (invalid when it cannot be).
+    [[nodiscard]] static PlatformKit::UniqueFd openedZip(const std::string& zip);
+    ZipExtraction(PlatformKit::UniqueFd zipFd, const std::string& zip);
+
     std::string m_zip;
     PlatformKit::UniqueFd m_zipFd;
     std::unique_ptr<ZipEntryPlan> m_plan;
