@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <grp.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace DorvaleCLITest;
 
@@ -82,6 +85,56 @@ TEST_F(GuideSupportTest, SupportFilesTheSlugOrTheProductForm)
     EXPECT_EQ(blank.out, "");
     EXPECT_TRUE(blank.err.starts_with("error: ")) << blank.err;
     EXPECT_EQ(feedbackFiles().size(), filed + 1) << "a text of blanks writes nothing";
+}
+
+// The feedback folder another user owns (open to all, or sticky), or one of ours that a
+// group or others share, is another user's to read and swap: the record is not written
+// there and the command says why with exit 1, never "ok". A folder of the user's own
+// private making keeps taking records.
+TEST_F(GuideSupportTest, ARecordGoesOnlyIntoAFeedbackFolderOfTheUsersOwn)
+{
+    constexpr uid_t otherUser = 4242;
+    constexpr gid_t sharedGroup = 4243;
+    if (::geteuid() != 0 || ::getgrgid(sharedGroup) != nullptr) {
+        GTEST_SKIP() << "only root can give a folder to another user, or to group 4243 that no one else is in";
+    }
+    const std::string folder = home.file(".kavrel/feedback");
+    const struct {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        gid_t group;
+        std::string refusal;  ///< the error line's ending; empty: taken
+    } cases[] = {
+        {"another user's, open to all", 0777, otherUser, otherUser, ": another user owns it"},
+        {"another user's, sticky", 01777, otherUser, otherUser, ": another user owns it"},
+        {"another user's, closed", 0700, otherUser, otherUser, ": another user owns it"},
+        {"ours, shared with a group", 02775, 0, sharedGroup, ": others can write to it (chmod g-w " + folder + ")"},
+        {"ours, open to all", 0777, 0, 0, ": others can write to it (chmod o-w " + folder + ")"},
+        {"ours, closed", 0700, 0, 0, ""},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(::chown(folder.c_str(), testCase.owner, testCase.group), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), testCase.mode), 0);
+
+        const ToolRun ran = run({"support", "submit", "--slug", "x", "--text", "my question"});
+        if (testCase.refusal.empty()) {
+            EXPECT_EQ(ran.status, 0) << ran.err;
+            EXPECT_TRUE(ran.out.starts_with("ok feedback ")) << ran.out;
+            EXPECT_EQ(feedbackFiles().size(), 1u);
+        } else {
+            EXPECT_EQ(ran.status, 1);
+            EXPECT_EQ(ran.out, "");
+            EXPECT_EQ(ran.err, "error: Refusing " + folder + testCase.refusal + "\n");
+            EXPECT_TRUE(feedbackFiles().empty()) << "a record was written into the refused folder";
+        }
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, testCase.mode) << "the folder's mode was changed";
+        std::filesystem::remove_all(folder);
+    }
 }
 
 TEST_F(GuideSupportTest, ConsultRoomLinesComeFromTheSupportTool)

@@ -239,41 +239,19 @@ TEST_F(LeftoversTest, TheSweepOfTheSharedTemporaryFolderLooksUpOnlyNamesOfOurs)
     }
 }
 
-// Listing a shared temporary folder full of others' files costs as much as a command, so
-// once a look there found nothing of ours it is not listed again while no entry there
-// comes or goes. What is of ours but still kept (a fresh download, an archive a running
-// install holds) is no such look: it is listed at every command until it goes, even when
-// it becomes removable without the folder changing (it ages, its lock is let go).
-TEST_F(LeftoversTest, AnUnchangedSharedTemporaryFolderIsListedAgainOnlyWhileSomethingOfOursIsThere)
+// Listing a shared temporary folder full of others' files costs as much as a command, and
+// nothing of ours is made there any more: once a look there found nothing of ours it is
+// not listed again, however often other programs add and remove their files. What is of
+// ours but still kept (a fresh download, an archive a running install holds) is no such
+// look: it is listed at every command until it goes, even when it becomes removable
+// without the folder changing (it ages, its lock is let go).
+TEST_F(LeftoversTest, ASharedTemporaryFolderIsListedAgainOnlyWhileSomethingOfOursIsThere)
 {
     ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
-    const std::string temporary = home.file("tmp");
-    for (int i = 0; i < 300; ++i) {
-        TestSupport::writeTestFile(temporary + "/unrelated-" + std::to_string(i), "theirs");
-    }
     const std::string log = home.file("listings.log");
     preload(ENTRY_LOOKUP_LOG_PATH);
-    setEnv("ENTRY_LOOKUP_NAMES", "tmp");
+    setEnv("ENTRY_LOOKUP_NAMES", "tmp-*");
     setEnv("ENTRY_LOOKUP_LOG", log);
-    const auto lists = [&](const std::vector<std::string>& command) {
-        fs::remove(log);
-        const ToolRun ran = run(command);
-        EXPECT_EQ(ran.status, 0) << ran.err;
-        return PlatformKit::readFile(log).value_or("").find("tmp/\n") != std::string::npos;
-    };
-    // A look is remembered only once the folder's last change lies behind it by more than
-    // a tick of the file system's clock: the commands right after a change list it.
-    const auto listsUntilUnchanged = [&](const std::vector<std::string>& command) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (lists(command)) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-        }
-        return !lists(command);
-    };
-    ASSERT_TRUE(listsUntilUnchanged({"status"})) << "listed at every command";
-
     const auto aged = [](const std::string& path) {
         fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(48));
     };
@@ -286,8 +264,22 @@ TEST_F(LeftoversTest, AnUnchangedSharedTemporaryFolderIsListedAgainOnlyWhileSome
         {"varn-bundle-7-0F0E0D0C-0B0A-4908-8706-050403020100.zip", {"status"}, false},
         {"fennex-7-0F0E0D0C-0B0A-4908-8706-050403020100.zip", {"software", "list"}, true},
     };
-    for (const Case& c : cases) {
+    for (std::size_t index = 0; index < cases.size(); ++index) {
+        const Case& c = cases[index];
         SCOPED_TRACE(c.name);
+        // A temporary folder of its own, the file of ours in it before any look.
+        const std::string folderName = "tmp-" + std::to_string(index);
+        const std::string temporary = home.file(folderName);
+        for (int i = 0; i < 300; ++i) {
+            TestSupport::writeTestFile(temporary + "/unrelated-" + std::to_string(i), "theirs");
+        }
+        setEnv("TMPDIR", temporary);
+        const auto lists = [&](const std::vector<std::string>& command) {
+            fs::remove(log);
+            const ToolRun ran = run(command);
+            EXPECT_EQ(ran.status, 0) << ran.err;
+            return PlatformKit::readFile(log).value_or("").find(folderName + "/\n") != std::string::npos;
+        };
         const std::string path = temporary + "/" + c.name;
         TestSupport::writeTestFile(path, "ours");
         std::optional<PlatformKit::FileLock> running;
@@ -305,16 +297,19 @@ TEST_F(LeftoversTest, AnUnchangedSharedTemporaryFolderIsListedAgainOnlyWhileSome
         }
         EXPECT_TRUE(lists(c.command));
         EXPECT_FALSE(fs::exists(path)) << "the removable file of ours was left";
-        EXPECT_TRUE(listsUntilUnchanged(c.command));
+        // The next look finds nothing of ours; no command after it lists the folder, however
+        // other programs' files come and go.
+        EXPECT_TRUE(lists(c.command));
+        for (int change = 0; change < 3; ++change) {
+            SCOPED_TRACE(change);
+            TestSupport::writeTestFile(temporary + "/unrelated-new-" + std::to_string(change), "theirs");
+            fs::remove(temporary + "/unrelated-" + std::to_string(change));
+            EXPECT_FALSE(lists(change % 2 == 0 ? std::vector<std::string>{"status"}
+                                               : std::vector<std::string>{"software", "list"}))
+                << "listed again after another program's change";
+        }
+        EXPECT_EQ(PlatformKit::readFile(temporary + "/unrelated-299"), "theirs");
     }
-
-    // Any other coming or going is seen too: an aged download of ours planted by hand.
-    const std::string planted = temporary + "/varn-bundle-8-0F0E0D0C-0B0A-4908-8706-050403020100.zip";
-    TestSupport::writeTestFile(planted, "ours");
-    aged(planted);
-    EXPECT_TRUE(lists({"status"}));
-    EXPECT_FALSE(fs::exists(planted));
-    EXPECT_EQ(PlatformKit::readFile(temporary + "/unrelated-299"), "theirs");
 }
 
 // An update killed right after its exchange leaves the old tree under its staging name and
@@ -367,12 +362,11 @@ TEST_F(LeftoversTest, WhatIsKeptOfTheTemporaryFoldersLooksIsOneFileWhateverTheFo
         const std::string temporary = home.file("tmp-of-job-" + std::to_string(job));
         fs::create_directories(temporary);
         setEnv("TMPDIR", temporary);
-        // A look is kept once the folder's last change lies a clock tick behind it.
+        // The first command's look finds nothing of ours there, and is kept.
         struct stat folder {};
         ASSERT_EQ(::stat(temporary.c_str(), &folder), 0);
         const std::string kept = "temporary-folder-looked-" + std::to_string(folder.st_dev) + "-"
             + std::to_string(folder.st_ino) + "-";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         const auto keptNow = [&] {
             for (const auto& entry : fs::directory_iterator(support())) {
                 if (entry.path().filename().string().starts_with(kept)) {
@@ -381,38 +375,9 @@ TEST_F(LeftoversTest, WhatIsKeptOfTheTemporaryFoldersLooksIsOneFileWhateverTheFo
             }
             return false;
         };
-        while (!keptNow() && std::chrono::steady_clock::now() < deadline) {
-            const ToolRun ran = run({"status"});
-            ASSERT_EQ(ran.status, 0) << ran.err;
-        }
+        const ToolRun ran = run({"status"});
+        ASSERT_EQ(ran.status, 0) << ran.err;
         ASSERT_TRUE(keptNow()) << "no look at " << temporary << " was kept";
         EXPECT_EQ(looksKept(), 1u);
-    }
-}
-
-// Where the file system keeps whole seconds, an entry that comes within the second of the
-// folder's last change leaves its change time as it was. So a look begun within that
-// second is not remembered as clean, and a leftover that came after it still goes with
-// the next command.
-TEST_F(LeftoversTest, ALookBegunInTheSecondOfTheFoldersLastChangeIsNotRemembered)
-{
-    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
-    const std::string temporary = home.file("tmp");
-    const std::string leftover = temporary + "/varn-bundle-9-0F0E0D0C-0B0A-4908-8706-050403020100.zip";
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    preload(FROZEN_SECOND_PATH);
-    setEnv("FROZEN_SECOND", std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now).count()));
-    setEnv("FROZEN_SECOND_NAME", "tmp");
-
-    for (int command = 0; command < 2; ++command) {
-        SCOPED_TRACE(command);
-        const ToolRun looked = run({"status"});
-        EXPECT_EQ(looked.status, 0) << looked.err;
-        TestSupport::writeTestFile(leftover, "left");
-        fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(48));
-
-        const ToolRun ran = run({"status"});
-        EXPECT_EQ(ran.status, 0) << ran.err;
-        EXPECT_FALSE(fs::exists(leftover)) << "a leftover outlived the sweep";
     }
 }

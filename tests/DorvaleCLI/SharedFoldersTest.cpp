@@ -10,12 +10,15 @@
 #include "FolderSwapper.h"
 
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/PropertyList.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
+#include <optional>
 #include <utility>
 #include <string>
 #include <sys/stat.h>
@@ -327,3 +330,153 @@ TEST_F(SharedFoldersTest, AStagingOrBackupFolderAnotherUserOwnsIsNeitherPutInPla
         EXPECT_FALSE(fs::exists(varn + "/1-alpha/theirs.txt"));
     }
 }
+
+namespace {
+
+// A temporary folder as the user set it, and whether others can move our names in it.
+enum class TemporaryFolder { OpenToAll, SharedThroughAGroup, StickyAnotherUsers, RootsStickyOutsideTheHome, OursClosed };
+
+std::string nameOf(TemporaryFolder folder)
+{
+    switch (folder) {
+    case TemporaryFolder::OpenToAll:
+        return "OpenToAll";
+    case TemporaryFolder::SharedThroughAGroup:
+        return "SharedThroughAGroup";
+    case TemporaryFolder::StickyAnotherUsers:
+        return "StickyAnotherUsers";
+    case TemporaryFolder::RootsStickyOutsideTheHome:
+        return "RootsStickyOutsideTheHome";
+    case TemporaryFolder::OursClosed:
+        return "OursClosed";
+    }
+    return "";
+}
+
+class TemporaryFolderTest : public SharedFoldersTest, public ::testing::WithParamInterface<TemporaryFolder> {};
+
+}  // namespace
+
+// Where another user can rename what we keep in the temporary folder (open to all, shared
+// with a group, a sticky folder of theirs), they rename an old folder and a file of ours to
+// the names of leftovers of ours: no command removes them, none says anything of it but the
+// doctor, who says in one line (English or Korean) why the folder is not swept. Root's
+// sticky folder outside the home (as /tmp) and the user's own closed folder are swept.
+TEST_P(TemporaryFolderTest, IsSweptOnlyWhereOthersCannotRenameOurEntries)
+{
+    constexpr uid_t otherUser = 4242;
+    constexpr gid_t sharedGroup = 4243;
+    if (::geteuid() != 0 || ::getgrgid(sharedGroup) != nullptr) {
+        GTEST_SKIP() << "only root can let another user in, through group 4243 that no one else is in";
+    }
+    const TemporaryFolder kind = GetParam();
+    serveCatalogue({serveProduct(1, "Alpha", {{"a.txt", "a"}})});
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    std::string temporary = home.file("tmp");
+    if (kind == TemporaryFolder::RootsStickyOutsideTheHome) {
+        temporary = home.path() + " tmp";  // beside the home
+        fs::create_directories(temporary);
+        setEnv("TMPDIR", temporary);
+    }
+    const struct Removed {
+        std::string folder;
+        ~Removed() { fs::remove_all(folder); }
+    } removed{temporary == home.file("tmp") ? std::string() : temporary};
+
+    TestSupport::writeTestFile(temporary + "/thesis/chapter-1.txt", "mine");
+    TestSupport::writeTestFile(temporary + "/draft.pdf", "my draft");
+    // Older than a day, as the leftovers of earlier versions are taken to be.
+    fs::last_write_time(temporary + "/thesis", fs::file_time_type::clock::now() - std::chrono::hours(48));
+    const std::string folderName = "host-fennex-0F0E0D0C-0B0A-4908-8706-050403020101";
+    const std::string fileName = "fennex-1-0F0E0D0C-0B0A-4908-8706-050403020102.zip";
+    const std::vector<std::pair<std::string, std::string>> renames = {{"thesis", folderName},
+                                                                     {"draft.pdf", fileName}};
+
+    std::optional<std::string> refusal;  // why the doctor says it is not swept
+    std::vector<gid_t> groups;
+    switch (kind) {
+    case TemporaryFolder::OpenToAll:
+        ASSERT_EQ(::chmod(temporary.c_str(), 0777), 0);
+        refusal = "Refusing " + temporary + ": others can write to it (chmod o-w " + temporary + ")";
+        break;
+    case TemporaryFolder::SharedThroughAGroup:
+        groups.push_back(sharedGroup);
+        ASSERT_EQ(::chown(temporary.c_str(), 0, sharedGroup), 0);
+        ASSERT_EQ(::chmod(temporary.c_str(), 02775), 0);
+        refusal = "Refusing " + temporary + ": others can write to it (chmod g-w " + temporary + ")";
+        break;
+    case TemporaryFolder::StickyAnotherUsers:
+        ASSERT_EQ(::chown(temporary.c_str(), otherUser, otherUser), 0);
+        ASSERT_EQ(::chmod(temporary.c_str(), 01777), 0);
+        refusal = "Refusing " + temporary + ": another user owns it";
+        break;
+    case TemporaryFolder::RootsStickyOutsideTheHome:
+        ASSERT_EQ(::chmod(temporary.c_str(), 01777), 0);
+        break;
+    case TemporaryFolder::OursClosed:
+        ASSERT_EQ(::chmod(temporary.c_str(), 0700), 0);
+        break;
+    }
+    if (refusal) {
+        ASSERT_EQ(actAsOtherUser(temporary, renames, {}, otherUser, groups), "");
+    } else {
+        // No one else can: what carries these names there is what earlier versions left.
+        for (const auto& [from, to] : renames) {
+            fs::rename(temporary + "/" + from, temporary + "/" + to);
+        }
+    }
+
+    const std::string doctorLine = "  [warn] temporary-folder: " + refusal.value_or("")
+        + "; leftovers in it are not removed\n";
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"status"},
+                                                     std::vector<std::string>{"software", "list"},
+                                                     std::vector<std::string>{"doctor"}}) {
+        SCOPED_TRACE(joined(command));
+        const ToolRun ran = run(command);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(ran.err.find(temporary + ":"), std::string::npos) << ran.err;
+        if (!refusal) {
+            if (command.front() == "status") {
+                EXPECT_NE(ran.err.find("note: removed 2 leftover(s)"), std::string::npos) << ran.err;
+            }
+            EXPECT_FALSE(fs::exists(fs::symlink_status(temporary + "/" + folderName)));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(temporary + "/" + fileName)));
+            EXPECT_EQ(ran.out.find("temporary-folder"), std::string::npos) << ran.out;
+            continue;
+        }
+        EXPECT_EQ(ran.err.find("note: removed"), std::string::npos) << ran.err;
+        EXPECT_EQ(PlatformKit::readFile(temporary + "/" + folderName + "/chapter-1.txt"), "mine");
+        EXPECT_EQ(PlatformKit::readFile(temporary + "/" + fileName), "my draft");
+        const std::size_t said = ran.out.find(doctorLine);
+        EXPECT_EQ(said != std::string::npos, command.front() == "doctor") << ran.out;
+        if (said != std::string::npos) {
+            EXPECT_EQ(ran.out.find("temporary-folder", said + doctorLine.size()), std::string::npos) << "said more than once";
+        }
+    }
+    if (refusal) {
+        // In the user's language too.
+        PlatformKit::writePropertyList(home.file("Library/Preferences/net.kelvane.dorvale.plist"),
+                                       {{"app.language", "ko"}});
+        const ToolRun ran = run({"doctor"});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        std::string korean = *refusal;
+        korean.replace(0, std::string("Refusing ").size(), "");
+        const std::size_t colon = korean.find(": ");
+        ASSERT_NE(colon, std::string::npos);
+        const std::string reason = korean.substr(colon + 2);
+        const std::string saidReason = kind == TemporaryFolder::StickyAnotherUsers
+            ? "다른 사용자가 소유하고 있습니다"
+            : "다른 사용자도 쓸 수 있습니다" + reason.substr(reason.find(" ("));
+        EXPECT_NE(ran.out.find("  [warn] temporary-folder: " + temporary + " 폴더를 거부합니다: " + saidReason
+                               + "; 그 안의 남은 파일은 지우지 않습니다\n"),
+                  std::string::npos)
+            << ran.out;
+        EXPECT_EQ(PlatformKit::readFile(temporary + "/" + fileName), "my draft");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AsTheUserSetIt, TemporaryFolderTest,
+                         ::testing::Values(TemporaryFolder::OpenToAll, TemporaryFolder::SharedThroughAGroup,
+                                           TemporaryFolder::StickyAnotherUsers,
+                                           TemporaryFolder::RootsStickyOutsideTheHome, TemporaryFolder::OursClosed),
+                         [](const ::testing::TestParamInfo<TemporaryFolder>& info) { return nameOf(info.param); });

@@ -1,4 +1,5 @@
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/HoldingFolder.h"
 
 #include "AccessList.h"
 #include "FaultInjection.h"
@@ -463,6 +464,76 @@ TEST(FileSystemTest, OwnFoldersAreReachedOnlyThroughWhatNoOtherUserCanChange)
         EXPECT_FALSE(fs::exists(above + "/Varn"));
         EXPECT_EQ(modeOf(above + "/public"), 0777u);
     }
+    fs::remove_all(outside);
+}
+
+// The temporary folder is where others add names of their own beside ours; it holds ours
+// only where they cannot move or remove them: root's sticky folder outside the home folder
+// (as /tmp) or a closed folder of the user's. Anywhere else (open to all, shared with a
+// group, a sticky folder another user owns, a sticky folder of ours in the home) it is
+// refused with the one line that says why, and the folder it hands over is the one judged.
+TEST(FileSystemTest, AFolderThatHoldsOursIsTakenOnlyWhereOthersCannotMoveOurNames)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user or to a group";
+    }
+    constexpr uid_t otherUser = 4242;
+    constexpr gid_t sharedGroup = 4243;
+    if (::getgrgid(sharedGroup) != nullptr) {
+        GTEST_SKIP() << "needs group 4243 to be unknown";
+    }
+    TestSupport::TempHome home;
+    const std::string outside = home.path() + " outside";  // beside the home, in the temporary folder
+    const struct {
+        std::string name;
+        mode_t mode;
+        bool outsideHome;
+        uid_t owner;
+        gid_t group;
+        std::optional<std::string> refusal;  ///< the line's ending; absent: taken
+    } cases[] = {
+        {"root's sticky outside the home", 01777, true, 0, 0, std::nullopt},
+        {"ours closed", 0700, false, 0, 0, std::nullopt},
+        {"ours for all to read", 0755, true, 0, 0, std::nullopt},
+        {"open to all", 0777, false, 0, 0, ": others can write to it (chmod o-w X)"},
+        {"open to all outside the home", 0777, true, 0, 0, ": others can write to it (chmod o-w X)"},
+        {"shared with a group", 02775, false, 0, sharedGroup, ": others can write to it (chmod g-w X)"},
+        {"sticky in the home", 01777, false, 0, 0, ": others can write to it (chmod o-w X)"},
+        {"sticky, another user's", 01777, true, otherUser, otherUser, ": another user owns it"},
+        {"closed, another user's", 0700, true, otherUser, otherUser, ": another user owns it"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string folder = (testCase.outsideHome ? outside : home.path()) + "/" + testCase.name;
+        fs::create_directories(folder);
+        ASSERT_EQ(::chown(folder.c_str(), testCase.owner, testCase.group), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), testCase.mode), 0);
+        if (!testCase.refusal) {
+            const UniqueFd opened = openHoldingFolder(folder);
+            ASSERT_TRUE(opened.valid());
+            struct stat judged {};
+            struct stat named {};
+            ASSERT_EQ(::fstat(opened.get(), &judged), 0);
+            ASSERT_EQ(::stat(folder.c_str(), &named), 0);
+            EXPECT_EQ(judged.st_ino, named.st_ino);
+            continue;
+        }
+        std::string ending = *testCase.refusal;
+        if (const std::size_t at = ending.find('X'); at != std::string::npos) {
+            ending.replace(at, 1, folder);
+        }
+        try {
+            (void)openHoldingFolder(folder);
+            ADD_FAILURE() << "taken";
+        } catch (const FileError& error) {
+            EXPECT_EQ(std::string(error.what()), "Refusing " + folder + ending);
+            EXPECT_EQ(error.kind(), FileError::Kind::refused);
+            ASSERT_NE(error.refusal(), nullptr);
+            EXPECT_EQ(FileError(*error.refusal()).what(), std::string(error.what()));
+        }
+        EXPECT_EQ(modeOf(folder), testCase.mode);
+    }
+    EXPECT_FALSE(openHoldingFolder(home.file("gone")).valid());
     fs::remove_all(outside);
 }
 

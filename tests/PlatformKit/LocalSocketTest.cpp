@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -114,4 +116,55 @@ TEST(LocalSocketTest, RuntimeFolderIsAbsentWhenTheTemporaryFolderIsGone)
     home.setEnv("TMPDIR", home.file("gone"));
     EXPECT_EQ(LocalSocket::userRuntimeFolder("dorvale-test"), std::nullopt);
     EXPECT_FALSE(pathExists(home.file("gone")));
+}
+
+// Without XDG_RUNTIME_DIR the socket folder is made in the temporary folder only where no
+// one else can move our names (root's sticky folder outside the home, or the user's own
+// closed folder): elsewhere another user could put a folder of theirs in its place and
+// hear what is sent, so none is made there and the caller goes on without one.
+TEST(LocalSocketTest, RuntimeFolderIsMadeOnlyWhereOthersCannotMoveOurNames)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user or to a group";
+    }
+    constexpr uid_t otherUser = 4242;
+    constexpr gid_t sharedGroup = 4243;
+    TempHome home;
+    home.setEnv("XDG_RUNTIME_DIR", std::nullopt);
+    const std::string outside = home.path() + " outside";  // beside the home
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool outsideHome;
+        uid_t owner;
+        gid_t group;
+        bool taken;
+    } cases[] = {
+        {"root's sticky outside the home", 01777, true, 0, 0, true},
+        {"ours closed", 0700, false, 0, 0, true},
+        {"open to all", 0777, false, 0, 0, false},
+        {"shared with a group", 02775, false, 0, sharedGroup, false},
+        {"sticky, another user's", 01777, true, otherUser, otherUser, false},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const std::string temporary = (testCase.outsideHome ? outside : home.path()) + "/" + testCase.name;
+        createDirectories(temporary);
+        ASSERT_EQ(::chown(temporary.c_str(), testCase.owner, testCase.group), 0);
+        ASSERT_EQ(::chmod(temporary.c_str(), testCase.mode), 0);
+        home.setEnv("TMPDIR", temporary);
+        const std::string own = temporary + "/dorvale-test-" + std::to_string(::getuid());
+
+        const std::optional<std::string> folder = LocalSocket::userRuntimeFolder("dorvale-test");
+        if (testCase.taken) {
+            EXPECT_EQ(folder, own);
+            struct stat status {};
+            ASSERT_EQ(::lstat(own.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 07777, 0700u);
+        } else {
+            EXPECT_EQ(folder, std::nullopt);
+            EXPECT_FALSE(fileExists(own)) << "made in a folder where others can move it";
+        }
+    }
+    std::filesystem::remove_all(outside);
 }

@@ -1,7 +1,8 @@
 // Preloaded into a program under test (LD_PRELOAD): every look at a file by name (the stat
 // family) whose last name matches a pattern is written to a log, one name a line, so a
 // test can tell which entries of a folder a program looked at; a folder listed
-// (opendir) is written as its name and a "/". Standalone: it links nothing of ours.
+// (opendir, or fdopendir of a folder already open) is written as its name and a "/".
+// Standalone: it links nothing of ours.
 //
 //   ENTRY_LOOKUP_NAMES  fnmatch patterns of the names to log, separated by ":"
 //   ENTRY_LOOKUP_LOG    the file the names are appended to
@@ -95,4 +96,19 @@ extern "C" DIR* opendir(const char* path)
     static const auto real = next<DIR* (*)(const char*)>("opendir");
     looked(path, "/");
     return real(path);
+}
+
+extern "C" DIR* fdopendir(int folder)
+{
+    static const auto real = next<DIR* (*)(int)>("fdopendir");
+    // Its name as the kernel keeps it; read without looking anything up by name.
+    char path[4096] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(folder);
+    const int saved = errno;
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof(path) - 1);
+    errno = saved;
+    if (length > 0) {
+        looked(path, "/");
+    }
+    return real(folder);
 }

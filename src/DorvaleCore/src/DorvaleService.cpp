@@ -3,6 +3,7 @@
 #include "DorvaleCore/DorvaleDoctorIssue.h"
 #include "DorvaleCore/DorvalePaths.h"
 #include "DorvaleCore/PreShipValidation.h"
+#include "DorvaleCore/RefusalText.h"
 #include "DorvaleCore/VarnEndpoint.h"
 
 #include "VarnCoreKit/CredentialStore.h"
@@ -182,6 +183,13 @@ DorvaleDoctorReport DorvaleService::doctor() const
     issues.push_back({"product", "info", format("DorvaleService.message", {std::string(productName), std::string(phase)})});
     issues.push_back({"software-ssot", "info", string("DorvaleService.message-2")});
     issues.push_back(accountSessionIssue(report.status.account));
+    // Where others could rename any file of ours to a leftover's name, the sweep leaves the
+    // temporary folder alone; the other commands stay quiet about it, the doctor says why.
+    if (const std::optional<PlatformKit::FileError::Refusal> refused
+        = VarnCoreKit::PendingChanges::temporaryFolderRefusal()) {
+        const std::string why = RefusalText::text(*refused, [](const std::string& key) { return string(key); });
+        issues.push_back({"temporary-folder", "warn", format("FileError.refused.not_swept", {why})});
+    }
 
     if (!developerMode()) {
         issues.push_back({"buyer-path", "info", string("DorvaleService.message-11")});

@@ -159,7 +159,11 @@ CustomerFeedback FeedbackStore::load(const std::string& path)
 void FeedbackStore::write(const PlatformKit::JsonValue& content, const std::string& id, const std::string& target,
                           bool replacing) const
 {
-    PlatformKit::createDirectories(m_directory, folderMode);
+    // Shared with the support tool, never with another user: a record goes only into a
+    // folder that the walk takes for ours, so what is said filed is in the user's hands.
+    // The folder above it ("~/.kavrel") is made as private as the folder itself.
+    PlatformKit::ensureOwnFolder(PlatformKit::deletingLastPathComponent(m_directory), folderMode);
+    PlatformKit::ensureOwnFolder(m_directory, folderMode, PlatformKit::OtherOwner::refused);
     const std::string temporary = PlatformKit::appendingPathComponent(m_directory, "." + PlatformKit::newUuidString() + ".tmp");
     PlatformKit::writeFileAtomically(temporary, encode(content), recordMode);
     try {

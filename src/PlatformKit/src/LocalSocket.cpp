@@ -2,6 +2,7 @@
 
 #include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
+#include "PlatformKit/HoldingFolder.h"
 #include "PlatformKit/TemporaryDirectory.h"
 #include "PlatformKit/UniqueFd.h"
 
@@ -54,20 +55,31 @@ std::optional<std::string> LocalSocket::userRuntimeFolder(std::string_view ownFo
         return runtime;
     }
     const uid_t user = ::getuid();
-    // The same temporary folder as every other use; a TMPDIR that is gone leaves no folder
-    // to make here, and the caller goes on without one.
-    const std::string folder =
-        appendingPathComponent(temporaryDirectory(), std::string(ownFolderPrefix) + "-" + std::to_string(user));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    // The same temporary folder as every other use, taken only as the one verdict on
+    // folders that hold ours takes it: where others could move our names, they could put
+    // a folder of theirs under ours and hear what is sent. A TMPDIR that is gone, or
+    // refused, leaves no folder to make here, and the caller goes on without one.
+    const std::string folder = temporaryDirectory();
+    UniqueFd temporary;
+    try {
+        temporary = openHoldingFolder(folder);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+    if (!temporary.valid()) {
+        return std::nullopt;
+    }
+    const std::string name = std::string(ownFolderPrefix) + "-" + std::to_string(user);
+    if (::mkdirat(temporary.get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
         return std::nullopt;
     }
     struct stat status {};
     // Someone else's folder, or one open to others, could hand our messages to a stranger.
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != user ||
-        (status.st_mode & 077) != 0) {
+    if (::fstatat(temporary.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode)
+        || status.st_uid != user || (status.st_mode & 077) != 0) {
         return std::nullopt;
     }
-    return folder;
+    return appendingPathComponent(folder, name);
 }
 
 LocalSocket::SendResult LocalSocket::send(const std::string& path, std::string_view message)

@@ -63,9 +63,10 @@ bool isOursOrRoots(uid_t owner)
 
 class Walk final {
 public:
-    Walk(std::string path, std::optional<mode_t> createMode)
+    Walk(std::string path, std::optional<mode_t> createMode, OwnFolderWalk::Last last)
         : m_path(std::move(path))
         , m_createMode(createMode)
+        , m_last(last)
         , m_home(realHome())
     {
         const std::string standardized = standardizedPath(absolute(m_path));
@@ -135,6 +136,13 @@ public:
         if (!isOursOrRoots(m_info.st_uid)) {
             throw FileError({FileError::Refusal::Reason::otherOwner, m_path, {}, {}});
         }
+        if (m_last == OwnFolderWalk::Last::holdsOurs) {
+            if (const std::optional<std::string> remedy = openToOthers()) {
+                throw FileError({m_info.st_uid == ::geteuid() ? FileError::Refusal::Reason::othersWrite
+                                                              : FileError::Refusal::Reason::otherOwnerOthersWrite,
+                                 m_path, {}, m_info.st_uid == ::geteuid() ? *remedy : std::string()});
+            }
+        }
         OwnFolderWalk::Reached reached;
         reached.folder.reset(::openat(m_folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!reached.folder.valid() || ::fstat(reached.folder.get(), &reached.info) != 0) {
@@ -174,6 +182,17 @@ private:
         throw FileError({FileError::Refusal::Reason::uncheckable, m_path, culprit, errnoText(error)});
     }
 
+    // The one rule for a folder that ours lie in: others may add names only to root's
+    // sticky folder outside the home folder, where they cannot move or remove ours. What
+    // lets them in anywhere else, else none.
+    std::optional<std::string> openToOthers() const
+    {
+        if (isSharedStickyFolder()) {
+            return std::nullopt;
+        }
+        return WriteAccess::remedyForOthersWrite(m_folder.get(), m_info, m_resolved, m_path);
+    }
+
     void judgeContainer() const
     {
         if (!isJudged()) {
@@ -182,11 +201,7 @@ private:
         if (!isOursOrRoots(m_info.st_uid)) {
             throw FileError({FileError::Refusal::Reason::otherOwnerOnTheWay, m_path, m_resolved, {}});
         }
-        if (isSharedStickyFolder()) {
-            return;
-        }
-        if (const std::optional<std::string> remedy
-            = WriteAccess::remedyForOthersWrite(m_folder.get(), m_info, m_resolved, m_path)) {
+        if (const std::optional<std::string> remedy = openToOthers()) {
             throw FileError({FileError::Refusal::Reason::othersWriteOnTheWay, m_path, m_resolved, *remedy});
         }
     }
@@ -252,6 +267,7 @@ private:
 
     std::string m_path;
     std::optional<mode_t> m_createMode;
+    OwnFolderWalk::Last m_last;
     std::string m_home;
     bool m_insideHome = false;
     std::deque<std::string> m_pending;
@@ -263,7 +279,8 @@ private:
 
 }  // namespace
 
-std::optional<OwnFolderWalk::Reached> OwnFolderWalk::open(const std::string& path, std::optional<mode_t> createMode)
+std::optional<OwnFolderWalk::Reached> OwnFolderWalk::open(const std::string& path, std::optional<mode_t> createMode,
+                                                          Last last)
 {
-    return Walk(path, createMode).run();
+    return Walk(path, createMode, last).run();
 }

@@ -29,6 +29,11 @@ struct Reached {
 /// after); without it, a missing one ends the walk with nothing. Throws FileError
 /// (refused) whose text names the path, the folder at fault and what to change, also when
 /// a folder or link on the way cannot be looked at (what cannot be checked is not used).
-[[nodiscard]] std::optional<Reached> open(const std::string& path, std::optional<mode_t> createMode);
+/// With Last::holdsOurs the folder reached is judged as every folder on the way is, as
+/// one that our files and folders are to lie in (the temporary folder): closed to others,
+/// or root's sticky folder outside the home folder.
+enum class Last { ours, holdsOurs };
+[[nodiscard]] std::optional<Reached> open(const std::string& path, std::optional<mode_t> createMode,
+                                          Last last = Last::ours);
 
 }  // namespace PlatformKit::OwnFolderWalk

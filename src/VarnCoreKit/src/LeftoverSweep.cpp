@@ -75,6 +75,24 @@ bool listInto(std::vector<LeftoverSweep::Entry>& entries, const std::string& fol
     return listing && listInto(entries, listing.get(), folder, folder, wanted);
 }
 
+// As above for an open folder, its entries looked up through it; false when it cannot be
+// listed either.
+bool listInto(std::vector<LeftoverSweep::Entry>& entries, int folder, const std::string& shown,
+              const std::function<bool(std::string_view)>& wanted)
+{
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(listed < 0 ? nullptr : ::fdopendir(listed), ::closedir);
+    if (!listing) {
+        if (listed >= 0) {
+            ::close(listed);
+        }
+        return false;
+    }
+    // The duplicate shares its position with `folder`: the listing starts at the top.
+    ::rewinddir(listing.get());
+    return listInto(entries, listing.get(), throughDescriptor(folder), shown, wanted);
+}
+
 }  // namespace
 
 std::vector<LeftoverSweep::Entry> LeftoverSweep::entriesOf(const std::string& folder)
@@ -94,25 +112,16 @@ std::vector<LeftoverSweep::Entry> LeftoverSweep::entriesIn(int folder, const std
                                                            const std::function<bool(std::string_view)>& wanted)
 {
     std::vector<Entry> entries;
-    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    const std::unique_ptr<DIR, int (*)(DIR*)> listing(listed < 0 ? nullptr : ::fdopendir(listed), ::closedir);
-    if (!listing) {
-        if (listed >= 0) {
-            ::close(listed);
-        }
-        return entries;
-    }
-    // The duplicate shares its position with `folder`: the listing starts at the top.
-    ::rewinddir(listing.get());
-    (void)listInto(entries, listing.get(), throughDescriptor(folder), shownFolder, wanted);
+    (void)listInto(entries, folder, shownFolder, wanted);
     return entries;
 }
 
 std::optional<std::vector<LeftoverSweep::Entry>>
-LeftoverSweep::completeEntriesOf(const std::string& folder, const std::function<bool(std::string_view)>& wanted)
+LeftoverSweep::completeEntriesIn(int folder, const std::string& shownFolder,
+                                 const std::function<bool(std::string_view)>& wanted)
 {
     std::vector<Entry> entries;
-    if (!listInto(entries, folder, wanted)) {
+    if (!listInto(entries, folder, shownFolder, wanted)) {
         return std::nullopt;
     }
     return entries;

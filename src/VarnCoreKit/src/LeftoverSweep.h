@@ -33,8 +33,8 @@ struct Entry {
 /// `shownFolder` and the name, for what is said of it (act on it with Sweep::removeIn).
 [[nodiscard]] std::vector<Entry> entriesIn(int folder, const std::string& shownFolder,
                                            const std::function<bool(std::string_view)>& wanted);
-/// As entriesOf, or none when the folder could not be listed to its end.
-[[nodiscard]] std::optional<std::vector<Entry>> completeEntriesOf(const std::string& folder,
+/// As entriesIn, or none when the folder could not be listed to its end.
+[[nodiscard]] std::optional<std::vector<Entry>> completeEntriesIn(int folder, const std::string& shownFolder,
                                                                   const std::function<bool(std::string_view)>& wanted);
 
 /// Last modified longer ago than `age`.

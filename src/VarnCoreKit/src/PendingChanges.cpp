@@ -16,6 +16,7 @@
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/FileStatus.h"
+#include "PlatformKit/HoldingFolder.h"
 #include "PlatformKit/Json.h"
 #include "PlatformKit/Text.h"
 #include "PlatformKit/UniqueFd.h"
@@ -73,12 +74,12 @@ std::string placeKeyOf(std::string_view name, std::string_view ending)
     return LeftoverNames::isPlaceKey(key) ? std::string(key) : std::string();
 }
 
-// True when nothing running holds the file: a download keeps an exclusive flock on it
-// while it writes, and the install that takes it over (HeldArchive) until it is done. A
-// link is never opened.
-bool isUnlocked(const std::string& path)
+// True when nothing running holds the file `name` in `folder` (a descriptor, or
+// AT_FDCWD for a path): a download keeps an exclusive flock on it while it writes, and
+// the install that takes it over (HeldArchive) until it is done. A link is never opened.
+bool isUnlocked(int folder, const std::string& name)
 {
-    const PlatformKit::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const PlatformKit::UniqueFd file(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     return file.valid() && ::flock(file.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
@@ -369,26 +370,42 @@ void sweepDownloads(const std::string& supportFolder, LeftoverSweep::Sweep& swee
             whileFree(PlatformKit::appendingPathComponent(supportFolder, "install-" + key + ".lock"),
                       [&] { sweep.remove(entry); });
         } else if (isRegular(entry) && (LeftoverNames::isHeldArchive(entry.name) || isPartialDownload(entry.name))
-                   && isUnlocked(entry.path)) {
+                   && isUnlocked(AT_FDCWD, entry.path)) {
             sweep.remove(entry);
         }
     }
 }
 
-// A shared folder: only what this user owns is looked at, and only under names of ours.
-// A finished download there is unlocked until its caller takes it over, so only a day-old
-// one is taken for abandoned. Names are matched before anything is looked up, so the
-// other files there, however many, cost no more than reading their names; and once a
-// look found nothing of ours, the folder is not listed again until an entry there comes
-// or goes (TemporaryFolderLook). `supportEntries` is null when the support folder cannot
-// hold that memory.
+// The shared temporary folder as the sweep may act in it: a descriptor of the folder that
+// the one verdict on folders that hold ours took (PlatformKit::openHoldingFolder). Invalid
+// when nothing is there or it was refused: where others can move our names, an entry of
+// ours under a leftover name may be any file of ours that they renamed so.
+PlatformKit::UniqueFd openTemporaryFolder(const std::string& folder)
+{
+    try {
+        return PlatformKit::openHoldingFolder(folder);
+    } catch (const PlatformKit::FileError&) {
+        return {};  // said by the doctor (PendingChanges::temporaryFolderRefusal)
+    }
+}
+
+// A shared folder: only what this user owns is looked at, and only under names of ours,
+// through the folder the verdict opened. A finished download there is unlocked until its
+// caller takes it over, so only a day-old one is taken for abandoned. Names are matched
+// before anything is looked up, so the other files there, however many, cost no more
+// than reading their names; and once a look found nothing of ours, the folder is not
+// listed again (TemporaryFolderLook). `supportEntries` is null when the support folder
+// cannot hold that memory.
 void sweepSharedTemporaryFolder(const std::string& supportFolder, const std::vector<Entry>* supportEntries,
                                 LeftoverSweep::Sweep& sweep)
 {
     const std::string folder = StateRootKit::HostPaths::temporaryDirectory();
-    const auto started = std::chrono::system_clock::now();
-    const std::optional<TemporaryFolderLook::State> before = TemporaryFolderLook::stateOf(folder);
-    if (before && supportEntries && TemporaryFolderLook::isRememberedClean(*supportEntries, *before)) {
+    const PlatformKit::UniqueFd opened = openTemporaryFolder(folder);
+    if (!opened.valid()) {
+        return;
+    }
+    const std::optional<TemporaryFolderLook::State> state = TemporaryFolderLook::stateOf(opened.get());
+    if (state && supportEntries && TemporaryFolderLook::isRememberedClean(*supportEntries, *state)) {
         return;
     }
     const uid_t user = ::geteuid();
@@ -396,7 +413,7 @@ void sweepSharedTemporaryFolder(const std::string& supportFolder, const std::vec
         return LeftoverNames::isHeldArchive(name) || isPartialDownload(name) || LeftoverNames::isDownloadedBundle(name)
             || LeftoverNames::isEarlierHostWork(name);
     };
-    std::optional<std::vector<Entry>> listed = LeftoverSweep::completeEntriesOf(folder, ours);
+    std::optional<std::vector<Entry>> listed = LeftoverSweep::completeEntriesIn(opened.get(), folder, ours);
     bool clean = listed.has_value();
     for (const Entry& entry : std::move(listed).value_or(std::vector<Entry>{})) {
         if (entry.owner != user) {
@@ -404,20 +421,33 @@ void sweepSharedTemporaryFolder(const std::string& supportFolder, const std::vec
         }
         clean = false;
         const bool stale = LeftoverSweep::isOlderThan(entry.info, staleAge);
-        if ((isRegular(entry) && LeftoverNames::isHeldArchive(entry.name) && (stale || isUnlocked(entry.path)))
+        if ((isRegular(entry) && LeftoverNames::isHeldArchive(entry.name)
+             && (stale || isUnlocked(opened.get(), entry.name)))
             || (isRegular(entry) && stale
                 && (isPartialDownload(entry.name) || LeftoverNames::isDownloadedBundle(entry.name)))
             || (entry.info.type == PlatformKit::FileType::directory && stale
                 && LeftoverNames::isEarlierHostWork(entry.name))) {
-            sweep.remove(entry);
+            sweep.removeIn(opened.get(), entry);
         }
     }
-    if (before && supportEntries) {
-        TemporaryFolderLook::remember(supportFolder, *supportEntries, folder, *before, started, clean);
+    if (state && supportEntries) {
+        TemporaryFolderLook::remember(supportFolder, *supportEntries, *state, clean);
     }
 }
 
 }  // namespace
+
+std::optional<PlatformKit::FileError::Refusal> PendingChanges::temporaryFolderRefusal()
+{
+    try {
+        (void)PlatformKit::openHoldingFolder(StateRootKit::HostPaths::temporaryDirectory());
+    } catch (const PlatformKit::FileError& error) {
+        if (error.refusal() != nullptr) {
+            return *error.refusal();
+        }
+    }
+    return std::nullopt;
+}
 
 std::string PendingChanges::refusedFolderLine(std::string_view refusal)
 {

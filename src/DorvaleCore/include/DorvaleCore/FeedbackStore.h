@@ -16,7 +16,10 @@ namespace DorvaleCore {
 /// so several processes may work on one folder.
 ///
 /// Folders the store creates get mode 0700 (an existing one is left as it is); record
-/// files get 0600. Errors: FeedbackStoreError, PlatformKit::FileError, and
+/// files get 0600. A record is written only into a folder that
+/// PlatformKit::ensureOwnFolder takes (another user's, or one others can write to or to
+/// whose way they can, is refused: FileError). Errors: FeedbackStoreError,
+/// PlatformKit::FileError, and
 /// PlatformKit::JsonEncodeError for text that JSON cannot hold.
 class FeedbackStore final {
 public:

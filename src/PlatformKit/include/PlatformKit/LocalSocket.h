@@ -11,7 +11,8 @@ namespace PlatformKit::LocalSocket {
 
 /// A folder for the user's sockets: XDG_RUNTIME_DIR when set, else a folder of our own
 /// in the temporary folder (temporaryDirectory()) named after the user id, created with
-/// mode 0700. Absent when that folder cannot be made (the temporary folder is gone) or
+/// mode 0700 in the folder that openHoldingFolder takes. Absent when that folder cannot be
+/// made (the temporary folder is gone, or refused: others could move our names there) or
 /// exists but is not ours or is open to others (it is not used then).
 [[nodiscard]] std::optional<std::string> userRuntimeFolder(std::string_view ownFolderPrefix);
 

@@ -2,6 +2,7 @@
 
 #include "PlatformKit/FileSystem.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,11 @@ namespace PendingChanges {
 /// searched for installed applications, a staging or backup folder of the user's of a
 /// place no note names and no change holds (the place is held, which sweeps it); and in
 /// the shared temporary folder only the entries of ours (owned by this user) that earlier
-/// versions left there, listed again only once an entry there has come or gone since a
-/// look found nothing of ours. Only names exactly as the code writes them are taken, links
-/// never followed. Used by every command that changes or scans installs, before it looks.
+/// versions left there, and only where PlatformKit::openHoldingFolder takes the folder
+/// (others cannot move our names there; temporaryFolderRefusal() says why not), not
+/// listed again once a look there found nothing of ours. Only names exactly as the code
+/// writes them are taken, links never followed. Used by every command that changes or
+/// scans installs, before it looks.
 /// `store` is the caller's installation store when it keeps one over the support folder's
 /// "installations.json" (a completed change is recorded through it, so the caller sees
 /// it). A change that cannot be put right is one warning line and waits for the next
@@ -43,6 +46,11 @@ namespace PendingChanges {
 enum class Reach { supportFolder, everywhere };
 void settle(const std::string& supportFolder, InstallationStore* store = nullptr, Reach reach = Reach::everywhere,
             std::vector<PlatformKit::FileError::Refusal>* refusedFolders = nullptr);
+
+/// Why the sweep leaves the shared temporary folder alone: the refusal of the verdict on
+/// it (PlatformKit::openHoldingFolder), where others could rename any file of ours to a
+/// leftover's name. None when it is swept, or when no folder is there.
+[[nodiscard]] std::optional<PlatformKit::FileError::Refusal> temporaryFolderRefusal();
 
 /// The line that says a refused install folder: "warning: <refusal>; nothing in it counts
 /// as installed".
