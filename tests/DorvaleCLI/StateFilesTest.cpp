@@ -5,6 +5,7 @@
 // dotfile manager's) is that file, read and written behind the link.
 
 #include "FifoFeeder.h"
+#include "FileModes.h"
 #include "StoreFixture.h"
 
 #include "PlatformKit/FileSystem.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -281,3 +283,58 @@ TEST_F(StateFilesTest, ThePreferencesAreReadAsTheStoresAre)
 }
 
 }  // namespace
+
+namespace {
+
+// A preferences folder that others can write to, as the user left it.
+struct RefusedPreferences {
+    const char* name;
+    mode_t mode;
+    gid_t group;  ///< -1: the user's own
+    const char* remedy;
+};
+
+}  // namespace
+
+// The user's Korean setting in a Preferences folder that others can write to (sticky, or
+// shared with a group) is not read: each command says so once, with what to change, and goes
+// on in English; the folder keeps the mode the user gave it.
+TEST_F(StateFilesTest, ARefusedPreferencesFolderIsSaidOnceWithItsRemedy)
+{
+    serveCatalogue({itemWithoutBundle(333, "Gamma", "Web", "web-app")});
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    const std::string folder = home.file("Library/Preferences");
+    const ToolRun english = run({"software", "list", "--all"});
+    ASSERT_EQ(english.status, 0) << english.err;
+    PlatformKit::writePropertyList(folder + "/net.kelvane.dorvale.plist", {{"app.language", "ko"}});
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    const ToolRun korean = run({"software", "list", "--all"});
+    ASSERT_NE(korean.out.find("웹 앱"), std::string::npos) << "the setting is Korean: " << korean.out;
+    ASSERT_NE(english.out, korean.out);
+
+    constexpr gid_t sharedGroup = 4243;
+    const RefusedPreferences cases[] = {
+        {"sticky and open to all", 01777, static_cast<gid_t>(-1), "chmod o-w "},
+        {"shared with a group", 02775, sharedGroup, "chmod g-w "},
+    };
+    for (const RefusedPreferences& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.group != static_cast<gid_t>(-1) && (::geteuid() != 0 || ::getgrgid(c.group) != nullptr)) {
+            continue;  // only root can give the folder to a group no one else is in
+        }
+        ASSERT_EQ(::chown(folder.c_str(), static_cast<uid_t>(-1), c.group), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        const std::string line = "warning: Refusing " + folder + ": others can write to it (" + c.remedy + folder
+            + "); the preferences in it are not read\n";
+        const ToolRun listed = run({"software", "list", "--all"});
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.out, english.out);
+        EXPECT_EQ(listed.err, line);
+        const ToolRun account = run({"account"});
+        EXPECT_EQ(account.status, 0) << account.err;
+        EXPECT_EQ(account.err, line);
+        EXPECT_EQ(modeOf(folder), c.mode);
+        ASSERT_EQ(::chown(folder.c_str(), static_cast<uid_t>(-1), ::getegid()), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    }
+}
