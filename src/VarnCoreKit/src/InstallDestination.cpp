@@ -558,10 +558,13 @@ void InstallDestination::sweep(const PlaceFolder& beside, LeftoverSweep::Sweep& 
     }
     const std::string store = m_store ? PlatformKit::lastPathComponent(m_store->file()) : std::string();
     for (const Entry& entry : entriesOf(m_support)) {
-        if (entry.info.type == PlatformKit::FileType::regular
-            && (LeftoverNames::isTemporaryCopyOf(entry.name, note)
-                || (m_store && LeftoverNames::isTemporaryCopyOf(entry.name, store)))) {
+        if (entry.info.type != PlatformKit::FileType::regular) {
+            continue;
+        }
+        if (LeftoverNames::isTemporaryCopyOf(entry.name, note)) {
             sweep.remove(entry);
+        } else if (m_store && LeftoverNames::isTemporaryCopyOf(entry.name, store)) {
+            sweep.removeCopy(entry, store);
         }
     }
 }
