@@ -342,8 +342,9 @@ void InstallDestination::replace(const std::string& staged, const Change& change
     reached(hook, InstallStep::removingOldTree);
     // The note stays until the replaced trees are gone, so a kill while they are deleted
     // leaves them where the next command of ours finds them.
-    std::function<void()> deletion = [staged, backup, retired, key = m_key, noteId = m_noteId] {
-        for (const std::string& old : {staged, backup, retired}) {
+    std::function<void()> deletion = [staged, backup, retired, work = change.workFolder.value_or(""), key = m_key,
+                                      noteId = m_noteId] {
+        for (const std::string& old : {staged, backup, retired, work}) {
             if (exists(old)) {
                 TreeRemoval::removeTreeOrWarn(old, "backup");
             }
