@@ -1,11 +1,20 @@
 // What killed changes leave behind, as the next command of any kind meets it: planted as
 // a kill leaves it (no note says whose it is any more), against the real tool.
 
+#include "HostAppFixture.h"
 #include "StoreFixture.h"
 #include "TemporaryFolderLookName.h"
+#include "ZipFixture.h"
 
+#include "DorvaleCore/FennexHostInstall.h"
+#include "DorvaleCore/FennexZipDownloading.h"
+
+#include "VarnCoreKit/DownloadEngine.h"
 #include "VarnCoreKit/InstallDestination.h"
 
+#include "CommandKit/ProcessRun.h"
+
+#include "PlatformKit/Environment.h"
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/Json.h"
 
@@ -379,5 +388,110 @@ TEST_F(LeftoversTest, WhatIsKeptOfTheTemporaryFoldersLooksIsOneFileWhateverTheFo
         ASSERT_EQ(ran.status, 0) << ran.err;
         ASSERT_TRUE(keptNow()) << "no look at " << temporary << " was kept";
         EXPECT_EQ(looksKept(), 1u);
+    }
+}
+
+namespace {
+
+// The test program started again with this variable set replaces a host application
+// itself, as the command line does, and is killed as it deletes the working folder.
+constexpr const char* hostReplacementChild = "DORVALE_TEST_HOST_REPLACEMENT";
+
+// The release's zip from the disk, as a download leaves it in the temporary folder.
+class ZipOnDisk final : public DorvaleCore::FennexZipDownloading {
+public:
+    explicit ZipOnDisk(std::string zip) : m_zip(std::move(zip)) {}
+
+    PlatformKit::DownloadResponse download(const std::string& url) const override
+    {
+        const std::string file = m_zip + ".download";
+        fs::copy_file(m_zip, file, fs::copy_options::overwrite_existing);
+        return {.file = file, .response = PlatformKit::HTTPURLResponse{200, url}};
+    }
+
+private:
+    std::string m_zip;
+};
+
+// What the child does: Viewer.app in `applications` replaced by the release in `zip`,
+// its note and lock in `support`.
+void replaceHostApplication(const std::string& support, const std::string& applications, const std::string& zip)
+{
+    const VarnCoreKit::DownloadEngine engine;
+    const ZipOnDisk downloader(zip);
+    const DorvaleCore::FennexHostInstall install(engine, downloader, support);
+    install.apply({.name = "Viewer.app",
+                   .bundleID = "net.kelvane.viewer",
+                   .appPath = applications + "/Viewer.app",
+                   .installedBuild = "1",
+                   .publishedBuild = "2",
+                   .enclosureURL = "https://cdn.example/viewer-2.zip",
+                   .scanned = true});
+}
+
+}  // namespace
+
+// A host application's replacement unpacks the release's whole zip into a working folder
+// beside the application. Killed as it deletes that folder, after the old application
+// went, it leaves the folder with its note, so the next command of any kind (one that
+// reads only the stores too) finishes the deletion; the new application stays.
+TEST_F(LeftoversTest, AHostReplacementKilledAsItsWorkingFolderGoesIsFinishedByTheNextCommand)
+{
+    if (const std::optional<std::string> paths = PlatformKit::environmentValue(hostReplacementChild)) {
+        const auto [support, rest] = [&] {
+            const std::size_t cut = paths->find('\n');
+            return std::pair(paths->substr(0, cut), paths->substr(cut + 1));
+        }();
+        const std::size_t cut = rest.find('\n');
+        replaceHostApplication(support, rest.substr(0, cut), rest.substr(cut + 1));
+        ADD_FAILURE() << "not killed";
+        return;
+    }
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    const std::string applications = home.file("Applications");
+    const std::string zip = home.file("viewer-2.zip");
+    const std::string plist = R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+                              "<key>CFBundleIdentifier</key><string>net.kelvane.viewer</string>"
+                              "<key>CFBundleVersion</key><string>2</string></dict></plist>";
+    // Beside the bundle in the zip: what the kill waits for, deleted with the folder.
+    TestSupport::makeZip(zip, {{"Viewer.app/Contents/Info.plist", plist},
+                               {"Viewer.app/Contents/MacOS/Viewer", "binary 2", std::nullopt, 0755},
+                               {"kill-here", "read me"}});
+    const auto workingFolders = [&] {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(applications)) {
+            if (entry.path().filename().string().starts_with(".unzip-Viewer.app-")) {
+                found.push_back(entry.path().string());
+            }
+        }
+        return found;
+    };
+
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"account"}, std::vector<std::string>{"software", "show", "1"}}) {
+        SCOPED_TRACE(joined(command));
+        fs::remove_all(applications + "/Viewer.app");
+        DorvaleCoreTest::writeHostApp(applications, "Viewer.app",
+                                      DorvaleCoreTest::hostAppInfo("net.kelvane.viewer", "1"));
+        CommandKit::ProcessRun::Request child;
+        child.executable = PlatformKit::currentExecutablePath();
+        child.arguments = {"--gtest_filter=LeftoversTest.AHostReplacementKilledAsItsWorkingFolderGoesIsFinishedByTheNextCommand"};
+        child.environment = env;
+        child.environment[hostReplacementChild] = support() + "\n" + applications + "\n" + zip;
+        child.environment["LD_PRELOAD"] = KILL_AT_UNLINK_PATH;
+        child.environment["KILL_AT_UNLINK_NAME"] = "kill-here";
+        const auto sanitizer = PlatformKit::environmentValue("ASAN_OPTIONS");
+        child.environment["ASAN_OPTIONS"] = (sanitizer ? *sanitizer + ":" : std::string()) + "verify_asan_link_order=0";
+        child.timeout = 240;
+        const CommandKit::ProcessRun::Outcome killed = CommandKit::ProcessRun::run(child);
+        const std::vector<std::string> left = workingFolders();
+        ASSERT_EQ(left.size(), 1U) << killed.standardOutput << killed.standardError;
+        ASSERT_TRUE(fs::exists(left.at(0) + "/kill-here")) << "the kill came as the working folder was deleted";
+        ASSERT_FALSE(fs::exists(left.at(0) + "/Viewer.app")) << "the old application went first";
+
+        const ToolRun next = run(command);
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(workingFolders(), std::vector<std::string>{});
+        EXPECT_EQ(PlatformKit::readFile(applications + "/Viewer.app/Contents/MacOS/Viewer"), "binary 2");
     }
 }

@@ -5,14 +5,17 @@
 // dotfile manager's) is that file, read and written behind the link.
 
 #include "FifoFeeder.h"
+#include "FileModes.h"
 #include "StoreFixture.h"
 
 #include "PlatformKit/FileSystem.h"
 #include "PlatformKit/PropertyList.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <grp.h>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -27,13 +30,44 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class StateFilesTest : public StoreToolTest {};
+class StateFilesTest : public StoreToolTest {
+protected:
+    // A store file of the support folder kept by a dotfile manager: `link` is what the
+    // support folder's entry points to.
+    struct LinkedStore {
+        std::string name;
+        std::string link;
+    };
+
+    // Signed in and product 7 installed, then each store moved into ~/dotfiles/varn and
+    // linked in its place: one absolute link and two relative ones, as such managers make
+    // either.
+    std::vector<LinkedStore> linkStoresIntoDotfiles()
+    {
+        serveCatalogue({serveProduct(7, "Tool", {{"tool.txt", "v1"}})});
+        EXPECT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+        EXPECT_EQ(run({"software", "install", "7"}).status, 0);
+        fs::create_directories(dotfiles);
+        const std::vector<LinkedStore> stores = {
+            {"credentials.env", dotfiles + "/credentials.env"},
+            {"installations.json", "../../../dotfiles/varn/installations.json"},
+            {"folders.json", "../../../dotfiles/varn/folders.json"},
+        };
+        for (const LinkedStore& store : stores) {
+            fs::rename(support + "/" + store.name, dotfiles + "/" + store.name);
+            fs::create_symlink(store.link, support + "/" + store.name);
+        }
+        return stores;
+    }
+
+    const std::string support = home.file("Library/Application Support/Varn");
+    const std::string dotfiles = home.file("dotfiles/varn");
+};
 
 TEST_F(StateFilesTest, AFifoOrADeviceInPlaceOfAStoreFileIsReadAsUnreadable)
 {
     serveCatalogue({itemWithoutBundle(333, "Gamma", "Web", "web-app")});
     ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
-    const std::string support = home.file("Library/Application Support/Varn");
     // What the same command takes with sound files: the time a slow machine needs.
     ASSERT_EQ(run({"software", "list", "--all"}).status, 0);
     const auto baselineStart = Clock::now();
@@ -187,25 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Planted, CredentialsAndShelfPolicyTest, ::testing::Valu
 // installation counted) and written behind them, the links staying.
 TEST_F(StateFilesTest, TheUsersOwnLinksToTheirFilesAreReadAndWrittenThrough)
 {
-    serveCatalogue({serveProduct(7, "Tool", {{"tool.txt", "v1"}})});
-    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
-    ASSERT_EQ(run({"software", "install", "7"}).status, 0);
-    const std::string support = home.file("Library/Application Support/Varn");
-    const std::string dotfiles = home.file("dotfiles/varn");
-    fs::create_directories(dotfiles);
-    // One absolute link and two relative ones, as such managers make either.
-    const struct {
-        std::string name;
-        std::string link;
-    } files[] = {
-        {"credentials.env", dotfiles + "/credentials.env"},
-        {"installations.json", "../../../dotfiles/varn/installations.json"},
-        {"folders.json", "../../../dotfiles/varn/folders.json"},
-    };
-    for (const auto& file : files) {
-        fs::rename(support + "/" + file.name, dotfiles + "/" + file.name);
-        fs::create_symlink(file.link, support + "/" + file.name);
-    }
+    const std::vector<LinkedStore> files = linkStoresIntoDotfiles();
+    ASSERT_FALSE(HasFailure());
 
     const ToolRun listed = run({"software", "list", "--all"});
     EXPECT_EQ(listed.status, 0) << listed.err;
@@ -227,6 +244,95 @@ TEST_F(StateFilesTest, TheUsersOwnLinksToTheirFilesAreReadAndWrittenThrough)
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_EQ(after.err, "");
     EXPECT_NE(after.out.find("  7     notInstalled"), std::string::npos) << after.out;
+}
+
+// The temporary copies of a file in `folder` (".<name>.tmp-…"), as a save makes them.
+std::size_t temporaryCopies(const std::string& folder, const std::string& name)
+{
+    std::size_t copies = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        copies += entry.path().filename().string().starts_with("." + name + ".tmp-") ? 1 : 0;
+    }
+    return copies;
+}
+
+// A save killed with its copy written and not yet in place leaves the copy where it was
+// made: beside the file the user's link leads to. The next command, even one that only
+// reads the stores, removes it and says what it was; the link and the file behind it stay.
+TEST_F(StateFilesTest, WhatAKilledSaveLeftBesideTheLinksFileGoesWithTheNextCommand)
+{
+    const std::vector<LinkedStore> stores = linkStoresIntoDotfiles();
+    ASSERT_FALSE(HasFailure());
+    const std::string credentials = *PlatformKit::readFile(dotfiles + "/credentials.env");
+    const struct {
+        std::string store;
+        std::vector<std::string> save;
+    } cases[] = {
+        {"credentials.env", {"account", "sign-in", "--card", "c2"}},
+        {"installations.json", {"software", "uninstall", "7"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.store);
+        const PlatformKit::EnvironmentMap plain = env;
+        preload(KILL_AT_RENAME_PATH);
+        setEnv("KILL_AT_RENAME_FROM", "." + c.store + ".tmp-*");
+        EXPECT_NE(run(c.save).status, 0);
+        env = plain;
+        ASSERT_EQ(temporaryCopies(dotfiles, c.store), 1U) << "the kill came with the copy written";
+
+        const ToolRun next = run({"account"});
+        EXPECT_EQ(next.status, 0) << next.err;
+        EXPECT_EQ(temporaryCopies(dotfiles, c.store), 0U);
+        EXPECT_NE(next.err.find("note: removed 1 temporary copy(ies) of " + c.store + " left by interrupted saves, "),
+                  std::string::npos)
+            << next.err;
+        EXPECT_TRUE(fs::is_symlink(support + "/" + c.store));
+    }
+    // The card the killed save was writing never reached the file.
+    EXPECT_EQ(PlatformKit::readFile(dotfiles + "/credentials.env"), credentials);
+    for (const LinkedStore& store : stores) {
+        EXPECT_EQ(fs::read_symlink(support + "/" + store.name), store.link) << store.name;
+    }
+}
+
+// A credentials copy is said as what it is, apart from the leftovers of installs.
+TEST_F(StateFilesTest, ASweptCredentialsCopyIsSaidAsACopyOfItsFile)
+{
+    serveCatalogue({itemWithoutBundle(333, "Gamma", "Web", "web-app")});
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    TestSupport::writeTestFile(support + "/.credentials.env.tmp-AbCdEf4567", "left by a kill", 0600);
+    const ToolRun next = run({"account"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, "note: removed 1 temporary copy(ies) of credentials.env left by interrupted saves, freeing 14 "
+                        "bytes\n");
+}
+
+// A save whose link cannot be looked at (the disk fails there once, as the save holds
+// its lock) cannot tell the user's own link from another's: it fails with one line, and
+// the link and the file behind it stay as they were.
+TEST_F(StateFilesTest, ASaveThatCannotCheckItsLinkFailsAndChangesNothing)
+{
+    const std::vector<LinkedStore> stores = linkStoresIntoDotfiles();
+    ASSERT_FALSE(HasFailure());
+    const std::string link = support + "/credentials.env";
+    const std::optional<std::string> before = PlatformKit::readFile(dotfiles + "/credentials.env");
+    const std::string faultLog = home.file("open-fault.log");
+    preload(OPEN_FAULT_PATH);
+    setEnv("OPEN_FAULT_NAME", "credentials.env");
+    setEnv("OPEN_FAULT_AFTER", "credentials.env.lock");
+    setEnv("OPEN_FAULT_LOG", faultLog);
+    const ToolRun saved = run({"account", "sign-in", "--card", "c2"});
+
+    EXPECT_NE(PlatformKit::readFile(faultLog).value_or("").find("failed the look at "), std::string::npos)
+        << "the fault was reached";
+    EXPECT_NE(saved.status, 0) << saved.out;
+    EXPECT_TRUE(saved.err.starts_with("error: ")) << saved.err;
+    EXPECT_EQ(std::count(saved.err.begin(), saved.err.end(), '\n'), 1) << saved.err;
+    EXPECT_NE(saved.err.find("Input/output error"), std::string::npos) << saved.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), stores.at(0).link);
+    EXPECT_EQ(PlatformKit::readFile(dotfiles + "/credentials.env"), before);
+    EXPECT_EQ(temporaryCopies(dotfiles, "credentials.env") + temporaryCopies(support, "credentials.env"), 0U);
 }
 
 // The preferences are read as the stores are. In place of their file a FIFO is not waited
@@ -281,3 +387,58 @@ TEST_F(StateFilesTest, ThePreferencesAreReadAsTheStoresAre)
 }
 
 }  // namespace
+
+namespace {
+
+// A preferences folder that others can write to, as the user left it.
+struct RefusedPreferences {
+    const char* name;
+    mode_t mode;
+    gid_t group;  ///< -1: the user's own
+    const char* remedy;
+};
+
+}  // namespace
+
+// The user's Korean setting in a Preferences folder that others can write to (sticky, or
+// shared with a group) is not read: each command says so once, with what to change, and goes
+// on in English; the folder keeps the mode the user gave it.
+TEST_F(StateFilesTest, ARefusedPreferencesFolderIsSaidOnceWithItsRemedy)
+{
+    serveCatalogue({itemWithoutBundle(333, "Gamma", "Web", "web-app")});
+    ASSERT_EQ(run({"account", "sign-in", "--card", "c1"}).status, 0);
+    const std::string folder = home.file("Library/Preferences");
+    const ToolRun english = run({"software", "list", "--all"});
+    ASSERT_EQ(english.status, 0) << english.err;
+    PlatformKit::writePropertyList(folder + "/net.kelvane.dorvale.plist", {{"app.language", "ko"}});
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    const ToolRun korean = run({"software", "list", "--all"});
+    ASSERT_NE(korean.out.find("웹 앱"), std::string::npos) << "the setting is Korean: " << korean.out;
+    ASSERT_NE(english.out, korean.out);
+
+    constexpr gid_t sharedGroup = 4243;
+    const RefusedPreferences cases[] = {
+        {"sticky and open to all", 01777, static_cast<gid_t>(-1), "chmod o-w "},
+        {"shared with a group", 02775, sharedGroup, "chmod g-w "},
+    };
+    for (const RefusedPreferences& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.group != static_cast<gid_t>(-1) && (::geteuid() != 0 || ::getgrgid(c.group) != nullptr)) {
+            continue;  // only root can give the folder to a group no one else is in
+        }
+        ASSERT_EQ(::chown(folder.c_str(), static_cast<uid_t>(-1), c.group), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        const std::string line = "warning: Refusing " + folder + ": others can write to it (" + c.remedy + folder
+            + "); the preferences in it are not read\n";
+        const ToolRun listed = run({"software", "list", "--all"});
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.out, english.out);
+        EXPECT_EQ(listed.err, line);
+        const ToolRun account = run({"account"});
+        EXPECT_EQ(account.status, 0) << account.err;
+        EXPECT_EQ(account.err, line);
+        EXPECT_EQ(modeOf(folder), c.mode);
+        ASSERT_EQ(::chown(folder.c_str(), static_cast<uid_t>(-1), ::getegid()), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    }
+}

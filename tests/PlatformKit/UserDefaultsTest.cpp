@@ -277,6 +277,8 @@ TEST(UserDefaultsTest, ARefusedFolderIsNeitherReadNorChanged)
         ASSERT_EQ(::chmod(c.folder.c_str(), c.mode), 0);
         ASSERT_EQ(::chown(c.folder.c_str(), c.owner, static_cast<gid_t>(-1)), 0);
         EXPECT_EQ(defaults.string("app.language"), std::nullopt);
+        const std::optional<std::string> refusal = UserDefaults::refusalOf(home.file("Library/Preferences"));
+        EXPECT_TRUE(refusal && refusal->starts_with("Refusing ")) << refusal.value_or("(none)");
         try {
             defaults.set("app.language", "en");
             ADD_FAILURE() << "changed a domain in a refused folder";
@@ -287,7 +289,9 @@ TEST(UserDefaultsTest, ARefusedFolderIsNeitherReadNorChanged)
         ASSERT_EQ(::chown(c.folder.c_str(), ::geteuid(), static_cast<gid_t>(-1)), 0);
         ASSERT_EQ(::chmod(c.folder.c_str(), 0755), 0);
         EXPECT_EQ(defaults.string("app.language"), "ko");
+        EXPECT_EQ(UserDefaults::refusalOf(home.file("Library/Preferences")), std::nullopt);
     }
+    EXPECT_EQ(UserDefaults::refusalOf(home.file("Library/Elsewhere")), std::nullopt) << "nothing there";
 }
 
 // The domain file is read as every file of ours is. In its place a FIFO is not waited on

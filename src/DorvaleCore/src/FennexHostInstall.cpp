@@ -90,6 +90,9 @@ void FennexHostInstall::apply(const FennexHostOutdated::Finding& finding) const
     };
 
     ReplaceOptions options{.held = &held, .hook = [this](VarnCoreKit::InstallStep step) { m_engine.reportStep(step); }};
+    // Deleted with the replaced application, before the note goes: a kill while it is
+    // deleted leaves it to the next command that settles, whichever it is.
+    options.change.workFolder = work;
     if (publicKey) {
         // The signature vouches for the zip, not for the feed's words about it.
         options.acceptBundle = [&finding, &installed](const std::string& bundle) {
@@ -102,25 +105,12 @@ void FennexHostInstall::apply(const FennexHostOutdated::Finding& finding) const
     }
     // The replaced application ends up in the working tree, so where the engine defers the
     // old tree's deletion, the working tree goes with it.
-    std::function<void()> deleteOldApp;
-    if (m_engine.oldTreeRemoval()) {
-        options.change.removeOldTreeLater = [&deleteOldApp](std::function<void()> deletion) {
-            deleteOldApp = std::move(deletion);
-        };
-    }
+    options.change.removeOldTreeLater = m_engine.oldTreeRemoval();
     try {
         replaceInstalledApp(finding.appPath, work, finding.bundleID, options);
     } catch (...) {
         removeWork();
         throw;
-    }
-    if (deleteOldApp) {
-        m_engine.oldTreeRemoval()([deleteOldApp = std::move(deleteOldApp), removeWork] {
-            deleteOldApp();
-            removeWork();
-        });
-    } else {
-        removeWork();
     }
 }
 

@@ -276,6 +276,13 @@ std::optional<struct stat> openedForReading(const UniqueFd& descriptor, const st
 
 void judgeReached(const std::string& path, const OwnFolderWalk::Reached& reached, OtherOwner otherOwner);
 
+// A link the rules refuse, told apart from one that could not be looked at: a writer
+// replaces the first, and keeps its hands off the second.
+class LinkRefused final : public FileError {
+public:
+    using FileError::FileError;
+};
+
 // What the user's own link leads to, held as it was judged.
 struct LinkedFile {
     UniqueFd folder;
@@ -295,10 +302,10 @@ std::optional<LinkedFile> followUsersLink(const std::string& path)
         throwFileError("Cannot read", path, errno);
     }
     if (!S_ISLNK(info.st_mode)) {
-        throw FileError("Cannot read " + path + ": it was replaced as it was read");
+        throw LinkRefused("Cannot read " + path + ": it was replaced as it was read");
     }
     if (info.st_uid != ::geteuid()) {
-        throw FileError("Cannot read " + path + ": a symbolic link another user owns", FileError::Kind::permissionDenied);
+        throw LinkRefused("Cannot read " + path + ": a symbolic link another user owns", FileError::Kind::permissionDenied);
     }
     std::array<char, PATH_MAX> buffer{};
     const ssize_t length = ::readlinkat(link.get(), "", buffer.data(), buffer.size());
@@ -393,24 +400,57 @@ std::optional<std::string> PlatformKit::readOwnRegularFileIfExists(const std::st
     return readToEnd(descriptor->get(), path, maximumBytes);
 }
 
+namespace {
+
+// A link that could not be judged is neither written through nor replaced: the user's
+// own link may be behind it, and another's could be.
+[[noreturn]] void throwUnjudgedLink(const std::string& path, const std::string& why, FileError::Kind kind)
+{
+    throw FileError("Cannot write " + path + ": its link cannot be checked (" + why + ")", kind);
+}
+
+}  // namespace
+
 std::string PlatformKit::ownFileWritePath(const std::string& path)
 {
     struct stat entry {};
-    if (::lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) {
+    if (::lstat(path.c_str(), &entry) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return path;
+        }
+        throwUnjudgedLink(path, errnoText(error), FileError::kindForErrno(error));
+    }
+    if (!S_ISLNK(entry.st_mode)) {
         return path;
     }
+    std::optional<LinkedFile> linked;
     try {
-        if (const std::optional<LinkedFile> linked = followUsersLink(path)) {
-            const UniqueFd file(::openat(linked->folder.get(), linked->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-            struct stat info {};
-            if (file.valid() && ::fstat(file.get(), &info) == 0 && isUsersOnlyFile(info)) {
-                return linked->path;
-            }
+        linked = followUsersLink(path);
+    } catch (const LinkRefused&) {
+        return path;  // a link the reader refuses is not written through: it is replaced
+    } catch (const FileError& error) {
+        const FileError::Refusal* why = error.refusal();
+        if (why == nullptr || why->reason == FileError::Refusal::Reason::uncheckable) {
+            throwUnjudgedLink(path, error.what(), error.kind());
         }
-    } catch (const FileError&) {
-        // A link the reader refuses is not written through: it is replaced.
+        return path;
     }
-    return path;
+    if (!linked) {
+        return path;
+    }
+    const UniqueFd file(::openat(linked->folder.get(), linked->name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const int opening = errno;
+    struct stat info {};
+    if (!file.valid() && opening != ENOENT && opening != ELOOP) {
+        throwUnjudgedLink(path, "cannot open " + linked->path + ": " + errnoText(opening),
+                          FileError::kindForErrno(opening));
+    }
+    if (file.valid() && ::fstat(file.get(), &info) != 0) {
+        const int error = errno;
+        throwUnjudgedLink(path, "cannot look at " + linked->path + ": " + errnoText(error), FileError::kindForErrno(error));
+    }
+    return file.valid() && isUsersOnlyFile(info) ? linked->path : path;
 }
 
 std::optional<std::string> PlatformKit::readFile(const std::string& path)

@@ -22,6 +22,16 @@ bool UserDefaults::isTrustedFolder(const std::string& folder)
     }
 }
 
+std::optional<std::string> UserDefaults::refusalOf(const std::string& folder)
+{
+    try {
+        (void)checkOwnFolder(folder, OtherOwner::acceptedWhenClosed);
+        return std::nullopt;
+    } catch (const FileError& error) {
+        return std::string(error.what());
+    }
+}
+
 std::optional<std::string> UserDefaults::readDomainFile(const std::string& path)
 {
     if (!isTrustedFolder(deletingLastPathComponent(path))) {

@@ -342,8 +342,9 @@ void InstallDestination::replace(const std::string& staged, const Change& change
     reached(hook, InstallStep::removingOldTree);
     // The note stays until the replaced trees are gone, so a kill while they are deleted
     // leaves them where the next command of ours finds them.
-    std::function<void()> deletion = [staged, backup, retired, key = m_key, noteId = m_noteId] {
-        for (const std::string& old : {staged, backup, retired}) {
+    std::function<void()> deletion = [staged, backup, retired, work = change.workFolder.value_or(""), key = m_key,
+                                      noteId = m_noteId] {
+        for (const std::string& old : {staged, backup, retired, work}) {
             if (exists(old)) {
                 TreeRemoval::removeTreeOrWarn(old, "backup");
             }
@@ -558,10 +559,13 @@ void InstallDestination::sweep(const PlaceFolder& beside, LeftoverSweep::Sweep& 
     }
     const std::string store = m_store ? PlatformKit::lastPathComponent(m_store->file()) : std::string();
     for (const Entry& entry : entriesOf(m_support)) {
-        if (entry.info.type == PlatformKit::FileType::regular
-            && (LeftoverNames::isTemporaryCopyOf(entry.name, note)
-                || (m_store && LeftoverNames::isTemporaryCopyOf(entry.name, store)))) {
+        if (entry.info.type != PlatformKit::FileType::regular) {
+            continue;
+        }
+        if (LeftoverNames::isTemporaryCopyOf(entry.name, note)) {
             sweep.remove(entry);
+        } else if (m_store && LeftoverNames::isTemporaryCopyOf(entry.name, store)) {
+            sweep.removeCopy(entry, store);
         }
     }
 }

@@ -135,15 +135,41 @@ bool LeftoverSweep::isOlderThan(const PlatformKit::FileStatus& info, std::chrono
 
 void LeftoverSweep::Sweep::remove(const Entry& entry)
 {
-    removeAt(entry.path, entry);
+    if (const std::optional<std::uint64_t> freed = removeAt(entry.path, entry)) {
+        ++m_count;
+        m_bytes += *freed;
+    }
 }
 
 void LeftoverSweep::Sweep::removeIn(int folder, const Entry& entry)
 {
-    removeAt(PlatformKit::appendingPathComponent(throughDescriptor(folder), entry.name), entry);
+    if (const std::optional<std::uint64_t> freed =
+            removeAt(PlatformKit::appendingPathComponent(throughDescriptor(folder), entry.name), entry)) {
+        ++m_count;
+        m_bytes += *freed;
+    }
 }
 
-void LeftoverSweep::Sweep::removeAt(const std::string& reached, const Entry& entry)
+void LeftoverSweep::Sweep::removeCopy(const Entry& entry, std::string_view of)
+{
+    countCopy(removeAt(entry.path, entry), of);
+}
+
+void LeftoverSweep::Sweep::removeCopyIn(int folder, const Entry& entry, std::string_view of)
+{
+    countCopy(removeAt(PlatformKit::appendingPathComponent(throughDescriptor(folder), entry.name), entry), of);
+}
+
+void LeftoverSweep::Sweep::countCopy(const std::optional<std::uint64_t>& freed, std::string_view of)
+{
+    if (freed) {
+        ++m_copies;
+        m_copyBytes += *freed;
+        m_copiesOf.emplace(of);
+    }
+}
+
+std::optional<std::uint64_t> LeftoverSweep::Sweep::removeAt(const std::string& reached, const Entry& entry)
 {
     const std::uint64_t bytes = sizeOf(reached, entry.info);
     std::error_code error;
@@ -151,14 +177,13 @@ void LeftoverSweep::Sweep::removeAt(const std::string& reached, const Entry& ent
     if (error) {
         std::cerr << "warning: cannot remove the leftover " << PlatformKit::visibleControlCharactersOnOneLine(entry.path) << ": "
                   << error.message() << '\n';
-        return;
+        return std::nullopt;
     }
     // Gone already: the change it was part of finished between the look and the lock.
     if (removed == 0) {
-        return;
+        return std::nullopt;
     }
-    ++m_count;
-    m_bytes += bytes;
+    return bytes;
 }
 
 LeftoverSweep::Sweep::Sweep() : m_outer(outermostSweep)
@@ -173,11 +198,25 @@ LeftoverSweep::Sweep::~Sweep()
     if (m_outer != nullptr) {
         m_outer->m_count += m_count;
         m_outer->m_bytes += m_bytes;
+        m_outer->m_copies += m_copies;
+        m_outer->m_copyBytes += m_copyBytes;
+        m_outer->m_copiesOf.merge(m_copiesOf);
         return;
     }
     outermostSweep = nullptr;
     if (m_count > 0) {
         std::cerr << "note: removed " << m_count << " leftover(s) of interrupted installs, freeing " << m_bytes
                   << " bytes\n";
+    }
+    if (m_copies > 0) {
+        std::string files;
+        for (const std::string& name : m_copiesOf) {
+            files += (files.empty() ? "" : ", ") + name;
+        }
+        std::cerr << PlatformKit::visibleControlCharactersOnOneLine("note: removed " + std::to_string(m_copies)
+                                                                    + " temporary copy(ies) of " + files
+                                                                    + " left by interrupted saves, freeing "
+                                                                    + std::to_string(m_copyBytes) + " bytes")
+                  << '\n';
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -41,9 +42,11 @@ struct Entry {
 [[nodiscard]] bool isOlderThan(const PlatformKit::FileStatus& info, std::chrono::hours age);
 
 /// Removes leftovers and, when it goes, says on standard error how many it removed and
-/// what that freed; a sweep made while another is under way in the thread adds to that
-/// one's line. A failure is one warning line, the name shown through
-/// PlatformKit::visibleControlCharacters (a name in a shared folder is anyone's text).
+/// what that freed: those of interrupted installs in one line, the temporary copies that
+/// interrupted saves left in another, which names the files they were copies of; a sweep
+/// made while another is under way in the thread adds to that one's lines. A failure is
+/// one warning line, the name shown through PlatformKit::visibleControlCharacters (a name
+/// in a shared folder is anyone's text).
 class Sweep final {
 public:
     Sweep();
@@ -55,13 +58,22 @@ public:
     /// As remove(), for an entry that entriesIn listed in the open folder `folder`: reached
     /// through the descriptor, never through the entry's path.
     void removeIn(int folder, const Entry& entry);
+    /// As remove() and removeIn(), for a temporary copy of the file named `of` that an
+    /// interrupted save left.
+    void removeCopy(const Entry& entry, std::string_view of);
+    void removeCopyIn(int folder, const Entry& entry, std::string_view of);
 
 private:
-    void removeAt(const std::string& reached, const Entry& entry);
+    /// The bytes freed, when the entry went.
+    std::optional<std::uint64_t> removeAt(const std::string& reached, const Entry& entry);
+    void countCopy(const std::optional<std::uint64_t>& freed, std::string_view of);
 
     Sweep* m_outer;
     std::size_t m_count = 0;
     std::uint64_t m_bytes = 0;
+    std::size_t m_copies = 0;
+    std::uint64_t m_copyBytes = 0;
+    std::set<std::string> m_copiesOf;
 };
 
 }  // namespace VarnCoreKit::LeftoverSweep

@@ -21,6 +21,7 @@
 #include "PlatformKit/Text.h"
 #include "PlatformKit/UniqueFd.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <fcntl.h>
@@ -226,15 +227,49 @@ std::string keyOfNoteCopy(std::string_view name)
 // The store files of the support folder: each is written while "<name>.lock" is held.
 constexpr std::string_view storeFiles[] = {"installations.json", "folders.json", "credentials.env"};
 
-// The lock of the store file whose temporary copy `name` is; empty for any other name.
-std::string storeLockOfCopy(std::string_view name)
+// The store file whose temporary copy `name` is; empty for any other name.
+std::string_view storeOfCopy(std::string_view name)
 {
     for (const std::string_view store : storeFiles) {
         if (LeftoverNames::isTemporaryCopyOf(name, store)) {
-            return std::string(store) + ".lock";
+            return store;
         }
     }
     return {};
+}
+
+// A store kept behind the user's own link is saved beside the link's target, so a killed
+// save leaves its copy there: only in that folder as the walk accepts it, through the
+// descriptor it judged, and only under the one name a save of that target makes.
+void sweepCopiesBesideLinkedStore(const std::string& supportFolder, const Entry& link, LeftoverSweep::Sweep& sweep)
+{
+    std::string target;
+    try {
+        target = PlatformKit::ownFileWritePath(link.path);
+    } catch (const PlatformKit::FileError&) {
+        return;  // the next save says why it cannot judge the link
+    }
+    if (target == link.path) {
+        return;  // not the user's own link: the next save replaces it
+    }
+    const std::string folder = PlatformKit::deletingLastPathComponent(target);
+    const std::string name = PlatformKit::lastPathComponent(target);
+    PlatformKit::UniqueFd opened;
+    try {
+        opened = PlatformKit::openOwnFolder(folder, PlatformKit::OtherOwner::acceptedWhenClosed);
+    } catch (const PlatformKit::FileError&) {
+        return;
+    }
+    if (!opened.valid()) {
+        return;
+    }
+    const auto copyOfTarget = [&name](std::string_view entry) { return LeftoverNames::isTemporaryCopyOf(entry, name); };
+    for (const Entry& entry : LeftoverSweep::entriesIn(opened.get(), folder, copyOfTarget)) {
+        if (isRegular(entry) && entry.owner == ::geteuid()) {
+            whileFree(PlatformKit::appendingPathComponent(supportFolder, link.name + ".lock"),
+                      [&] { sweep.removeCopyIn(opened.get(), entry, link.name); });
+        }
+    }
 }
 
 // A note's or a store's temporary copy is half written only while its lock is held: one
@@ -243,17 +278,20 @@ void sweepTemporaryCopies(const std::string& supportFolder, const std::vector<En
                           LeftoverSweep::Sweep& sweep)
 {
     for (const Entry& entry : entries) {
+        if (entry.info.type == PlatformKit::FileType::symbolicLink && entry.owner == ::geteuid()
+            && std::find(std::begin(storeFiles), std::end(storeFiles), entry.name) != std::end(storeFiles)) {
+            sweepCopiesBesideLinkedStore(supportFolder, entry, sweep);
+        }
         if (!isRegular(entry) || entry.owner != ::geteuid()) {
             continue;
         }
-        std::string lock = storeLockOfCopy(entry.name);
-        if (const std::string key = keyOfNoteCopy(entry.name); lock.empty() && !key.empty()) {
-            lock = "install-" + key + ".lock";
+        if (const std::string_view store = storeOfCopy(entry.name); !store.empty()) {
+            whileFree(PlatformKit::appendingPathComponent(supportFolder, std::string(store) + ".lock"),
+                      [&] { sweep.removeCopy(entry, store); });
+        } else if (const std::string key = keyOfNoteCopy(entry.name); !key.empty()) {
+            whileFree(PlatformKit::appendingPathComponent(supportFolder, "install-" + key + ".lock"),
+                      [&] { sweep.remove(entry); });
         }
-        if (lock.empty()) {
-            continue;
-        }
-        whileFree(PlatformKit::appendingPathComponent(supportFolder, lock), [&] { sweep.remove(entry); });
     }
 }
 

@@ -102,6 +102,8 @@ enum class OwnFileLink {
 /// Where a file of ours is written: behind the user's own link when readOwnRegularFileIfExists
 /// reads the file there (so the link a dotfile manager keeps stays, and the file it keeps
 /// changes), else the path itself, whatever is there then being replaced as a whole.
+/// Throws FileError when what is there cannot be judged (a look at the link, at the folder
+/// it leads to or at its file failed): the save then changes nothing.
 [[nodiscard]] std::string ownFileWritePath(const std::string& path);
 
 /// Creates the folder and its parents; throws FileError.

@@ -42,6 +42,11 @@ public:
     /// gets, so nothing is read from a ~/Library another user could swap or write to.
     [[nodiscard]] static bool isTrustedFolder(const std::string& folder);
 
+    /// Why the domains in `folder` are not read although it is there: the refusal
+    /// checkOwnFolder gives it, which names the folder at fault and what to change ("chmod
+    /// o-w <folder>"). Absent when the folder is trusted or not there.
+    [[nodiscard]] static std::optional<std::string> refusalOf(const std::string& folder);
+
     /// The bytes of the domain file at `path`, as every reader of a domain takes them: absent
     /// when its folder is not trusted, when nothing is there, and when it is not a file of
     /// the user's or larger than maximumFileBytes (readOwnRegularFileIfExists: no wait on a

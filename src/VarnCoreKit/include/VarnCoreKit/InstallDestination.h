@@ -89,6 +89,11 @@ public:
         std::optional<std::string> retire{};
         /// The replaced tree is kept under this name instead of deleted.
         std::optional<std::string> keepOldAs{};
+        /// The folder beside the destination that `staged` was unpacked into, when the
+        /// staged tree lies inside it (a host application's whole zip): it is deleted with
+        /// the replaced trees, before the note goes, so what a kill leaves of it is swept
+        /// by the next command that settles.
+        std::optional<std::string> workFolder{};
         /// Takes the deletion of the replaced trees, once the record names the new one, to
         /// run later (a window's worker, after the result is shown); absent: deleted before
         /// replace() returns. Until it runs they wait under names of ours that the next

@@ -19,7 +19,9 @@ namespace PendingChanges {
 /// Finishes or undoes every noted change whose place no running change holds, and
 /// removes what interrupted changes and downloads left, whatever product or application
 /// they were for: in the support folder a note's or a store's ("installations.json",
-/// "folders.json", "credentials.env") temporary copy whose lock is free, and in its
+/// "folders.json", "credentials.env") temporary copy whose lock is free (a store's also
+/// beside the file the user's own link in its place leads to, in a folder
+/// PlatformKit::openOwnFolder accepts, under the one name a save of it makes), and in its
 /// "Downloads" every file whose change or download is over; beside each product's folder
 /// in the registered install folders and each application directly inside a folder
 /// searched for installed applications, a staging or backup folder of the user's of a
