@@ -22,7 +22,14 @@ fi
 if [ ! -f build/release/build.ninja ]; then
   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDORVALE_BUILD_TESTS=OFF >&2
 fi
-cmake --build build/release -j"$(nproc)" >&2
+# Only the programs this run starts, so a changed kit relinks them and not the timing
+# programs beside them: the tool (its entry, which builds the commands it hands over to),
+# and for the window, or `open`, which starts it, the window as well.
+targets=(dorvale)
+if [ $# -eq 0 ] || [ "$1" = open ]; then
+  targets+=(Dorvale)
+fi
+cmake --build build/release -j"$(nproc)" --target "${targets[@]}" >&2
 if [ $# -eq 0 ]; then
   exec "$bundle/Contents/MacOS/Dorvale"
 fi

@@ -42,8 +42,14 @@ protected:
     /// The code of the URLError the request ends with; fails the test when it succeeds.
     [[nodiscard]] int failureCode(const URLRequest& request, std::stop_token stop = {})
     {
+        return failureCode(session, request, std::move(stop));
+    }
+
+    /// The same, through another session.
+    [[nodiscard]] static int failureCode(const URLSession& through, const URLRequest& request, std::stop_token stop = {})
+    {
         try {
-            (void)session.data(request, std::move(stop));
+            (void)through.data(request, std::move(stop));
         } catch (const URLError& error) {
             return error.code();
         }
@@ -372,25 +378,26 @@ TEST_F(URLSessionTest, TransportFailuresCarryTheirCodes)
 
 TEST_F(URLSessionTest, IdleAndWholeExchangeTimeOuts)
 {
-    // The server never answers, so only a time-out ends the wait; the whole exchange's
-    // must end it long before the idle time-out of a minute would.
+    // The server never answers, so only a time-out ends the wait; each one of 0.1 s must
+    // end it long before the idle time-out of a minute would, however busy the machine.
     server.reply("GET", "/slow", ScriptedReply{.body = "late", .delay = TestSupport::neverAnswers});
+    const URLSession capped(URLSession::Configuration{.timeoutLimit = 0.1});
     struct Case {
         const char* name;
+        const URLSession& session;
         URLRequest request;
     };
     const Case cases[] = {
-        {"idle", URLRequest{.url = server.baseURL() + "/slow", .timeout = 0.1}},
-        {"whole exchange", URLRequest{.url = server.baseURL() + "/slow", .timeout = 60, .resourceTimeout = 0.1}},
+        {"idle", session, URLRequest{.url = server.baseURL() + "/slow", .timeout = 0.1}},
+        {"whole exchange", session, URLRequest{.url = server.baseURL() + "/slow", .timeout = 60, .resourceTimeout = 0.1}},
+        {"idle capped by the session", capped, URLRequest{.url = server.baseURL() + "/slow", .timeout = 60}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto started = std::chrono::steady_clock::now();
-        EXPECT_EQ(failureCode(c.request), URLError::timedOut);
+        EXPECT_EQ(failureCode(c.session, c.request), URLError::timedOut);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
     }
-    const URLSession capped(URLSession::Configuration{.timeoutLimit = 0.1});
-    EXPECT_THROW((void)capped.data(URLRequest{.url = server.baseURL() + "/slow"}), URLError);
 }
 
 TEST_F(URLSessionTest, StopRequestCancels)

@@ -69,15 +69,21 @@ protected:
         });
     }
 
-    /// Seconds between consecutive requests.
-    [[nodiscard]] std::vector<double> gaps()
+    /// The gaps between the three timed requests are the back-off of attempt × `step`
+    /// seconds. Each takes at least its wait, and a loaded machine stretches it by the time
+    /// an attempt takes, which stays far below the ceiling of ten times the wait: a back-off
+    /// that waits ten times too long reaches the ceiling on any machine.
+    void expectBackOff(double step)
     {
         const std::lock_guard lock(m_timesMutex);
-        std::vector<double> result;
-        for (std::size_t i = 1; i < m_times.size(); ++i) {
-            result.push_back(std::chrono::duration<double>(m_times[i] - m_times[i - 1]).count());
+        ASSERT_EQ(m_times.size(), 3u);
+        for (std::size_t attempt = 1; attempt < m_times.size(); ++attempt) {
+            const double wait = step * static_cast<double>(attempt);
+            const double gap = std::chrono::duration<double>(m_times[attempt] - m_times[attempt - 1]).count();
+            SCOPED_TRACE("the wait after attempt " + std::to_string(attempt) + ", " + std::to_string(wait) + " s");
+            EXPECT_GE(gap, wait - 0.01);
+            EXPECT_LT(gap, 10 * wait);
         }
-        return result;
     }
 
 private:
@@ -108,12 +114,7 @@ TEST_F(VarnAPIClientTest, RetriesBusyStatusWithFreshKeyPerAttempt)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(requests[static_cast<std::size_t>(i)].headers.at("authorization"), "Bearer key-" + std::to_string(i + 1));
     }
-    const auto waits = gaps();
-    ASSERT_EQ(waits.size(), 2u);
-    // Lower bounds show the back-off; a loaded machine stretches every gap, so none has an
-    // upper bound.
-    EXPECT_GE(waits[0], 0.14);
-    EXPECT_GE(waits[1], 0.29);
+    expectBackOff(0.15);
 }
 
 TEST_F(VarnAPIClientTest, ReportsOtherStatusesAfterOneAttempt)
@@ -337,10 +338,7 @@ TEST_F(VarnAPIClientTest, SavesBundleUnderItsNameAfterRetries)
     EXPECT_EQ(std::distance(fs::directory_iterator(home.file("tmp")), fs::directory_iterator()), 1)
         << "failed attempts leave no files";
 
-    const auto waits = gaps();
-    ASSERT_EQ(waits.size(), 2u);
-    EXPECT_GE(waits[0], 0.19);  // the back-off; a loaded machine stretches it without limit
-    EXPECT_GE(waits[1], 0.39);
+    expectBackOff(0.2);
 }
 
 TEST_F(VarnAPIClientTest, FailedBundleHasEmptyBody)

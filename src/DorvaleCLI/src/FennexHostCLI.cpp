@@ -4,6 +4,7 @@
 #include "DorvaleCLI/JSONOutput.h"
 #include "DorvaleCLI/OptionParser.h"
 #include "DorvaleCLI/Output.h"
+#include "DorvaleCLI/RefusedFolders.h"
 
 #include "VarnCoreKit/AppPaths.h"
 
@@ -98,7 +99,7 @@ void FennexHostCLI::applyStore(CLIServices& services, bool dryRun, std::size_t f
     try {
         rows = services.software().softwareProducts({}, &refusedFolders);
     } catch (const std::exception& error) {
-        Output::warnOfRefusedFolders(refusedFolders);
+        RefusedFolders::warn(refusedFolders);
         Output::printLine(fennex + " store=skipped " + error.what());
         if (fennexFailed) {
             throw CommandExit::withStatus(exitFailure);
@@ -106,7 +107,7 @@ void FennexHostCLI::applyStore(CLIServices& services, bool dryRun, std::size_t f
         return;
     }
     // Nothing in a refused folder is updated: say so, as the list does, not pass it by.
-    Output::warnOfRefusedFolders(refusedFolders);
+    RefusedFolders::warn(refusedFolders);
     std::erase_if(rows, [](const DorvaleCore::SoftwareProductRow& row) { return !row.updateAvailable(); });
     Output::printLine("software update --all store=" + std::to_string(rows.size()));
     Output::flush();

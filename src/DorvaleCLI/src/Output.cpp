@@ -1,10 +1,7 @@
 #include "DorvaleCLI/Output.h"
 
-#include "VarnCoreKit/PendingChanges.h"
-
 #include "PlatformKit/Text.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <string>
@@ -59,18 +56,6 @@ void Output::writeErrorLine(std::string_view line)
             return;
         }
         written += static_cast<std::size_t>(count);
-    }
-}
-
-void Output::warnOfRefusedFolders(const std::vector<PlatformKit::FileError::Refusal>& refusedFolders)
-{
-    std::vector<PlatformKit::FileError::Refusal> told;
-    for (const PlatformKit::FileError::Refusal& refusal : refusedFolders) {
-        if (std::find(told.begin(), told.end(), refusal) != told.end()) {
-            continue;  // found by two looks of one command: said once
-        }
-        told.push_back(refusal);
-        writeErrorLine(VarnCoreKit::PendingChanges::refusedFolderLine(PlatformKit::FileError(refusal).what()));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "DorvaleCLI/JSONOutput.h"
 #include "DorvaleCLI/OptionParser.h"
 #include "DorvaleCLI/Output.h"
+#include "DorvaleCLI/RefusedFolders.h"
 
 #include "DorvaleCore/CatalogShelfPolicyReader.h"
 #include "DorvaleCore/ProductRuntimeKind.h"
@@ -215,7 +216,7 @@ void Commands::runSoftwareList(const std::string& subcommand, const std::vector<
     const bool onlyInstallable = listable || (!options.all && !options.json);
     std::vector<PlatformKit::FileError::Refusal> refusedFolders;
     std::vector<SoftwareProductRow> rows = services.software().softwareProducts({}, &refusedFolders);
-    Output::warnOfRefusedFolders(refusedFolders);
+    RefusedFolders::warn(refusedFolders);
     const std::size_t allCount = rows.size();
     const auto availCount = static_cast<std::size_t>(
         std::count_if(rows.begin(), rows.end(), [](const SoftwareProductRow& row) { return row.bundleAvailable; }));
@@ -249,7 +250,7 @@ void Commands::runSoftwareShow(const std::vector<std::string>& arguments, CLISer
     const std::int64_t id = productIdArgument(options, "show");
     std::vector<PlatformKit::FileError::Refusal> refusedFolders;
     const DorvaleCore::SoftwareProductDetail detail = services.software().loadProductDetail(id, {}, &refusedFolders);
-    Output::warnOfRefusedFolders(refusedFolders);
+    RefusedFolders::warn(refusedFolders);
     if (options.json) {
         JSONOutput::printJSON(showJSON(detail));
     } else {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "PlatformKit/FileSystem.h"
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,11 +35,6 @@ void printError(std::string_view text);
 
 /// Any other line on standard error, as one write, as one line.
 void writeErrorLine(std::string_view line);
-
-/// The one line of each refused install folder, "warning: <refusal>; nothing in it counts
-/// as installed", on standard error, each refusal once: every command that reads the
-/// folders tells it alike.
-void warnOfRefusedFolders(const std::vector<PlatformKit::FileError::Refusal>& refusedFolders);
 
 /// Writes what standard output holds so far; before a child shares the streams.
 void flush();
