@@ -437,6 +437,14 @@ TEST_F(StateFilesTest, ARefusedPreferencesFolderIsSaidOnceWithItsRemedy)
         const ToolRun account = run({"account"});
         EXPECT_EQ(account.status, 0) << account.err;
         EXPECT_EQ(account.err, line);
+        // The entry's own answers read the language too.
+        const ToolRun help = run({"help"});
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_EQ(help.err, line);
+        const ToolRun misuse = run({"frobnicate"});
+        EXPECT_EQ(misuse.status, 64);
+        EXPECT_TRUE(misuse.err.starts_with(line)) << misuse.err;
+        EXPECT_EQ(misuse.err.find(line, line.size()), std::string::npos) << misuse.err;
         EXPECT_EQ(modeOf(folder), c.mode);
         ASSERT_EQ(::chown(folder.c_str(), static_cast<uid_t>(-1), ::getegid()), 0);
         ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);

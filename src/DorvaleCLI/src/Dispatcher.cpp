@@ -17,8 +17,6 @@
 
 #include "VarnCoreKit/DownloadEngine.h"
 
-#include "PlatformKit/UserDefaults.h"
-
 #include <functional>
 #include <map>
 
@@ -45,16 +43,6 @@ void runSoftware(const std::vector<std::string>& rest, CLIServices& services)
                              [&install](const DorvaleCore::FennexHostOutdated::Finding& finding) { install.apply(finding); });
     if (!host.handle(rest, services)) {
         Commands::runSoftware(rest, services);
-    }
-}
-
-// The preferences (the language among them) are read only from a folder the user alone
-// can change: one refused is said once for the command, which goes on with the defaults,
-// so a setting passed over is never passed over in silence.
-void warnOfRefusedPreferences()
-{
-    if (const auto refusal = PlatformKit::UserDefaults::refusalOf(PlatformKit::UserDefaults::standardFolder())) {
-        Output::writeErrorLine("warning: " + *refusal + "; the preferences in it are not read");
     }
 }
 
@@ -88,7 +76,7 @@ std::int32_t Dispatcher::run(const std::vector<std::string>& arguments, CLIServi
     }
     const std::string command = Front::commandWord(arguments);
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-    warnOfRefusedPreferences();
+    Front::warnOfRefusedPreferences();
     // The language and its texts are read once for the whole command.
     const LocalizationKit::CLILocalization::CommandReading texts;
     try {

@@ -4,6 +4,8 @@
 #include "DorvaleCLI/Output.h"
 #include "DorvaleCLI/Usage.h"
 
+#include "PlatformKit/UserDefaults.h"
+
 using namespace DorvaleCLI;
 
 namespace {
@@ -44,10 +46,12 @@ std::optional<std::int32_t> Front::answer(const std::vector<std::string>& argume
             throw CommandExit::usage("unknown option: " + command);
         }
         if (containsArgument(arguments, "--help") || containsArgument(arguments, "-h")) {
+            warnOfRefusedPreferences();
             Usage::printUsage();
             return exitOK;
         }
         if (isHelp(command)) {
+            warnOfRefusedPreferences();
             for (const std::string_view line : Usage::helpBanner()) {
                 Output::printLine(line);
             }
@@ -64,7 +68,18 @@ std::optional<std::int32_t> Front::answer(const std::vector<std::string>& argume
         }
         return std::nullopt;
     } catch (const CommandExit& exit) {
+        // Usage errors print the usage in the preferred language.
+        warnOfRefusedPreferences();
         return report(exit);
+    }
+}
+
+// A setting passed over is never passed over in silence; the command goes on with the
+// defaults and the folder keeps the mode the user gave it.
+void Front::warnOfRefusedPreferences()
+{
+    if (const auto refusal = PlatformKit::UserDefaults::refusalOf(PlatformKit::UserDefaults::standardFolder())) {
+        Output::writeErrorLine("warning: " + *refusal + "; the preferences in it are not read");
     }
 }
 

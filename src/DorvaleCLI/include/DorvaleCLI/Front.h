@@ -23,6 +23,10 @@ namespace DorvaleCLI::Front {
 /// handler must run. Prints what it answers; reports usage errors itself.
 [[nodiscard]] std::optional<std::int32_t> answer(const std::vector<std::string>& arguments);
 
+/// Says on standard error why the preferences (the language among them) are not read,
+/// when their folder is there but refused: once for each command that reads them.
+void warnOfRefusedPreferences();
+
 /// Prints what the exit means (error line, usage text) and gives its status.
 std::int32_t report(const CommandExit& exit);
 
