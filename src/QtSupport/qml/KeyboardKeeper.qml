@@ -30,12 +30,16 @@ QtObject {
         return item !== null && item.DialogButtonBox.buttonRole === DialogButtonBox.DestructiveRole
     }
 
+    /// Where the area's Tab order starts when not at the area's own start: a window's menu
+    /// bar, first in the window, which Tab reaches after the window's other controls.
+    property Item tabStart: null
+
     /// The area's first control in the Tab order that is not destructive, or the first
     /// such after the area when the area shows none.
     function firstControl() {
         if (!keeper.area)
             return null
-        const first = keeper.area.nextItemInFocusChain(true)
+        const first = (keeper.tabStart || keeper.area).nextItemInFocusChain(true)
         for (let at = first; at && at !== keeper.area; ) {
             if (!keeper.isDestructive(at))
                 return at
@@ -67,12 +71,19 @@ QtObject {
     /// The window that shows `area`, for handOverWhenActive.
     property Window window: null
     property bool handOverDue: false
+    /// The control handOverWhenActive was given, if it was given one; gone once destroyed.
+    property bool toDueControl: false
+    property Item dueControl: null
 
-    /// Gives the keyboard to the area's first harmless control once the window is active:
-    /// a window manager activates a new window after it is shown, and focus given before
-    /// that comes back with the activation as its reason, without a ring. A control the
-    /// person clicked on the way in keeps the keyboard.
-    function handOverWhenActive() {
+    /// Gives the keyboard to `control`, or without one to the area's first harmless
+    /// control, once the window is active: a window manager activates a window after it
+    /// is shown or after the window over it closes, and focus given before that comes back
+    /// with the activation as its reason, without a ring. A control the person clicked on
+    /// the way in keeps the keyboard; a control since gone or hidden, or a destructive
+    /// one, takes none.
+    function handOverWhenActive(control) {
+        keeper.toDueControl = control !== undefined
+        keeper.dueControl = keeper.toDueControl ? control : null
         keeper.handOverDue = true
         keeper.handOverIfDue()
     }
@@ -83,10 +94,22 @@ QtObject {
         keeper.handOverDue = false
         // Once the window is laid out, and after the click that may have activated it.
         Qt.callLater(() => {
+            const control = keeper.dueControl
+            const toControl = keeper.toDueControl
+            keeper.dueControl = null
+            keeper.toDueControl = false
             const held = keeper.window.activeFocusItem
             if (held && held !== keeper.area && keeper.inArea(held) && held.focusReason === Qt.MouseFocusReason)
                 return
-            keeper.handOver(Qt.TabFocusReason)
+            if (!toControl)
+                keeper.handOver(Qt.TabFocusReason)
+            else if (control && control.visible && !keeper.isDestructive(control)) {
+                control.forceActiveFocus(Qt.TabFocusReason)
+                // One given the keyboard back already, as what lay over it closed, keeps the
+                // reason it got it with, which shows no ring.
+                if (control.activeFocus && control.focusReason !== undefined)
+                    control.focusReason = Qt.TabFocusReason
+            }
         })
     }
 
