@@ -120,9 +120,10 @@ TEST_F(FocusLookTest, TheWindowOpensWithTheRingOnItsFirstControl)
         DorvaleApp app(setup());
         QQuickWindow* window = openHub(app, test.size.width(), test.size.height(), test.language);
         ASSERT_NE(window, nullptr);
+        // On the control the first Tab reaches from nowhere.
         const auto onFirstControl = [&] {
             const QQuickItem* focused = window->activeFocusItem();
-            return focused != nullptr && focusName(*window) == "menuBarItem-applicationMenu"
+            return focused != nullptr && focused == window->contentItem()->nextItemInFocusChain(true)
                    && focused->property("visualFocus").toBool();
         };
         ASSERT_TRUE(QmlHarness::waitFor(onFirstControl)) << "the keyboard is on " << focusName(*window).toStdString();

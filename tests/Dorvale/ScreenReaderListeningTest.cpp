@@ -724,8 +724,8 @@ TEST_F(HubListenedToTest, TheKeyboardStartsOnAControlAndComesBackToWhatOpenedThe
     EXPECT_TRUE(QmlHarness::waitFor([&] { return m_ended || !focusHeard(0).empty(); }, stepMilliseconds))
         << "the window opened with the keyboard on no control\n" << log();
     if (!focusHeard(0).empty()) {
-        // The menu bar's title, not the window of the same name.
-        EXPECT_EQ(focusHeard(0).front().name, "Dorvale");
+        // The control the first Tab reaches, not the window.
+        EXPECT_EQ(focusHeard(0).front().name, "Reload account, products and fleet status");
         EXPECT_NE(focusHeard(0).front().role, "frame");
     }
 

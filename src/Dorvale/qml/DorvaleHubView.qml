@@ -98,9 +98,9 @@ ApplicationWindow {
     }
     KeyboardKeeper {
         id: windowKeyboard
-        // The whole window, its bars with it, starting at the menu bar's first title.
+        // The whole window, its bars with it: the first control is the one the first Tab
+        // reaches.
         area: window.contentItem
-        tabStart: window.menuBar
         window: window
     }
     onRollbackTargetChanged: rollbackTarget !== null ? rollbackSheet.open() : rollbackSheet.close()

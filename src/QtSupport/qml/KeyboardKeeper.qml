@@ -30,16 +30,12 @@ QtObject {
         return item !== null && item.DialogButtonBox.buttonRole === DialogButtonBox.DestructiveRole
     }
 
-    /// Where the area's Tab order starts when not at the area's own start: a window's menu
-    /// bar, first in the window, which Tab reaches after the window's other controls.
-    property Item tabStart: null
-
     /// The area's first control in the Tab order that is not destructive, or the first
     /// such after the area when the area shows none.
     function firstControl() {
         if (!keeper.area)
             return null
-        const first = (keeper.tabStart || keeper.area).nextItemInFocusChain(true)
+        const first = keeper.area.nextItemInFocusChain(true)
         for (let at = first; at && at !== keeper.area; ) {
             if (!keeper.isDestructive(at))
                 return at
@@ -99,7 +95,13 @@ QtObject {
             keeper.dueControl = null
             keeper.toDueControl = false
             const held = keeper.window.activeFocusItem
-            if (held && held !== keeper.area && keeper.inArea(held) && held.focusReason === Qt.MouseFocusReason)
+            const reached = held && held !== keeper.area && keeper.inArea(held)
+            if (reached && held.focusReason === Qt.MouseFocusReason)
+                return
+            // Keys that came before the window's activation was handled have moved the
+            // keyboard already: the first control is where it starts, not where it is sent back.
+            if (reached && !toControl
+                && (held.focusReason === Qt.TabFocusReason || held.focusReason === Qt.BacktabFocusReason))
                 return
             if (!toControl)
                 keeper.handOver(Qt.TabFocusReason)
