@@ -3,6 +3,7 @@
 // by a sign-in, an updated row, the layout toggle, the delete question, and the cards
 // and rows that the views reuse.
 
+#include "FocusAudit.h"
 #include "WindowInputFixture.h"
 #include "WindowLayout.h"
 
@@ -476,6 +477,87 @@ TEST_P(KeyboardHandOverTest, EachNewWindowOpensWithTheKeyboardOnItsFirstControl)
         if (opened->objectName() == "productDetailWindow") {
             press(*opened, Qt::Key_Escape);
             ASSERT_TRUE(QmlHarness::waitFor([&] { return shownWindow(test.window) == nullptr; }));
+        }
+    }
+}
+
+// The detail sheet opened from a card or a list row, by keys and by a click, in a hub with
+// room for it and in its own window beside the smallest hub: once Escape closes it, the
+// keyboard is back, ringed, on the card or on the row's Details, whatever held it before.
+TEST_P(KeyboardHandOverTest, TheKeyboardComesBackToWhatOpenedTheDetailSheet)
+{
+    serveInstallable(3);
+    DorvaleApp app(setup());
+    AppModel& model = app.model();
+    QQuickWindow* hub = openInLayout(app);
+    ASSERT_NE(hub, nullptr);
+    hub->requestActivate();
+    QmlHarness::settle();
+    const struct {
+        const char* view;
+        const char* opener;  ///< in product 2's card or row: what takes the keyboard back
+        const char* clicked;  ///< in product 2's card or row: where a click opens the sheet
+    } views[] = {{"viewModeGrid", "card-2", "cardName"}, {"viewModeList", "row-details", "rowName"}};
+    const QSize sizes[] = {{GetParam().width, GetParam().height}, {1280, 800}};
+    for (const QSize& size : sizes) {
+        hub->resize(size);
+        settleHub(model);
+        const bool ownWindow = size.width() == 720;
+        for (const auto& view : views) {
+            clickOn(*hub, item(*hub, view.view));
+            settleHub(model);
+            const QString entry = std::string(view.view) == "viewModeGrid" ? "card-2" : "row-2";
+            for (const bool byKeys : {true, false}) {
+                SCOPED_TRACE(std::to_string(size.width()) + " " + view.view + (byKeys ? " by keys" : " by a click"));
+                // Brought into view by the keyboard; opened by keys there, or by a click
+                // while the keyboard is on the other product beside it.
+                const QString other = entry.left(entry.indexOf('-') + 1) + "1";
+                const auto opener = [&](const QString& product) {
+                    return product.startsWith("card-") ? item(*hub, product) : part(*hub, product, view.opener);
+                };
+                ASSERT_NE(opener(entry), nullptr);
+                opener(entry)->forceActiveFocus(Qt::TabFocusReason);
+                QmlHarness::settle();
+                if (byKeys) {
+                    press(*hub, Qt::Key_Return);
+                } else {
+                    opener(other)->forceActiveFocus(Qt::TabFocusReason);
+                    QmlHarness::settle();
+                    QQuickItem* clicked = part(*hub, entry, view.clicked);
+                    ASSERT_NE(clicked, nullptr);
+                    const QPointF at = clicked->mapToScene(QPointF(clicked->width() / 2, clicked->height() / 2));
+                    ASSERT_TRUE(QRectF(0, 0, hub->width(), hub->height()).contains(at));
+                    clickOn(*hub, clicked);
+                }
+                QQuickWindow* sheet = hub;
+                if (ownWindow) {
+                    ASSERT_TRUE(QmlHarness::waitFor([&] {
+                        sheet = shownWindow("productDetailWindow");
+                        return sheet != nullptr && QGuiApplication::focusWindow() == sheet;
+                    }));
+                } else {
+                    ASSERT_TRUE(QmlHarness::waitFor(
+                        [&] { return QmlHarness::find(*hub, "productDetailSheet")->property("opened").toBool(); }));
+                }
+                ASSERT_TRUE(QmlHarness::waitFor([&] {
+                    return QStringList{"detailCloseButton", "detailAction-update", "detailAction-install"}.contains(
+                        focusName(*sheet));
+                })) << "the sheet did not take the keyboard: " << focusName(*sheet).toStdString();
+                settleHub(model);
+
+                press(*sheet, Qt::Key_Escape);
+                ASSERT_TRUE(QmlHarness::waitFor([&] { return hub->property("detailProductId").isNull(); }));
+                ASSERT_TRUE(QmlHarness::waitFor([&] { return QGuiApplication::focusWindow() == hub; }));
+                const auto onOpener = [&] {
+                    QQuickItem* focused = hub->activeFocusItem();
+                    return focused != nullptr && drawn(focused) && focusName(*hub) == view.opener
+                           && entryWithKeyboard(*hub, entry.left(entry.indexOf('-') + 1)) == entry
+                           && focusRingShown(*hub, *focused);
+                };
+                EXPECT_TRUE(QmlHarness::waitFor(onOpener)) << "the keyboard is on " << focusName(*hub).toStdString()
+                                                           << " in " << entryWithKeyboard(*hub, "card-").toStdString()
+                                                           << entryWithKeyboard(*hub, "row-").toStdString();
+            }
         }
     }
 }

@@ -785,6 +785,87 @@ TEST_F(HubListenedToTest, ALateReaderHearsEachResultOnce)
     closeStep();
 }
 
+// The hub opens with the keyboard on its first control, heard as it gets it. A product's
+// sheet opened from its card or its list row, by keys and by a click, in the hub and in
+// a window of its own beside a small hub: once Escape closes it, the focus is heard back
+// on the card or on the row's Details, though the keyboard was elsewhere before a click.
+TEST_F(HubListenedToTest, TheKeyboardStartsOnAControlAndComesBackToWhatOpenedTheSheet)
+{
+    ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn("en"));
+    std::size_t from = 0;
+    const auto focusHeard = [&](std::size_t since) {
+        std::vector<Heard> focused;
+        const std::vector<Heard> lines = heard();
+        std::copy_if(lines.begin() + static_cast<std::ptrdiff_t>(std::min(since, lines.size())), lines.end(),
+                     std::back_inserter(focused), focus);
+        return focused;
+    };
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return m_ended || !focusHeard(0).empty(); }, stepMilliseconds))
+        << "the window opened with the keyboard on no control\n" << log();
+    if (!focusHeard(0).empty()) {
+        // The control the first Tab reaches, not the window.
+        EXPECT_EQ(focusHeard(0).front().name, "Reload account, products and fleet status");
+        EXPECT_NE(focusHeard(0).front().role, "frame");
+    }
+
+    ASSERT_NO_FATAL_FAILURE(typeSignIn({"en", "Account", "Email", "Password"}));
+    step("sign-in", [&] { press("Return"); }, "✓ store products=2");
+    pressControl("Apps");
+    ASSERT_FALSE(HasFatalFailure());
+
+    // With the keyboard on `start`, opens the sheet as `open` does, waits until the sheet
+    // has the keyboard, closes it with Escape and expects the focus heard back on `opener`.
+    const auto openAndClose = [&](const std::string& how, const std::string& start,
+                                  const std::function<void()>& open, const std::string& opener) {
+        SCOPED_TRACE(how);
+        if (lastFocused() != start) {
+            tabTo(start);
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        from = heard().size();
+        open();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(QmlHarness::waitFor(
+            [&] {
+                const std::vector<Heard> focused = focusHeard(from);
+                return m_ended || std::any_of(focused.begin(), focused.end(), [&](const Heard& line) {
+                           return line.name != start && line.name != opener;
+                       });
+            },
+            stepMilliseconds))
+            << "the sheet did not take the keyboard\n" << log();
+        from = heard().size();
+        press("Escape");
+        ASSERT_TRUE(hears(from, "object:state-changed:focused", "1", opener))
+            << "the keyboard went to " << lastFocused() << "\n" << log();
+    };
+    // A click at the middle of where the application reports the product's name.
+    const auto clickOn = [&](const std::string& name) {
+        const std::map<std::string, std::string> places = placesOf({name});
+        ASSERT_TRUE(places.contains(name)) << name << " is not shown";
+        int x = 0;
+        int y = 0;
+        int width = 0;
+        int height = 0;
+        std::istringstream(places.at(name)) >> x >> y >> width >> height;
+        ASSERT_TRUE(xdotool({"mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2)}));
+        ASSERT_TRUE(xdotool({"click", "1"}));
+    };
+    const auto space = [&] { press("space"); };
+
+    ASSERT_NO_FATAL_FAILURE(openAndClose("card by keys", "Quill", space, "Quill"));
+    ASSERT_NO_FATAL_FAILURE(openAndClose("card by a click", "Ledger", [&] { clickOn("Quill"); }, "Quill"));
+    pressControl("List");
+    ASSERT_NO_FATAL_FAILURE(openAndClose("row by keys", "Details of Quill", space, "Details of Quill"));
+    ASSERT_NO_FATAL_FAILURE(
+        openAndClose("row by a click", "Details of Ledger", [&] { clickOn("Quill"); }, "Details of Quill"));
+    // Too small for the sheet inside: it opens in a window of its own.
+    ASSERT_NO_FATAL_FAILURE(sizeWindow(720, 480));
+    ASSERT_NO_FATAL_FAILURE(
+        openAndClose("row by keys, the sheet in its own window", "Details of Quill", space, "Details of Quill"));
+    quit();
+}
+
 namespace {
 
 /// The window's language and what its controls are called in it.

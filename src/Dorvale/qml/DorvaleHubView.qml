@@ -50,6 +50,9 @@ ApplicationWindow {
             loadingBeforeShown = false
         else
             window.model.refresh()
+        // The keyboard starts on the window's first control, ringed, as in a new window of
+        // the desktop: a reader hears where it is and the first key acts there.
+        windowKeyboard.handOverWhenActive()
     }
 
     // A pane asks for a confirmation or a sheet by setting the window's field; closing
@@ -61,6 +64,8 @@ ApplicationWindow {
             detailSheet.close()
             detailWindow.close()
         } else {
+            if (detailOpener === null)
+                detailOpener = activeFocusItem
             // Chosen when it opens: a resize while it is open does not move it.
             detailInOwnWindow = !sheetFits
             detailInOwnWindow ? detailWindow.present() : detailSheet.open()
@@ -74,6 +79,30 @@ ApplicationWindow {
     readonly property bool sheetFits: width >= sheetMinimum.width + 2 * sheetMargin
                                       && height >= sheetMinimum.height + 2 * sheetMargin
     property bool detailInOwnWindow: false
+
+    // The control that opened the detail sheet: once the sheet has closed, in the hub or in
+    // a window of its own, the keyboard goes back to it, ringed, as to the control that
+    // opened a dialog. A press that does not take the keyboard (a tap on a card) names the
+    // control it stands for; otherwise it is the control that held the keyboard. One since
+    // gone or hidden leaves the keyboard where closing the sheet put it.
+    property Item detailOpener: null
+    function showDetail(productId, opener) {
+        window.detailOpener = opener
+        window.detailProductId = productId
+    }
+    function detailClosed() {
+        const opener = window.detailOpener
+        window.detailOpener = null
+        if (opener !== null)
+            windowKeyboard.handOverWhenActive(opener)
+    }
+    KeyboardKeeper {
+        id: windowKeyboard
+        // The whole window, its bars with it: the first control is the one the first Tab
+        // reaches.
+        area: window.contentItem
+        window: window
+    }
     onRollbackTargetChanged: rollbackTarget !== null ? rollbackSheet.open() : rollbackSheet.close()
 
     // Developer tools switched off: leave the developer sections.
@@ -621,7 +650,12 @@ ApplicationWindow {
         // Esc closes only what lies on top: the lightbox or the inquiry form first.
         closePolicy: detailLoader.item && detailLoader.item.covered
                      ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        onClosed: if (!window.detailInOwnWindow) window.detailProductId = null
+        onClosed: {
+            if (window.detailInOwnWindow)
+                return
+            window.detailProductId = null
+            window.detailClosed()
+        }
         // The keyboard starts on the sheet's first control, as in the sheet's own window:
         // a reader hears where it is and the first key acts there.
         onOpened: detailSheetFirstControl.handOverWhenActive()
@@ -678,8 +712,10 @@ ApplicationWindow {
             // The keyboard goes back to the hub, as a window manager that does not
             // return focus to a transient's parent would otherwise leave it nowhere.
             window.requestActivate()
-            if (window.detailInOwnWindow)
-                window.detailProductId = null
+            if (!window.detailInOwnWindow)
+                return
+            window.detailProductId = null
+            window.detailClosed()
         }
 
         Shortcut {

@@ -49,7 +49,7 @@ Item {
         if (action === "install" || action === "update" || action === "delete")
             catalogue.returnKeyboardAfter(product.productId, action)
         switch (action) {
-        case "details": catalogue.hub.detailProductId = product.productId; break
+        case "details": catalogue.hub.showDetail(product.productId, catalogue.detailControl(product.productId)); break
         case "delete": catalogue.hub.confirmUninstallSoftware = product; break
         case "open": catalogue.model.openSoftware(product); break
         case "update": catalogue.model.updateSoftware(product); break
@@ -128,13 +128,26 @@ Item {
         catalogue.keyboardReturn = null
     }
 
+    // The product's own control, where the keyboard comes back when its detail sheet
+    // closes, whatever in its card or row opened the sheet: the card, or the row's Details.
+    function detailControl(productId) {
+        const view = productsView.item
+        const cell = view !== null ? view.itemAtIndex(catalogueRows.productIds.indexOf(productId)) : null
+        return cell ? cell.detailControl : null
+    }
+
     // A cell the view sets aside for reuse, or keeps a while for a product no longer
     // shown (its index then -1), is only left undrawn; hidden, it leaves the Tab order
     // and is not heard. One that held the keyboard hands it to the view, so no key
-    // reaches a product nobody sees.
+    // reaches a product nobody sees; one whose product's sheet is open is no longer
+    // where the keyboard comes back, as it may come back showing another product.
     function cellSetAside(cell) {
         if (catalogue.holdsKeyboard(cell))
             productsView.item.forceActiveFocus()
+        for (let at = catalogue.hub.detailOpener; at; at = at.parent) {
+            if (at === cell)
+                catalogue.hub.detailOpener = null
+        }
         Qt.callLater(catalogue.placeKeyboard)
     }
 
@@ -482,6 +495,7 @@ Item {
                 GridView.onPooled: pooled = true
                 GridView.onReused: pooled = false
                 function takeKeyboard(action, reason) { gridCard.takeKeyboard(action, reason) }
+                readonly property Item detailControl: gridCard
                 ProductGridCard {
                     id: gridCard
                     Keys.onLeftPressed: grid.focusCard(gridCell.index - 1)
@@ -545,6 +559,7 @@ Item {
                 ListView.onPooled: pooled = true
                 ListView.onReused: pooled = false
                 function takeKeyboard(action, reason) { listRow.takeKeyboard(action, reason) }
+                readonly property Item detailControl: listRow.detailsButton
                 SoftwareListRow {
                     id: listRow
                     width: parent.width

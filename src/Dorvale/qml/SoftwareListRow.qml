@@ -16,6 +16,8 @@ Item {
 
     objectName: "row-" + product.productId
     implicitHeight: layout.implicitHeight + 12
+    // The row's own control, which every way of opening its detail stands for.
+    readonly property alias detailsButton: detailsButton
 
     // The keyboard to the button for `action`, else to the first of the product's own
     // buttons, what took its place, else to its details; no action: to its details.

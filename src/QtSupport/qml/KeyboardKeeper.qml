@@ -67,12 +67,19 @@ QtObject {
     /// The window that shows `area`, for handOverWhenActive.
     property Window window: null
     property bool handOverDue: false
+    /// The control handOverWhenActive was given, if it was given one; gone once destroyed.
+    property bool toDueControl: false
+    property Item dueControl: null
 
-    /// Gives the keyboard to the area's first harmless control once the window is active:
-    /// a window manager activates a new window after it is shown, and focus given before
-    /// that comes back with the activation as its reason, without a ring. A control the
-    /// person clicked on the way in keeps the keyboard.
-    function handOverWhenActive() {
+    /// Gives the keyboard to `control`, or without one to the area's first harmless
+    /// control, once the window is active: a window manager activates a window after it
+    /// is shown or after the window over it closes, and focus given before that comes back
+    /// with the activation as its reason, without a ring. A control the person clicked on
+    /// the way in keeps the keyboard; a control since gone or hidden, or a destructive
+    /// one, takes none.
+    function handOverWhenActive(control) {
+        keeper.toDueControl = control !== undefined
+        keeper.dueControl = keeper.toDueControl ? control : null
         keeper.handOverDue = true
         keeper.handOverIfDue()
     }
@@ -83,10 +90,28 @@ QtObject {
         keeper.handOverDue = false
         // Once the window is laid out, and after the click that may have activated it.
         Qt.callLater(() => {
+            const control = keeper.dueControl
+            const toControl = keeper.toDueControl
+            keeper.dueControl = null
+            keeper.toDueControl = false
             const held = keeper.window.activeFocusItem
-            if (held && held !== keeper.area && keeper.inArea(held) && held.focusReason === Qt.MouseFocusReason)
+            const reached = held && held !== keeper.area && keeper.inArea(held)
+            if (reached && held.focusReason === Qt.MouseFocusReason)
                 return
-            keeper.handOver(Qt.TabFocusReason)
+            // Keys that came before the window's activation was handled have moved the
+            // keyboard already: the first control is where it starts, not where it is sent back.
+            if (reached && !toControl
+                && (held.focusReason === Qt.TabFocusReason || held.focusReason === Qt.BacktabFocusReason))
+                return
+            if (!toControl)
+                keeper.handOver(Qt.TabFocusReason)
+            else if (control && control.visible && !keeper.isDestructive(control)) {
+                control.forceActiveFocus(Qt.TabFocusReason)
+                // One given the keyboard back already, as what lay over it closed, keeps the
+                // reason it got it with, which shows no ring.
+                if (control.activeFocus && control.focusReason !== undefined)
+                    control.focusReason = Qt.TabFocusReason
+            }
         })
     }
 
