@@ -233,8 +233,13 @@ TEST_F(InstallationManagerTest, SweepsOnlyThisDestinationsLeftoversByExactName)
     EXPECT_FALSE(fs::exists(fs::symlink_status(apps + "/.backup-7-tool-" + otherUuid)));
     EXPECT_EQ(PlatformKit::readFile(home.file("disk/outside/keep")), "theirs");
     EXPECT_FALSE(fs::exists(apps + "/7-tool"));
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_TRUE(said.starts_with("note: removed 13 leftover(s) of interrupted installs, freeing ")) << said;
+    // The stores' temporary copies are said as what they are, apart from the installs'.
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_TRUE(said.starts_with("note: removed 11 leftover(s) of interrupted installs, freeing ")) << said;
+    EXPECT_NE(said.find("\nnote: removed 2 temporary copy(ies) of folders.json, installations.json left by "
+                        "interrupted saves, freeing "),
+              std::string::npos)
+        << said;
 }
 
 }  // namespace
