@@ -393,6 +393,12 @@ protected:
         }
     }
 
+    /// Where the command line's downloader writes a zip: the support folder's own.
+    [[nodiscard]] std::string downloads() const
+    {
+        return VarnCoreKit::InstallDestination::downloadFolder(home.path());
+    }
+
     // Enough files that unpacking and deleting take a moment to be killed in; the tag
     // tells releases of one build apart.
     Release makeRelease(const std::string& build, const std::string& tag)
@@ -427,7 +433,7 @@ protected:
     void install(const SoftwareProductRow& offered, const Release& release, VarnCoreKit::InstallationStore& store,
                  const VarnCoreKit::DownloadEngine& using_ = VarnCoreKit::DownloadEngine()) const
     {
-        const CopyingDownloader copying(home.file("tmp"), release.zip);
+        const CopyingDownloader copying(downloads(), release.zip);
         NativeFennexInstall(using_, copying).run(offered, "http://127.0.0.1/viewer.zip", folder, store);
     }
 
@@ -690,7 +696,7 @@ TEST_F(FeedReplacementTest, AnUninstallAfterAKilledRenameLeavesNeitherFolderNorR
             VarnCoreKit::InstallationStore store(storeFile);
             SoftwareProductRow forged = offer(releases[1], name);
             forged.fennexEdSignature = stranger.signFile(releases[1].zip);
-            const CopyingDownloader copying(home.file("tmp"), home.file("zips/missing.zip"));
+            const CopyingDownloader copying(downloads(), home.file("zips/missing.zip"));
             EXPECT_ANY_THROW(
                 NativeFennexInstall(engine, copying).run(forged, "http://127.0.0.1/viewer.zip", folder, store));
         }
@@ -707,7 +713,7 @@ TEST_F(FeedReplacementTest, TheDownloadedZipIsCheckedAndUnpackedWhateverItsNameL
     VarnCoreKit::InstallationStore store(storeFile);
     install(offer(releases[0]), releases[0], store);
     const Release theirs = makeRelease("1", "c");
-    const DorvaleCoreTest::RenamedOverDownloader renamed(home.file("tmp"), releases[1].zip, theirs.zip);
+    const DorvaleCoreTest::RenamedOverDownloader renamed(downloads(), releases[1].zip, theirs.zip);
     NativeFennexInstall(engine, renamed).run(offer(releases[1]), "http://127.0.0.1/viewer.zip", folder, store);
     EXPECT_EQ(TestSupport::treeSnapshot(destination()), releases[1].tree);
     ASSERT_TRUE(recorded());
@@ -777,7 +783,7 @@ TEST_F(FeedReplacementTest, ASignedReleaseIsBoundToWhicheverVersionsTheFeedGives
         offered.fennexEdSignature = publisher.signFile(zip);
         offered.fennexBuild = testCase.build;
         offered.fennexShortVersion = testCase.shortVersion;
-        const CopyingDownloader copying(home.file("tmp"), zip);
+        const CopyingDownloader copying(downloads(), zip);
         try {
             NativeFennexInstall(engine, copying).run(offered, "http://127.0.0.1/viewer.zip", folder, store);
             EXPECT_TRUE(testCase.installs);
@@ -827,7 +833,7 @@ TEST_F(FeedReplacementTest, UnpackedTreesAreNeverWritableByOthers)
     TestSupport::makeZip(zip, {{.name = "Viewer.app/Contents/Info.plist", .contents = keylessPlist("1"), .mode = 0666},
                                {.name = "Viewer.app/Contents/MacOS/viewer", .contents = "x", .mode = 0777}});
     VarnCoreKit::InstallationStore store(storeFile);
-    const CopyingDownloader copying(home.file("tmp"), zip);
+    const CopyingDownloader copying(downloads(), zip);
     NativeFennexInstall(engine, copying).run(offer(releases[0]), "http://127.0.0.1/viewer.zip", folder, store);
     for (const auto& entry : fs::recursive_directory_iterator(destination())) {
         SCOPED_TRACE(entry.path().string());
