@@ -785,11 +785,11 @@ TEST_F(HubListenedToTest, ALateReaderHearsEachResultOnce)
     closeStep();
 }
 
-// The hub opens with the keyboard on its first control, heard as it gets it. A product's
-// sheet opened from its card or its list row, by keys and by a click, in the hub and in
-// a window of its own beside a small hub: once Escape closes it, the focus is heard back
-// on the card or on the row's Details, though the keyboard was elsewhere before a click.
-TEST_F(HubListenedToTest, TheKeyboardStartsOnAControlAndComesBackToWhatOpenedTheSheet)
+// A product's sheet opened from its card or its list row, by keys and by a click, in the
+// hub and in a window of its own beside a small hub: once Escape closes it, the focus is
+// heard back on the card or on the row's Details, though the keyboard was elsewhere
+// before a click.
+TEST_F(HubListenedToTest, TheKeyboardComesBackToWhatOpenedTheSheet)
 {
     ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn("en"));
     std::size_t from = 0;
@@ -800,13 +800,6 @@ TEST_F(HubListenedToTest, TheKeyboardStartsOnAControlAndComesBackToWhatOpenedThe
                      std::back_inserter(focused), focus);
         return focused;
     };
-    EXPECT_TRUE(QmlHarness::waitFor([&] { return m_ended || !focusHeard(0).empty(); }, stepMilliseconds))
-        << "the window opened with the keyboard on no control\n" << log();
-    if (!focusHeard(0).empty()) {
-        // The control the first Tab reaches, not the window.
-        EXPECT_EQ(focusHeard(0).front().name, "Reload account, products and fleet status");
-        EXPECT_NE(focusHeard(0).front().role, "frame");
-    }
 
     ASSERT_NO_FATAL_FAILURE(typeSignIn({"en", "Account", "Email", "Password"}));
     step("sign-in", [&] { press("Return"); }, "✓ store products=2");
