@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(AnotherUserSwaps, SwappedFolderTest, ::testing::ValuesI
                          [](const ::testing::TestParamInfo<SwappedFolder>& info) { return info.param.name; });
 
 // Everything under a folder, with what each file holds and who owns it: what must not change.
-std::string snapshot(const std::string& folder)
+std::string ownedSnapshot(const std::string& folder)
 {
     std::string text;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
@@ -252,7 +252,7 @@ TEST_P(SweepingCommandTest, TouchesNothingInAFolderAnotherUserCanWriteTo)
             ASSERT_EQ(::chmod(testCase.folder.c_str(), 0777), 0);
         }
         ASSERT_EQ(actAsOtherUser(testCase.folder, testCase.renames, testCase.planted, otherUser, groups), "");
-        const std::string before = snapshot(applications);
+        const std::string before = ownedSnapshot(applications);
 
         for (const std::vector<std::string>& command :
              {std::vector<std::string>{"status"}, std::vector<std::string>{"doctor"},
@@ -265,7 +265,7 @@ TEST_P(SweepingCommandTest, TouchesNothingInAFolderAnotherUserCanWriteTo)
             EXPECT_EQ(ran.err.find(line, said + 1), std::string::npos) << "said more than once: " << ran.err;
             EXPECT_EQ(ran.err.find("Refusing " + applications + ":"), std::string::npos) << ran.err;
             EXPECT_EQ(ran.err.find("note: removed"), std::string::npos) << ran.err;
-            EXPECT_EQ(snapshot(applications), before);
+            EXPECT_EQ(ownedSnapshot(applications), before);
         }
 
         for (const auto& [from, to] : testCase.renames) {
@@ -310,7 +310,7 @@ TEST_F(SharedFoldersTest, AStagingOrBackupFolderAnotherUserOwnsIsNeitherPutInPla
         ASSERT_EQ(::lchown(folder.c_str(), otherUser, otherUser), 0);
         ASSERT_EQ(::lchown((folder + "/theirs.txt").c_str(), otherUser, otherUser), 0);
     }
-    const std::string before = snapshot(theirs[0]) + snapshot(theirs[1]);
+    const std::string before = ownedSnapshot(theirs[0]) + ownedSnapshot(theirs[1]);
 
     // With our tree there (a reinstall sweeps beside it), and with it gone (a change
     // would put a backup of ours back).
@@ -324,7 +324,7 @@ TEST_F(SharedFoldersTest, AStagingOrBackupFolderAnotherUserOwnsIsNeitherPutInPla
             SCOPED_TRACE(joined(command));
             const ToolRun ran = run(command);
             EXPECT_EQ(ran.status, 0) << ran.err;
-            EXPECT_EQ(snapshot(theirs[0]) + snapshot(theirs[1]), before);
+            EXPECT_EQ(ownedSnapshot(theirs[0]) + ownedSnapshot(theirs[1]), before);
         }
         EXPECT_EQ(PlatformKit::readFile(varn + "/1-alpha/a.txt"), "a");
         EXPECT_FALSE(fs::exists(varn + "/1-alpha/theirs.txt"));
