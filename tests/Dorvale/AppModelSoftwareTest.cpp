@@ -352,8 +352,9 @@ TEST_F(AppModelSoftwareTest, FailedAndRefusedInstallsDropTheirMarks)
 }
 
 // An action asked for while another holds the busy gate is turned away, but not
-// without a word: the strip tells the running action's line again, once for each, and no
-// line of its own appears. Nothing of the turned-away actions runs.
+// without a word: the strip says that it was not done and what runs, in the window's
+// language, told once for each, and no line of its own appears. Refresh as the window's
+// button asks it is turned away alike. Nothing of the turned-away actions runs.
 TEST_F(AppModelSoftwareTest, AnActionTurnedAwayWhileBusyIsAnsweredOnTheStrip)
 {
     AppModel model(setup());
@@ -381,15 +382,23 @@ TEST_F(AppModelSoftwareTest, AnActionTurnedAwayWhileBusyIsAnsweredOnTheStrip)
         {"open", [&] { model.openSoftware(atlas); }},
         {"uninstall", [&] { model.uninstallSoftware(atlas); }},
         {"update all", [&] { model.updateAllSoftware(); }},
+        {"refresh", [&] { model.pressRefresh(); }},
+    };
+    const std::pair<const char*, QString> answers[] = {
+        {"en", QStringLiteral("Not done while this runs: Installing Ledger")},
+        {"ko", QStringLiteral("실행하지 않았습니다. 진행 중인 작업: Installing Ledger")},
     };
     int answered = 0;
-    for (const auto& [name, ask] : actions) {
-        SCOPED_TRACE(name);
-        ask();
-        ++answered;
-        EXPECT_TRUE(QmlHarness::waitFor([&] { return repeated.count() >= answered; }));
-        EXPECT_EQ(repeated.count(), answered);
-        EXPECT_EQ(model.statusLine(), QStringLiteral("Installing Ledger"));
+    for (const auto& [language, answer] : answers) {
+        ASSERT_TRUE(model.setLanguage(language));
+        for (const auto& [name, ask] : actions) {
+            SCOPED_TRACE(std::string(language) + " " + name);
+            ask();
+            ++answered;
+            EXPECT_TRUE(QmlHarness::waitFor([&] { return repeated.count() >= answered; }));
+            EXPECT_EQ(repeated.count(), answered);
+            EXPECT_EQ(model.statusLine(), answer);
+        }
     }
     EXPECT_TRUE(model.installingProductIDs().empty());
     EXPECT_TRUE(model.updatingProductIDs().empty());

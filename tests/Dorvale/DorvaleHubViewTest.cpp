@@ -145,7 +145,8 @@ TEST_F(DorvaleHubViewTest, FooterShowsTheBusyMessageOrTheLastLineInBothLanguages
         EXPECT_TRUE(drawn(*window, "busyIndicator"));
         EXPECT_EQ(QmlHarness::text(*window, "busyMessage"), QStringLiteral("Installing…"));
         EXPECT_FALSE(drawn(*window, "lastActionLog"));  // hidden while busy
-        EXPECT_FALSE(QmlHarness::find(*window, "refreshButton")->property("enabled").toBool());
+        // Usable while busy: a press is answered on the strip.
+        EXPECT_TRUE(QmlHarness::find(*window, "refreshButton")->property("enabled").toBool());
         QmlHarness::screenshot(*window, std::string("hub-") + language.code + "-busy");
 
         release.set_value();

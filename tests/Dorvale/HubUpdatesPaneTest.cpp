@@ -17,6 +17,7 @@
 #include "LocalizedKeys.h"
 
 #include <QAccessible>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -304,7 +305,8 @@ TEST_F(HubUpdatesPaneTest, DeveloperModeShowsThePilesTheHostsAndTheirHandOffs)
     ASSERT_TRUE(model.setLanguage("en"));
     QmlHarness::settle();
 
-    // While a gated operation runs every update and hand-off waits; details do not.
+    // While a gated operation runs every update and hand-off stays usable but is not
+    // done: each press is answered on the strip, and no line of its own comes after.
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     model.runBusy("holding", [released] {
@@ -313,16 +315,28 @@ TEST_F(HubUpdatesPaneTest, DeveloperModeShowsThePilesTheHostsAndTheirHandOffs)
     });
     ASSERT_TRUE(QmlHarness::waitFor([&] { return model.isBusy(); }));
     QmlHarness::settle();
+    const QString lineBefore = model.lastActionLog();
+    std::vector<QQuickItem*> turnedAway;
     for (const Pile& expected : piles) {
-        EXPECT_FALSE(item(*pile(*window, expected.title), "pileButton")->isEnabled()) << expected.title;
+        turnedAway.push_back(item(*pile(*window, expected.title), "pileButton"));
     }
-    EXPECT_FALSE(item(*window, "updatesUpdateAll")->isEnabled());
-    EXPECT_FALSE(part(*window, "updates-host-net.kelvane.beacon", "hostUpdate")->isEnabled());
-    EXPECT_FALSE(part(*window, "updates-store-1", "storeUpdate")->isEnabled());
+    turnedAway.push_back(item(*window, "updatesUpdateAll"));
+    turnedAway.push_back(part(*window, "updates-host-net.kelvane.beacon", "hostUpdate"));
+    turnedAway.push_back(part(*window, "updates-store-1", "storeUpdate"));
+    for (QQuickItem* button : turnedAway) {
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(button->objectName().toStdString() + " " + button->property("text").toString().toStdString());
+        QSignalSpy answered(&model, &AppModel::statusLineRepeated);
+        click(button);
+        EXPECT_TRUE(QmlHarness::waitFor([&] { return answered.count() > 0; }));
+        EXPECT_EQ(model.statusLine(), "Not done while this runs: holding");
+    }
     EXPECT_TRUE(part(*window, "updates-store-1", "storeDetails")->isEnabled());
     release.set_value();
     settle(model);
     ASSERT_FALSE(model.isBusy());
+    EXPECT_EQ(model.lastActionLog(), lineBefore) << "a turned-away press left a line";
+    EXPECT_TRUE(m_workspace.openedSoFar().empty()) << "a turned-away hand-off ran";
 
     // The hand-offs start Ordwin and leave their own line.
     click(item(*pile(*window, "To reinstall"), "pileButton"));

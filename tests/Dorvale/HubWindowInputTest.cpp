@@ -285,7 +285,7 @@ TEST_F(HubWindowInputTest, TheDeleteConfirmationsDestructiveButtonRemovesTheProd
     ASSERT_TRUE(installed());
     ASSERT_NE(rowPart("row-delete"), nullptr);
 
-    // Delete asks first; the destructive button removes it, the list disabled meanwhile.
+    // Delete asks first; the destructive button removes it, the list usable meanwhile.
     clickOn(*window, rowPart("row-delete"));
     ASSERT_TRUE(QmlHarness::waitFor([&] { return QmlHarness::find(*window, "deleteAppDialog")->property("opened").toBool(); }));
     EXPECT_EQ(QmlHarness::text(*window, "deleteAppMessage"), "Product 1");
@@ -301,9 +301,7 @@ TEST_F(HubWindowInputTest, TheDeleteConfirmationsDestructiveButtonRemovesTheProd
     EXPECT_FALSE(installed()) << "the product is still recorded as installed";
     EXPECT_TRUE(QmlHarness::waitFor([&] { return rowPart("row-install") != nullptr && rowPart("row-install")->isVisible(); }))
         << "the row does not offer the install again";
-    ASSERT_FALSE(rowEnabled.empty()) << "the row was never disabled";
-    EXPECT_FALSE(rowEnabled.front());
-    EXPECT_TRUE(rowEnabled.back());
+    EXPECT_TRUE(rowEnabled.empty()) << "the row was drawn unavailable";
 }
 
 TEST_F(HubWindowInputTest, TabReachesEveryControlAndReturnOrSpacePressesIt)

@@ -198,17 +198,15 @@ TEST_F(SoftwareIconTest, InstallingFromACardEndsInItsLineAndTheCardThenOffersOpe
     const std::vector<bool> cardEnabled = enabledChangesWhile(*card, [&] {
         HubFixture::click(HubFixture::item(*card, "card-install"));
         QmlHarness::settle();
-        // Marked before the work starts: the card shows progress, the cards are disabled
-        // while busy; the search above them stays usable.
+        // Marked before the work starts: the card shows progress; the cards and the
+        // search above them stay usable while busy.
         EXPECT_TRUE(HubFixture::shows(*window, "cardProgress"));
-        EXPECT_FALSE(card->isEnabled());
+        EXPECT_TRUE(card->isEnabled());
         EXPECT_TRUE(search->isEnabled());
         EXPECT_TRUE(settle(app.model()));
         QmlHarness::settle();
     });
-    ASSERT_FALSE(cardEnabled.empty()) << "the card was never disabled";
-    EXPECT_FALSE(cardEnabled.front());
-    EXPECT_TRUE(cardEnabled.back());
+    EXPECT_TRUE(cardEnabled.empty()) << "the card was drawn unavailable";
     EXPECT_EQ(app.model().lastActionLog(), "✓ install product 42");
     EXPECT_EQ(QmlHarness::text(*window, "lastActionLog"), "✓ install product 42");
     card = HubFixture::item(*window, "card-42");

@@ -139,7 +139,6 @@ ColumnLayout {
                         Layout.alignment: Qt.AlignTop
                         visible: pile.modelData.button !== ""
                         text: pile.modelData.button
-                        enabled: !pane.model.isBusy
                         onClicked: pane.model.pressUpdatesPile(pile.modelData.index)
 
                         FocusMark {}
@@ -170,7 +169,6 @@ ColumnLayout {
             objectName: "updatesUpdateAll"
             text: pane.model.text("updates.update_all", pane.model.language)
             Accessible.name: pane.model.text("updates.update_all_a11y", pane.model.language)
-            enabled: !pane.model.isBusy
             onClicked: pane.model.updateAllSoftware()
 
             FocusMark {}
@@ -222,7 +220,6 @@ ColumnLayout {
                         objectName: "hostUpdate"
                         text: pane.model.text("action.update", pane.model.language)
                         Accessible.name: pane.model.productActionLabel("update", hostRow.modelData.name, pane.model.language)
-                        enabled: !pane.model.isBusy
                         onClicked: pane.update(hostRepeater, hostRow.index, hostRow.key,
                                                () => pane.model.updateFennexHost(hostRow.modelData.finding))
 
@@ -268,7 +265,6 @@ ColumnLayout {
                         objectName: "storeUpdate"
                         text: pane.model.text("action.update", pane.model.language)
                         Accessible.name: pane.model.productActionLabel("update", storeRow.modelData.name, pane.model.language)
-                        enabled: !pane.model.isBusy
                         onClicked: pane.update(storeRepeater, storeRow.index, storeRow.key,
                                                () => pane.model.updateSoftware(storeRow.modelData))
 

@@ -246,9 +246,9 @@ ApplicationWindow {
             ToolButton {
                 objectName: "refreshButton"
                 text: window.model.text("menu.refresh", window.model.language)
-                enabled: !window.model.isBusy
                 Accessible.name: window.model.text("hub.refresh_a11y", window.model.language)
-                onClicked: window.model.refresh()
+                // Kept usable while an action runs: a press then is answered on the strip.
+                onClicked: window.model.pressRefresh()
 
                 FocusMark {}
             }
@@ -440,7 +440,8 @@ ApplicationWindow {
                             id: busyText
                             objectName: "busyMessage"
                             opacity: window.model.isBusy ? 1 : 0
-                            text: window.model.busyMessage
+                            // What runs, or that a press was turned away meanwhile.
+                            text: window.model.isBusy ? window.model.statusLine : ""
                             textFormat: Text.PlainText
                             font.pixelSize: 12
                             Layout.preferredWidth: window.model.isBusy ? implicitWidth : 0

@@ -45,6 +45,8 @@ Item {
     objectName: "softwareCatalog"
 
     // Details and delete only set the window's state; the rest are the model's actions.
+    // The products stay usable while the model works: an action pressed then is turned
+    // away by the model, which says so on the strip, so no press goes unanswered.
     function act(action, product) {
         if (action === "install" || action === "update" || action === "delete")
             catalogue.returnKeyboardAfter(product.productId, action)
@@ -485,8 +487,6 @@ Item {
                 readonly property alias card: gridCard
                 width: grid.cellWidth
                 height: grid.cellHeight
-                // While the model works, no product action starts; the header stays usable.
-                enabled: !catalogue.model.isBusy
                 property bool pooled: false
                 visible: !pooled && index >= 0
                 onVisibleChanged: visible ? Qt.callLater(catalogue.orderCells) : catalogue.cellSetAside(gridCell)
@@ -547,8 +547,6 @@ Item {
                 readonly property bool productCell: true
                 width: list.width
                 height: listRow.implicitHeight
-                // While the model works, no product action starts; the header stays usable.
-                enabled: !catalogue.model.isBusy
                 property bool pooled: false
                 visible: !pooled && index >= 0
                 onVisibleChanged: visible ? Qt.callLater(catalogue.orderCells) : catalogue.cellSetAside(listCell)

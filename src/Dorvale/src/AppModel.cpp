@@ -206,6 +206,17 @@ void AppModel::showStatusLine()
     }
 }
 
+void AppModel::turnAway()
+{
+    // Not the running line again: a reader must hear that this press did nothing.
+    const QString line = formatText(QStringLiteral("busy.turned_away"), {m_busyMessage.toStdString()});
+    if (line != m_statusLine) {
+        m_statusLine = line;
+        Q_EMIT statusLineChanged();
+    }
+    Q_EMIT statusLineRepeated();
+}
+
 QVariantMap AppModel::shipQueuePile() const
 {
     return {
@@ -322,6 +333,16 @@ QString AppModel::formatted(const QString& key, const QStringList& values) const
 void AppModel::refresh()
 {
     refreshThen({});
+}
+
+void AppModel::pressRefresh()
+{
+    // Its line would come while the strip tells what runs, and go unseen.
+    if (m_isBusy) {
+        turnAway();
+        return;
+    }
+    refresh();
 }
 
 void AppModel::refreshThen(std::function<void()> then)
@@ -560,8 +581,7 @@ void AppModel::runBusy(const QString& message, Operation operation)
 void AppModel::runBusyThen(const QString& message, SteppedOperation operation)
 {
     if (m_isBusy) {
-        // Turned away, but not without a word: the strip tells again what runs.
-        Q_EMIT statusLineRepeated();
+        turnAway();
         return;
     }
     setBusy(true, message);

@@ -177,8 +177,7 @@ void AppModel::startProductAction(const DorvaleCore::SoftwareProductRow& product
     post([this, id, mark, busyKey = std::move(busyKey), name = product.name, operation = std::move(operation)]() mutable {
         if (isBusy()) {
             setProgress(id, mark, false);
-            // Turned away, but not without a word: the strip tells again what runs.
-            Q_EMIT statusLineRepeated();
+            turnAway();
             return;
         }
         // The busy text is looked up when the task runs, in the language of that moment.

@@ -132,6 +132,12 @@ void AppModel::pressUpdatesPile(int index)
     if (index < 0 || !showDeveloperTools()) {
         return;
     }
+    // A hand-off to the build tool is not gated, but its line would go unseen behind
+    // the running one: every pile's press waits for the gate alike.
+    if (m_isBusy) {
+        turnAway();
+        return;
+    }
     const std::size_t stale = m_library ? m_library->sourceStaleCount() : 0;
     const auto action = Updates::pressedPile(static_cast<std::size_t>(index), static_cast<std::size_t>(storeUpdateCount()),
                                              m_fennexRows.size(), stale, m_shipQueuePile);

@@ -186,6 +186,9 @@ public:
     /// mirror publication; in developer mode a validation is started last. Not gated;
     /// `refreshed` follows when all of it has been applied.
     Q_INVOKABLE void refresh();
+    /// Refresh as the window's button asks it: while a gated action runs it is not done,
+    /// and the strip says so, as for any press the gate turns away.
+    Q_INVOKABLE void pressRefresh();
     /// Reloads the store products; a failure lands in softwareError and the log line.
     Q_INVOKABLE void refreshSoftwareLibrary();
     /// Validates the developer tools unless a validation runs already; not gated.
@@ -415,8 +418,8 @@ Q_SIGNALS:
     void busyMessageChanged();
     void lastActionLogChanged();
     void statusLineChanged();
-    /// The line shown is to be told anew though statusLine keeps its value: it was logged
-    /// again, or the busy gate turned an action away while the line tells what runs.
+    /// The line shown is to be told anew, also when statusLine keeps its value: it was
+    /// logged again, or the busy gate turned an action away (the line says it was not done).
     void statusLineRepeated();
     void languageChanged();
     void shipQueuePileChanged();
@@ -487,6 +490,9 @@ private:
     /// Shows the busy text or the last line once both are set: the strip passes through
     /// no state between them, so each line it shows is told once.
     void showStatusLine();
+    /// Answers a press the busy gate turns away: the strip says that it was not done and
+    /// what runs meanwhile, told again at each such press.
+    void turnAway();
     /// Why the support folder is refused ("Refusing …"), in the window's language, when it
     /// is; every step that meets the refusal ends on this one text.
     [[nodiscard]] std::optional<std::string> supportRefusalText() const;
