@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <csignal>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@
 #include <cstddef>
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -1555,3 +1558,172 @@ INSTANTIATE_TEST_SUITE_P(Languages, StartRefusalListenedToTest,
                              return std::string(info.param.language);
                          });
 
+namespace {
+
+/// The window's language and what is heard of an update turned away while another runs.
+struct TurnedAwayNames {
+    SignInNames signIn;
+    const char* apps;
+    /// The update that runs, and the other product's, by their buttons' names.
+    const char* running;
+    const char* other;
+    /// What the strip says while the first runs, and when the other's press is turned away.
+    const char* busyLine;
+    const char* answer;
+};
+
+void PrintTo(const TurnedAwayNames& names, std::ostream* out)
+{
+    *out << names.signIn.language;
+}
+
+class TurnedAwayListenedToTest : public HubListenedToTest, public ::testing::WithParamInterface<TurnedAwayNames> {
+protected:
+    /// How many times the strip told `line` after the first `from` lines.
+    [[nodiscard]] std::size_t stripTold(std::size_t from, const std::string& line) const
+    {
+        return countOf(namesSince(from, statusLine), line);
+    }
+};
+
+}  // namespace
+
+// While one product's update runs, held at its download, the other product's Update on its
+// card is pressed by the pointer and then by keys: each press is answered on the strip with
+// a line saying that it was not done, not the running line again, and the other update
+// never runs.
+TEST_P(TurnedAwayListenedToTest, AnotherProductsUpdateIsAnsweredOnTheStripWhileOneRuns)
+{
+    const TurnedAwayNames& names = GetParam();
+    // The first update's download waits until the test lets it go, however slow the machine.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto letGo = [&] {
+        if (released.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            release.set_value();
+        }
+    };
+    const auto lettingGoAtTheEnd = qScopeGuard(letGo);
+    const std::string bundle = PlatformKit::readFile(m_home.file("zips/1.zip")).value();
+    m_store.handle("GET", "/api/products/1/bundle", [bundle, released](const TestSupport::RecordedRequest&) {
+        released.wait();
+        return TestSupport::ScriptedReply{.body = bundle, .contentType = "application/zip"};
+    });
+    ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn(names.signIn.language));
+    ASSERT_NO_FATAL_FAILURE(typeSignIn(names.signIn));
+    step("sign-in", [&] { press("Return"); }, "✓ store products=2");
+    pressControl(names.apps);
+    tabTo(names.running);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::size_t from = heard().size();
+    press("space");
+    ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || stripTold(from, names.busyLine) > 0; }, stepMilliseconds))
+        << joined(namesSince(from, statusLine)) << log();
+
+    // By the pointer, in the middle of the other card's Update.
+    const std::map<std::string, std::string> places = placesOf({names.other});
+    ASSERT_TRUE(places.contains(names.other)) << "the other update is not shown";
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::istringstream(places.at(names.other)) >> x >> y >> width >> height;
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(x + width / 2), std::to_string(y + height / 2), "click", "1"}));
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return m_ended || stripTold(from, names.answer) >= 1; }, stepMilliseconds))
+        << "the pointer's press went unanswered: " << joined(namesSince(from, statusLine));
+    // By keys, on the same button.
+    if (lastFocused() != names.other) {
+        tabTo(names.other);
+    }
+    if (HasFatalFailure()) {
+        return;
+    }
+    press("space");
+    EXPECT_TRUE(QmlHarness::waitFor([&] { return m_ended || stripTold(from, names.answer) >= 2; }, stepMilliseconds))
+        << "the keys' press went unanswered: " << joined(namesSince(from, statusLine));
+    EXPECT_EQ(stripTold(from, names.busyLine), 1U) << "a press answered with the running line";
+
+    letGo();
+    ASSERT_TRUE(QmlHarness::waitFor(
+        [&] { return m_ended || stripTold(from, "✓ update product 1") > 0; }, stepMilliseconds))
+        << joined(namesSince(from, statusLine)) << log();
+    EXPECT_TRUE(m_store.requests("/api/products/2/bundle").empty()) << "a turned-away update ran";
+    quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, TurnedAwayListenedToTest,
+    ::testing::Values(TurnedAwayNames{{"en", "Account", "Email", "Password"}, "Apps", "Update Ledger", "Update Quill",
+                                      "Updating Ledger…", "Not done while this runs: Updating Ledger…"},
+                      TurnedAwayNames{{"ko", "계정", "이메일", "비밀번호"}, "앱", "Ledger 업데이트", "Quill 업데이트",
+                                      "Ledger 업데이트 중…", "실행하지 않았습니다. 진행 중인 작업: Ledger 업데이트 중…"}),
+    [](const ::testing::TestParamInfo<TurnedAwayNames>& info) { return std::string(info.param.signIn.language); });
+
+namespace {
+
+/// The window sized by a drag of its edge, in the layout's language, from its size on.
+class WindowEdgeDragListenedToTest : public PasswordSignInListenedToTest {};
+
+}  // namespace
+
+// The signed-out account pane, all of it in sight, its window's right edge dragged in by
+// sixty steps as a pointer drags it: its controls are heard where they are drawn once the
+// drag ends, each told a few times at most, not once per step.
+TEST_P(WindowEdgeDragListenedToTest, ThePanesPlacesAreToldOnceTheLayoutHoldsStill)
+{
+    const SignInLayout& layout = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn(layout.signIn.language));
+    ASSERT_NO_FATAL_FAILURE(sizeWindow(layout.width, layout.height));
+    pressControl(layout.signIn.account);
+    tabTo(layout.signIn.email);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const std::vector<std::string> names{layout.signIn.email, layout.signIn.password};
+    ASSERT_EQ(placesHeardAndDrawn(0, names).size(), names.size()) << placesHeardText();
+
+    std::string window;
+    ASSERT_TRUE(xdotool({"search", "--onlyvisible", "--name", "^Dorvale$"}, &window));
+    window = window.substr(0, window.find('\n'));
+    constexpr int steps = 60;
+    std::vector<std::string> drag;
+    for (int step = 1; step <= steps; ++step) {
+        if (step > 1) {
+            drag.insert(drag.end(), {"sleep", "0.02"});
+        }
+        drag.insert(drag.end(),
+                    {"windowsize", window, std::to_string(layout.width - 4 * step), std::to_string(layout.height)});
+    }
+    const std::size_t from = heard().size();
+    ASSERT_TRUE(xdotool(drag));
+    expectHeardWhereDrawn(from, names);
+
+    std::map<std::string, std::size_t> told;
+    const std::vector<Heard> lines = heard();
+    for (std::size_t at = from; at < lines.size(); ++at) {
+        if (lines[at].type == "object:state-changed:showing" && lines[at].detail == "1" && !lines[at].name.empty()) {
+            ++told[lines[at].name];
+        }
+    }
+    for (const std::string& name : names) {
+        EXPECT_GE(told[name], 1U) << name << " never told";
+    }
+    // A control and its label may share a name: twice each, and one more round for a
+    // machine that stalled mid-drag.
+    for (const auto& [name, times] : told) {
+        EXPECT_LE(times, 4U) << name << " told at " << times << " of " << steps << " steps";
+    }
+    quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, WindowEdgeDragListenedToTest,
+    ::testing::Values(SignInLayout{{"en", "Account", "Email", "Password"}, 1280, 800, "Apps", "Sign out",
+                                   "Open the store site", "Host", "Reload account, products and fleet status",
+                                   "Could not load your products", "Try again"}),
+    [](const ::testing::TestParamInfo<SignInLayout>& info) {
+        return std::string(info.param.signIn.language) + "_" + std::to_string(info.param.width) + "x"
+               + std::to_string(info.param.height);
+    });
