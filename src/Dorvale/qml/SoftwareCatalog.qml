@@ -144,8 +144,13 @@ Item {
     // reaches a product nobody sees; one whose product's sheet is open is no longer
     // where the keyboard comes back, as it may come back showing another product.
     function cellSetAside(cell) {
-        if (catalogue.holdsKeyboard(cell))
+        if (catalogue.holdsKeyboard(cell)) {
+            // The view itself takes it, not the cell it would give it back to: the
+            // keyboard is then left on nothing, and placed anew where the cell was.
+            for (let at = catalogue.Window.activeFocusItem; at && at !== cell.parent; at = at.parent)
+                at.focus = false
             productsView.item.forceActiveFocus()
+        }
         for (let at = catalogue.hub.detailOpener; at; at = at.parent) {
             if (at === cell)
                 catalogue.hub.detailOpener = null
