@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace Dorvale;
 using namespace DorvaleTest;
@@ -83,9 +84,64 @@ protected:
             return distance(pixel, highlight) < 110 && distance(pixel, highlight) < distance(pixel, text);
         });
     }
+
+    /// The pixels in the band where a control's ring runs, just outside its edge and over
+    /// it, drawn in the window's text colour; what lies further inside (its text) is left out.
+    static int ringPixels(const QImage& shot, const QQuickItem& control)
+    {
+        const QRect frame = control.mapRectToScene(QRectF(0, 0, control.width(), control.height())).toAlignedRect();
+        const QRect inner = frame.adjusted(3, 3, -3, -3);
+        const QColor text = paletteColor(control, "windowText");
+        int counted = 0;
+        for (int row = frame.top() - 5; row <= frame.bottom() + 5; ++row) {
+            for (int column = frame.left() - 5; column <= frame.right() + 5; ++column) {
+                if (shot.rect().contains(column, row) && !inner.contains(column, row)
+                    && distance(shot.pixelColor(column, row), text) < 60) {
+                    ++counted;
+                }
+            }
+        }
+        return counted;
+    }
 };
 
 }  // namespace
+
+// A window opens with the keyboard on its first control, as a new window of the desktop
+// does, and its ring drawn there: a glance shows where the first key goes.
+TEST_F(FocusLookTest, TheWindowOpensWithTheRingOnItsFirstControl)
+{
+    const struct {
+        const char* language;
+        QSize size;
+    } cases[] = {{"en", {860, 560}}, {"ko", {720, 480}}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.language);
+        DorvaleApp app(setup());
+        QQuickWindow* window = openHub(app, test.size.width(), test.size.height(), test.language);
+        ASSERT_NE(window, nullptr);
+        // On the control the first Tab reaches from nowhere.
+        const auto onFirstControl = [&] {
+            const QQuickItem* focused = window->activeFocusItem();
+            return focused != nullptr && focused == window->contentItem()->nextItemInFocusChain(true)
+                   && focused->property("visualFocus").toBool();
+        };
+        ASSERT_TRUE(QmlHarness::waitFor(onFirstControl)) << "the keyboard is on " << focusName(*window).toStdString();
+        QQuickItem* first = window->activeFocusItem();
+        QmlHarness::settle();
+        const QImage ringed = window->grabWindow();
+        QmlHarness::screenshot(*window, std::string("focus-at-start-") + test.language);
+
+        // The same place with the keyboard elsewhere: the ring is what the focus added.
+        QQuickItem sink(window->contentItem());
+        sink.forceActiveFocus();
+        QmlHarness::settle();
+        const QImage plain = window->grabWindow();
+        const int perimeter = static_cast<int>(2 * (first->width() + first->height()));
+        EXPECT_GT(ringPixels(ringed, *first) - ringPixels(plain, *first), perimeter)
+            << "no ring drawn around " << first->objectName().toStdString();
+    }
+}
 
 TEST_F(FocusLookTest, TheFocusRingsAPlainAndASelectedChipAndNothingElse)
 {

@@ -233,8 +233,17 @@ public:
         ASSERT_TRUE(startListener()) << "no accessibility bus or listener";
         startApplication();
         focusWindow("Dorvale");
-        // The bridge talks to the listener: the window's activation was heard.
+        awaitTheStart();
+    }
+
+    /// The window met as a person meets it: activated (the bridge talks to the listener),
+    /// and the keyboard on its first control, heard before the first key is pressed. A key
+    /// pressed earlier would race the start: a Tab could be taken before or after it.
+    void awaitTheStart()
+    {
         ASSERT_TRUE(hears(0, "window:activate", "0", "Dorvale")) << log();
+        ASSERT_TRUE(QmlHarness::waitFor([&] { return m_ended || focusedSince(0); }, stepMilliseconds))
+            << "the window opened with the keyboard on no control\n" << log();
     }
 
     /// Quits by the keys and expects a clean end.
@@ -550,7 +559,7 @@ protected:
             .set("app.language", language);
         startApplication(more);
         focusWindow("Dorvale");
-        ASSERT_TRUE(hears(0, "window:activate", "0", "Dorvale")) << log();
+        awaitTheStart();
     }
 
     /// Opens the account pane and types an e-mail and a password into its form, by keys;
@@ -788,11 +797,11 @@ TEST_F(HubListenedToTest, ALateReaderHearsEachResultOnce)
     closeStep();
 }
 
-// A product's sheet opened from its card or its list row, by keys and by a click, in the
-// hub and in a window of its own beside a small hub: once Escape closes it, the focus is
-// heard back on the card or on the row's Details, though the keyboard was elsewhere
-// before a click.
-TEST_F(HubListenedToTest, TheKeyboardComesBackToWhatOpenedTheSheet)
+// The hub opens with the keyboard on its first control, heard as it gets it. A product's
+// sheet opened from its card or its list row, by keys and by a click, in the hub and in
+// a window of its own beside a small hub: once Escape closes it, the focus is heard back
+// on the card or on the row's Details, though the keyboard was elsewhere before a click.
+TEST_F(HubListenedToTest, TheKeyboardStartsOnAControlAndComesBackToWhatOpenedTheSheet)
 {
     ASSERT_NO_FATAL_FAILURE(startForPasswordSignIn("en"));
     std::size_t from = 0;
@@ -803,6 +812,11 @@ TEST_F(HubListenedToTest, TheKeyboardComesBackToWhatOpenedTheSheet)
                      std::back_inserter(focused), focus);
         return focused;
     };
+    // Heard before any key (the start waited for it): the control the first Tab reaches,
+    // not the window.
+    ASSERT_FALSE(focusHeard(0).empty());
+    EXPECT_EQ(focusHeard(0).front().name, "Reload account, products and fleet status");
+    EXPECT_NE(focusHeard(0).front().role, "frame");
 
     ASSERT_NO_FATAL_FAILURE(typeSignIn({"en", "Account", "Email", "Password"}));
     step("sign-in", [&] { press("Return"); }, "✓ store products=2");

@@ -50,6 +50,9 @@ ApplicationWindow {
             loadingBeforeShown = false
         else
             window.model.refresh()
+        // The keyboard starts on the window's first control, ringed, as in a new window of
+        // the desktop: a reader hears where it is and the first key acts there.
+        windowKeyboard.handOverWhenActive()
     }
 
     // A pane asks for a confirmation or a sheet by setting the window's field; closing

@@ -24,6 +24,13 @@ QtObject {
         return false
     }
 
+    /// Whether `held` is no control: nothing, or an item Tab never stops at (the window's
+    /// root, where the keyboard sits before anything takes it, or a loader or a view left
+    /// holding it when what it held went away).
+    function onNothing(held) {
+        return !held || !held.activeFocusOnTab
+    }
+
     /// Whether the control acts at once and for good (Sign out, Delete, Move to Trash): it
     /// carries the destructive role, as the confirmation dialogs' answers of that kind do.
     function isDestructive(item) {
@@ -74,9 +81,10 @@ QtObject {
     /// Gives the keyboard to `control`, or without one to the area's first harmless
     /// control, once the window is active: a window manager activates a window after it
     /// is shown or after the window over it closes, and focus given before that comes back
-    /// with the activation as its reason, without a ring. A control the person clicked on
-    /// the way in keeps the keyboard; a control since gone or hidden, or a destructive
-    /// one, takes none.
+    /// with the activation as its reason, without a ring. Without a control it only
+    /// starts the keyboard: where anything holds it by then, it stays. A control the person
+    /// clicked on the way in keeps the keyboard; a control since gone or hidden, or a
+    /// destructive one, takes none.
     function handOverWhenActive(control) {
         keeper.toDueControl = control !== undefined
         keeper.dueControl = keeper.toDueControl ? control : null
@@ -95,17 +103,17 @@ QtObject {
             keeper.dueControl = null
             keeper.toDueControl = false
             const held = keeper.window.activeFocusItem
+            // The start only gives the keyboard a place: a key, a click or an action that
+            // came before the activation was handled has put it somewhere already.
+            if (!toControl) {
+                if (keeper.onNothing(held))
+                    keeper.handOver(Qt.TabFocusReason)
+                return
+            }
             const reached = held && held !== keeper.area && keeper.inArea(held)
             if (reached && held.focusReason === Qt.MouseFocusReason)
                 return
-            // Keys that came before the window's activation was handled have moved the
-            // keyboard already: the first control is where it starts, not where it is sent back.
-            if (reached && !toControl
-                && (held.focusReason === Qt.TabFocusReason || held.focusReason === Qt.BacktabFocusReason))
-                return
-            if (!toControl)
-                keeper.handOver(Qt.TabFocusReason)
-            else if (control && control.visible && !keeper.isDestructive(control)) {
+            if (control && control.visible && !keeper.isDestructive(control)) {
                 control.forceActiveFocus(Qt.TabFocusReason)
                 // One given the keyboard back already, as what lay over it closed, keeps the
                 // reason it got it with, which shows no ring.
