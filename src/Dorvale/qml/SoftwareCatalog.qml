@@ -108,7 +108,7 @@ Item {
     function placeKeyboard() {
         const wanted = catalogue.keyboardReturn
         const view = productsView.item
-        // While the model works the products take no keys; the place is chosen after.
+        // While the model works the products are still changing; the place is chosen after.
         if (wanted === null || view === null || catalogue.model.isBusy)
             return
         const shown = catalogueRows.productIds
